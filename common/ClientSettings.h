@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The client's settings file, "Rodarezuror.ini" beside the executable. A missing file gives the defaults; a
+// value that is not valid gives its default and is listed in warnings.
+struct ClientSettings
+{
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 540;
+    QString prefixoCartao = defaultPrefix();
+    QList<int> adendosSenha;
+    QStringList warnings;
+
+    static QString defaultPrefix() { return QStringLiteral("636019"); }
+    static QString fileBesideExecutable();
+    static ClientSettings load(const QString &path);
+    // Installs what the program-wide helpers read (the password addends).
+    void apply() const;
+};

@@ -1,0 +1,12 @@
+#include "EstadoLogin.h"
+
+EstadoLogin &estadoLogin()
+{
+    static EstadoLogin estado;
+    return estado;
+}
+
+void limpaEstadoLogin()
+{
+    estadoLogin() = EstadoLogin{};
+}

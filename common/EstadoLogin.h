@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// The program-wide login state: empty at start, filled by a successful login.
+struct EstadoLogin
+{
+    qint32 CodUsuario = 0;
+    QString NomeUsuario;
+    QString AcessosUsuario;
+    QString CodEmpresa;
+    QString NomeEmpresa;
+    QDate DataServidor;
+    QString PrefixoCartao; // card issuer prefix, set after the first login
+};
+
+EstadoLogin &estadoLogin();
+void limpaEstadoLogin();

@@ -1,0 +1,12 @@
+#include "../MemoryTrim.h"
+
+#include <malloc.h>
+
+namespace platform {
+
+void trimMemory()
+{
+    ::malloc_trim(0);
+}
+
+} // namespace platform

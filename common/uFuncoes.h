@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+// Shared text, format, password, access and process helpers. Texts are 16-bit strings with 1-based positions.
+
+QString Esquerda(const QString &texto, int n);
+QString Direita(const QString &texto, int n);
+QString Replica(const QString &texto, int n);
+QString PreencheDireita(const QString &texto, int largura, QChar preenche);
+QString PreencheEsquerda(const QString &texto, int largura, QChar preenche);
+QString Centraliza(const QString &texto, int largura, QChar preenche);
+QString Copia(const QString &texto, int posicao, int quantidade);
+QString Apara(const QString &texto);
+QString ExtraiToken(QString &texto, const QString &separador, QString &token);
+
+QString Aspas(const QString &texto);
+QString NumeroComZeros(int largura, int decimais, double numero);
+QString DataSQL(const QDate &data);
+QString FormataFone(const QString &texto);
+QVariant Iif(const QVariant &condicao, const QVariant &seVerdade, const QVariant &seFalso);
+
+QString RemoveAcentos(const QString &texto);
+QString SoNumeros(const QString &texto, bool permiteMenos);
+QString ApenasDigitos(const QString &texto);
+
+// Upper-cases the ASCII letters a to z only.
+QString MaiusculasAscii(const QString &texto);
+// A decimal integer that fits in 32 bits, blanks around it allowed; false for anything else.
+bool InteiroDecimal(const QString &texto, qint32 &valor);
+
+QString CodificaSenha(const QString &texto, int n);
+bool TemAcesso(int posicao);
+
+void ApagaProcessos(const QString &programa);
+int KillTask(const QString &exeFileName);
