@@ -4,7 +4,8 @@
 #include <functional>
 
 // Message kinds of the dialog dispatcher.
-enum TipoMensagem : int {
+enum TipoMensagem : int
+{
     MsgErro = 16,
     MsgPergunta = 32,
     MsgAlerta = 48,

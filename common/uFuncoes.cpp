@@ -103,8 +103,8 @@ QString DataSQL(const QDate &data)
 QString FormataFone(const QString &texto)
 {
     if (texto.size() == 11)
-        return QLatin1Char('(') + Copia(texto, 1, 2) + QLatin1Char(')') + Copia(texto, 3, 1) + QLatin1Char('.') +
-               Copia(texto, 4, 4) + QLatin1Char('.') + Copia(texto, 8, 4);
+        return QLatin1Char('(') + Copia(texto, 1, 2) + QLatin1Char(')') + Copia(texto, 3, 1) +
+               QLatin1Char('.') + Copia(texto, 4, 4) + QLatin1Char('.') + Copia(texto, 8, 4);
     return QLatin1Char('(') + Copia(texto, 1, 2) + QLatin1Char(')') + Copia(texto, 3, 4) + QLatin1Char('.') +
            Copia(texto, 7, 4);
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Common frame of the four message windows: borderless and modal, a banner on top, the message in the
+// middle over a vertical gradient, a button strip below.
+class JanelaMensagem : public QDialog
+{
+    Q_OBJECT
+public:
+    QLabel *Letreiro = nullptr;
+    QLabel *Label1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    QPushButton *Bsim = nullptr;
+
+    // Message windows: layout by length, the text, shown modally; true once closed.
+    bool mostra(const QString &msg);
+
+protected:
+    struct Aparencia
+    {
+        QString legenda;
+        QColor corJanela;
+        QColor corFaixa;
+        QColor gradienteInicio;
+        QColor gradienteFim;
+        QColor corLetreiro;
+        QColor corTexto;
+        bool textoNegrito = true;
+        int largura = 488;
+        QString textoBotao = QStringLiteral("OK");
+    };
+
+    explicit JanelaMensagem(const Aparencia &aparencia);
+
+    // The banner a message window sets each time it shows; the confirmation window sets its own.
+    virtual QString textoLetreiro() const = 0;
+    void showEvent(QShowEvent *event) override;
+    void BsimClick();
+
+    // Short layout up to 40 characters, long layout above, as the window kind gives them.
+    void aplicaLayout(const QString &texto, int pontosCurto, int alturaCurta, int pontosLongo, int baseLonga);
+    void defineCorJanela(const QColor &cor);
+    void centraNaJanelaPrincipal();
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor gradienteInicio_;
+    QColor gradienteFim_;
+};

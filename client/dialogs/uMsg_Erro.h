@@ -1,0 +1,17 @@
+#pragma once
+
+#include "JanelaMensagem.h"
+
+// Error window (kind 16).
+class TFmsg_erro : public JanelaMensagem
+{
+    Q_OBJECT
+public:
+    TFmsg_erro();
+    bool mensagem(const QString &msg) { return mostra(msg); }
+
+protected:
+    QString textoLetreiro() const override { return QStringLiteral("OCORREU UM ERRO"); }
+};
+
+extern TFmsg_erro *Fmsg_erro;

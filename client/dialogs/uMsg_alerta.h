@@ -1,0 +1,17 @@
+#pragma once
+
+#include "JanelaMensagem.h"
+
+// Alert window (kind 48).
+class TFmsg_alerta : public JanelaMensagem
+{
+    Q_OBJECT
+public:
+    TFmsg_alerta();
+    bool mensagem(const QString &msg, const QColor &cor);
+
+protected:
+    QString textoLetreiro() const override { return QStringLiteral("ALERTA!!!"); }
+};
+
+extern TFmsg_alerta *Fmsg_alerta;

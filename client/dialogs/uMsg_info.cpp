@@ -1,0 +1,15 @@
+#include "uMsg_info.h"
+
+TFmsg_info *Fmsg_info = nullptr;
+
+namespace {
+const QColor skyBlue(0xA6, 0xCA, 0xF0);
+const QColor btnFace(0xF0, 0xF0, 0xF0);
+} // namespace
+
+TFmsg_info::TFmsg_info()
+    : JanelaMensagem({QStringLiteral("Mensgem Informativa"), skyBlue, skyBlue, btnFace, skyBlue, Qt::green,
+                      Qt::white, true, 576})
+{
+    setObjectName(QStringLiteral("Fmsg_info"));
+}

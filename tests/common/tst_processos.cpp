@@ -1,0 +1,176 @@
+#include "platform/Processes.h"
+#include "uFuncoes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// Real processes are copies of sleep under unique names; nothing the test did not start is ever matched.
+class TstProcessos : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void encerraPorNome_data();
+    void encerraPorNome();
+    void nomeLongoNaoTruncado();
+    void killTaskSemProcesso();
+    void proprioProcessoPorUltimo();
+    void falhaRelatadaEVarreduraContinua();
+
+private:
+    std::unique_ptr<QProcess> inicia(const QString &nomeExe);
+    QTemporaryDir dir_;
+    QString unico_;
+};
+
+namespace {
+
+class FakeProcesses : public platform::Processes
+{
+public:
+    QList<platform::ProcessEntry> entries;
+    QList<qint64> terminated;
+    qint64 throwFor = -1;
+
+    QList<platform::ProcessEntry> snapshot() override { return entries; }
+    bool terminate(qint64 pid) override
+    {
+        if (pid == throwFor)
+            throw std::runtime_error("refused");
+        terminated.append(pid);
+        return true;
+    }
+};
+
+struct InstallFake
+{
+    explicit InstallFake(platform::Processes *fake) { platform::setProcesses(fake); }
+    ~InstallFake() { platform::setProcesses(nullptr); }
+};
+
+} // namespace
+
+void TstProcessos::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    unico_ = QStringLiteral("rzt%1").arg(QRandomGenerator::global()->generate() % 1000000);
+}
+
+std::unique_ptr<QProcess> TstProcessos::inicia(const QString &nomeExe)
+{
+    const QString path = dir_.filePath(nomeExe);
+    if (!QFile::exists(path)) {
+        if (!QFile::copy(QStringLiteral("/bin/sleep"), path))
+            return nullptr;
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    }
+    auto p = std::make_unique<QProcess>();
+    p->start(path, {QStringLiteral("60")});
+    if (!p->waitForStarted(5000))
+        return nullptr;
+    return p;
+}
+
+void TstProcessos::encerraPorNome_data()
+{
+    QTest::addColumn<QString>("exe");    // file name of the running process (suffix of the unique stem)
+    QTest::addColumn<bool>("killTask");  // KillTask, else ApagaProcessos
+    QTest::addColumn<QString>("pedido"); // name asked for (suffix of the unique stem)
+    QTest::addColumn<bool>("encerrado");
+
+    QTest::newRow("Apaga exact with .exe mapped") << "_app" << false << "_app.exe" << true;
+    QTest::newRow("Apaga exact name") << "_app" << false << "_app" << true;
+    QTest::newRow("Apaga other case is spared") << "_app" << false << "_APP.exe" << false;
+    QTest::newRow("Apaga executable named .exe") << "_win.exe" << false << "_win.exe" << true;
+    QTest::newRow("Apaga prefix is spared") << "_app2" << false << "_app.exe" << false;
+    QTest::newRow("KillTask any case") << "_app" << true << "_APP.EXE" << true;
+    QTest::newRow("KillTask mixed case no .exe") << "_app" << true << "_ApP" << true;
+    QTest::newRow("KillTask prefix is spared") << "_app2" << true << "_APP.exe" << false;
+    QTest::newRow("KillTask .exe upper on .exe file") << "_win.exe" << true << "_WIN.EXE" << true;
+}
+
+void TstProcessos::encerraPorNome()
+{
+    QFETCH(QString, exe);
+    QFETCH(bool, killTask);
+    QFETCH(QString, pedido);
+    QFETCH(bool, encerrado);
+
+    auto p = inicia(unico_ + exe);
+    QVERIFY(p);
+    // A request spelled with capitals asks for the unique stem in capitals too.
+    const bool capitais = pedido != pedido.toLower();
+    const QString nome = (capitais ? unico_.toUpper() : unico_) + pedido;
+    int resultado = 0;
+    if (killTask)
+        resultado = KillTask(nome);
+    else
+        ApagaProcessos(nome);
+    const bool terminou = p->waitForFinished(encerrado ? 5000 : 300);
+    QCOMPARE(terminou, encerrado);
+    if (killTask)
+        QCOMPARE(resultado != 0, encerrado);
+    if (!terminou) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+}
+
+void TstProcessos::nomeLongoNaoTruncado()
+{
+    // The kernel's short name keeps 15 characters; the match must use the whole file name.
+    const QString longo = unico_ + QStringLiteral("_nome_bem_comprido");
+    auto p = inicia(longo);
+    QVERIFY(p);
+    ApagaProcessos(longo.left(15));
+    QVERIFY(!p->waitForFinished(300));
+    ApagaProcessos(longo + QStringLiteral(".exe"));
+    QVERIFY(p->waitForFinished(5000));
+}
+
+void TstProcessos::killTaskSemProcesso()
+{
+    QCOMPARE(KillTask(unico_ + QStringLiteral("_nenhum.exe")), 0);
+}
+
+void TstProcessos::proprioProcessoPorUltimo()
+{
+    FakeProcesses fake;
+    const qint64 proprio = QCoreApplication::applicationPid();
+    fake.entries = {{proprio, QStringLiteral("Rodarezuror")},
+                    {4242, QStringLiteral("rodarezuror")},
+                    {4343, QStringLiteral("Rodarezuror")},
+                    {4444, QStringLiteral("outro")}};
+    InstallFake install(&fake);
+    QCOMPARE(KillTask(QStringLiteral("Rodarezuror.exe")), 1);
+    QCOMPARE(fake.terminated, (QList<qint64>{4242, 4343, proprio}));
+    fake.terminated.clear();
+    ApagaProcessos(QStringLiteral("Rodarezuror.exe"));
+    QCOMPARE(fake.terminated, (QList<qint64>{4343, proprio}));
+}
+
+void TstProcessos::falhaRelatadaEVarreduraContinua()
+{
+    FakeProcesses fake;
+    fake.entries = {{10, QStringLiteral("VORNEXA")}, {11, QStringLiteral("VORNEXA")}};
+    fake.throwFor = 10;
+    InstallFake install(&fake);
+    QStringList relatos;
+    platform::setFailureReporter([&relatos](const QString &t) { relatos << t; });
+    ApagaProcessos(QStringLiteral("VORNEXA.EXE"));
+    QCOMPARE(relatos, QStringList{QStringLiteral("Falha ao encerrar o processo !")});
+    QCOMPARE(fake.terminated, QList<qint64>{11});
+    relatos.clear();
+    KillTask(QStringLiteral("vornexa.exe"));
+    QVERIFY(relatos.isEmpty());
+    platform::setFailureReporter({});
+}
+
+QTEST_GUILESS_MAIN(TstProcessos)
+#include "tst_processos.moc"

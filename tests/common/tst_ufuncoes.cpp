@@ -1,0 +1,422 @@
+#include "ClientSettings.h"
+#include "EstadoLogin.h"
+#include "SenhaAdendos.h"
+#include "uFuncoes.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstUFuncoes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void preenche_data();
+    void preenche();
+    void centraliza_data();
+    void centraliza();
+    void copia_data();
+    void copia();
+    void apara();
+    void extraiToken_data();
+    void extraiToken();
+    void aspas_data();
+    void aspas();
+    void numeroComZeros_data();
+    void numeroComZeros();
+    void dataSQL();
+    void formataFone_data();
+    void formataFone();
+    void filtros_data();
+    void filtros();
+    void inteiroDecimal_data();
+    void inteiroDecimal();
+    void codificaSenha_data();
+    void codificaSenha();
+    void temAcesso_data();
+    void temAcesso();
+    void configuracao_data();
+    void configuracao();
+};
+
+void TstUFuncoes::preenche_data()
+{
+    QTest::addColumn<bool>("direita");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<QString>("fill");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("right short") << true << "abc" << 6 << " "
+                                 << "abc   ";
+    QTest::newRow("right long loses end") << true << "abcdefgh" << 6 << " "
+                                          << "abcdef";
+    QTest::newRow("right zero width") << true << "abc" << 0 << " "
+                                      << "";
+    QTest::newRow("left short") << false << "123" << 8 << "0"
+                                << "00000123";
+    QTest::newRow("left long loses beginning") << false << "1234567890" << 8 << "0"
+                                               << "34567890";
+    QTest::newRow("left exact") << false << "12345678" << 8 << "0"
+                                << "12345678";
+    QTest::newRow("left empty") << false << "" << 3 << "0"
+                                << "000";
+}
+
+void TstUFuncoes::preenche()
+{
+    QFETCH(bool, direita);
+    QFETCH(QString, texto);
+    QFETCH(int, largura);
+    QFETCH(QString, fill);
+    QFETCH(QString, esperado);
+    const QString r =
+        direita ? PreencheDireita(texto, largura, fill.at(0)) : PreencheEsquerda(texto, largura, fill.at(0));
+    QCOMPARE(r, esperado);
+}
+
+void TstUFuncoes::centraliza_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("odd space extra on right") << "ABC" << 10 << "===ABC====";
+    QTest::newRow("even space") << "AB" << 6 << "==AB==";
+    QTest::newRow("longer than width cut") << "ABCDEFGH" << 4 << "ABCD";
+    QTest::newRow("exact") << "ABCD" << 4 << "ABCD";
+}
+
+void TstUFuncoes::centraliza()
+{
+    QFETCH(QString, texto);
+    QFETCH(int, largura);
+    QFETCH(QString, esperado);
+    QCOMPARE(Centraliza(texto, largura, QLatin1Char('=')), esperado);
+}
+
+void TstUFuncoes::copia_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("posicao");
+    QTest::addColumn<int>("quantidade");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("past end") << "abc" << 4 << 1 << "";
+    QTest::newRow("count 0 to end") << "abcdef" << 3 << 0 << "cdef";
+    QTest::newRow("middle") << "abcdef" << 2 << 3 << "bcd";
+    QTest::newRow("count beyond end") << "abcdef" << 5 << 10 << "ef";
+    QTest::newRow("first") << "abcdef" << 1 << 1 << "a";
+}
+
+void TstUFuncoes::copia()
+{
+    QFETCH(QString, texto);
+    QFETCH(int, posicao);
+    QFETCH(int, quantidade);
+    QFETCH(QString, esperado);
+    QCOMPARE(Copia(texto, posicao, quantidade), esperado);
+}
+
+void TstUFuncoes::apara()
+{
+    QCOMPARE(Apara(QStringLiteral(" \t ab c\r\n")), QStringLiteral("ab c"));
+    QCOMPARE(Apara(QStringLiteral("\x01\x1f")), QString());
+    QCOMPARE(Esquerda(QStringLiteral("abc"), 5), QStringLiteral("abc"));
+    QCOMPARE(Direita(QStringLiteral("abcdef"), 2), QStringLiteral("ef"));
+    QCOMPARE(Replica(QStringLiteral("ab"), 3), QStringLiteral("ababab"));
+    QCOMPARE(Replica(QStringLiteral("ab"), -1), QString());
+    QCOMPARE(Iif(true, 1, 2).toInt(), 1);
+    QCOMPARE(Iif(0, 1, 2).toInt(), 2);
+}
+
+void TstUFuncoes::extraiToken_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("resto");
+    QTest::newRow("first field") << "00;123456;X"
+                                 << "00"
+                                 << "123456;X";
+    QTest::newRow("no separator") << "00"
+                                  << "00"
+                                  << "";
+    QTest::newRow("empty field") << ";abc"
+                                 << ""
+                                 << "abc";
+    QTest::newRow("trailing separator") << "00;"
+                                        << "00"
+                                        << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+}
+
+void TstUFuncoes::extraiToken()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, token);
+    QFETCH(QString, resto);
+    QString variavel;
+    QCOMPARE(ExtraiToken(texto, QStringLiteral(";"), variavel), token);
+    QCOMPARE(variavel, token);
+    QCOMPARE(texto, resto);
+}
+
+void TstUFuncoes::aspas_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("quote doubled") << "O'Brien"
+                                   << "'O''Brien'";
+    QTest::newRow("empty") << ""
+                           << "''";
+    QTest::newRow("injection stays a literal") << "x' or '1'='1"
+                                               << "'x'' or ''1''=''1'";
+    QTest::newRow("accents") << "AÇÃO"
+                             << "'AÇÃO'";
+}
+
+void TstUFuncoes::aspas()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, esperado);
+    QCOMPARE(Aspas(texto), esperado);
+}
+
+void TstUFuncoes::numeroComZeros_data()
+{
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<int>("decimais");
+    QTest::addColumn<double>("numero");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("7") << 3 << 0 << 7.0 << "007";
+    QTest::newRow("1 in 8") << 8 << 0 << 1.0 << "00000001";
+    QTest::newRow("rounds up") << 2 << 0 << 12.6 << "13";
+    QTest::newRow("half away from zero") << 2 << 0 << 2.5 << "03";
+    QTest::newRow("leading digits lost") << 2 << 0 << 123.0 << "23";
+    QTest::newRow("negative") << 4 << 0 << -5.0 << "00-5";
+    QTest::newRow("zero in 10") << 10 << 0 << 0.0 << "0000000000";
+    QTest::newRow("decimals") << 6 << 2 << 3.14159 << "003.14";
+}
+
+void TstUFuncoes::numeroComZeros()
+{
+    QFETCH(int, largura);
+    QFETCH(int, decimais);
+    QFETCH(double, numero);
+    QFETCH(QString, esperado);
+    QCOMPARE(NumeroComZeros(largura, decimais, numero), esperado);
+}
+
+void TstUFuncoes::dataSQL()
+{
+    QCOMPARE(DataSQL(QDate(2024, 3, 5)), QStringLiteral("03/05/2024"));
+    QCOMPARE(DataSQL(QDate(2026, 12, 31)), QStringLiteral("12/31/2026"));
+}
+
+void TstUFuncoes::formataFone_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("11 characters") << "abcdefghijk"
+                                   << "(ab)c.defg.hijk";
+    QTest::newRow("10 characters") << "abcdefghij"
+                                   << "(ab)cdef.ghij";
+    QTest::newRow("short") << "abc"
+                           << "(ab)c.";
+    QTest::newRow("empty") << ""
+                           << "().";
+    QTest::newRow("mobile") << "11987654321"
+                            << "(11)9.8765.4321";
+}
+
+void TstUFuncoes::formataFone()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, esperado);
+    QCOMPARE(FormataFone(texto), esperado);
+}
+
+void TstUFuncoes::filtros_data()
+{
+    QTest::addColumn<QString>("funcao");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("SoNumeros without minus") << "so"
+                                             << "R$ 1.234-5"
+                                             << "12345";
+    QTest::newRow("SoNumeros with minus") << "so-"
+                                          << "R$ 1.234-5"
+                                          << "1234-5";
+    QTest::newRow("ApenasDigitos") << "digitos"
+                                   << "(11) 9.8765-4321"
+                                   << "11987654321";
+    QTest::newRow("ApenasDigitos superscript is no digit") << "digitos"
+                                                           << "1²3"
+                                                           << "13";
+    QTest::newRow("RemoveAcentos") << "acentos"
+                                   << "Ação ÚNICA nº 5"
+                                   << "Acao UNICA no 5";
+    QTest::newRow("RemoveAcentos leaves others") << "acentos"
+                                                 << "èìòùäöÈ"
+                                                 << "èìòùäöÈ";
+    QTest::newRow("Maiusculas ASCII only") << "maiusculas"
+                                           << "abc ção z"
+                                           << "ABC çãO Z";
+}
+
+void TstUFuncoes::filtros()
+{
+    QFETCH(QString, funcao);
+    QFETCH(QString, texto);
+    QFETCH(QString, esperado);
+    QString r;
+    if (funcao == QStringLiteral("so"))
+        r = SoNumeros(texto, false);
+    else if (funcao == QStringLiteral("so-"))
+        r = SoNumeros(texto, true);
+    else if (funcao == QStringLiteral("digitos"))
+        r = ApenasDigitos(texto);
+    else if (funcao == QStringLiteral("acentos"))
+        r = RemoveAcentos(texto);
+    else
+        r = MaiusculasAscii(texto);
+    QCOMPARE(r, esperado);
+}
+
+void TstUFuncoes::inteiroDecimal_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("valido");
+    QTest::addColumn<int>("valor");
+    QTest::newRow("plain") << "7" << true << 7;
+    QTest::newRow("blanks around") << "  42 " << true << 42;
+    QTest::newRow("leading zeros") << "007" << true << 7;
+    QTest::newRow("max") << "2147483647" << true << 2147483647;
+    QTest::newRow("overflow") << "2147483648" << false << 0;
+    QTest::newRow("huge") << "99999999999999999999999" << false << 0;
+    QTest::newRow("minus") << "-1" << false << 0;
+    QTest::newRow("plus") << "+1" << false << 0;
+    QTest::newRow("sql") << "1 or 1=1" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("arabic-indic digit") << "\u0661" << false << 0;
+}
+
+void TstUFuncoes::inteiroDecimal()
+{
+    QFETCH(QString, texto);
+    QFETCH(bool, valido);
+    QFETCH(int, valor);
+    qint32 lido = -99;
+    QCOMPARE(InteiroDecimal(texto, lido), valido);
+    if (valido)
+        QCOMPARE(lido, valor);
+}
+
+void TstUFuncoes::codificaSenha_data()
+{
+    QTest::addColumn<QString>("senha");
+    QTest::addColumn<QString>("adendos");
+    QTest::addColumn<QString>("esperado");
+    // Reversed text, then the addend of each position of the reversed text.
+    QTest::newRow("ones") << "ABCDEF"
+                          << "1,1,1,1,1,1"
+                          << "GFEDCB";
+    QTest::newRow("per position") << "AAAAAA"
+                                  << "1,2,3,4,5,6"
+                                  << "BCDEFG";
+    QTest::newRow("reversal") << "ABC   "
+                              << "1,2,3,4,5,6"
+                              << "!\"#GGG";
+    QTest::newRow("default addends") << "123456"
+                                     << ""
+                                     << "=8?8?3";
+    QTest::newRow("list cycles") << "AAAAAA"
+                                 << "1,2"
+                                 << "BCBCBC";
+}
+
+void TstUFuncoes::codificaSenha()
+{
+    QFETCH(QString, senha);
+    QFETCH(QString, adendos);
+    QFETCH(QString, esperado);
+    QList<int> lista;
+    if (!adendos.isEmpty())
+        QVERIFY(SenhaAdendos::analisa(adendos, lista));
+    SenhaAdendos::define(lista);
+    QCOMPARE(CodificaSenha(senha, 6), esperado);
+    QCOMPARE(CodificaSenha(senha, 6).size(), 6);
+    SenhaAdendos::define({});
+}
+
+void TstUFuncoes::temAcesso_data()
+{
+    QTest::addColumn<QString>("acessos");
+    QTest::addColumn<int>("posicao");
+    QTest::addColumn<bool>("esperado");
+    QTest::newRow("1 set") << "X X" << 1 << true;
+    QTest::newRow("2 blank") << "X X" << 2 << false;
+    QTest::newRow("3 set") << "X X" << 3 << true;
+    QTest::newRow("4 shorter") << "X X" << 4 << false;
+    QTest::newRow("lower case x") << "x" << 1 << false;
+    QTest::newRow("position 0") << "XXX" << 0 << false;
+    QTest::newRow("position 99") << QString(99, QLatin1Char('X')) << 99 << true;
+    QTest::newRow("empty flags") << "" << 1 << false;
+}
+
+void TstUFuncoes::temAcesso()
+{
+    QFETCH(QString, acessos);
+    QFETCH(int, posicao);
+    QFETCH(bool, esperado);
+    estadoLogin().AcessosUsuario = acessos;
+    QCOMPARE(TemAcesso(posicao), esperado);
+    limpaEstadoLogin();
+}
+
+void TstUFuncoes::configuracao_data()
+{
+    QTest::addColumn<QString>("conteudo");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("porta");
+    QTest::addColumn<QString>("prefixo");
+    QTest::addColumn<QString>("adendos");
+    QTest::addColumn<int>("avisos");
+    QTest::newRow("missing file") << QString() << "127.0.0.1" << 540 << "636019"
+                                  << "7,3,11,5,13,2" << 0;
+    QTest::newRow("all set")
+        << "[Servidor]\nHost=10.1.2.3\nPorta=8080\n[Cartao]\nPrefixo=612345\n[Senha]\nAdendos=1,2,3\n"
+        << "10.1.2.3" << 8080 << "612345"
+        << "1,2,3" << 0;
+    QTest::newRow("invalid values give defaults")
+        << "[Servidor]\nHost=\nPorta=99999\n[Cartao]\nPrefixo=512345\n[Senha]\nAdendos=1,x,3\n"
+        << "127.0.0.1" << 540 << "636019"
+        << "7,3,11,5,13,2" << 4;
+    QTest::newRow("prefix too short") << "[Cartao]\nPrefixo=61234\n"
+                                      << "127.0.0.1" << 540 << "636019"
+                                      << "7,3,11,5,13,2" << 1;
+}
+
+void TstUFuncoes::configuracao()
+{
+    QFETCH(QString, conteudo);
+    QFETCH(QString, host);
+    QFETCH(int, porta);
+    QFETCH(QString, prefixo);
+    QFETCH(QString, adendos);
+    QFETCH(int, avisos);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rodarezuror.ini"));
+    if (!conteudo.isNull()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(conteudo.toUtf8());
+    }
+    const ClientSettings s = ClientSettings::load(path);
+    QCOMPARE(s.host, host);
+    QCOMPARE(int(s.port), porta);
+    QCOMPARE(s.prefixoCartao, prefixo);
+    QCOMPARE(SenhaAdendos::formata(s.adendosSenha), adendos);
+    QCOMPARE(s.warnings.size(), avisos);
+}
+
+QTEST_GUILESS_MAIN(TstUFuncoes)
+#include "tst_ufuncoes.moc"

@@ -1,0 +1,238 @@
+#include "Dialogos.h"
+#include "EstadoLogin.h"
+#include "Mensagem.h"
+#include "ModalAnswer.h"
+#include "uConfirma.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+class TstDialogos : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void layoutPorTamanho_data();
+    void layoutPorTamanho();
+    void respostas_data();
+    void respostas();
+    void confirmaPadraoSim_data();
+    void confirmaPadraoSim();
+    void letreiroDaConfirmacao_data();
+    void letreiroDaConfirmacao();
+    void tiposSemJanela_data();
+    void tiposSemJanela();
+};
+
+namespace {
+struct Visto
+{
+    QString classe;
+    QString letreiro;
+    QString texto;
+    int altura = 0;
+    int largura = 0;
+    int pontos = 0;
+    int pontosLetreiro = 0;
+    QString foco;
+};
+
+Visto observa(QWidget *janela)
+{
+    Visto v;
+    v.classe = QString::fromLatin1(janela->metaObject()->className());
+    auto *letreiro = janela->findChild<QLabel *>(QStringLiteral("Letreiro"));
+    auto *label = janela->findChild<QLabel *>(QStringLiteral("Label1"));
+    v.letreiro = letreiro->text();
+    v.pontosLetreiro = letreiro->font().pointSize();
+    v.texto = label->text();
+    v.pontos = label->font().pointSize();
+    v.altura = janela->height();
+    v.largura = janela->width();
+    v.foco = janela->focusWidget() ? janela->focusWidget()->objectName() : QString();
+    return v;
+}
+
+} // namespace
+
+void TstDialogos::initTestCase()
+{
+    CriaDialogos();
+}
+
+void TstDialogos::cleanup()
+{
+    limpaEstadoLogin();
+}
+
+void TstDialogos::layoutPorTamanho_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<int>("tamanho");
+    QTest::addColumn<int>("pontos");
+    QTest::addColumn<int>("altura");
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<QString>("letreiro");
+    const QString alerta = QStringLiteral("ALERTA!!!");
+    const QString erro = QStringLiteral("OCORREU UM ERRO");
+    const QString info = QStringLiteral("INFORMAÇÃO!!!");
+    QTest::newRow("alert empty") << 48 << 0 << 20 << 250 << 488 << alerta;
+    QTest::newRow("alert 40") << 48 << 40 << 20 << 250 << 488 << alerta;
+    QTest::newRow("alert 41") << 48 << 41 << 14 << 251 << 488 << alerta;
+    QTest::newRow("error 40") << 16 << 40 << 20 << 250 << 488 << erro;
+    QTest::newRow("error 41") << 16 << 41 << 14 << 251 << 488 << erro;
+    QTest::newRow("info 40") << 64 << 40 << 20 << 250 << 576 << info;
+    QTest::newRow("info 120") << 64 << 120 << 14 << 330 << 576 << info;
+    QTest::newRow("question 40") << 32 << 40 << 14 << 220 << 425 << QStringLiteral("ATENÇÃO ");
+    QTest::newRow("question 41") << 32 << 41 << 10 << 221 << 425 << QStringLiteral("ATENÇÃO ");
+    QTest::newRow("question 100") << 32 << 100 << 10 << 280 << 425 << QStringLiteral("ATENÇÃO ");
+}
+
+void TstDialogos::layoutPorTamanho()
+{
+    QFETCH(int, tipo);
+    QFETCH(int, tamanho);
+    QFETCH(int, pontos);
+    QFETCH(int, altura);
+    QFETCH(int, largura);
+    QFETCH(QString, letreiro);
+    const QString texto(tamanho, QLatin1Char('m'));
+    Visto v;
+    ModalAnswer::onNext([&v](QWidget *janela) {
+        v = observa(janela);
+        QTest::keyClick(janela, Qt::Key_Escape);
+    });
+    QCOMPARE(MostraMensagem(texto, tipo), false);
+    QCOMPARE(v.texto, texto);
+    QCOMPARE(v.pontos, pontos);
+    QCOMPARE(v.altura, altura);
+    QCOMPARE(v.largura, largura);
+    QCOMPARE(v.letreiro, letreiro);
+    // Message windows focus "OK"; a question focuses "Não".
+    QCOMPARE(v.foco, tipo == 32 ? QStringLiteral("Bnao") : QStringLiteral("Bsim"));
+}
+
+void TstDialogos::respostas_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<QString>("acao");
+    QTest::addColumn<bool>("esperado");
+    QTest::newRow("question Enter answers Não") << 32 << "Enter" << false;
+    QTest::newRow("question space answers Não") << 32 << "Space" << false;
+    QTest::newRow("question s answers Sim") << 32 << "s" << true;
+    QTest::newRow("question S answers Sim") << 32 << "S" << true;
+    QTest::newRow("question n answers Não") << 32 << "n" << false;
+    QTest::newRow("question click Sim") << 32 << "Bsim" << true;
+    QTest::newRow("question click Não") << 32 << "Bnao" << false;
+    QTest::newRow("question Escape answers Não") << 32 << "Escape" << false;
+    QTest::newRow("alert Enter closes") << 48 << "Enter" << false;
+    QTest::newRow("error space closes") << 16 << "Space" << false;
+    QTest::newRow("info click OK closes") << 64 << "Bsim" << false;
+}
+
+void TstDialogos::respostas()
+{
+    QFETCH(int, tipo);
+    QFETCH(QString, acao);
+    QFETCH(bool, esperado);
+    ModalAnswer::onNext([acao](QWidget *janela) {
+        QWidget *foco = janela->focusWidget() ? janela->focusWidget() : janela;
+        if (acao == QStringLiteral("Enter"))
+            QTest::keyClick(foco, Qt::Key_Return);
+        else if (acao == QStringLiteral("Space"))
+            QTest::keyClick(foco, Qt::Key_Space);
+        else if (acao == QStringLiteral("Escape"))
+            QTest::keyClick(foco, Qt::Key_Escape);
+        else if (acao.startsWith(QLatin1Char('B')))
+            QTest::mouseClick(janela->findChild<QPushButton *>(acao), Qt::LeftButton);
+        else
+            QTest::keyClicks(foco, acao);
+    });
+    const bool resposta = MostraMensagem(QStringLiteral("Confirma ?"), tipo);
+    QCOMPARE(resposta, esperado);
+}
+
+void TstDialogos::confirmaPadraoSim_data()
+{
+    QTest::addColumn<QString>("padrao");
+    QTest::addColumn<QString>("foco");
+    QTest::addColumn<bool>("esperado");
+    QTest::newRow("SIM focuses Sim") << "SIM"
+                                     << "Bsim" << true;
+    QTest::newRow("sim is not SIM") << "sim"
+                                    << "Bnao" << false;
+    QTest::newRow("NAO") << "NAO"
+                         << "Bnao" << false;
+}
+
+void TstDialogos::confirmaPadraoSim()
+{
+    QFETCH(QString, padrao);
+    QFETCH(QString, foco);
+    QFETCH(bool, esperado);
+    QString focado;
+    int tagAoMostrar = -1;
+    ModalAnswer::onNext([&focado, &tagAoMostrar](QWidget *janela) {
+        focado = janela->focusWidget()->objectName();
+        tagAoMostrar = static_cast<TFMR *>(janela)->respostaTag();
+        QTest::keyClick(janela->focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(FMR->Confirma(QStringLiteral("Confirma ?"), padrao), esperado);
+    QCOMPARE(focado, foco);
+    // Once shown, the storage holds 0 until a button is pressed.
+    QCOMPARE(tagAoMostrar, 0);
+}
+
+void TstDialogos::letreiroDaConfirmacao_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("letreiro");
+    QTest::addColumn<int>("pontos");
+    QTest::newRow("before login") << ""
+                                  << "ATENÇÃO " << 14;
+    QTest::newRow("12 characters fits 20") << "JOSE DA SILV"
+                                           << "ATENÇÃO JOSE DA SILV" << 14;
+    QTest::newRow("13 characters gives 21") << "JOSE DA SILVA"
+                                            << "ATENÇÃO JOSE DA SILVA" << 12;
+    QTest::newRow("blanks trimmed") << "  ANA  "
+                                    << "ATENÇÃO ANA" << 14;
+}
+
+void TstDialogos::letreiroDaConfirmacao()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, letreiro);
+    QFETCH(int, pontos);
+    estadoLogin().NomeUsuario = nome;
+    Visto v;
+    ModalAnswer::onNext([&v](QWidget *janela) {
+        v = observa(janela);
+        QTest::keyClick(janela, Qt::Key_N);
+    });
+    QCOMPARE(MostraMensagem(QStringLiteral("Confirma ?"), MsgPergunta), false);
+    QCOMPARE(v.letreiro, letreiro);
+    QCOMPARE(v.pontosLetreiro, pontos);
+}
+
+void TstDialogos::tiposSemJanela_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::newRow("0") << 0;
+    QTest::newRow("100") << 100;
+    QTest::newRow("-16") << -16;
+}
+
+void TstDialogos::tiposSemJanela()
+{
+    QFETCH(int, tipo);
+    ModalWatcher watcher;
+    QCOMPARE(MostraMensagem(QStringLiteral("nada"), tipo), false);
+    QTest::qWait(50);
+    QVERIFY(watcher.texts.isEmpty());
+}
+
+QTEST_MAIN(TstDialogos)
+#include "tst_dialogos.moc"
