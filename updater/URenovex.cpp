@@ -1,0 +1,403 @@
+#include "URenovex.h"
+
+#include "IniPerfil.h"
+#include "UpdateTarget.h"
+#include "Windows1252.h"
+#include "platform/Processes.h"
+#include "uFuncoes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+const QString kSecao = QStringLiteral("Configuracao");
+const QString kTitulo = QStringLiteral("Atençao");
+const QString kArquivoMantido = QStringLiteral(" O arquivo atual foi mantido.");
+
+// Reading stops at this much waiting in the socket; the rest stays with the system until we catch up.
+constexpr qint64 kBufferDoSocket = 1024 * 1024;
+
+QString motivoDoSocket(QAbstractSocket::SocketError erro, const QString &textoDoSistema)
+{
+    switch (erro) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("conexão recusada");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("servidor não encontrado");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("tempo esgotado");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("falha na rede");
+    default:
+        return textoDoSistema;
+    }
+}
+
+void mostra(QWidget *pai, QMessageBox::Icon icone, const QString &texto)
+{
+    QMessageBox caixa(icone, kTitulo, texto, QMessageBox::Ok, pai);
+    caixa.exec();
+}
+
+} // namespace
+
+TForm1::TForm1(const QString &pasta, int tempoLimiteMs, QWidget *parent)
+    : QWidget(parent), m_pasta(pasta.isEmpty() ? QCoreApplication::applicationDirPath() : pasta),
+      m_tempoLimiteMs(tempoLimiteMs)
+{
+    montaJanela();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::montaJanela()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Renovex"));
+    // No title-bar buttons at all: the updater ends itself.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(420, 110);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 8);
+    layout->setSpacing(8);
+
+    Label1 = new QLabel(QStringLiteral("Atualização On-Line"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont negrito = Label1->font();
+    negrito.setBold(true);
+    Label1->setFont(negrito);
+    layout->addWidget(Label1);
+
+    ATUALIZAR = new QPushButton(QStringLiteral("ATUALIZAR"), this);
+    ATUALIZAR->setObjectName(QStringLiteral("ATUALIZAR"));
+    ATUALIZAR->setVisible(false);
+    connect(ATUALIZAR, &QPushButton::clicked, this, &TForm1::ATUALIZARClick);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setMinimum(0);
+    ProgressBar1->setMaximum(100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(ProgressBar1);
+    layout->setContentsMargins(8, 0, 8, 8);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    m_tempoLimite = new QTimer(this);
+    m_tempoLimite->setSingleShot(true);
+    m_tempoLimite->setInterval(m_tempoLimiteMs);
+    connect(m_tempoLimite, &QTimer::timeout, this, &TForm1::tempoLimiteEsgotado);
+
+    ClientSocket1 = new QTcpSocket(this);
+    ClientSocket1->setObjectName(QStringLiteral("ClientSocket1"));
+    ClientSocket1->setReadBufferSize(kBufferDoSocket);
+    connect(ClientSocket1, &QTcpSocket::connected, this, &TForm1::ClientSocket1Connect);
+    connect(ClientSocket1, &QTcpSocket::readyRead, this, &TForm1::ClientSocket1Read);
+    connect(ClientSocket1, &QTcpSocket::disconnected, this, &TForm1::ClientSocket1Disconnect);
+    connect(ClientSocket1, &QTcpSocket::errorOccurred, this, &TForm1::ClientSocket1Error);
+
+    if (const QScreen *tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - rect().center());
+}
+
+void TForm1::ApagaProcessos(const QString &sPrograma)
+{
+    ::ApagaProcessos(sPrograma);
+}
+
+int TForm1::KillTask(const QString &ExeFileName)
+{
+    return ::KillTask(ExeFileName);
+}
+
+void TForm1::instalaRelatorDeFalhas()
+{
+    platform::setFailureReporter([](const QString &texto) {
+        QMessageBox caixa(QMessageBox::NoIcon, QString(), texto, QMessageBox::Ok);
+        caixa.exec();
+    });
+}
+
+void TForm1::FormCreate()
+{
+    ApagaProcessos(QStringLiteral("VORNEXA.EXE"));
+    KillTask(QStringLiteral("VORNEXA.EXE"));
+    ApagaProcessos(QStringLiteral("prjMarvessa.exe"));
+    KillTask(QStringLiteral("prjMarvessa.exe"));
+
+    sCaminho_System = QDir(m_pasta).absolutePath() + QLatin1Char('/') + QStringLiteral("Config_System.ini");
+
+    m_servidor = LerIni(sCaminho_System, QStringLiteral("servidor"), kSecao).trimmed();
+    if (m_servidor.isEmpty())
+        m_servidor = servidorPadrao();
+    const QString porta = LerIni(sCaminho_System, QStringLiteral("porta"), kSecao).trimmed();
+    if (!porta.isEmpty()) {
+        bool ok = false;
+        const uint valor = porta.toUInt(&ok);
+        if (!ok || valor == 0 || valor > 65535)
+            m_erroConfiguracao = QStringLiteral("Porta do servidor de atualização inválida em %1: \"%2\".")
+                                     .arg(QDir::toNativeSeparators(sCaminho_System), porta);
+        else
+            m_porta = static_cast<quint16>(valor);
+    }
+
+    // Without a settings file there is nothing to ask for; the timer's step says so.
+    if (QFileInfo::exists(sCaminho_System) && m_erroConfiguracao.isEmpty()) {
+        ClientSocket1->connectToHost(m_servidor, m_porta);
+        m_tempoLimite->start();
+    }
+    Timer1->start();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TForm1::FormClose()
+{
+    // Closing in the middle of a transfer keeps the old file.
+    m_encerrando = true;
+    Timer1->stop();
+    m_tempoLimite->stop();
+    if (m_recebimento)
+        m_recebimento->abandon();
+}
+
+void TForm1::Timer1Timer()
+{
+    Timer1->stop();
+    ATUALIZAR->click();
+}
+
+void TForm1::ATUALIZARClick()
+{
+    if (m_encerrando || m_pedidoPendente || m_pedidoEnviado)
+        return;
+    const QString arquivoIni = QDir::toNativeSeparators(sCaminho_System);
+    if (!QFileInfo::exists(sCaminho_System)) {
+        falha(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(arquivoIni));
+        return;
+    }
+    if (!m_erroConfiguracao.isEmpty()) {
+        falha(m_erroConfiguracao);
+        return;
+    }
+    m_sistema = LerIni(sCaminho_System, QStringLiteral("sistema"), kSecao);
+    if (m_sistema.isEmpty()) {
+        falha(QStringLiteral("O arquivo a atualizar não foi informado em %1 (seção \"Configuracao\", chave "
+                             "\"sistema\").")
+                  .arg(arquivoIni));
+        return;
+    }
+    const QString destino = resolveTargetPath(m_pasta, m_sistema);
+    if (destino.isEmpty()) {
+        falha(QStringLiteral("Nome de arquivo inválido em %1: \"%2\". O arquivo a atualizar deve ficar "
+                             "dentro da pasta do Renovex.")
+                  .arg(arquivoIni, m_sistema));
+        return;
+    }
+
+    // The temporary file comes first, so that an unwritable folder shows before anything is fetched.
+    m_recebimento = std::make_unique<UpdateReceiver>(destino);
+    if (!m_recebimento->prepare()) {
+        falha(textoDaFalha());
+        return;
+    }
+    m_pedido = toWindows1252(m_sistema);
+    m_pedidoPendente = true;
+    // A request made before the connection is up waits for it instead of being lost.
+    if (ClientSocket1->state() == QAbstractSocket::ConnectedState)
+        enviaPedido();
+}
+
+void TForm1::enviaPedido()
+{
+    m_pedidoPendente = false;
+    m_pedidoEnviado = true;
+    ClientSocket1->write(m_pedido);
+    m_tempoLimite->start();
+    // A reply that came before the request was sent is read now.
+    if (ClientSocket1->bytesAvailable() > 0)
+        ClientSocket1Read();
+}
+
+void TForm1::ClientSocket1Connect()
+{
+    if (m_encerrando)
+        return;
+    m_tempoLimite->start();
+    if (m_pedidoPendente)
+        enviaPedido();
+}
+
+void TForm1::ClientSocket1Read()
+{
+    if (m_encerrando || !m_recebimento || !m_pedidoEnviado)
+        return;
+    m_tempoLimite->start();
+    const UpdateReceiver::State estado = m_recebimento->receive(*ClientSocket1);
+    mostraProgresso();
+    if (estado == UpdateReceiver::State::Failed)
+        falha(textoDaFalha());
+    else if (estado == UpdateReceiver::State::Complete)
+        concluiAtualizacao();
+}
+
+void TForm1::mostraProgresso()
+{
+    const qint64 total = m_recebimento->announced();
+    if (total <= 0)
+        return;
+    // A bar holds 32-bit values: larger files move it in units of a power of two.
+    if (!m_maximoDefinido) {
+        m_maximoDefinido = true;
+        while ((total >> m_escalaProgresso) > std::numeric_limits<int>::max())
+            ++m_escalaProgresso;
+        ProgressBar1->setMaximum(static_cast<int>(total >> m_escalaProgresso));
+    }
+    ProgressBar1->setValue(static_cast<int>(m_recebimento->received() >> m_escalaProgresso));
+}
+
+void TForm1::ClientSocket1Disconnect()
+{
+    if (m_encerrando)
+        return;
+    if (m_recebimento && m_pedidoEnviado) {
+        // Whatever arrived with the close still counts.
+        if (m_recebimento->receive(*ClientSocket1) == UpdateReceiver::State::Complete) {
+            mostraProgresso();
+            concluiAtualizacao();
+            return;
+        }
+        m_recebimento->endOfInput();
+        mostraProgresso();
+        falha(textoDaFalha());
+        return;
+    }
+    falha(QStringLiteral("Problema de conexão. O servidor de atualização %1:%2 encerrou a conexão.")
+              .arg(m_servidor)
+              .arg(m_porta) +
+          kArquivoMantido);
+}
+
+void TForm1::ClientSocket1Error(QAbstractSocket::SocketError erro)
+{
+    // A close by the server is judged by what had arrived by then.
+    if (m_encerrando || erro == QAbstractSocket::RemoteHostClosedError)
+        return;
+    falha(QStringLiteral("Problema de conexão. Não foi possível falar com o servidor de atualização %1:%2 "
+                         "(%3).")
+              .arg(m_servidor)
+              .arg(m_porta)
+              .arg(motivoDoSocket(erro, ClientSocket1->errorString())) +
+          kArquivoMantido);
+}
+
+void TForm1::tempoLimiteEsgotado()
+{
+    if (m_encerrando)
+        return;
+    falha(QStringLiteral("Problema de conexão. O servidor de atualização %1:%2 não respondeu em %3 segundos.")
+              .arg(m_servidor)
+              .arg(m_porta)
+              .arg((m_tempoLimiteMs + 999) / 1000) +
+          kArquivoMantido);
+}
+
+QString TForm1::textoDaFalha() const
+{
+    const UpdateReceiver &r = *m_recebimento;
+    const QString nome = m_sistema;
+    switch (r.fault()) {
+    case UpdateReceiver::Fault::EmptyFile:
+        return QStringLiteral("Ocorreu um erro na atualização: o servidor informou um arquivo vazio para "
+                              "\"%1\".")
+                   .arg(nome) +
+               kArquivoMantido;
+    case UpdateReceiver::Fault::NegativeLength:
+        return QStringLiteral("Ocorreu um erro na atualização: o servidor informou um tamanho inválido (%1) "
+                              "para \"%2\".")
+                   .arg(r.announced())
+                   .arg(nome) +
+               kArquivoMantido;
+    case UpdateReceiver::Fault::TooMuchData:
+        return QStringLiteral(
+                   "Ocorreu um erro na atualização: o servidor enviou mais dados do que os %1 bytes "
+                   "informados para \"%2\".")
+                   .arg(r.announced())
+                   .arg(nome) +
+               kArquivoMantido;
+    case UpdateReceiver::Fault::NoReply:
+        return QStringLiteral("Problema de conexão. O servidor de atualização encerrou a conexão sem enviar "
+                              "\"%1\".")
+                   .arg(nome) +
+               kArquivoMantido;
+    case UpdateReceiver::Fault::ClosedEarly:
+        return QStringLiteral("Problema de conexão. A conexão foi encerrada antes do fim do arquivo \"%1\" "
+                              "(recebidos %2 de %3 bytes).")
+                   .arg(nome)
+                   .arg(r.received())
+                   .arg(r.announced()) +
+               kArquivoMantido;
+    case UpdateReceiver::Fault::WriteFailed:
+        return QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo %1 (%2).")
+                   .arg(QDir::toNativeSeparators(r.targetPath()), r.fileError()) +
+               kArquivoMantido;
+    case UpdateReceiver::Fault::None:
+        break;
+    }
+    return QStringLiteral("Ocorreu um erro na atualização.") + kArquivoMantido;
+}
+
+void TForm1::falha(const QString &texto)
+{
+    m_encerrando = true;
+    Timer1->stop();
+    m_tempoLimite->stop();
+    if (m_recebimento)
+        m_recebimento->abandon();
+    ClientSocket1->abort();
+    mostra(this, QMessageBox::Critical, texto);
+    // The window has no title-bar buttons: it ends itself after the message.
+    close();
+}
+
+void TForm1::concluiAtualizacao()
+{
+    m_encerrando = true;
+    Timer1->stop();
+    m_tempoLimite->stop();
+    // The file is complete and in place: the client closes the connection.
+    ClientSocket1->abort();
+    mostra(this, QMessageBox::Information, QStringLiteral("Atualização realizada com sucesso."));
+    m_recebimento.reset();
+    ProgressBar1->setValue(ProgressBar1->minimum());
+
+    ApagaProcessos(QStringLiteral("Renovex.exe"));
+    KillTask(QStringLiteral("Renovex.exe"));
+    // Still running (started under another name): nothing is left to do, so the window ends itself.
+    close();
+}

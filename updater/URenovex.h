@@ -1,0 +1,87 @@
+#pragma once
+
+#include "UpdateReceiver.h"
+
+#include <QAbstractSocket>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTcpSocket;
+class QTimer;
+
+// The updater's only window: ends the program processes, fetches the program file named in Config_System.ini
+// from the update server and puts it in place, then ends every updater. Any fault is shown in a message and
+// the window ends itself, leaving the old file as it was.
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint16 kPortaPadrao = 2038;
+    static constexpr int kTempoLimitePadraoMs = 30000;
+    static QString servidorPadrao() { return QStringLiteral("127.0.0.1"); }
+
+    // pasta: the folder of Config_System.ini and of the files to update; empty for the executable's folder.
+    // tempoLimiteMs: how long the server may stay silent (connecting, or between two pieces of the reply).
+    explicit TForm1(const QString &pasta = QString(), int tempoLimiteMs = kTempoLimitePadraoMs,
+                    QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The process operations of the shared helpers; the updater ignores KillTask's result.
+    void ApagaProcessos(const QString &sPrograma);
+    int KillTask(const QString &ExeFileName);
+
+    // Shows failures of the process operations in a plain message box.
+    static void instalaRelatorDeFalhas();
+
+    QLabel *Label1 = nullptr;
+    QPushButton *ATUALIZAR = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTcpSocket *ClientSocket1 = nullptr;
+
+    QString sCaminho_System;
+
+public slots:
+    void Timer1Timer();
+    void ATUALIZARClick();
+    void ClientSocket1Read();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void ClientSocket1Connect();
+    void ClientSocket1Disconnect();
+    void ClientSocket1Error(QAbstractSocket::SocketError erro);
+    void tempoLimiteEsgotado();
+
+private:
+    void FormCreate();
+    void FormClose();
+    void montaJanela();
+    void enviaPedido();
+    void mostraProgresso();
+    void concluiAtualizacao();
+    void falha(const QString &texto);
+    QString textoDaFalha() const;
+
+    QString m_pasta;
+    QString m_servidor;
+    quint16 m_porta = kPortaPadrao;
+    QString m_erroConfiguracao;
+    QString m_sistema;
+    QByteArray m_pedido;
+    bool m_pedidoPendente = false;
+    bool m_pedidoEnviado = false;
+    bool m_encerrando = false;
+    int m_escalaProgresso = 0;
+    bool m_maximoDefinido = false;
+    int m_tempoLimiteMs;
+    QTimer *m_tempoLimite = nullptr;
+    std::unique_ptr<UpdateReceiver> m_recebimento;
+};

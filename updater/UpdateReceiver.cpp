@@ -1,0 +1,146 @@
+#include "UpdateReceiver.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+UpdateReceiver::UpdateReceiver(const QString &targetPath, qint64 blockSize)
+    : m_targetPath(targetPath), m_block(std::max<qint64>(blockSize, kHeaderSize), Qt::Uninitialized)
+{}
+
+UpdateReceiver::~UpdateReceiver()
+{
+    abandon();
+}
+
+bool UpdateReceiver::prepare()
+{
+    if (m_file)
+        return true;
+    if (m_state == State::Failed || m_state == State::Complete)
+        return false;
+    m_file = std::make_unique<QSaveFile>(m_targetPath);
+    // Unbuffered: each block goes straight to the system, no second copy in memory.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        failWrite(m_file->errorString());
+        return false;
+    }
+    return true;
+}
+
+UpdateReceiver::State UpdateReceiver::receive(QIODevice &source)
+{
+    while (m_state == State::Header || m_state == State::Content) {
+        const qint64 want = m_state == State::Header
+                                ? kHeaderSize - m_headerFill
+                                : std::min<qint64>(m_block.size(), m_announced - m_received);
+        const qint64 got = source.read(m_block.data(), want);
+        if (got <= 0)
+            break;
+        const bool reachesEnd = m_state == State::Content && m_received + got == m_announced;
+        receive(m_block.constData(), got, reachesEnd && source.bytesAvailable() > 0);
+    }
+    return m_state;
+}
+
+UpdateReceiver::State UpdateReceiver::receive(const char *data, qint64 size, bool moreWaiting)
+{
+    if (m_state == State::Header && size > 0) {
+        const qint64 used = takeHeader(data, size);
+        data += used;
+        size -= used;
+        if (m_state == State::Header || m_state == State::Failed)
+            return m_state;
+    }
+    if (m_state != State::Content || size <= 0)
+        return m_state;
+
+    const qint64 remaining = m_announced - m_received;
+    const qint64 take = std::min(size, remaining);
+    const qint64 written = m_file->write(data, take);
+    if (written != take) {
+        failWrite(m_file->errorString());
+        return m_state;
+    }
+    m_received += take;
+    if (m_received == m_announced)
+        finish(moreWaiting || size > take);
+    return m_state;
+}
+
+qint64 UpdateReceiver::takeHeader(const char *data, qint64 size)
+{
+    const qint64 used = std::min<qint64>(size, kHeaderSize - m_headerFill);
+    std::memcpy(m_header + m_headerFill, data, static_cast<size_t>(used));
+    m_headerFill += static_cast<int>(used);
+    if (m_headerFill < kHeaderSize)
+        return used;
+
+    m_announced = qFromLittleEndian<qint64>(m_header);
+    if (m_announced == 0) {
+        fail(Fault::EmptyFile);
+        return used;
+    }
+    if (m_announced < 0) {
+        fail(Fault::NegativeLength);
+        return used;
+    }
+    if (!prepare())
+        return used;
+    m_state = State::Content;
+    return used;
+}
+
+void UpdateReceiver::finish(bool moreWaiting)
+{
+    if (moreWaiting) {
+        fail(Fault::TooMuchData);
+        return;
+    }
+    if (!m_file->commit()) {
+        failWrite(m_file->errorString());
+        return;
+    }
+    m_file.reset();
+    m_state = State::Complete;
+}
+
+UpdateReceiver::State UpdateReceiver::endOfInput()
+{
+    if (m_state == State::Header)
+        fail(Fault::NoReply);
+    else if (m_state == State::Content)
+        fail(Fault::ClosedEarly);
+    return m_state;
+}
+
+void UpdateReceiver::abandon()
+{
+    if (m_file) {
+        m_file->cancelWriting();
+        m_file.reset(); // an uncommitted save file removes its temporary file
+    }
+    if (m_state == State::Header || m_state == State::Content) {
+        m_state = State::Failed;
+        if (m_fault == Fault::None)
+            m_fault = Fault::ClosedEarly;
+    }
+}
+
+void UpdateReceiver::fail(Fault fault)
+{
+    m_fault = fault;
+    m_state = State::Failed;
+    if (m_file) {
+        m_file->cancelWriting();
+        m_file.reset();
+    }
+}
+
+void UpdateReceiver::failWrite(const QString &text)
+{
+    m_fileError = text;
+    fail(Fault::WriteFailed);
+}
