@@ -1,0 +1,1011 @@
+#include "BinaryStorage.h"
+
+#include "ServerError.h"
+#include "Zlib.h"
+
+#include <QHash>
+#include <QUuid>
+#include <QtEndian>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <span>
+
+// Layout notes (see docs/wire-format-choices.md):
+//   header  "ADBS", UInt16 version, 2 bytes padding, UInt32 dictionary offset; objects from offset 12
+//   Object  := 0xFF NameIndex8 { Property | Object }* 0xFE ;  Property := NameIndex16 Value
+//   dictionary at the end: per name a UInt16 byte length and UTF-16LE text, in order of first use.
+
+namespace {
+
+constexpr quint8 kBegin = 0xFF;
+constexpr quint8 kEnd = 0xFE;
+constexpr quint16 kMinVersion = 5; // enumerations are written by name from version 5 on
+constexpr quint16 kMaxVersion = 16;
+constexpr int kMaxColumns = 254; // a column index whose low byte is 0xFE would read as the end of a row
+
+[[noreturn]] void malformed(const QString &why)
+{
+    throw ServerError(QStringLiteral("Fluxo de dados binário inválido: %1").arg(why));
+}
+
+// ---- schema: properties per object, in the order they are written
+
+enum class PT
+{
+    Bool,
+    Int32,
+    UInt32,
+    Int64,
+    Float,
+    Date,
+    String,
+    AnsiString,
+    Enum,
+};
+
+struct PropDef
+{
+    const char *name;
+    PT type;
+    quint16 minVersion = 0;
+    quint16 maxVersion = 0xFFFF;
+};
+
+const PropDef kManagerProps[] = {
+    {"Name", PT::String},
+    {"CaseSensitive", PT::Bool},
+    {"EnforceConstraints", PT::Bool},
+    {"Locale", PT::UInt32},
+    {"UpdatesRegistry", PT::Bool},
+    {"Round2Scale", PT::Bool},
+    {"CheckPrecision", PT::Bool, 14},
+    {"StrsTrim2Len", PT::Bool, 7},
+    {"CheckNotNull", PT::Bool},
+    {"CheckReadOnly", PT::Bool, 6},
+};
+
+const PropDef kTableProps[] = {
+    {"Name", PT::String},       {"SourceName", PT::String},       {"SourceID", PT::Int32},
+    {"TabID", PT::Int32},       {"CaseSensitive", PT::Bool},      {"EnforceConstraints", PT::Bool},
+    {"Locale", PT::UInt32},     {"MinimumCapacity", PT::Int32},   {"Nested", PT::Bool},
+    {"Round2Scale", PT::Bool},  {"CheckPrecision", PT::Bool, 14}, {"StrsTrim2Len", PT::Bool, 7},
+    {"CheckNotNull", PT::Bool}, {"CheckReadOnly", PT::Bool, 6},   {"InlineDataSize", PT::Int32, 12},
+};
+
+const PropDef kColumnListProps[] = {
+    {"InlineDataSize", PT::Int32, 0, 11},
+};
+
+const PropDef kColumnProps[] = {
+    {"Name", PT::String},
+    {"SourceName", PT::String},
+    {"SourceID", PT::Int32},
+    {"DataType", PT::Enum},
+    {"Precision", PT::Int32},
+    {"Scale", PT::Int32},
+    {"Size", PT::Int32},
+    {"Searchable", PT::Bool},
+    {"AllowNull", PT::Bool},
+    {"FixedLen", PT::Bool},
+    {"BlobData", PT::Bool},
+    {"ReadOnly", PT::Bool},
+    {"AutoInc", PT::Bool},
+    {"ROWID", PT::Bool},
+    {"Default", PT::Bool},
+    {"RowVersion", PT::Bool},
+    {"Internal", PT::Bool},
+    {"Calculated", PT::Bool},
+    {"Volatile", PT::Bool},
+    {"Unnamed", PT::Bool},
+    {"Virtual", PT::Bool},
+    {"Base", PT::Bool, 7},
+    {"Expr", PT::Bool, 7},
+    {"AutoIncrement", PT::Bool},
+    {"AutoIncrementSeed", PT::Int32},
+    {"AutoIncrementStep", PT::Int32},
+    {"Caption", PT::String},
+    {"Expression", PT::String},
+    {"OAllowNull", PT::Bool},
+    {"OUnique", PT::Bool},
+    {"OReadOnly", PT::Bool},
+    {"OInUpdate", PT::Bool},
+    {"OInWhere", PT::Bool},
+    {"OInKey", PT::Bool},
+    {"OAfterInsChanged", PT::Bool},
+    {"OAfterUpdChanged", PT::Bool},
+    {"OriginTabName", PT::String, 2},
+    {"OriginColName", PT::String, 2},
+    {"SourceDataType", PT::Enum},
+    {"SourcePrecision", PT::Int32},
+    {"SourceScale", PT::Int32},
+    {"SourceSize", PT::Int32},
+    {"SourceDataTypeName", PT::String},
+    {"SourceDirectory", PT::String},
+    {"SourceGenerator", PT::String},
+};
+
+const PropDef kRowProps[] = {
+    {"RowID", PT::UInt32},
+    {"RowState", PT::Enum},
+    {"RowPriorState", PT::Enum},
+};
+
+const PropDef kJournalProps[] = {
+    {"SavePoint", PT::UInt32},
+};
+
+const PropDef kChangeProps[] = {
+    {"TabID", PT::Int32},
+    {"RowID", PT::UInt32},
+    {"ChangeNumber", PT::UInt32},
+};
+
+// ---- data types: how each stored type maps onto the table's column types
+
+enum class VK
+{
+    Boolean,
+    SByte,
+    Byte,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Int64,
+    UInt64,
+    Single,
+    Double,
+    Extended,
+    Currency,
+    Bcd,
+    DateTime,
+    DateTimeStamp,
+    Date,
+    Time,
+    Ansi,
+    Wide,
+    Bytes,
+    Guid,
+};
+
+struct DataTypeDef
+{
+    const char *name;
+    VK kind;
+    FieldType field;
+};
+
+const DataTypeDef kDataTypes[] = {
+    {"dtBoolean", VK::Boolean, FieldType::Boolean},
+    {"dtSByte", VK::SByte, FieldType::Integer},
+    {"dtInt16", VK::Int16, FieldType::Integer},
+    {"dtInt32", VK::Int32, FieldType::Integer},
+    {"dtInt64", VK::Int64, FieldType::LargeInt},
+    {"dtByte", VK::Byte, FieldType::Integer},
+    {"dtUInt16", VK::UInt16, FieldType::Integer},
+    {"dtUInt32", VK::UInt32, FieldType::LargeInt},
+    {"dtUInt64", VK::UInt64, FieldType::LargeInt},
+    {"dtSingle", VK::Single, FieldType::Float},
+    {"dtDouble", VK::Double, FieldType::Float},
+    {"dtExtended", VK::Extended, FieldType::Float},
+    {"dtCurrency", VK::Currency, FieldType::Float},
+    {"dtBCD", VK::Bcd, FieldType::Float},
+    {"dtFmtBCD", VK::Bcd, FieldType::Float},
+    {"dtDateTime", VK::DateTime, FieldType::DateTime},
+    {"dtTime", VK::Time, FieldType::Time},
+    {"dtDate", VK::Date, FieldType::Date},
+    {"dtDateTimeStamp", VK::DateTimeStamp, FieldType::DateTime},
+    {"dtAnsiString", VK::Ansi, FieldType::String},
+    {"dtWideString", VK::Wide, FieldType::String},
+    {"dtByteString", VK::Bytes, FieldType::Blob},
+    {"dtBlob", VK::Bytes, FieldType::Blob},
+    {"dtMemo", VK::Ansi, FieldType::Memo},
+    {"dtWideMemo", VK::Wide, FieldType::Memo},
+    {"dtXML", VK::Wide, FieldType::Memo},
+    {"dtHBlob", VK::Bytes, FieldType::Blob},
+    {"dtHMemo", VK::Ansi, FieldType::Memo},
+    {"dtWideHMemo", VK::Wide, FieldType::Memo},
+    {"dtHBFile", VK::Bytes, FieldType::Blob},
+    {"dtGUID", VK::Guid, FieldType::String},
+};
+
+// The stored type our writer uses for each column type.
+const char *writtenDataType(FieldType type)
+{
+    switch (type) {
+    case FieldType::String:
+        return "dtWideString";
+    case FieldType::Integer:
+        return "dtInt32";
+    case FieldType::LargeInt:
+        return "dtInt64";
+    case FieldType::Float:
+        return "dtDouble";
+    case FieldType::Boolean:
+        return "dtBoolean";
+    case FieldType::Date:
+        return "dtDate";
+    case FieldType::Time:
+        return "dtTime";
+    case FieldType::DateTime:
+        return "dtDateTime";
+    case FieldType::Blob:
+        return "dtBlob";
+    case FieldType::Memo:
+        return "dtWideMemo";
+    }
+    return "dtWideString";
+}
+
+// Large values come after all others inside a row version.
+bool isLargeType(FieldType type)
+{
+    return type == FieldType::Blob || type == FieldType::Memo;
+}
+
+// ---- dates: day 1 is 0001-01-01
+
+const qint64 kJulianOfDayZero = QDate(1, 1, 1).toJulianDay() - 1;
+constexpr double kMsPerDay = 86400000.0;
+
+QDate dateFromDayNumber(qint64 day)
+{
+    return QDate::fromJulianDay(kJulianOfDayZero + day);
+}
+
+qint64 dayNumber(const QDate &date)
+{
+    return date.toJulianDay() - kJulianOfDayZero;
+}
+
+// The ANSI code page of the server is taken as Windows-1252 (an open point, kept here).
+QString decodeAnsi(const char *data, qsizetype size)
+{
+    static const char16_t k80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString out(size, Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = quint8(data[i]);
+        o[i] = (c >= 0x80 && c < 0xA0) ? k80[c - 0x80] : char16_t(c);
+    }
+    return out;
+}
+
+double fromExtended(const uchar *p)
+{
+    // x87 80-bit: 64-bit mantissa with explicit integer bit, 15-bit exponent, sign.
+    const quint64 mantissa = qFromLittleEndian<quint64>(p);
+    const quint16 se = qFromLittleEndian<quint16>(p + 8);
+    const int exponent = se & 0x7FFF;
+    const bool negative = se & 0x8000;
+    if (exponent == 0 && mantissa == 0)
+        return negative ? -0.0 : 0.0;
+    if (exponent == 0x7FFF)
+        return mantissa << 1 ? std::nan("") : (negative ? -HUGE_VAL : HUGE_VAL);
+    const double value = std::ldexp(double(mantissa), exponent - 16383 - 63);
+    return negative ? -value : value;
+}
+
+// ---- reader
+
+struct ReadColumn
+{
+    MemColumn column;
+    VK kind = VK::Wide;
+};
+
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &data)
+        : m_data(data), m_p(reinterpret_cast<const uchar *>(data.constData()))
+    {}
+
+    void read(QList<MemColumn> &columns, QList<MemRow> &rows, QString &name);
+
+private:
+    // Bounds-checked primitive reads.
+    void need(qsizetype n) const
+    {
+        if (n < 0 || m_pos + n > m_end)
+            malformed(QStringLiteral("fim inesperado dos dados na posição %1").arg(m_pos));
+    }
+    quint8 u8()
+    {
+        need(1);
+        return m_p[m_pos++];
+    }
+    quint8 peek() const
+    {
+        need(1);
+        return m_p[m_pos];
+    }
+    template <typename T> T le()
+    {
+        need(sizeof(T));
+        const T v = qFromLittleEndian<T>(m_p + m_pos);
+        m_pos += sizeof(T);
+        return v;
+    }
+    double f64()
+    {
+        const quint64 bits = le<quint64>();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    QString wide(qsizetype bytes)
+    {
+        if (bytes % 2)
+            malformed(QStringLiteral("texto UTF-16 com tamanho ímpar"));
+        need(bytes);
+        QString s(bytes / 2, Qt::Uninitialized);
+        char16_t *o = reinterpret_cast<char16_t *>(s.data());
+        for (qsizetype i = 0; i < bytes / 2; ++i)
+            o[i] = qFromLittleEndian<quint16>(m_p + m_pos + 2 * i);
+        m_pos += bytes;
+        return s;
+    }
+
+    void loadDictionary(qsizetype offset);
+    QString dictName(quint16 index) const
+    {
+        if (index >= m_dict.size())
+            malformed(QStringLiteral("índice de nome %1 fora do dicionário").arg(index));
+        return m_dict.at(index);
+    }
+
+    bool atBegin() const { return peek() == kBegin; }
+    bool atEnd() const { return peek() == kEnd; }
+    QString beginObject()
+    {
+        if (u8() != kBegin)
+            malformed(QStringLiteral("objeto esperado na posição %1").arg(m_pos - 1));
+        if (++m_depth > 8)
+            malformed(QStringLiteral("objetos aninhados demais"));
+        return dictName(u8());
+    }
+    void endObject()
+    {
+        if (u8() != kEnd)
+            malformed(QStringLiteral("fim de objeto esperado na posição %1").arg(m_pos - 1));
+        --m_depth;
+    }
+
+    QHash<QString, QVariant> readProps(std::span<const PropDef> defs, const QString &owner);
+    QVariant readPropValue(PT type);
+    void readEmptyObject(const QString &name);
+    void readJournal();
+    void readTable(QList<MemColumn> &columns, QList<MemRow> &rows, QString &name);
+    void readColumn(QList<ReadColumn> &columns);
+    void readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows);
+    void readRowVersion(const QList<ReadColumn> &columns, MemRow &row);
+    QVariant readValue(VK kind);
+
+    const QByteArray &m_data;
+    const uchar *m_p;
+    qsizetype m_pos = 0;
+    qsizetype m_end = 0;
+    int m_depth = 0;
+    quint16 m_version = 0;
+    QStringList m_dict;
+    bool m_haveTable = false;
+};
+
+void Reader::loadDictionary(qsizetype offset)
+{
+    m_pos = offset;
+    m_end = m_data.size();
+    while (m_pos < m_end) {
+        const quint16 bytes = le<quint16>();
+        m_dict.append(wide(bytes));
+    }
+    if (m_dict.size() > 65535)
+        malformed(QStringLiteral("dicionário de nomes grande demais"));
+}
+
+void Reader::read(QList<MemColumn> &columns, QList<MemRow> &rows, QString &name)
+{
+    if (m_data.size() < 12 || !m_data.startsWith("ADBS"))
+        malformed(QStringLiteral("assinatura \"ADBS\" ausente"));
+    m_end = m_data.size();
+    m_pos = 4;
+    m_version = le<quint16>();
+    if (m_version < kMinVersion || m_version > kMaxVersion)
+        malformed(QStringLiteral("versão %1 não suportada").arg(m_version));
+    // The 12-byte header is the documented one; a 10-byte header is tried only if its offset does not fit.
+    qsizetype start = 12;
+    qsizetype dictOffset = qFromLittleEndian<quint32>(m_p + 8);
+    if (dictOffset < 12 || dictOffset > m_data.size() || m_p[12] != kBegin) {
+        dictOffset = qFromLittleEndian<quint32>(m_p + 6);
+        start = 10;
+        if (dictOffset < 10 || dictOffset > m_data.size() || m_p[10] != kBegin)
+            malformed(QStringLiteral("deslocamento do dicionário inválido"));
+    }
+    loadDictionary(dictOffset);
+    m_pos = start;
+    m_end = dictOffset;
+
+    if (beginObject() != QLatin1String("Manager"))
+        malformed(QStringLiteral("objeto \"Manager\" esperado"));
+    const auto managerProps = readProps(kManagerProps, QStringLiteral("Manager"));
+    Q_UNUSED(managerProps);
+    while (!atEnd()) {
+        const QString child = beginObject();
+        if (child == QLatin1String("TableList")) {
+            while (!atEnd()) {
+                if (beginObject() != QLatin1String("Table"))
+                    malformed(QStringLiteral("objeto \"Table\" esperado"));
+                readTable(columns, rows, name);
+            }
+            endObject();
+        } else if (child == QLatin1String("RelationList")) {
+            readEmptyObject(child);
+        } else if (child == QLatin1String("UpdatesJournal")) {
+            readJournal();
+        } else {
+            malformed(QStringLiteral("objeto \"%1\" inesperado").arg(child));
+        }
+    }
+    endObject();
+    if (!m_haveTable)
+        malformed(QStringLiteral("nenhuma tabela no fluxo"));
+}
+
+QVariant Reader::readPropValue(PT type)
+{
+    switch (type) {
+    case PT::Bool:
+        return bool(u8());
+    case PT::Int32:
+        return le<qint32>();
+    case PT::UInt32:
+        return le<quint32>();
+    case PT::Int64:
+        return le<qint64>();
+    case PT::Float:
+    case PT::Date:
+        return f64();
+    case PT::String:
+        return wide(le<quint32>());
+    case PT::AnsiString: {
+        const quint32 n = le<quint32>();
+        need(n);
+        const QString s = decodeAnsi(reinterpret_cast<const char *>(m_p + m_pos), n);
+        m_pos += n;
+        return s;
+    }
+    case PT::Enum:
+        return dictName(le<quint16>());
+    }
+    return {};
+}
+
+// Properties in their written order; an absent one keeps its default (not in the result).
+QHash<QString, QVariant> Reader::readProps(std::span<const PropDef> defs, const QString &owner)
+{
+    QHash<QString, QVariant> values;
+    size_t next = 0;
+    while (!atBegin() && !atEnd()) {
+        const QString prop = dictName(le<quint16>());
+        size_t i = next;
+        while (i < defs.size() && (QLatin1String(defs[i].name) != prop || m_version < defs[i].minVersion ||
+                                   m_version > defs[i].maxVersion))
+            ++i;
+        if (i == defs.size())
+            malformed(QStringLiteral("propriedade \"%1\" inesperada em \"%2\"").arg(prop, owner));
+        values.insert(prop, readPropValue(defs[i].type));
+        next = i + 1;
+    }
+    return values;
+}
+
+void Reader::readEmptyObject(const QString &name)
+{
+    if (!atEnd())
+        malformed(QStringLiteral("\"%1\" não vazia não é suportada").arg(name));
+    endObject();
+}
+
+void Reader::readJournal()
+{
+    readProps(kJournalProps, QStringLiteral("UpdatesJournal"));
+    while (!atEnd()) {
+        if (beginObject() != QLatin1String("Changes"))
+            malformed(QStringLiteral("objeto \"Changes\" esperado"));
+        while (!atEnd()) {
+            if (beginObject() != QLatin1String("Change"))
+                malformed(QStringLiteral("objeto \"Change\" esperado"));
+            readProps(kChangeProps, QStringLiteral("Change"));
+            endObject();
+        }
+        endObject();
+    }
+    endObject();
+}
+
+void Reader::readTable(QList<MemColumn> &columns, QList<MemRow> &rows, QString &name)
+{
+    const auto props = readProps(kTableProps, QStringLiteral("Table"));
+    // The first table of the stream is the data set; a query result has exactly one.
+    const bool keep = !m_haveTable;
+    if (keep)
+        name = props.value(QStringLiteral("Name"), QStringLiteral("Table")).toString();
+    QList<ReadColumn> readColumns;
+    QList<MemRow> readRows;
+    while (!atEnd()) {
+        const QString child = beginObject();
+        if (child == QLatin1String("ColumnList")) {
+            readProps(kColumnListProps, child);
+            while (!atEnd()) {
+                if (beginObject() != QLatin1String("Column"))
+                    malformed(QStringLiteral("objeto \"Column\" esperado"));
+                readColumn(readColumns);
+            }
+            endObject();
+        } else if (child == QLatin1String("ConstraintList") || child == QLatin1String("ViewList")) {
+            readEmptyObject(child);
+        } else if (child == QLatin1String("RowList")) {
+            while (!atEnd()) {
+                if (beginObject() != QLatin1String("Row"))
+                    malformed(QStringLiteral("objeto \"Row\" esperado"));
+                readRow(readColumns, readRows);
+            }
+            endObject();
+        } else if (child == QLatin1String("UpdatesJournal")) {
+            readJournal();
+        } else {
+            malformed(QStringLiteral("objeto \"%1\" inesperado em \"Table\"").arg(child));
+        }
+    }
+    endObject();
+    if (keep) {
+        columns.clear();
+        for (const ReadColumn &c : std::as_const(readColumns))
+            columns.append(c.column);
+        rows = std::move(readRows);
+        m_haveTable = true;
+    }
+}
+
+void Reader::readColumn(QList<ReadColumn> &columns)
+{
+    const auto props = readProps(kColumnProps, QStringLiteral("Column"));
+    endObject();
+    ReadColumn c;
+    c.column.name = props.value(QStringLiteral("Name")).toString();
+    const QString dataType = props.value(QStringLiteral("DataType"), QStringLiteral("dtUnknown")).toString();
+    const DataTypeDef *def = nullptr;
+    for (const DataTypeDef &d : kDataTypes) {
+        if (dataType == QLatin1String(d.name))
+            def = &d;
+    }
+    if (!def)
+        malformed(QStringLiteral("tipo de dado \"%1\" da coluna \"%2\" não suportado")
+                      .arg(dataType, c.column.name));
+    c.kind = def->kind;
+    c.column.type = def->field;
+    c.column.size = props.value(QStringLiteral("Size"), 0).toInt();
+    if (columns.size() >= kMaxColumns)
+        malformed(QStringLiteral("colunas demais"));
+    columns.append(c);
+}
+
+void Reader::readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows)
+{
+    const auto props = readProps(kRowProps, QStringLiteral("Row"));
+    const QString state = props.value(QStringLiteral("RowState"), QStringLiteral("rsUnchanged")).toString();
+    MemRow original, current;
+    bool haveOriginal = false, haveCurrent = false;
+    while (!atEnd()) {
+        const QString version = beginObject();
+        if (version == QLatin1String("Original")) {
+            original = MemRow(columns.size());
+            readRowVersion(columns, original);
+            haveOriginal = true;
+        } else if (version == QLatin1String("Current")) {
+            current = MemRow(columns.size());
+            readRowVersion(columns, current);
+            haveCurrent = true;
+        } else if (version == QLatin1String("Proposed")) {
+            MemRow ignored(columns.size());
+            readRowVersion(columns, ignored);
+        } else {
+            malformed(QStringLiteral("objeto \"%1\" inesperado em \"Row\"").arg(version));
+        }
+    }
+    endObject();
+    // A deleted row is history, not data; otherwise the present values are the current version.
+    if (state == QLatin1String("rsDeleted") || (!haveOriginal && !haveCurrent))
+        return;
+    rows.append(haveCurrent ? std::move(current) : std::move(original));
+}
+
+void Reader::readRowVersion(const QList<ReadColumn> &columns, MemRow &row)
+{
+    while (!atEnd()) {
+        const quint16 index = le<quint16>();
+        if (index >= columns.size())
+            malformed(QStringLiteral("índice de coluna %1 fora da tabela").arg(index));
+        row[index] = readValue(columns.at(index).kind);
+    }
+    endObject();
+}
+
+QVariant Reader::readValue(VK kind)
+{
+    switch (kind) {
+    case VK::Boolean:
+        return le<quint16>() != 0;
+    case VK::SByte:
+        return qint32(qint8(u8()));
+    case VK::Byte:
+        return qint32(u8());
+    case VK::Int16:
+        return qint32(le<qint16>());
+    case VK::UInt16:
+        return qint32(le<quint16>());
+    case VK::Int32:
+        return le<qint32>();
+    case VK::UInt32:
+        return qint64(le<quint32>());
+    case VK::Int64:
+        return le<qint64>();
+    case VK::UInt64: {
+        const quint64 v = le<quint64>();
+        if (v > quint64(std::numeric_limits<qint64>::max()))
+            malformed(QStringLiteral("inteiro sem sinal grande demais"));
+        return qint64(v);
+    }
+    case VK::Single: {
+        const quint32 bits = le<quint32>();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return double(f);
+    }
+    case VK::Double:
+        return f64();
+    case VK::Extended: {
+        need(10);
+        const double d = fromExtended(m_p + m_pos);
+        m_pos += 10;
+        return d;
+    }
+    case VK::Currency:
+        return double(le<qint64>()) / 10000.0;
+    case VK::Bcd: {
+        const quint8 n = u8();
+        need(n);
+        if (n < 2)
+            malformed(QStringLiteral("valor BCD curto demais"));
+        const uchar *b = m_p + m_pos;
+        const int precision = b[0];
+        const bool negative = b[1] & 0x80;
+        const int scale = b[1] & 0x3F;
+        if (precision > 2 * (n - 2) || scale > precision)
+            malformed(QStringLiteral("valor BCD inválido"));
+        QString digits;
+        for (int i = 0; i < precision; ++i) {
+            const uchar byte = b[2 + i / 2];
+            const int digit = i % 2 ? byte & 0x0F : byte >> 4;
+            if (digit > 9)
+                malformed(QStringLiteral("dígito BCD inválido"));
+            if (i == precision - scale)
+                digits.append(QLatin1Char('.'));
+            digits.append(QLatin1Char(char('0' + digit)));
+        }
+        m_pos += n;
+        if (digits.isEmpty() || digits.startsWith(QLatin1Char('.')))
+            digits.prepend(QLatin1Char('0'));
+        const double v = digits.toDouble();
+        return negative ? -v : v;
+    }
+    case VK::DateTime: {
+        const double ms = f64();
+        if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
+            malformed(QStringLiteral("data e hora fora do intervalo"));
+        const auto total = qint64(std::llround(ms));
+        const qint64 day = total >= 0 ? total / 86400000 : -((-total + 86399999) / 86400000);
+        const qint64 rest = total - day * 86400000;
+        return QDateTime(dateFromDayNumber(day), QTime::fromMSecsSinceStartOfDay(int(rest)));
+    }
+    case VK::DateTimeStamp: {
+        const quint16 y = le<quint16>(), mo = le<quint16>(), d = le<quint16>();
+        const quint16 h = le<quint16>(), mi = le<quint16>(), s = le<quint16>();
+        const quint32 fraction = le<quint32>();
+        const QDateTime dt(QDate(y, mo, d), QTime(h, mi, s, int(std::min<quint32>(fraction, 999))));
+        if (!dt.isValid())
+            malformed(QStringLiteral("carimbo de data e hora inválido"));
+        return dt;
+    }
+    case VK::Date: {
+        const QDate d = dateFromDayNumber(le<qint32>());
+        if (!d.isValid())
+            malformed(QStringLiteral("data inválida"));
+        return d;
+    }
+    case VK::Time: {
+        const qint32 ms = le<qint32>();
+        if (ms < 0 || ms >= 86400000)
+            malformed(QStringLiteral("hora inválida"));
+        return QTime::fromMSecsSinceStartOfDay(ms);
+    }
+    case VK::Ansi: {
+        const quint32 n = le<quint32>();
+        need(n);
+        const QString s = decodeAnsi(reinterpret_cast<const char *>(m_p + m_pos), n);
+        m_pos += n;
+        return s;
+    }
+    case VK::Wide:
+        return wide(le<quint32>());
+    case VK::Bytes: {
+        const quint32 n = le<quint32>();
+        need(n);
+        const QByteArray b(reinterpret_cast<const char *>(m_p + m_pos), n);
+        m_pos += n;
+        return b;
+    }
+    case VK::Guid: {
+        need(16);
+        const uchar *g = m_p + m_pos;
+        const QUuid id(qFromLittleEndian<quint32>(g), qFromLittleEndian<quint16>(g + 4),
+                       qFromLittleEndian<quint16>(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14],
+                       g[15]);
+        m_pos += 16;
+        return id.toString(QUuid::WithBraces).toUpper();
+    }
+    }
+    return {};
+}
+
+// ---- writer
+
+class Writer
+{
+public:
+    Writer() { m_out.reserve(4096); }
+
+    QByteArray write(const MemTable &table, const QString &name);
+
+private:
+    quint16 nameIndex(const QString &name)
+    {
+        const auto it = m_index.constFind(name);
+        if (it != m_index.constEnd())
+            return *it;
+        // 254 and 255 would read as object end/begin markers.
+        if (m_dict.size() == kEnd) {
+            m_index.insert(QStringLiteral("<end>"), kEnd);
+            m_dict.append(QStringLiteral("<end>"));
+            m_index.insert(QStringLiteral("<begin>"), kBegin);
+            m_dict.append(QStringLiteral("<begin>"));
+        }
+        const auto index = quint16(m_dict.size());
+        m_index.insert(name, index);
+        m_dict.append(name);
+        return index;
+    }
+
+    void u8(quint8 v) { m_out.append(char(v)); }
+    template <typename T> void le(T v)
+    {
+        char b[sizeof(T)];
+        qToLittleEndian<T>(v, b);
+        m_out.append(b, sizeof(T));
+    }
+    void f64(double d)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof d);
+        le<quint64>(bits);
+    }
+    void wide(const QString &s)
+    {
+        le<quint32>(quint32(s.size() * 2));
+        for (QChar c : s)
+            le<quint16>(c.unicode());
+    }
+
+    void begin(const char *name)
+    {
+        u8(kBegin);
+        u8(quint8(nameIndex(QLatin1String(name))));
+    }
+    void end() { u8(kEnd); }
+    void propName(const char *name) { le<quint16>(nameIndex(QLatin1String(name))); }
+    void propBool(const char *name, bool v)
+    {
+        propName(name);
+        u8(v ? 1 : 0);
+    }
+    void propInt(const char *name, qint32 v)
+    {
+        propName(name);
+        le<qint32>(v);
+    }
+    void propUInt(const char *name, quint32 v)
+    {
+        propName(name);
+        le<quint32>(v);
+    }
+    void propString(const char *name, const QString &v)
+    {
+        propName(name);
+        wide(v);
+    }
+    void propEnum(const char *name, const char *identifier)
+    {
+        propName(name);
+        le<quint16>(nameIndex(QLatin1String(identifier)));
+    }
+
+    void writeValue(FieldType type, const QVariant &v);
+
+    QByteArray m_out;
+    QHash<QString, quint16> m_index;
+    QStringList m_dict;
+};
+
+void Writer::writeValue(FieldType type, const QVariant &v)
+{
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        wide(v.toString());
+        break;
+    case FieldType::Integer:
+        le<qint32>(v.toInt());
+        break;
+    case FieldType::LargeInt:
+        le<qint64>(v.toLongLong());
+        break;
+    case FieldType::Float:
+        f64(v.toDouble());
+        break;
+    case FieldType::Boolean:
+        le<quint16>(v.toBool() ? 0xFFFF : 0);
+        break;
+    case FieldType::Date:
+        le<qint32>(qint32(dayNumber(v.toDate())));
+        break;
+    case FieldType::Time:
+        le<qint32>(v.toTime().msecsSinceStartOfDay());
+        break;
+    case FieldType::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        f64(double(dayNumber(dt.date())) * kMsPerDay + double(dt.time().msecsSinceStartOfDay()));
+        break;
+    }
+    case FieldType::Blob: {
+        const QByteArray b = v.toByteArray();
+        le<quint32>(quint32(b.size()));
+        m_out.append(b);
+        break;
+    }
+    }
+}
+
+QByteArray Writer::write(const MemTable &table, const QString &name)
+{
+    const QList<MemColumn> &columns = table.columns();
+    if (columns.size() > kMaxColumns)
+        throw ServerError(
+            QStringLiteral("O formato binário comporta no máximo %1 colunas.").arg(kMaxColumns));
+    m_out = QByteArray(12, '\0');
+
+    begin("Manager");
+    begin("TableList");
+    begin("Table");
+    if (name != QLatin1String("Table"))
+        propString("Name", name);
+    propInt("TabID", 0);
+
+    begin("ColumnList");
+    for (int i = 0; i < columns.size(); ++i) {
+        const MemColumn &c = columns.at(i);
+        begin("Column");
+        propString("Name", c.name);
+        propString("SourceName", c.name);
+        propInt("SourceID", i + 1);
+        propEnum("DataType", writtenDataType(c.type));
+        if (c.type == FieldType::String) {
+            int size = c.size;
+            if (size <= 0) {
+                for (const MemRow &row : table.rows())
+                    size = std::max(size, int(row.at(i).toString().size()));
+            }
+            propInt("Size", std::max(size, 1));
+        }
+        propBool("Searchable", true);
+        propBool("AllowNull", true);
+        if (isLargeType(c.type))
+            propBool("BlobData", true);
+        propBool("Base", true);
+        propBool("OInUpdate", true);
+        propBool("OInWhere", true);
+        end();
+    }
+    end();
+    begin("ConstraintList");
+    end();
+    begin("ViewList");
+    end();
+
+    begin("RowList");
+    QList<int> order; // columns in stored order: large types last
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!isLargeType(columns.at(i).type))
+            order.append(i);
+    }
+    for (int i = 0; i < columns.size(); ++i) {
+        if (isLargeType(columns.at(i).type))
+            order.append(i);
+    }
+    const QList<MemRow> &rows = table.rows();
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        begin("Row");
+        propUInt("RowID", quint32(r));
+        begin("Original");
+        const MemRow &row = rows.at(r);
+        for (int i : std::as_const(order)) {
+            const QVariant &v = row.at(i);
+            if (!v.isValid())
+                continue;
+            le<quint16>(quint16(i));
+            writeValue(columns.at(i).type, v);
+        }
+        end();
+        end();
+    }
+    end();
+    end(); // Table
+    end(); // TableList
+    begin("RelationList");
+    end();
+    end(); // Manager
+
+    const auto dictOffset = quint32(m_out.size());
+    for (const QString &n : std::as_const(m_dict)) {
+        le<quint16>(quint16(n.size() * 2));
+        for (QChar c : n)
+            le<quint16>(c.unicode());
+    }
+    std::memcpy(m_out.data(), "ADBS", 4);
+    qToLittleEndian<quint16>(kBinaryStorageWriteVersion, m_out.data() + 4);
+    qToLittleEndian<quint32>(dictOffset, m_out.data() + 8);
+    return m_out;
+}
+
+} // namespace
+
+QByteArray writeBinaryStorage(const MemTable &table, const QString &name)
+{
+    return Writer().write(table, name);
+}
+
+void readBinaryStorageInto(const QByteArray &stream, MemTable &table, QString *name)
+{
+    const QByteArray raw = !stream.startsWith("ADBS") && zlibstream::looksCompressed(stream)
+                               ? zlibstream::inflate(stream)
+                               : stream;
+    QList<MemColumn> columns;
+    QList<MemRow> rows;
+    QString tableName;
+    Reader(raw).read(columns, rows, tableName);
+    table.load(columns, std::move(rows));
+    if (name)
+        *name = tableName;
+}
+
+MemTable readBinaryStorage(const QByteArray &stream, QString *name)
+{
+    MemTable table;
+    readBinaryStorageInto(stream, table, name);
+    return table;
+}

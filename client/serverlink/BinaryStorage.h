@@ -1,0 +1,22 @@
+#pragma once
+
+#include "MemTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The platform's binary storage stream of one in-memory table ("ADBS" header, tagged objects, name
+// dictionary). Reader and writer share one schema (BinaryStorage.cpp) so a correction to the layout is made
+// in one place.
+
+inline constexpr quint16 kBinaryStorageWriteVersion = 15;
+
+// The uncompressed stream of a table saved under the given name. Throws ServerError for a table the format
+// cannot carry (more than 254 columns).
+QByteArray writeBinaryStorage(const MemTable &table, const QString &name);
+
+// Reads a stream, raw or zlib-compressed, into an open table on its first row; name receives the stored
+// table name when given. Malformed input throws ServerError; nothing is allocated beyond what the input
+// holds.
+MemTable readBinaryStorage(const QByteArray &stream, QString *name = nullptr);
+void readBinaryStorageInto(const QByteArray &stream, MemTable &table, QString *name = nullptr);

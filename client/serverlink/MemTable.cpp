@@ -1,0 +1,811 @@
+#include "MemTable.h"
+
+#include "ServerError.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QDate kZeroDate(1899, 12, 30);
+
+QDateTime dateTimeFromText(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const char *format : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy"}) {
+        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
+        if (dt.isValid())
+            return dt;
+    }
+    QDateTime iso = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (iso.isValid())
+        return QDateTime(iso.date(), iso.time());
+    const QDate d = QDate::fromString(t, Qt::ISODate);
+    if (d.isValid())
+        return QDateTime(d, QTime(0, 0));
+    return {};
+}
+
+[[noreturn]] void conversionError(const QVariant &value, FieldType type)
+{
+    throw ServerError(
+        tr("Valor '%1' não pode ser convertido para %2.").arg(value.toString(), fieldTypeName(type)));
+}
+
+int compareValues(const QVariant &a, const QVariant &b, FieldType type)
+{
+    const bool an = !a.isValid(), bn = !b.isValid();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+    case FieldType::Blob:
+        return a.toByteArray().compare(b.toByteArray());
+    case FieldType::Integer:
+    case FieldType::LargeInt: {
+        const qint64 x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Float: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Boolean:
+        return int(a.toBool()) - int(b.toBool());
+    case FieldType::Date: {
+        const QDate x = a.toDate(), y = b.toDate();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Time: {
+        const QTime x = a.toTime(), y = b.toTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::DateTime: {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    }
+    return 0;
+}
+
+} // namespace
+
+QString fieldTypeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::String:
+        return QStringLiteral("String");
+    case FieldType::Integer:
+        return QStringLiteral("Integer");
+    case FieldType::LargeInt:
+        return QStringLiteral("LargeInt");
+    case FieldType::Float:
+        return QStringLiteral("Float");
+    case FieldType::Boolean:
+        return QStringLiteral("Boolean");
+    case FieldType::Date:
+        return QStringLiteral("Date");
+    case FieldType::Time:
+        return QStringLiteral("Time");
+    case FieldType::DateTime:
+        return QStringLiteral("DateTime");
+    case FieldType::Blob:
+        return QStringLiteral("Blob");
+    case FieldType::Memo:
+        return QStringLiteral("Memo");
+    }
+    return QStringLiteral("?");
+}
+
+// ---- MemField
+
+const MemColumn &MemField::column() const
+{
+    return m_table->columns().at(m_column);
+}
+
+QVariant MemField::value() const
+{
+    return m_table->currentValue(m_column);
+}
+
+bool MemField::isNull() const
+{
+    return !value().isValid();
+}
+
+QString MemField::asString() const
+{
+    return MemTable::textOf(value(), column().type);
+}
+
+qint32 MemField::asInteger() const
+{
+    const qint64 v = asLargeInt();
+    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+        conversionError(value(), FieldType::Integer);
+    return qint32(v);
+}
+
+qint64 MemField::asLargeInt() const
+{
+    const QVariant v = value();
+    if (!v.isValid())
+        return 0;
+    switch (column().type) {
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        return v.toLongLong();
+    case FieldType::Boolean:
+        return v.toBool() ? 1 : 0;
+    case FieldType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+            conversionError(v, FieldType::LargeInt);
+        return std::llround(d);
+    }
+    case FieldType::String:
+    case FieldType::Memo: {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            conversionError(v, FieldType::Integer);
+        return n;
+    }
+    default:
+        conversionError(v, FieldType::Integer);
+    }
+}
+
+double MemField::asFloat() const
+{
+    const QVariant v = value();
+    if (!v.isValid())
+        return 0.0;
+    switch (column().type) {
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Float:
+        return v.toDouble();
+    case FieldType::String:
+    case FieldType::Memo: {
+        bool ok = false;
+        QString t = v.toString().trimmed();
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        const double d = t.toDouble(&ok);
+        if (!ok)
+            conversionError(v, FieldType::Float);
+        return d;
+    }
+    default:
+        conversionError(v, FieldType::Float);
+    }
+}
+
+bool MemField::asBoolean() const
+{
+    const QVariant v = value();
+    if (!v.isValid())
+        return false;
+    switch (column().type) {
+    case FieldType::Boolean:
+        return v.toBool();
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        return v.toLongLong() != 0;
+    case FieldType::String:
+    case FieldType::Memo: {
+        const QString t = v.toString().trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
+            return true;
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
+            return false;
+        conversionError(v, FieldType::Boolean);
+    }
+    default:
+        conversionError(v, FieldType::Boolean);
+    }
+}
+
+QDateTime MemField::asDateTime() const
+{
+    const QVariant v = value();
+    if (!v.isValid())
+        return {};
+    switch (column().type) {
+    case FieldType::DateTime:
+        return v.toDateTime();
+    case FieldType::Date:
+        return QDateTime(v.toDate(), QTime(0, 0));
+    case FieldType::Time:
+        return QDateTime(kZeroDate, v.toTime());
+    case FieldType::String:
+    case FieldType::Memo: {
+        const QDateTime dt = dateTimeFromText(v.toString());
+        if (!dt.isValid())
+            conversionError(v, FieldType::DateTime);
+        return dt;
+    }
+    default:
+        conversionError(v, FieldType::DateTime);
+    }
+}
+
+void MemField::setValue(const QVariant &value) const
+{
+    m_table->setValue(m_column, value);
+}
+
+// ---- MemTable
+
+MemTable::MemTable(QObject *parent) : QObject(parent) {}
+
+MemTable::MemTable(const MemTable &other) : QObject(nullptr)
+{
+    copyFrom(other);
+}
+
+MemTable::MemTable(MemTable &&other) noexcept
+    : QObject(nullptr), m_columns(std::move(other.m_columns)), m_rows(std::move(other.m_rows)),
+      m_buffer(std::move(other.m_buffer)), m_state(other.m_state), m_current(other.m_current),
+      m_eof(other.m_eof), m_bof(other.m_bof)
+{
+    other.m_columns.clear();
+    other.m_rows.clear();
+    other.m_state = State::Inactive;
+    other.m_current = -1;
+    other.m_eof = other.m_bof = true;
+}
+
+MemTable &MemTable::operator=(const MemTable &other)
+{
+    if (this != &other) {
+        emit aboutToReset();
+        copyFrom(other);
+        emit reset();
+        emit stateChanged(m_state);
+        emit currentChanged(m_current);
+    }
+    return *this;
+}
+
+MemTable &MemTable::operator=(MemTable &&other) noexcept
+{
+    if (this != &other) {
+        emit aboutToReset();
+        m_columns = std::move(other.m_columns);
+        m_rows = std::move(other.m_rows);
+        m_buffer = std::move(other.m_buffer);
+        m_state = other.m_state;
+        m_current = other.m_current;
+        m_eof = other.m_eof;
+        m_bof = other.m_bof;
+        other.m_columns.clear();
+        other.m_rows.clear();
+        other.m_state = State::Inactive;
+        other.m_current = -1;
+        other.m_eof = other.m_bof = true;
+        emit reset();
+        emit stateChanged(m_state);
+        emit currentChanged(m_current);
+    }
+    return *this;
+}
+
+MemTable::~MemTable() = default;
+
+void MemTable::copyFrom(const MemTable &other)
+{
+    m_columns = other.m_columns;
+    m_rows = other.m_rows;
+    m_buffer = other.m_buffer;
+    m_state = other.m_state;
+    m_current = other.m_current;
+    m_eof = other.m_eof;
+    m_bof = other.m_bof;
+}
+
+void MemTable::addColumn(const QString &name, FieldType type, int size)
+{
+    addColumn(MemColumn{name, type, size});
+}
+
+void MemTable::addColumn(const MemColumn &column)
+{
+    if (isActive())
+        throw ServerError(
+            tr("Não é possível acrescentar a coluna '%1' a uma tabela aberta.").arg(column.name));
+    emit aboutToReset();
+    m_columns.append(column);
+    for (MemRow &row : m_rows)
+        row.append(QVariant());
+    emit reset();
+}
+
+int MemTable::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int MemTable::requireColumn(const QString &name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw ServerError(tr("Campo '%1' não encontrado.").arg(name));
+    return i;
+}
+
+QVariant MemTable::normalized(const QVariant &value, FieldType type)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    QVariant v = value;
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        if (v.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        if (v.typeId() != QMetaType::QString && !v.convert(QMetaType(QMetaType::QString)))
+            conversionError(value, type);
+        return v;
+    case FieldType::Integer: {
+        bool ok = false;
+        const qint64 n =
+            v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
+        if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+            conversionError(value, type);
+        return QVariant(qint32(n));
+    }
+    case FieldType::LargeInt: {
+        bool ok = false;
+        const qint64 n =
+            v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
+        if (!ok)
+            conversionError(value, type);
+        return QVariant(n);
+    }
+    case FieldType::Float: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok)
+            conversionError(value, type);
+        return QVariant(d);
+    }
+    case FieldType::Boolean:
+        if (v.typeId() == QMetaType::QString) {
+            const QString t = v.toString().trimmed();
+            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
+                return QVariant(true);
+            if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
+                return QVariant(false);
+            conversionError(value, type);
+        }
+        if (!v.convert(QMetaType(QMetaType::Bool)))
+            conversionError(value, type);
+        return v;
+    case FieldType::Date: {
+        QDate d;
+        if (v.typeId() == QMetaType::QDateTime)
+            d = v.toDateTime().date();
+        else if (v.typeId() == QMetaType::QString)
+            d = dateTimeFromText(v.toString()).date();
+        else
+            d = v.toDate();
+        if (!d.isValid())
+            conversionError(value, type);
+        return QVariant(d);
+    }
+    case FieldType::Time: {
+        QTime t;
+        if (v.typeId() == QMetaType::QDateTime)
+            t = v.toDateTime().time();
+        else if (v.typeId() == QMetaType::QString)
+            t = QTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
+        else
+            t = v.toTime();
+        if (!t.isValid())
+            conversionError(value, type);
+        return QVariant(t);
+    }
+    case FieldType::DateTime: {
+        QDateTime dt;
+        if (v.typeId() == QMetaType::QDate)
+            dt = QDateTime(v.toDate(), QTime(0, 0));
+        else if (v.typeId() == QMetaType::QString)
+            dt = dateTimeFromText(v.toString());
+        else
+            dt = v.toDateTime();
+        if (!dt.isValid())
+            conversionError(value, type);
+        return QVariant(dt);
+    }
+    case FieldType::Blob:
+        if (v.typeId() == QMetaType::QString)
+            return v.toString().toUtf8();
+        if (!v.convert(QMetaType(QMetaType::QByteArray)))
+            conversionError(value, type);
+        return v;
+    }
+    return v;
+}
+
+QString MemTable::textOf(const QVariant &value, FieldType type)
+{
+    if (!value.isValid())
+        return QString();
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return value.toString();
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        return QString::number(value.toLongLong());
+    case FieldType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case FieldType::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Date:
+        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::Time:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case FieldType::DateTime: {
+        // As the client's Brazilian settings show it: the time only when there is one.
+        const QDateTime dt = value.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    case FieldType::Blob:
+        return QString::fromLatin1(value.toByteArray());
+    }
+    return value.toString();
+}
+
+void MemTable::appendRow(const MemRow &row)
+{
+    if (row.size() > m_columns.size())
+        throw ServerError(
+            tr("A linha tem %1 valores para %2 colunas.").arg(row.size()).arg(m_columns.size()));
+    MemRow stored;
+    stored.reserve(m_columns.size());
+    for (int i = 0; i < m_columns.size(); ++i)
+        stored.append(i < row.size() ? normalized(row.at(i), m_columns.at(i).type) : QVariant());
+    m_rows.append(std::move(stored));
+    const int at = int(m_rows.size()) - 1;
+    // An open table that was empty now stands on its first row.
+    if (isActive() && m_current < 0) {
+        m_eof = false;
+        setCurrent(0);
+    }
+    emit rowInserted(at);
+}
+
+QVariant MemTable::cell(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+        return {};
+    return m_rows.at(row).at(column);
+}
+
+void MemTable::load(const QList<MemColumn> &columns, QList<MemRow> rows)
+{
+    emit aboutToReset();
+    m_columns = columns;
+    m_rows = std::move(rows);
+    for (MemRow &row : m_rows)
+        row.resize(m_columns.size());
+    m_buffer.clear();
+    m_state = State::Browse;
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_eof = m_bof = true;
+    if (!m_rows.isEmpty())
+        m_eof = false;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+}
+
+void MemTable::open()
+{
+    if (isActive())
+        return;
+    if (m_columns.isEmpty())
+        throw ServerError(tr("A tabela não tem colunas."));
+    emit aboutToReset();
+    m_state = State::Browse;
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+}
+
+void MemTable::close()
+{
+    if (!isActive() && m_rows.isEmpty())
+        return;
+    emit aboutToReset();
+    m_rows.clear();
+    m_buffer.clear();
+    m_state = State::Inactive;
+    m_current = -1;
+    m_eof = m_bof = true;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+}
+
+void MemTable::clear()
+{
+    close();
+    if (m_columns.isEmpty())
+        return;
+    emit aboutToReset();
+    m_columns.clear();
+    emit reset();
+}
+
+void MemTable::requireActive(const char *operation) const
+{
+    if (!isActive())
+        throw ServerError(tr("Operação '%1' com a tabela fechada.").arg(QLatin1String(operation)));
+}
+
+void MemTable::requireBrowse(const char *operation) const
+{
+    requireActive(operation);
+    if (m_state != State::Browse)
+        throw ServerError(tr("Operação '%1' com a tabela em edição.").arg(QLatin1String(operation)));
+}
+
+void MemTable::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void MemTable::setCurrent(int row)
+{
+    if (m_current == row)
+        return;
+    m_current = row;
+    emit currentChanged(row);
+}
+
+void MemTable::first()
+{
+    if (!isActive())
+        return;
+    if (m_state != State::Browse)
+        cancel();
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    setCurrent(m_rows.isEmpty() ? -1 : 0);
+}
+
+void MemTable::last()
+{
+    if (!isActive())
+        return;
+    if (m_state != State::Browse)
+        cancel();
+    m_eof = true;
+    m_bof = m_rows.isEmpty();
+    setCurrent(int(m_rows.size()) - 1);
+}
+
+void MemTable::next()
+{
+    if (!isActive())
+        return;
+    if (m_state != State::Browse)
+        post();
+    m_bof = false;
+    if (m_current + 1 < m_rows.size())
+        setCurrent(m_current + 1);
+    else
+        m_eof = true;
+}
+
+void MemTable::prior()
+{
+    if (!isActive())
+        return;
+    if (m_state != State::Browse)
+        post();
+    m_eof = m_rows.isEmpty();
+    if (m_current > 0)
+        setCurrent(m_current - 1);
+    else
+        m_bof = true;
+}
+
+bool MemTable::eof() const
+{
+    return !isActive() || m_eof;
+}
+
+bool MemTable::bof() const
+{
+    return !isActive() || m_bof;
+}
+
+void MemTable::setRecNo(int row)
+{
+    requireBrowse("setRecNo");
+    if (row < 0 || row >= m_rows.size())
+        throw ServerError(tr("Linha %1 fora da tabela.").arg(row));
+    m_bof = m_eof = false;
+    setCurrent(row);
+}
+
+QVariant MemTable::currentValue(int column) const
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer.value(column);
+    if (m_state == State::Inactive || m_current < 0)
+        return {};
+    return m_rows.at(m_current).value(column);
+}
+
+MemField MemTable::fieldByName(const QString &name)
+{
+    return MemField(this, requireColumn(name));
+}
+
+QVariant MemTable::value(const QString &name) const
+{
+    return currentValue(requireColumn(name));
+}
+
+bool MemTable::isNull(const QString &name) const
+{
+    return !value(name).isValid();
+}
+
+QString MemTable::asString(const QString &name) const
+{
+    return MemField(const_cast<MemTable *>(this), requireColumn(name)).asString();
+}
+
+qint32 MemTable::asInteger(const QString &name) const
+{
+    return MemField(const_cast<MemTable *>(this), requireColumn(name)).asInteger();
+}
+
+qint64 MemTable::asLargeInt(const QString &name) const
+{
+    return MemField(const_cast<MemTable *>(this), requireColumn(name)).asLargeInt();
+}
+
+double MemTable::asFloat(const QString &name) const
+{
+    return MemField(const_cast<MemTable *>(this), requireColumn(name)).asFloat();
+}
+
+bool MemTable::asBoolean(const QString &name) const
+{
+    return MemField(const_cast<MemTable *>(this), requireColumn(name)).asBoolean();
+}
+
+QDateTime MemTable::asDateTime(const QString &name) const
+{
+    return MemField(const_cast<MemTable *>(this), requireColumn(name)).asDateTime();
+}
+
+void MemTable::append()
+{
+    requireActive("append");
+    if (m_state != State::Browse)
+        post();
+    m_buffer = MemRow(m_columns.size());
+    setState(State::Insert);
+}
+
+void MemTable::edit()
+{
+    requireActive("edit");
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_current < 0)
+        throw ServerError(tr("Não há registro para editar."));
+    m_buffer = m_rows.at(m_current);
+    setState(State::Edit);
+}
+
+void MemTable::setValue(const QString &name, const QVariant &value)
+{
+    setValue(requireColumn(name), value);
+}
+
+void MemTable::setValue(int column, const QVariant &value)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw ServerError(tr("A tabela não está em edição."));
+    if (column < 0 || column >= m_columns.size())
+        throw ServerError(tr("Coluna %1 não existe.").arg(column));
+    m_buffer[column] = normalized(value, m_columns.at(column).type);
+}
+
+void MemTable::post()
+{
+    if (m_state == State::Insert) {
+        m_rows.append(m_buffer);
+        m_buffer.clear();
+        const int at = int(m_rows.size()) - 1;
+        m_state = State::Browse;
+        emit rowInserted(at);
+        emit stateChanged(m_state);
+        m_bof = m_eof = false;
+        setCurrent(at);
+    } else if (m_state == State::Edit) {
+        m_rows[m_current] = m_buffer;
+        m_buffer.clear();
+        m_state = State::Browse;
+        emit rowChanged(m_current);
+        emit stateChanged(m_state);
+    }
+}
+
+void MemTable::cancel()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    m_buffer.clear();
+    setState(State::Browse);
+}
+
+void MemTable::remove()
+{
+    requireActive("remove");
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (m_current < 0)
+        throw ServerError(tr("Não há registro para excluir."));
+    const int at = m_current;
+    emit rowAboutToBeRemoved(at);
+    m_rows.removeAt(at);
+    emit rowRemoved(at);
+    if (m_rows.isEmpty()) {
+        m_eof = m_bof = true;
+        setCurrent(-1);
+    } else {
+        m_current = -1; // force the notification even when the index stays the same
+        setCurrent(std::min(at, int(m_rows.size()) - 1));
+    }
+}
+
+void MemTable::sortBy(const QString &name, Qt::SortOrder order)
+{
+    const int column = requireColumn(name);
+    requireBrowse("sortBy");
+    const FieldType type = m_columns.at(column).type;
+    emit aboutToReset();
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const MemRow &a, const MemRow &b) {
+        const int c = compareValues(a.at(column), b.at(column), type);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    m_bof = true;
+    m_eof = m_rows.isEmpty();
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    emit reset();
+    emit currentChanged(m_current);
+}

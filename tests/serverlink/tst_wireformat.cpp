@@ -1,0 +1,396 @@
+#include "BinaryStorage.h"
+#include "DataSetList.h"
+#include "MemTable.h"
+#include "ServerError.h"
+#include "Zlib.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(RZ_FIXTURE_DIR "/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return f.readAll();
+}
+
+// A table with every column type and the awkward values: accents, nulls, empty text, extremes.
+MemTable everyType()
+{
+    MemTable t;
+    t.addColumn(QStringLiteral("NOME"), FieldType::String, 40);
+    t.addColumn(QStringLiteral("CODIGO"), FieldType::Integer);
+    t.addColumn(QStringLiteral("TOTAL"), FieldType::LargeInt);
+    t.addColumn(QStringLiteral("VALOR"), FieldType::Float);
+    t.addColumn(QStringLiteral("ATIVO"), FieldType::Boolean);
+    t.addColumn(QStringLiteral("DATA"), FieldType::Date);
+    t.addColumn(QStringLiteral("HORA"), FieldType::Time);
+    t.addColumn(QStringLiteral("QUANDO"), FieldType::DateTime);
+    t.addColumn(QStringLiteral("FOTO"), FieldType::Blob);
+    t.addColumn(QStringLiteral("OBS"), FieldType::Memo);
+    t.appendRow({QStringLiteral("João D'Ávila ç ã é ü ∑ 😀"), 2147483647, Q_INT64_C(-9007199254740993),
+                 1234.5625, true, QDate(2026, 12, 16), QTime(23, 59, 59, 999),
+                 QDateTime(QDate(2026, 12, 16), QTime(23, 59, 0)), QByteArray("\x00\xff\x01", 3),
+                 QStringLiteral("linha 1\r\nlinha 2")});
+    t.appendRow({QString(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                 QVariant(), QVariant(), QVariant()});
+    t.appendRow({QStringLiteral(""), -2147483647 - 1, Q_INT64_C(0), -0.1, false, QDate(1, 1, 1), QTime(0, 0),
+                 QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QByteArray(""), QStringLiteral("")});
+    t.appendRow({QStringLiteral("x"), 0, Q_INT64_C(9223372036854775807), 1e300, true, QDate(9999, 12, 31),
+                 QTime(12, 0), QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0, 1)), QVariant(), QVariant()});
+    return t;
+}
+
+void compareTables(const MemTable &a, const MemTable &b)
+{
+    QCOMPARE(b.columnCount(), a.columnCount());
+    for (int c = 0; c < a.columnCount(); ++c) {
+        QCOMPARE(b.columns().at(c).name, a.columns().at(c).name);
+        QCOMPARE(int(b.columns().at(c).type), int(a.columns().at(c).type));
+    }
+    QCOMPARE(b.rowCount(), a.rowCount());
+    for (int r = 0; r < a.rowCount(); ++r) {
+        for (int c = 0; c < a.columnCount(); ++c) {
+            const QVariant x = a.cell(r, c), y = b.cell(r, c);
+            QVERIFY2(x.isValid() == y.isValid(), qPrintable(QStringLiteral("null at %1,%2").arg(r).arg(c)));
+            QVERIFY2(
+                x == y,
+                qPrintable(QStringLiteral("%1,%2: %3 != %4").arg(r).arg(c).arg(x.toString(), y.toString())));
+        }
+    }
+}
+
+} // namespace
+
+class TestWireFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void binaryRoundTripKeepsEveryTypeAndNull()
+    {
+        const MemTable t = everyType();
+        QString name;
+        const MemTable back = readBinaryStorage(writeBinaryStorage(t, QStringLiteral("Consulta")), &name);
+        QCOMPARE(name, QStringLiteral("Consulta"));
+        compareTables(t, back);
+        QVERIFY(back.isActive());
+        QCOMPARE(back.recNo(), 0);
+    }
+
+    void binaryHeaderAndDictionaryFollowTheLayout()
+    {
+        MemTable t;
+        t.addColumn(QStringLiteral("A"), FieldType::Integer);
+        t.appendRow({7});
+        const QByteArray s = writeBinaryStorage(t, QStringLiteral("Table"));
+        QVERIFY(s.startsWith("ADBS"));
+        QCOMPARE(qFromLittleEndian<quint16>(s.constData() + 4), quint16(15));
+        QCOMPARE(s.mid(6, 2), QByteArray(2, '\0'));
+        const quint32 dict = qFromLittleEndian<quint32>(s.constData() + 8);
+        QVERIFY(dict > 12 && dict < quint32(s.size()));
+        QCOMPARE(quint8(s.at(12)), quint8(0xFF)); // Manager begins the object stream
+        QCOMPARE(quint8(s.at(13)), quint8(0));    // as the first name of the dictionary
+        // First dictionary entry: "Manager" in UTF-16LE.
+        QCOMPARE(qFromLittleEndian<quint16>(s.constData() + dict), quint16(14));
+        QCOMPARE(s.mid(dict + 2, 14), QByteArray("M\0a\0n\0a\0g\0e\0r\0", 14));
+        QCOMPARE(quint8(s.at(dict - 1)), quint8(0xFE)); // Manager ends right before the dictionary
+    }
+
+    void zeroAndManyRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("many") << 20000;
+    }
+
+    void zeroAndManyRows()
+    {
+        QFETCH(int, rows);
+        MemTable t;
+        t.addColumn(QStringLiteral("ID"), FieldType::Integer);
+        t.addColumn(QStringLiteral("NOME"), FieldType::String, 20);
+        for (int i = 0; i < rows; ++i)
+            t.appendRow({i, QStringLiteral("nome %1").arg(i)});
+        const QString text = encodeDataSetString(t, QStringLiteral("X"));
+        const MemTable back = decodeDataSetString(text);
+        QCOMPARE(back.rowCount(), rows);
+        QCOMPARE(back.columnCount(), 2);
+        QCOMPARE(back.eof(), rows == 0);
+        if (rows > 0)
+            QCOMPARE(back.cell(rows - 1, 1).toString(), QStringLiteral("nome %1").arg(rows - 1));
+    }
+
+    void base64IsBrokenEvery76CharactersWithoutTrailingBreak()
+    {
+        const QString lines = base64Lines(QByteArray(200, 'a'));
+        const QStringList parts = lines.split(QStringLiteral("\r\n"));
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts.at(0).size(), 76);
+        QCOMPARE(parts.at(3).size(), 268 - 3 * 76);
+        QVERIFY(!lines.endsWith(QLatin1Char('\n')));
+        QCOMPARE(fromBase64Lines(lines), QByteArray(200, 'a'));
+    }
+
+    void compressedStringIsZlibNotGzip()
+    {
+        MemTable t;
+        t.addColumn(QStringLiteral("A"), FieldType::String);
+        t.appendRow({QStringLiteral("abc")});
+        const QByteArray z = fromBase64Lines(encodeDataSetString(t, QStringLiteral("A")));
+        QCOMPARE(quint8(z.at(0)), quint8(0x78));
+        QCOMPARE(quint8(z.at(1)), quint8(0x9C)); // window 15, default level
+        QVERIFY(zlibstream::inflate(z).startsWith("ADBS"));
+    }
+
+    void handMadeFixture_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("12-byte header") << fixture("clinics.adbs");
+        QTest::newRow("10-byte header") << fixture("clinics-header10.adbs");
+        QTest::newRow("zlib") << fixture("clinics.adbs.z");
+    }
+
+    void handMadeFixture()
+    {
+        QFETCH(QByteArray, bytes);
+        QString name;
+        MemTable t = readBinaryStorage(bytes, &name);
+        QCOMPARE(name, QStringLiteral("LOJAS"));
+        QCOMPARE(t.columnCount(), 11);
+        QCOMPARE(int(t.columns().at(1).type), int(FieldType::String));
+        QCOMPARE(t.columns().at(1).size, 30);
+        QCOMPARE(int(t.columns().at(3).type), int(FieldType::Float));
+        QCOMPARE(int(t.columns().at(9).type), int(FieldType::LargeInt));
+        QCOMPARE(int(t.columns().at(10).type), int(FieldType::Memo));
+        QCOMPARE(t.rowCount(), 3); // the deleted row is not data
+
+        QCOMPARE(t.asInteger(QStringLiteral("codigo")), 17);
+        QCOMPARE(t.asString(QStringLiteral("FANTASIA")), QStringLiteral("Clínica São José"));
+        QCOMPARE(t.asString(QStringLiteral("NOME")), QStringLiteral("Ação & Saúde"));
+        QCOMPARE(t.asFloat(QStringLiteral("SALDO")), 1234.56);
+        QCOMPARE(t.asFloat(QStringLiteral("LIMITE")), 1500.25);
+        QCOMPARE(t.value(QStringLiteral("ABERTURA")).toDate(), QDate(2001, 2, 3));
+        QCOMPARE(t.asDateTime(QStringLiteral("ALTERADO")), QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30)));
+        QCOMPARE(t.value(QStringLiteral("HORA")).toTime(), QTime(8, 5));
+        QCOMPARE(t.asBoolean(QStringLiteral("ATIVO")), true);
+        QCOMPARE(t.asLargeInt(QStringLiteral("TOTAL")), Q_INT64_C(9007199254740993));
+        QCOMPARE(t.asString(QStringLiteral("OBS")), QStringLiteral("linha 1\r\nlinha 2"));
+
+        t.next();
+        QCOMPARE(t.asInteger(QStringLiteral("CODIGO")), -2);
+        QVERIFY(t.isNull(QStringLiteral("FANTASIA")));
+        QVERIFY(!t.isNull(QStringLiteral("NOME")));
+        QCOMPARE(t.asString(QStringLiteral("NOME")), QString());
+        QCOMPARE(t.asBoolean(QStringLiteral("ATIVO")), false);
+        QCOMPARE(t.asFloat(QStringLiteral("SALDO")), -5.5);
+        QVERIFY(t.isNull(QStringLiteral("ALTERADO")));
+
+        t.next();
+        QCOMPARE(t.asString(QStringLiteral("FANTASIA")), QStringLiteral("Novo")); // the current version
+        t.next();
+        QVERIFY(t.eof());
+    }
+
+    void malformedBinaryThrows_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = fixture("clinics.adbs");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("bad magic") << QByteArray("XDBS").append(good.mid(4));
+        QTest::newRow("old version") << QByteArray("ADBS\x04\x00", 6).append(good.mid(6));
+        QTest::newRow("truncated objects") << good.left(300);
+        QByteArray badOffset = good;
+        qToLittleEndian<quint32>(0xFFFFFFF0u, badOffset.data() + 8);
+        QTest::newRow("dictionary offset past the end") << badOffset;
+        QByteArray badIndex = good;
+        badIndex[13] = char(0x7F); // Manager's name index outside the dictionary
+        QTest::newRow("name index out of range") << badIndex;
+        QByteArray hugeString = good;
+        // Table's Name length (right after its property index) made enormous.
+        const qsizetype at = good.indexOf(QByteArray("L\0O\0J\0A\0S\0", 10)) - 4;
+        qToLittleEndian<quint32>(0x7FFFFFF0u, hugeString.data() + at);
+        QTest::newRow("string longer than the stream") << hugeString;
+        QTest::newRow("zlib truncated") << fixture("clinics.adbs.z").left(100);
+    }
+
+    void malformedBinaryThrows()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY_THROWS_EXCEPTION(ServerError, readBinaryStorage(bytes));
+    }
+
+    void dataSetListWriterUsesTheMarshalledForm()
+    {
+        DataSetList list;
+        list.append({QStringLiteral("A"), everyType()});
+        list.append({QString(), everyType()});
+        const QJsonObject root = writeDataSetList(list).toObject();
+        QCOMPARE(root.value(QStringLiteral("type")).toString(),
+                 QStringLiteral("Data.FireDACJSONReflect.TFDJSONDataSets"));
+        QCOMPARE(root.value(QStringLiteral("id")).toInt(), 1);
+        const QJsonObject x =
+            root.value(QStringLiteral("fields")).toObject().value(QStringLiteral("FDataSets")).toObject();
+        QCOMPARE(x.value(QStringLiteral("type")).toString(), QStringLiteral("System.JSON.TJSONObject"));
+        QCOMPARE(x.value(QStringLiteral("id")).toInt(), 2);
+        const QJsonArray members =
+            x.value(QStringLiteral("fields")).toObject().value(QStringLiteral("FMembers")).toArray();
+        QCOMPARE(members.size(), 2);
+        const QJsonObject pair = members.at(0).toObject();
+        QCOMPARE(pair.value(QStringLiteral("id")).toInt(), 3);
+        const QJsonObject key =
+            pair.value(QStringLiteral("fields")).toObject().value(QStringLiteral("FJsonString")).toObject();
+        QCOMPARE(key.value(QStringLiteral("id")).toInt(), 4);
+        const QJsonObject builder =
+            key.value(QStringLiteral("fields")).toObject().value(QStringLiteral("FStrBuffer")).toObject();
+        QCOMPARE(builder.value(QStringLiteral("id")).toInt(), 5);
+        QCOMPARE(builder.value(QStringLiteral("fields")).toObject().value(QStringLiteral("FData")).toString(),
+                 QStringLiteral("A"));
+        QCOMPARE(members.at(1).toObject().value(QStringLiteral("id")).toInt(), 8);
+
+        const DataSetList back = readDataSetList(writeDataSetList(list));
+        QCOMPARE(back.size(), 2);
+        QCOMPARE(back.at(0).name, QStringLiteral("A"));
+        QCOMPARE(back.at(1).name, QString());
+        compareTables(list.at(1).table, back.at(1).table);
+    }
+
+    void dataSetListReadsEveryForm_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("sets");
+        QTest::newRow("older names, FValue, ref, skipped non-string") << fixture("reply-dbxjson.json") << 1;
+        QTest::newRow("plain name to string") << fixture("reply-plain.json") << 1;
+        QTest::newRow("string builder longer than its text") << fixture("reply-stringbuilder.json") << 1;
+    }
+
+    void dataSetListReadsEveryForm()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, sets);
+        const DataSetList list = readDataSetListDocument(json);
+        QCOMPARE(list.size(), sets);
+        QCOMPARE(list.at(0).table.rowCount(), 3);
+        QCOMPARE(list.at(0).table.asString(QStringLiteral("FANTASIA")), QStringLiteral("Clínica São José"));
+    }
+
+    void malformedListThrows_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("not json") << QByteArray("{\"result\":[");
+        QTest::newRow("null list") << QByteArray("{\"result\":[null]}");
+        QTest::newRow("empty result") << QByteArray("{\"result\":[]}");
+        QTest::newRow("bad base64") << QByteArray("{\"result\":[{\"X\":\"@@@\"}]}");
+        QTest::newRow("base64 not zlib") << QByteArray("{\"result\":[{\"X\":\"QUJDRA==\"}]}");
+        QTest::newRow("dangling ref") << QByteArray(
+            "{\"type\":\"Data.FireDACJSONReflect.TFDJSONDataSets\",\"id\":1,\"fields\":{\"FDataSets\":"
+            "{\"type\":\"System.JSON.TJSONObject\",\"ref\":9}}}");
+        QTest::newRow("self ref") << QByteArray(
+            "{\"type\":\"T\",\"id\":1,\"fields\":{\"FDataSets\":{\"type\":\"System.JSON.TJSONObject\","
+            "\"id\":2,\"fields\":{\"FMembers\":[{\"type\":\"P\",\"ref\":1}]}}}}");
+        QTest::newRow("server error") << QByteArray("{\"error\":\"falhou\"}");
+    }
+
+    void malformedListThrows()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(ServerError, readDataSetListDocument(json));
+    }
+
+    void inflateRefusesBombs()
+    {
+        const QByteArray bomb = zlibstream::compress(QByteArray(8 << 20, '\0'));
+        QVERIFY_THROWS_EXCEPTION(ServerError, zlibstream::inflate(bomb, 1 << 20));
+        QCOMPARE(zlibstream::inflate(bomb).size(), qsizetype(8 << 20));
+    }
+
+    void tableReadsByCaseInsensitiveNameAndConverts()
+    {
+        MemTable t;
+        t.addColumn(QStringLiteral("Codigo"), FieldType::String);
+        t.addColumn(QStringLiteral("DtHoje"), FieldType::DateTime);
+        t.appendRow({QStringLiteral(" 42 "), QDateTime(QDate(2026, 1, 2), QTime(23, 59))});
+        t.open();
+        QCOMPARE(t.asInteger(QStringLiteral("CODIGO")), 42);
+        QCOMPARE(t.fieldByName(QStringLiteral("dthoje")).asDateTime().date(), QDate(2026, 1, 2));
+        QCOMPARE(t.asString(QStringLiteral("DTHOJE")), QStringLiteral("02/01/2026 23:59:00"));
+        QVERIFY_THROWS_EXCEPTION(ServerError, t.asString(QStringLiteral("NADA")));
+        QVERIFY_THROWS_EXCEPTION(ServerError, t.asInteger(QStringLiteral("DTHOJE")));
+        QVERIFY_THROWS_EXCEPTION(ServerError,
+                                 t.appendRow({QStringLiteral("1"), QStringLiteral("não é data")}));
+    }
+
+    void tableEditingAndNotifications()
+    {
+        MemTable t;
+        t.addColumn(QStringLiteral("ID"), FieldType::Integer);
+        t.addColumn(QStringLiteral("NOME"), FieldType::String);
+        t.open();
+        QVERIFY(t.eof());
+        QSignalSpy inserted(&t, &MemTable::rowInserted);
+        QSignalSpy changed(&t, &MemTable::rowChanged);
+        QSignalSpy removed(&t, &MemTable::rowRemoved);
+        QSignalSpy reset(&t, &MemTable::reset);
+
+        t.append();
+        t.setValue(QStringLiteral("id"), 2);
+        t.setValue(QStringLiteral("nome"), QStringLiteral("b"));
+        QCOMPARE(t.asString(QStringLiteral("NOME")), QStringLiteral("b")); // reads see the buffer
+        t.post();
+        t.append();
+        t.setValue(QStringLiteral("ID"), QStringLiteral("1"));
+        t.cancel();
+        QCOMPARE(t.rowCount(), 1);
+        t.append();
+        t.setValue(QStringLiteral("ID"), 1);
+        t.setValue(QStringLiteral("NOME"), QStringLiteral("a"));
+        t.post();
+        t.append();
+        t.setValue(QStringLiteral("ID"), 3);
+        t.post();
+        QCOMPARE(inserted.count(), 3);
+        QCOMPARE(t.recNo(), 2);
+
+        t.setRecNo(0);
+        t.edit();
+        t.setValue(QStringLiteral("NOME"), QStringLiteral("B"));
+        t.post();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toInt(), 0);
+
+        t.sortBy(QStringLiteral("ID"));
+        QCOMPARE(t.asInteger(QStringLiteral("ID")), 1);
+        t.sortBy(QStringLiteral("NOME"), Qt::DescendingOrder);
+        QCOMPARE(t.asString(QStringLiteral("NOME")), QStringLiteral("B"));
+        t.last();
+        QVERIFY(t.isNull(QStringLiteral("NOME"))); // nulls sort first, so last when descending
+        t.remove();
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(t.rowCount(), 2);
+        QVERIFY(reset.count() >= 2);
+
+        QVERIFY_THROWS_EXCEPTION(ServerError, t.setValue(QStringLiteral("ID"), 5)); // not editing
+        t.append();
+        QVERIFY_THROWS_EXCEPTION(ServerError, t.setValue(QStringLiteral("ID"), QStringLiteral("x")));
+        t.cancel();
+
+        t.close();
+        QVERIFY(t.eof());
+        QCOMPARE(t.rowCount(), 0);
+        QCOMPARE(t.columnCount(), 2);
+        t.clear();
+        QCOMPARE(t.columnCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWireFormat)
+#include "tst_wireformat.moc"
