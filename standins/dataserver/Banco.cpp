@@ -1,0 +1,551 @@
+#include "Banco.h"
+
+#include "DadosDemo.h"
+
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+std::atomic<quint64> Banco::s_proximoId{1};
+
+namespace {
+
+// Connections this thread opened, closed when the thread ends.
+struct ConexoesDaThread
+{
+    QHash<quint64, QString> nomes;
+    ~ConexoesDaThread()
+    {
+        for (const QString &nome : std::as_const(nomes)) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(nome, false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(nome);
+        }
+    }
+};
+thread_local ConexoesDaThread t_conexoes;
+
+QString mensagemDe(const QSqlError &erro)
+{
+    QString texto = erro.databaseText().trimmed();
+    if (texto.isEmpty())
+        texto = erro.text().trimmed();
+    if (texto.isEmpty())
+        texto = QStringLiteral("erro desconhecido do banco de dados");
+    return texto;
+}
+
+// Year, month and day of a text in either wire form, as one sortable number; -1 when it is not a date.
+int chaveData(const char *p, int n)
+{
+    auto dig = [&](int i, int k) {
+        int v = 0;
+        for (int j = i; j < i + k; ++j) {
+            if (j >= n || p[j] < '0' || p[j] > '9')
+                return -1;
+            v = v * 10 + (p[j] - '0');
+        }
+        return v;
+    };
+    int a = -1, m = -1, d = -1;
+    if (n >= 10 && p[4] == '-' && p[7] == '-') {
+        a = dig(0, 4), m = dig(5, 2), d = dig(8, 2);
+    } else if (n >= 10 && p[2] == '/' && p[5] == '/') {
+        m = dig(0, 2), d = dig(3, 2), a = dig(6, 4);
+    }
+    if (a < 0 || m < 0 || d < 0)
+        return -1;
+    return a * 10000 + m * 100 + d;
+}
+
+// Collation of date columns on SQLite: the client writes dates month/day/year, stored ones are ISO; both
+// compare as dates. Texts that are not dates fall back to byte order, after every date.
+int comparaDatas(void *, int n1, const void *v1, int n2, const void *v2)
+{
+    const auto *a = static_cast<const char *>(v1);
+    const auto *b = static_cast<const char *>(v2);
+    const int ka = chaveData(a, n1), kb = chaveData(b, n2);
+    if (ka >= 0 && kb >= 0)
+        return ka < kb ? -1 : (ka > kb ? 1 : 0);
+    if (ka >= 0)
+        return -1;
+    if (kb >= 0)
+        return 1;
+    const int r = std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
+    return r != 0 ? r : (n1 < n2 ? -1 : (n1 > n2 ? 1 : 0));
+}
+
+// Statements from the wire may read and change rows, nothing else: no schema changes, no other database
+// files, no pragmas, no transactions left open across requests.
+int autorizaCliente(void *, int acao, const char *, const char *, const char *, const char *)
+{
+    switch (acao) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+sqlite3 *handleSqlite(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.constData());
+}
+
+PGconn *handlePg(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(v.constData());
+}
+
+QString identificador(const QString &nome)
+{
+    QString t = nome;
+    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+Resultado::Tipo tipoDeclarado(const QByteArray &decl, bool &conhecido, int &tamanho)
+{
+    conhecido = true;
+    const QByteArray d = decl.toUpper();
+    const int abre = d.indexOf('(');
+    if (abre > 0)
+        tamanho = d.mid(abre + 1, d.indexOf(')') - abre - 1).trimmed().toInt();
+    if (d.contains("INT"))
+        return Resultado::Tipo::Inteiro;
+    if (d.contains("TIMESTAMP") || d.contains("DATETIME"))
+        return Resultado::Tipo::DataHora;
+    if (d.contains("DATE"))
+        return Resultado::Tipo::Data;
+    if (d.contains("TIME"))
+        return Resultado::Tipo::Hora;
+    if (d.contains("CHAR") || d.contains("TEXT") || d.contains("CLOB"))
+        return Resultado::Tipo::Texto;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUMERIC") ||
+        d.contains("DECIMAL"))
+        return Resultado::Tipo::Real;
+    if (d.contains("BOOL"))
+        return Resultado::Tipo::Logico;
+    conhecido = false;
+    return Resultado::Tipo::Texto;
+}
+
+Resultado::Tipo tipoQt(QMetaType::Type t)
+{
+    switch (t) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+        return Resultado::Tipo::Inteiro;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return Resultado::Tipo::Inteiro64;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Resultado::Tipo::Real;
+    case QMetaType::Bool:
+        return Resultado::Tipo::Logico;
+    case QMetaType::QDate:
+        return Resultado::Tipo::Data;
+    case QMetaType::QTime:
+        return Resultado::Tipo::Hora;
+    case QMetaType::QDateTime:
+        return Resultado::Tipo::DataHora;
+    default:
+        return Resultado::Tipo::Texto;
+    }
+}
+
+QVariant converte(const QVariant &v, Resultado::Tipo tipo)
+{
+    if (v.isNull())
+        return QVariant();
+    switch (tipo) {
+    case Resultado::Tipo::Inteiro:
+        return QVariant(v.toInt());
+    case Resultado::Tipo::Inteiro64:
+        return QVariant(v.toLongLong());
+    case Resultado::Tipo::Real:
+        return QVariant(v.toDouble());
+    case Resultado::Tipo::Logico:
+        return QVariant(v.toBool());
+    case Resultado::Tipo::Data: {
+        if (v.typeId() == QMetaType::QDate)
+            return v;
+        if (v.typeId() == QMetaType::QDateTime)
+            return QVariant(v.toDateTime().date());
+        const QDate d = Banco::leData(v.toString());
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case Resultado::Tipo::Hora: {
+        if (v.typeId() == QMetaType::QTime)
+            return v;
+        QTime t = QTime::fromString(v.toString(), Qt::ISODate);
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case Resultado::Tipo::DataHora: {
+        if (v.typeId() == QMetaType::QDateTime)
+            return v;
+        QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODate);
+        return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case Resultado::Tipo::Texto:
+        return QVariant(v.toString());
+    }
+    return v;
+}
+
+// A column without a declared type (an expression): typed by what its values hold.
+Resultado::Tipo infereTipo(const QList<QVariantList> &linhas, int coluna)
+{
+    bool algum = false, todosInteiros = true, cabem32 = true, todosNumeros = true, todasDatas = true;
+    for (const QVariantList &linha : linhas) {
+        const QVariant &v = linha.at(coluna);
+        if (v.isNull())
+            continue;
+        algum = true;
+        const int t = v.typeId();
+        const bool inteiro = t == QMetaType::LongLong || t == QMetaType::Int;
+        todosInteiros = todosInteiros && inteiro;
+        if (inteiro) {
+            const qlonglong n = v.toLongLong();
+            cabem32 =
+                cabem32 && n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
+        }
+        todosNumeros = todosNumeros && (inteiro || t == QMetaType::Double);
+        if (t == QMetaType::QString) {
+            const QString s = v.toString();
+            todasDatas = todasDatas && s.size() == 10 && s.at(4) == QLatin1Char('-') &&
+                         QDate::fromString(s, Qt::ISODate).isValid();
+        } else {
+            todasDatas = false;
+        }
+    }
+    if (!algum)
+        return Resultado::Tipo::Texto;
+    if (todosInteiros)
+        return cabem32 ? Resultado::Tipo::Inteiro : Resultado::Tipo::Inteiro64;
+    if (todosNumeros)
+        return Resultado::Tipo::Real;
+    // SQLite's current_date and date() give ISO text; such a column is a date column.
+    if (todasDatas)
+        return Resultado::Tipo::Data;
+    return Resultado::Tipo::Texto;
+}
+
+} // namespace
+
+Banco::Banco(const ServerConfig &config) : m_config(config), m_id(s_proximoId++) {}
+
+Banco::~Banco()
+{
+    const QString nome = t_conexoes.nomes.take(m_id);
+    if (!nome.isEmpty()) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(nome, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(nome);
+    }
+}
+
+QDate Banco::leData(const QString &texto)
+{
+    const QByteArray b = texto.trimmed().toLatin1();
+    const int k = chaveData(b.constData(), static_cast<int>(b.size()));
+    if (k < 0)
+        return QDate();
+    return QDate(k / 10000, (k / 100) % 100, k % 100);
+}
+
+QSqlDatabase Banco::abre(const QString &nome, bool dono)
+{
+    const bool sqlite = m_config.backend == ServerConfig::Backend::Sqlite;
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), nome);
+    if (sqlite) {
+        db.setDatabaseName(m_config.sqlitePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    } else {
+        const ServerConfig::PgConnection &c = dono ? m_config.pgDono : m_config.pgCliente;
+        db.setHostName(m_config.pgHost);
+        db.setPort(m_config.pgPort);
+        db.setDatabaseName(m_config.pgBanco);
+        db.setUserName(c.usuario);
+        if (!c.senha.isEmpty())
+            db.setPassword(c.senha);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    }
+    if (!db.open()) {
+        const QString erro = mensagemDe(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nome);
+        throw ErroBanco(erro);
+    }
+    if (sqlite) {
+        sqlite3 *h = handleSqlite(db);
+        if (!h)
+            throw ErroBanco(QStringLiteral("driver SQLite sem acesso ao banco"));
+        sqlite3_create_collation_v2(h, "DATAMDY", SQLITE_UTF8, nullptr, comparaDatas, nullptr);
+        if (!dono)
+            sqlite3_set_authorizer(h, autorizaCliente, nullptr);
+    } else {
+        // The client writes date literals month/day/year (DataSQL).
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SET datestyle TO 'ISO, MDY'")))
+            throw ErroBanco(mensagemDe(q.lastError()));
+    }
+    return db;
+}
+
+QSqlDatabase Banco::conexao()
+{
+    const auto it = t_conexoes.nomes.constFind(m_id);
+    if (it != t_conexoes.nomes.constEnd()) {
+        QSqlDatabase db = QSqlDatabase::database(*it, false);
+        if (db.isOpen())
+            return db;
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(*it);
+        t_conexoes.nomes.remove(m_id);
+    }
+    static std::atomic<quint64> contador{0};
+    const QString nome = QStringLiteral("rz-cliente-%1-%2").arg(m_id).arg(contador++);
+    QSqlDatabase db = abre(nome, false);
+    t_conexoes.nomes.insert(m_id, nome);
+    return db;
+}
+
+void Banco::liberaConexao()
+{
+    const auto it = t_conexoes.nomes.constFind(m_id);
+    if (it == t_conexoes.nomes.constEnd())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(*it, false);
+    if (!db.isOpen())
+        return;
+    if (PGconn *pg = handlePg(db)) {
+        if (PQstatus(pg) != CONNECTION_OK) {
+            // A lost connection is opened again by the next request.
+            db.close();
+        } else if (PQtransactionStatus(pg) != PQTRANS_IDLE) {
+            // A command may have opened a transaction; it must not leak into the next request.
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+}
+
+Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend)
+{
+    Resultado r;
+    const QSqlRecord rec = query.record();
+    const int n = rec.count();
+    QList<bool> declarado(n, true);
+    sqlite3_stmt *stmt = nullptr;
+    if (backend == ServerConfig::Backend::Sqlite) {
+        const QVariant h = query.result()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+            stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+    }
+    for (int i = 0; i < n; ++i) {
+        Resultado::Coluna c;
+        const QSqlField f = rec.field(i);
+        c.nome = f.name();
+        if (stmt) {
+            const char *decl = sqlite3_column_decltype(stmt, i);
+            bool conhecido = false;
+            c.tipo = tipoDeclarado(QByteArray(decl ? decl : ""), conhecido, c.tamanho);
+            declarado[i] = conhecido;
+        } else {
+            // PostgreSQL folds unquoted names to lower case; the client's SQL names everything in capitals.
+            c.nome = c.nome.toUpper();
+            c.tipo = tipoQt(static_cast<QMetaType::Type>(f.metaType().id()));
+            if (c.tipo == Resultado::Tipo::Texto && f.length() > 0)
+                c.tamanho = f.length();
+        }
+        r.colunas.append(c);
+    }
+    while (query.next()) {
+        QVariantList linha;
+        linha.reserve(n);
+        for (int i = 0; i < n; ++i)
+            linha.append(query.value(i));
+        r.linhas.append(std::move(linha));
+    }
+    for (int i = 0; i < n; ++i) {
+        Resultado::Coluna &c = r.colunas[i];
+        if (!declarado.at(i))
+            c.tipo = infereTipo(r.linhas, i);
+        for (QVariantList &linha : r.linhas)
+            linha[i] = converte(linha.at(i), c.tipo);
+    }
+    return r;
+}
+
+Resultado Banco::consulta(const QString &sql)
+{
+    QSqlDatabase db = conexao();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw ErroBanco(mensagemDe(q.lastError()));
+    if (!q.isSelect())
+        throw ErroBanco(QStringLiteral("a consulta não devolveu linhas"));
+    return leResultado(q, m_config.backend);
+}
+
+int Banco::comando(const QString &sql)
+{
+    QSqlDatabase db = conexao();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw ErroBanco(mensagemDe(q.lastError()));
+    return q.numRowsAffected();
+}
+
+QSqlQuery Banco::executa(const QString &sql, const QVariantList &valores)
+{
+    QSqlDatabase db = conexao();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw ErroBanco(mensagemDe(q.lastError()));
+    for (const QVariant &v : valores)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw ErroBanco(mensagemDe(q.lastError()));
+    return q;
+}
+
+void Banco::prepara()
+{
+    const QString nome = QStringLiteral("rz-dono-%1").arg(m_id);
+    {
+        QSqlDatabase db = abre(nome, true);
+        try {
+            criaEsquema(db);
+        } catch (...) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(nome);
+            throw;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+}
+
+void Banco::criaEsquema(QSqlDatabase &db)
+{
+    const bool sqlite = m_config.backend == ServerConfig::Backend::Sqlite;
+    QSqlQuery q(db);
+    auto exec = [&](const QString &sql) {
+        if (!q.exec(sql))
+            throw ErroBanco(mensagemDe(q.lastError()));
+    };
+    bool existe = false;
+    if (sqlite) {
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'LOJAS'"));
+        existe = q.next();
+    } else {
+        exec(QStringLiteral("select to_regclass('lojas') is not null"));
+        existe = q.next() && q.value(0).toBool();
+    }
+    if (!existe) {
+        if (!db.transaction())
+            throw ErroBanco(mensagemDe(db.lastError()));
+        try {
+            const QString data = sqlite ? QStringLiteral("DATE COLLATE DATAMDY") : QStringLiteral("DATE");
+            const QStringList ddl = {
+                QStringLiteral(
+                    "CREATE TABLE LOJAS (CODIGO VARCHAR(6) NOT NULL PRIMARY KEY, FANTASIA VARCHAR(60), "
+                    "NOME VARCHAR(80), STATUS VARCHAR(1), CIDADE VARCHAR(60))"),
+                QStringLiteral(
+                    "CREATE TABLE USUARIOS (CODIGO INTEGER NOT NULL PRIMARY KEY, SENHA VARCHAR(6), "
+                    "USENHA VARCHAR(6), NOME VARCHAR(60), ACESSOS_AUTO VARCHAR(200), STATUS VARCHAR(1), "
+                    "FORNECEDORES VARCHAR(200))"),
+                QStringLiteral(
+                    "CREATE TABLE MC_CARTOES (C_FRANQUIA VARCHAR(2) NOT NULL, C_CODIGO VARCHAR(6) NOT NULL, "
+                    "C_VIA VARCHAR(1) NOT NULL, C_DV VARCHAR(1) NOT NULL, NOME VARCHAR(60), "
+                    "STATUS VARCHAR(1), CPF VARCHAR(14), CEL_PESSOAL VARCHAR(11), "
+                    "PRIMARY KEY (C_FRANQUIA, C_CODIGO, C_VIA))"),
+                QStringLiteral(
+                    "CREATE TABLE DEPENDENTES (C_FRANQUIA VARCHAR(2) NOT NULL, C_CODIGO VARCHAR(6) NOT NULL, "
+                    "CD_DEPENDENTE INTEGER NOT NULL, NOME VARCHAR(60), "
+                    "PRIMARY KEY (C_FRANQUIA, C_CODIGO, CD_DEPENDENTE))"),
+                QStringLiteral(
+                    "CREATE TABLE CS_MEDICOS (LOJA VARCHAR(6) NOT NULL, CD_MEDICO INTEGER NOT NULL, "
+                    "NM_MEDICO VARCHAR(60), CRM VARCHAR(20), PRIMARY KEY (LOJA, CD_MEDICO))"),
+                QStringLiteral(
+                    "CREATE TABLE CS_PROCEDIMENTOS (LOJA VARCHAR(6) NOT NULL, CD_PROCEDIMENTO VARCHAR(8) NOT "
+                    "NULL, NM_PROCEDIMENTO VARCHAR(80), PRIMARY KEY (LOJA, CD_PROCEDIMENTO))"),
+                QStringLiteral(
+                    "CREATE TABLE AUTORIZACOES (AUTORIZACAO INTEGER NOT NULL PRIMARY KEY, LOJA VARCHAR(6) "
+                    "NOT NULL, DATA %1 NOT NULL, HORA VARCHAR(5), C_FRANQUIA VARCHAR(2), CARTAO "
+                    "VARCHAR(2), C_CODIGO VARCHAR(6), CD_PROCEDIMENTO VARCHAR(8), CD_DEPENDENTE INTEGER, "
+                    "CD_MEDICO INTEGER, STATUS VARCHAR(1), USUARIO INTEGER, CELULAR VARCHAR(11))")
+                    .arg(data),
+                QStringLiteral("CREATE INDEX AUTORIZACOES_LOJA_DATA ON AUTORIZACOES (LOJA, DATA)"),
+            };
+            for (const QString &s : ddl)
+                exec(s);
+            if (sqlite) {
+                // Dates written by the client as month/day/year are kept in ISO form like the others.
+                for (const char *quando : {"INSERT", "UPDATE OF DATA"}) {
+                    exec(QStringLiteral(
+                             "CREATE TRIGGER AUTORIZACOES_DATA_%1 AFTER %2 ON AUTORIZACOES "
+                             "WHEN NEW.DATA GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' BEGIN "
+                             "UPDATE AUTORIZACOES SET DATA = substr(NEW.DATA, 7, 4) || '-' || "
+                             "substr(NEW.DATA, 1, 2) || '-' || substr(NEW.DATA, 4, 2) "
+                             "WHERE rowid = NEW.rowid; END")
+                             .arg(QLatin1String(quando).startsWith(QLatin1String("INS"))
+                                      ? QStringLiteral("INS")
+                                      : QStringLiteral("UPD"),
+                                  QLatin1String(quando)));
+                }
+            }
+            if (m_config.seedDemo)
+                DadosDemo::semeia(db, m_config.prefixoCartao, QDate::currentDate());
+            if (!db.commit())
+                throw ErroBanco(mensagemDe(db.lastError()));
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    }
+    if (!sqlite) {
+        // Requests run as the client role: rows only, no DDL, no temporary tables.
+        const QString cliente = identificador(m_config.pgCliente.usuario);
+        const QString banco = identificador(m_config.pgBanco);
+        exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(banco, cliente));
+        exec(QStringLiteral("REVOKE TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(banco));
+        exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+        exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(cliente));
+        exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
+                 .arg(cliente));
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Resultado.h"
+#include "ServerConfig.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <stdexcept>
+
+// A statement failed; the text is the database's own message.
+class ErroBanco : public std::runtime_error
+{
+public:
+    explicit ErroBanco(const QString &mensagem)
+        : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem)
+    {}
+    QString mensagem() const { return m_mensagem; }
+
+private:
+    QString m_mensagem;
+};
+
+// The database behind the server. Each calling thread gets its own client connection (Qt SQL connections
+// belong to the thread that opened them); statements from the wire run there with the client's rights only.
+class Banco
+{
+public:
+    explicit Banco(const ServerConfig &config);
+    ~Banco();
+    Banco(const Banco &) = delete;
+    Banco &operator=(const Banco &) = delete;
+
+    // Creates the schema on an empty database and seeds the demo data, through the owner's connection.
+    void prepara();
+
+    ServerConfig::Backend backend() const { return m_config.backend; }
+
+    // Client statements: text as the client sent it.
+    Resultado consulta(const QString &sql);
+    int comando(const QString &sql);
+
+    // Server-built statements with bound values.
+    QSqlQuery executa(const QString &sql, const QVariantList &valores);
+    // Brings the thread's connection back to a clean state after a request (no transaction left open).
+    void liberaConexao();
+
+    QSqlDatabase conexao();
+    static Resultado leResultado(QSqlQuery &query, ServerConfig::Backend backend);
+    // Date forms of the wire: month/day/year as DataSQL writes it, and ISO year-month-day.
+    static QDate leData(const QString &texto);
+
+private:
+    QSqlDatabase abre(const QString &nome, bool dono);
+    void criaEsquema(QSqlDatabase &db);
+
+    ServerConfig m_config;
+    quint64 m_id;
+    static std::atomic<quint64> s_proximoId;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ClientSettings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Settings of the stand-in data server: command line first, then the INI named by --config.
+struct ServerConfig
+{
+    enum class Backend
+    {
+        Sqlite,
+        Postgres
+    };
+
+    struct PgConnection
+    {
+        QString usuario;
+        QString senha; // empty: libpq's own means (PGPASSWORD, ~/.pgpass)
+    };
+
+    quint16 port = 540;
+    // Loopback unless the settings open it to the network: the server runs whatever SQL it is sent.
+    QString host = QStringLiteral("127.0.0.1");
+    Backend backend = Backend::Sqlite;
+    QString sqlitePath;
+    QString pgHost = QStringLiteral("127.0.0.1");
+    int pgPort = 5432;
+    QString pgBanco = QStringLiteral("rodarezuror");
+    PgConnection pgDono;    // creates the schema once
+    PgConnection pgCliente; // runs every request
+    QString versao = QStringLiteral("2.0.3");
+    QString prefixoCartao = ClientSettings::defaultPrefix();
+    QList<int> adendosSenha;
+    int threads = 16;
+    bool seedDemo = true;
+    bool verbose = false;
+    // --time-sql: runs one statement this many times straight on the database and prints the median.
+    QString medirSql;
+    int repeticoes = 0;
+
+    static QString defaultSqlitePath();
+    static QString usage();
+    // Fills from argv (arguments()[0] is the program); false with a message in erro when something is wrong.
+    bool parseArguments(const QStringList &args, QString &erro, bool &ajuda);
+    bool loadIni(const QString &path, QString &erro);
+};

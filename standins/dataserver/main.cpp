@@ -1,0 +1,97 @@
+#include "Banco.h"
+#include "MetodosTSM.h"
+#include "SenhaAdendos.h"
+#include "ServerConfig.h"
+#include "ServidorHttp.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+// Runs a statement on the database alone, without HTTP or data-set encoding: the yardstick of the benchmark.
+int medeSql(Banco &banco, const ServerConfig &config)
+{
+    QList<double> tempos;
+    qsizetype linhas = 0;
+    for (int i = 0; i < config.repeticoes; ++i) {
+        QElapsedTimer relogio;
+        relogio.start();
+        const Resultado r = banco.consulta(config.medirSql);
+        tempos.append(double(relogio.nsecsElapsed()) / 1e6);
+        linhas = r.linhas.size();
+    }
+    std::sort(tempos.begin(), tempos.end());
+    std::printf("rows %lld median_ms %.3f\n", static_cast<long long>(linhas), tempos.at(tempos.size() / 2));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    ServerConfig config;
+    QString erro;
+    bool ajuda = false;
+    if (!config.parseArguments(QCoreApplication::arguments(), erro, ajuda)) {
+        std::fprintf(stderr, "standin-dataserver: %s\n\n%s", erro.toUtf8().constData(),
+                     ServerConfig::usage().toUtf8().constData());
+        return 2;
+    }
+    if (ajuda) {
+        std::printf("%s", ServerConfig::usage().toUtf8().constData());
+        return 0;
+    }
+    SenhaAdendos::define(config.adendosSenha);
+
+    // Signals are taken by one thread that stops the server; the worker threads inherit the mask.
+    sigset_t sinais;
+    sigemptyset(&sinais);
+    sigaddset(&sinais, SIGINT);
+    sigaddset(&sinais, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+
+    Banco banco(config);
+    try {
+        banco.prepara();
+        if (!config.medirSql.isEmpty())
+            return medeSql(banco, config);
+    } catch (const ErroBanco &e) {
+        std::fprintf(stderr, "standin-dataserver: database: %s\n", e.mensagem().toUtf8().constData());
+        return 1;
+    }
+
+    MetodosTSM metodos(banco, config);
+    ServidorHttp servidor(metodos, config);
+    const int porta = servidor.liga(config.host, config.port);
+    if (porta <= 0) {
+        std::fprintf(stderr, "standin-dataserver: cannot listen on %s port %u\n",
+                     config.host.toUtf8().constData(), unsigned(config.port));
+        return 1;
+    }
+    std::printf("listening on %d\n", porta);
+    std::fflush(stdout);
+    std::fprintf(stderr, "standin-dataserver: %s database %s, http://%s:%d/datasnap/rest/\n",
+                 config.backend == ServerConfig::Backend::Sqlite ? "SQLite" : "PostgreSQL",
+                 (config.backend == ServerConfig::Backend::Sqlite ? config.sqlitePath : config.pgBanco)
+                     .toUtf8()
+                     .constData(),
+                 config.host.toUtf8().constData(), porta);
+
+    std::thread vigia([&] {
+        int sinal = 0;
+        sigwait(&sinais, &sinal);
+        servidor.para();
+    });
+    const bool ok = servidor.atende();
+    pthread_kill(vigia.native_handle(), SIGTERM);
+    vigia.join();
+    return ok ? 0 : 1;
+}
