@@ -46,6 +46,27 @@ QString motivoDoSocket(QAbstractSocket::SocketError erro, const QString &textoDo
     }
 }
 
+// Holds back the ending of this process until both passes over the updaters have run: the first pass
+// would otherwise end this process before the second reaches updaters named in another letter case.
+class FimProprioAdiado final : public platform::Processes
+{
+public:
+    explicit FimProprioAdiado(platform::Processes &tabela) : m_tabela(tabela) {}
+
+    QList<platform::ProcessEntry> snapshot() override { return m_tabela.snapshot(); }
+    bool terminate(qint64 pid) override
+    {
+        if (pid == QCoreApplication::applicationPid()) {
+            m_proprioPedido = true;
+            return true;
+        }
+        return m_tabela.terminate(pid);
+    }
+
+    platform::Processes &m_tabela;
+    bool m_proprioPedido = false;
+};
+
 void mostra(QWidget *pai, QMessageBox::Icon icone, const QString &texto)
 {
     QMessageBox caixa(icone, kTitulo, texto, QMessageBox::Ok, pai);
@@ -62,7 +83,13 @@ TForm1::TForm1(const QString &pasta, int tempoLimiteMs, QWidget *parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The socket outlives this part of the window while children are deleted: no more notifications here.
+    m_encerrando = true;
+    ClientSocket1->disconnect(this);
+    ClientSocket1->abort();
+}
 
 void TForm1::montaJanela()
 {
@@ -396,8 +423,14 @@ void TForm1::concluiAtualizacao()
     m_recebimento.reset();
     ProgressBar1->setValue(ProgressBar1->minimum());
 
+    platform::Processes &tabela = platform::processes();
+    FimProprioAdiado adiado(tabela);
+    platform::setProcesses(&adiado);
     ApagaProcessos(QStringLiteral("Renovex.exe"));
     KillTask(QStringLiteral("Renovex.exe"));
+    platform::setProcesses(&tabela);
+    if (adiado.m_proprioPedido)
+        tabela.terminate(QCoreApplication::applicationPid());
     // Still running (started under another name): nothing is left to do, so the window ends itself.
     close();
 }

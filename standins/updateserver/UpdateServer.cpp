@@ -17,6 +17,7 @@ constexpr qint64 kBlock = 256 * 1024;
 constexpr qint64 kMaxQueued = 1024 * 1024;
 // A name longer than this is not a file name.
 constexpr qint64 kMaxName = 4096;
+constexpr int kIdleMs = 60000;
 
 // Windows-1252 at 0x80-0x9F; 0 for the undefined positions. Kept here so the stand-in does not borrow the
 // updater's own conversion and so checks it from the outside.
@@ -54,7 +55,14 @@ public:
         connect(socket, &QTcpSocket::readyRead, this, &Exchange::collect);
         connect(socket, &QTcpSocket::bytesWritten, this, &Exchange::sendMore);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        m_quiet.start();
+        // The pause that ends the name counts from its first byte; a client that says nothing is dropped.
+        m_idle.setSingleShot(true);
+        m_idle.setInterval(kIdleMs);
+        connect(&m_idle, &QTimer::timeout, this, [this] {
+            logLine(QStringLiteral("dropped a client that sent no name"));
+            m_socket->abort();
+        });
+        m_idle.start();
     }
 
 private:
@@ -64,6 +72,7 @@ private:
             m_socket->readAll(); // nothing more is expected from the client
             return;
         }
+        m_idle.stop();
         m_name += m_socket->readAll();
         if (m_name.size() > kMaxName) {
             logLine(QStringLiteral("refused a name of more than %1 bytes").arg(kMaxName));
@@ -118,6 +127,7 @@ private:
     QTcpSocket *m_socket;
     const UpdateServer &m_server;
     QTimer m_quiet;
+    QTimer m_idle;
     QByteArray m_name;
     QFile m_file;
     bool m_answered = false;

@@ -1,0 +1,564 @@
+#include "ModalAnswer.h"
+#include "URenovex.h"
+#include "platform/Processes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <stdexcept>
+
+namespace {
+
+QByteArray header(qint64 length)
+{
+    QByteArray h(8, Qt::Uninitialized);
+    qToLittleEndian<qint64>(length, h.data());
+    return h;
+}
+
+QByteArray pattern(qint64 size, int seed = 1)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 31 + seed * 7 + i / 253) & 0xFF);
+    return data;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// A process table that records endings instead of ending anything; a log shared with the scripted server
+// shows the order of endings and connections.
+class FakeProcesses final : public platform::Processes
+{
+public:
+    QList<platform::ProcessEntry> entries;
+    QList<qint64> ended;
+    QStringList *log = nullptr;
+    qint64 failingPid = -1;
+
+    QList<platform::ProcessEntry> snapshot() override
+    {
+        QList<platform::ProcessEntry> alive;
+        for (const auto &e : std::as_const(entries)) {
+            if (!ended.contains(e.pid))
+                alive.append(e);
+        }
+        return alive;
+    }
+
+    bool terminate(qint64 pid) override
+    {
+        if (pid == failingPid)
+            throw std::runtime_error("refused");
+        ended.append(pid);
+        for (const auto &e : std::as_const(entries)) {
+            if (e.pid == pid && log)
+                log->append(QStringLiteral("end ") + e.exeName);
+        }
+        return true;
+    }
+};
+
+// One connection at a time; the test sends the reply piece by piece.
+class ScriptedServer : public QTcpServer
+{
+public:
+    QPointer<QTcpSocket> client;
+    QByteArray request;
+    QStringList *log = nullptr;
+    int connections = 0;
+
+    ScriptedServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            client = nextPendingConnection();
+            ++connections;
+            if (log)
+                log->append(QStringLiteral("connect"));
+            connect(client, &QTcpSocket::readyRead, this, [this] { request += client->readAll(); });
+        });
+    }
+
+    void send(const QByteArray &bytes)
+    {
+        client->write(bytes);
+        client->flush();
+    }
+};
+
+struct Caixa
+{
+    QString titulo;
+    QString texto;
+    QMessageBox::Icon icone;
+};
+
+} // namespace
+
+class TestRenovex : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void window();
+    void transfer_data();
+    void transfer();
+    void faults_data();
+    void faults();
+    void connectFailure();
+    void settingsFaults_data();
+    void settingsFaults();
+    void request_data();
+    void request();
+    void processEndings();
+    void processFailureReported();
+    void standinServer_data();
+    void standinServer();
+
+private:
+    void writeIni(const QString &sistema, quint16 port, const QString &extra = QString());
+    TForm1 *startForm(int tempoLimiteMs = 20000);
+    void answerBoxes();
+
+    FakeProcesses m_processes;
+    QStringList m_log;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedServer> m_server;
+    std::unique_ptr<ModalWatcher> m_watcher;
+    QList<Caixa> m_caixas;
+    QPointer<TForm1> m_form;
+};
+
+void TestRenovex::initTestCase()
+{
+    platform::setProcesses(&m_processes);
+    m_processes.log = &m_log;
+}
+
+void TestRenovex::init()
+{
+    m_log.clear();
+    m_caixas.clear();
+    m_processes.ended.clear();
+    m_processes.failingPid = -1;
+    const qint64 self = QCoreApplication::applicationPid();
+    m_processes.entries = {
+        {1001, QStringLiteral("VORNEXA")},      {1002, QStringLiteral("vornexa")},
+        {1003, QStringLiteral("prjMarvessa")},  {1004, QStringLiteral("PRJMARVESSA.EXE")},
+        {1005, QStringLiteral("Rodarezuror")},  {1006, QStringLiteral("RENOVEX.EXE")},
+        {1007, QStringLiteral("Renovex")},      {self, QStringLiteral("Renovex")},
+        {1008, QStringLiteral("RenovexVelho")},
+    };
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_server = std::make_unique<ScriptedServer>();
+    m_server->log = &m_log;
+    QVERIFY(m_server->listen(QHostAddress::LocalHost));
+    answerBoxes();
+}
+
+void TestRenovex::cleanup()
+{
+    if (m_form)
+        delete m_form;
+    m_watcher.reset();
+    m_server.reset();
+    m_dir.reset();
+}
+
+// Every message box is recorded and confirmed with its OK button, as the user would.
+void TestRenovex::answerBoxes()
+{
+    m_watcher = std::make_unique<ModalWatcher>([this](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        m_caixas.append({box->windowTitle(), box->text(), box->icon()});
+        QMetaObject::invokeMethod(
+            box, [box] { box->button(QMessageBox::Ok)->click(); }, Qt::QueuedConnection);
+    });
+}
+
+void TestRenovex::writeIni(const QString &sistema, quint16 port, const QString &extra)
+{
+    const QString text =
+        QStringLiteral("[Configuracao]\r\nsistema=%1\r\nservidor=127.0.0.1\r\nporta=%2\r\n%3")
+            .arg(sistema)
+            .arg(port)
+            .arg(extra);
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("Config_System.ini")), text.toUtf8()));
+}
+
+TForm1 *TestRenovex::startForm(int tempoLimiteMs)
+{
+    m_form = new TForm1(m_dir->path(), tempoLimiteMs);
+    m_form->show();
+    return m_form;
+}
+
+void TestRenovex::window()
+{
+    writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
+    TForm1 *form = startForm();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Renovex"));
+    QCOMPARE(form->Label1->text(), QStringLiteral("Atualização On-Line"));
+    QVERIFY(form->Label1->font().bold());
+    QVERIFY(!form->ATUALIZAR->isVisible());
+    QCOMPARE(form->ProgressBar1->minimum(), 0);
+    QCOMPARE(form->Timer1->interval(), 1000);
+    QVERIFY(form->Timer1->isActive());
+    const Qt::WindowFlags flags = form->windowFlags();
+    QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                       Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint)));
+    QCOMPARE(form->sCaminho_System,
+             QDir(m_dir->path()).absoluteFilePath(QStringLiteral("Config_System.ini")));
+    // The request goes out once, on the first tick, not before.
+    QTest::qWait(500);
+    QVERIFY(m_server->request.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 3000);
+    QVERIFY(!form->Timer1->isActive());
+}
+
+// The reply cut at the given offsets; after each piece the bar shows the content bytes received so far.
+void TestRenovex::transfer_data()
+{
+    QTest::addColumn<qint64>("contentSize");
+    QTest::addColumn<QList<qint64>>("cuts");
+    QTest::addColumn<QByteArray>("oldContent");
+
+    QTest::newRow("header and content in one packet") << qint64(4000) << QList<qint64>{} << QByteArray();
+    QTest::newRow("header split 3+5") << qint64(50) << QList<qint64>{3, 8} << QByteArray("old");
+    QTest::newRow("header with first content bytes") << qint64(50) << QList<qint64>{12, 30} << QByteArray();
+    QList<qint64> small;
+    for (qint64 at = 8; at < 8 + 600; at += 37)
+        small.append(at);
+    QTest::newRow("many small pieces") << qint64(600) << small << QByteArray();
+    QTest::newRow("longer old file replaced by shorter")
+        << qint64(20) << QList<qint64>{8} << pattern(100000, 9);
+}
+
+void TestRenovex::transfer()
+{
+    QFETCH(qint64, contentSize);
+    QFETCH(QList<qint64>, cuts);
+    QFETCH(QByteArray, oldContent);
+
+    const QString target = m_dir->filePath(QStringLiteral("Rodarezuror.exe"));
+    if (!oldContent.isEmpty())
+        QVERIFY(writeFile(target, oldContent));
+    writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
+    TForm1 *form = startForm();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
+
+    const QByteArray content = pattern(contentSize);
+    const QByteArray reply = header(contentSize) + content;
+    qint64 from = 0;
+    for (const qint64 to : std::as_const(cuts)) {
+        m_server->send(reply.mid(from, to - from));
+        from = to;
+        const qint64 held = std::max<qint64>(0, from - 8);
+        if (from >= 8)
+            QTRY_COMPARE(form->ProgressBar1->maximum(), int(contentSize));
+        QTRY_COMPARE(form->ProgressBar1->value(), int(held));
+        QVERIFY(m_caixas.isEmpty());
+        if (!oldContent.isEmpty())
+            QCOMPARE(readAll(target), oldContent);
+    }
+    m_server->send(reply.mid(from));
+
+    QTRY_VERIFY(m_form.isNull());
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Atualização realizada com sucesso."));
+    QCOMPARE(m_caixas.at(0).titulo, QStringLiteral("Atençao"));
+    QCOMPARE(m_caixas.at(0).icone, QMessageBox::Information);
+    QCOMPARE(readAll(target), content);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             (QStringList{QStringLiteral("Config_System.ini"), QStringLiteral("Rodarezuror.exe")}));
+    // The client closes the connection once it holds the file.
+    QTRY_VERIFY(!m_server->client || m_server->client->state() != QAbstractSocket::ConnectedState);
+}
+
+// Each fault shows a message, keeps the old file and ends the window without ending any updater.
+void TestRenovex::faults_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("length 0") << header(0) << false
+                              << "Ocorreu um erro na atualização: o servidor informou um arquivo vazio para "
+                                 "\"Rodarezuror.exe\". O arquivo atual foi mantido.";
+    QTest::newRow("negative length")
+        << header(-5) << false
+        << "Ocorreu um erro na atualização: o servidor informou um tamanho "
+           "inválido (-5) para \"Rodarezuror.exe\". O arquivo atual foi mantido.";
+    QTest::newRow("more than announced") << header(4) + "abcdefgh" << false
+                                         << "Ocorreu um erro na atualização: o servidor enviou mais dados do "
+                                            "que os 4 bytes informados para \"Rodarezuror.exe\". O arquivo "
+                                            "atual foi mantido.";
+    QTest::newRow("closed early") << header(100) + "abc" << true
+                                  << "Problema de conexão. A conexão foi encerrada antes do fim do arquivo "
+                                     "\"Rodarezuror.exe\" (recebidos 3 de 100 bytes). O arquivo atual foi "
+                                     "mantido.";
+    QTest::newRow("closed inside header")
+        << header(100).left(3) << true
+        << "Problema de conexão. O servidor de atualização encerrou a conexão "
+           "sem enviar \"Rodarezuror.exe\". O arquivo atual foi mantido.";
+    QTest::newRow("closed without reply")
+        << QByteArray() << true
+        << "Problema de conexão. O servidor de atualização encerrou a conexão "
+           "sem enviar \"Rodarezuror.exe\". O arquivo atual foi mantido.";
+    QTest::newRow("never answers")
+        << QByteArray() << false
+        << "Problema de conexão. O servidor de atualização 127.0.0.1:%1 não respondeu "
+           "em 2 segundos. O arquivo atual foi mantido.";
+    QTest::newRow("stops in the middle") << header(100) + "abc" << false
+                                         << "Problema de conexão. O servidor de atualização 127.0.0.1:%1 não "
+                                            "respondeu em 2 segundos. O arquivo atual foi mantido.";
+}
+
+void TestRenovex::faults()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, closes);
+    QFETCH(QString, message);
+
+    const QString target = m_dir->filePath(QStringLiteral("Rodarezuror.exe"));
+    const QByteArray old = pattern(3000, 5);
+    QVERIFY(writeFile(target, old));
+    writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
+    startForm(2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
+    if (!reply.isEmpty())
+        m_server->send(reply);
+    if (closes)
+        m_server->client->disconnectFromHost();
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 6000);
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.at(0).texto,
+             message.contains(QLatin1String("%1")) ? message.arg(m_server->serverPort()) : message);
+    QCOMPARE(m_caixas.at(0).titulo, QStringLiteral("Atençao"));
+    QCOMPARE(m_caixas.at(0).icone, QMessageBox::Critical);
+    QCOMPARE(readAll(target), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             (QStringList{QStringLiteral("Config_System.ini"), QStringLiteral("Rodarezuror.exe")}));
+    QVERIFY(!m_log.join(QLatin1Char(',')).contains(QLatin1String("Renovex"), Qt::CaseInsensitive));
+}
+
+void TestRenovex::connectFailure()
+{
+    // A port nobody listens on: the free port of a server that closed again.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const QString target = m_dir->filePath(QStringLiteral("Rodarezuror.exe"));
+    QVERIFY(writeFile(target, "old"));
+    writeIni(QStringLiteral("Rodarezuror.exe"), port);
+    startForm();
+    QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 5000);
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.at(0).texto,
+             QStringLiteral("Problema de conexão. Não foi possível falar com o servidor de "
+                            "atualização 127.0.0.1:%1 (conexão recusada). O arquivo atual "
+                            "foi mantido.")
+                 .arg(port));
+    QCOMPARE(readAll(target), QByteArray("old"));
+}
+
+// Settings that cannot work are said at the first tick; nothing is requested.
+void TestRenovex::settingsFaults_data()
+{
+    QTest::addColumn<QByteArray>("ini");  // "-" for no file; %1 is the server's port
+    QTest::addColumn<QString>("message"); // %1 is the settings file's path
+
+    QTest::newRow("no settings file") << QByteArray("-") << "Arquivo de configuração não encontrado: %1";
+    QTest::newRow("empty sistema")
+        << QByteArray("[Configuracao]\nsistema=\nporta=%1\n")
+        << "O arquivo a atualizar não foi informado em %1 (seção \"Configuracao\", "
+           "chave \"sistema\").";
+    QTest::newRow("no sistema key")
+        << QByteArray("[Configuracao]\nporta=%1\n")
+        << "O arquivo a atualizar não foi informado em %1 (seção \"Configuracao\", "
+           "chave \"sistema\").";
+    QTest::newRow("name leaves the folder")
+        << QByteArray("[Configuracao]\nsistema=..\\Rodarezuror.exe\nporta=%1\n")
+        << "Nome de arquivo inválido em %1: \"..\\Rodarezuror.exe\". O arquivo "
+           "a atualizar deve ficar dentro da pasta do Renovex.";
+    QTest::newRow("absolute name")
+        << QByteArray("[Configuracao]\nsistema=/tmp/x.exe\nporta=%1\n")
+        << "Nome de arquivo inválido em %1: \"/tmp/x.exe\". O arquivo a atualizar deve "
+           "ficar dentro da pasta do Renovex.";
+    QTest::newRow("invalid port") << QByteArray("[Configuracao]\nsistema=x.exe\nporta=70000\n")
+                                  << "Porta do servidor de atualização inválida em %1: \"70000\".";
+    QTest::newRow("sub-folder missing") << QByteArray("[Configuracao]\nsistema=nao\\existe.exe\nporta=%1\n")
+                                        << "Ocorreu o seguinte erro: não foi possível gravar o arquivo";
+}
+
+void TestRenovex::settingsFaults()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, message);
+    const QString iniPath = m_dir->filePath(QStringLiteral("Config_System.ini"));
+    if (ini != "-")
+        QVERIFY(writeFile(iniPath, QString::fromUtf8(ini)
+                                       .replace(QLatin1String("%1"), QString::number(m_server->serverPort()))
+                                       .toUtf8()));
+    startForm();
+    QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 5000);
+    QCOMPARE(m_caixas.size(), 1);
+    message.replace(QLatin1String("%1"), QDir::toNativeSeparators(iniPath));
+    QVERIFY2(m_caixas.at(0).texto.startsWith(message), qPrintable(m_caixas.at(0).texto));
+    QCOMPARE(m_caixas.at(0).icone, QMessageBox::Critical);
+    QVERIFY(m_server->request.isEmpty());
+    QVERIFY(QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1);
+}
+
+// The name goes out in Windows-1252 exactly as written; the file lands under that name in the folder.
+void TestRenovex::request_data()
+{
+    QTest::addColumn<QString>("sistema");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("plain") << "Rodarezuror.exe" << QByteArray("Rodarezuror.exe") << "Rodarezuror.exe";
+    QTest::newRow("sub-folder") << "bin\\Rodarezuror.exe" << QByteArray("bin\\Rodarezuror.exe")
+                                << "bin/Rodarezuror.exe";
+    QTest::newRow("accents") << "Atualização.exe" << QByteArray("Atualiza\xE7\xE3o.exe") << "Atualização.exe";
+}
+
+void TestRenovex::request()
+{
+    QFETCH(QString, sistema);
+    QFETCH(QByteArray, wire);
+    QFETCH(QString, written);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("bin")));
+    writeIni(sistema, m_server->serverPort());
+    startForm();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->request, wire, 5000);
+    const QByteArray content = pattern(321);
+    m_server->send(header(content.size()) + content);
+    QTRY_VERIFY(m_form.isNull());
+    QCOMPARE(readAll(m_dir->filePath(written)), content);
+}
+
+void TestRenovex::processEndings()
+{
+    writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
+    startForm();
+    // At creation, before the connection: every VORNEXA first, then every prjMarvessa, any letter case.
+    const QStringList atCreation{QStringLiteral("end VORNEXA"), QStringLiteral("end vornexa"),
+                                 QStringLiteral("end prjMarvessa"), QStringLiteral("end PRJMARVESSA.EXE")};
+    QCOMPARE(m_log, atCreation);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
+    QCOMPARE(m_log.value(4), QStringLiteral("connect"));
+
+    m_server->send(header(3) + "abc");
+    QTRY_VERIFY(m_form.isNull());
+    // After the success message: every updater in any letter case, the exact name first, this process after
+    // both passes; nothing else.
+    const qint64 self = QCoreApplication::applicationPid();
+    QCOMPARE(m_processes.ended, (QList<qint64>{1001, 1002, 1003, 1004, 1007, 1006, self}));
+    QVERIFY(!m_processes.ended.contains(1005));
+    QVERIFY(!m_processes.ended.contains(1008));
+    QCOMPARE(m_caixas.size(), 1);
+}
+
+void TestRenovex::processFailureReported()
+{
+    TForm1::instalaRelatorDeFalhas();
+    m_processes.failingPid = 1001;
+    startForm();
+    // The scan goes on after the failure.
+    QTRY_COMPARE(m_caixas.size(), 2); // the failure, then the missing settings file
+    QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Falha ao encerrar o processo !"));
+    QVERIFY(m_processes.ended.contains(1003));
+    platform::setFailureReporter({});
+}
+
+// The real stand-in server, started as its own process.
+void TestRenovex::standinServer_data()
+{
+    QTest::addColumn<QString>("sistema");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("served");
+
+    QTest::newRow("large file") << "Rodarezuror.exe" << qint64(3 * 1024 * 1024 + 17) << true;
+    QTest::newRow("sub-folder with accents") << "bin\\Atualização.exe" << qint64(1000) << true;
+    QTest::newRow("name it does not hold") << "NaoExiste.exe" << qint64(0) << false;
+}
+
+void TestRenovex::standinServer()
+{
+    QFETCH(QString, sistema);
+    QFETCH(qint64, size);
+    QFETCH(bool, served);
+
+    QTemporaryDir served_dir;
+    QVERIFY(QDir(served_dir.path()).mkdir(QStringLiteral("bin")));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("bin")));
+    const QString relative = QString(sistema).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QByteArray content = pattern(size, 3);
+    if (served)
+        QVERIFY(writeFile(served_dir.filePath(relative), content));
+    QVERIFY(writeFile(m_dir->filePath(relative), "old"));
+
+    QProcess server;
+    server.setProgram(qEnvironmentVariable("RZ_BIN_DIR") + QStringLiteral("/standin-updateserver"));
+    server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"),
+                         served_dir.path(), QStringLiteral("--pause"), QStringLiteral("100")});
+    server.start();
+    QVERIFY2(server.waitForStarted(), qPrintable(server.errorString()));
+    QTRY_VERIFY(server.canReadLine());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(":(\\d+) serving")).match(QString::fromUtf8(server.readLine()));
+    QVERIFY(m.hasMatch());
+
+    writeIni(sistema, static_cast<quint16>(m.captured(1).toUInt()));
+    startForm();
+    QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 10000);
+    server.kill();
+    server.waitForFinished();
+    QCOMPARE(m_caixas.size(), 1);
+    if (served) {
+        QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Atualização realizada com sucesso."));
+        QCOMPARE(readAll(m_dir->filePath(relative)), content);
+    } else {
+        QCOMPARE(m_caixas.at(0).texto,
+                 QStringLiteral("Problema de conexão. O servidor de atualização encerrou a "
+                                "conexão sem enviar \"NaoExiste.exe\". O arquivo atual foi "
+                                "mantido."));
+        QCOMPARE(readAll(m_dir->filePath(relative)), QByteArray("old"));
+    }
+}
+
+QTEST_MAIN(TestRenovex)
+#include "tst_renovex.moc"
