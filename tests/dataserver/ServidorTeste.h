@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A standin-dataserver process on loopback, on a free port, with a fresh SQLite file or the PostgreSQL
+// database named by the RZ_PG_* environment (RZ_PG=1 turns those cases on).
+class ServidorTeste
+{
+public:
+    enum class Backend
+    {
+        Sqlite,
+        Postgres
+    };
+
+    ~ServidorTeste();
+    // False with a reason in erro; the PostgreSQL back end resets its tables first.
+    bool inicia(Backend backend, QString &erro, const QStringList &extras = {});
+    void para();
+    quint16 porta() const { return m_porta; }
+    QString arquivoBanco() const { return m_dir.filePath(QStringLiteral("teste.sqlite")); }
+
+    static bool postgresConfigurado();
+    static QString executavel();
+
+private:
+    bool zeraPostgres(QString &erro);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_processo;
+    quint16 m_porta = 0;
+};

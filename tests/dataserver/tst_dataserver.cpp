@@ -1,0 +1,627 @@
+#include "ClienteTeste.h"
+#include "DadosDemo.h"
+#include "ServerError.h"
+#include "ServidorTeste.h"
+#include "uFuncoes.h"
+
+#include <QMutex>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+
+#include <map>
+#include <memory>
+
+// The stand-in server as a process, called the way the client calls it, on SQLite and (RZ_PG=1) PostgreSQL.
+class TestDataServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data();
+    void init();
+    void cleanupTestCase();
+
+    void versaoEcoReverso();
+    void consultasDoCliente_data();
+    void consultasDoCliente();
+    void datasMesDiaAno();
+    void erroDeComandoNaoParaOServidor_data();
+    void erroDeComandoNaoParaOServidor();
+    void metodosNaoFornecidos_data();
+    void metodosNaoFornecidos();
+    void trocaDeSenhaPeloCodigo_data();
+    void trocaDeSenhaPeloCodigo();
+    void salvarEAtualizar();
+    void verificacaoDeCartao_data();
+    void verificacaoDeCartao();
+    void autorizacao_data();
+    void autorizacao();
+    void clientesSimultaneos();
+    void ajudaELinhaDeComando();
+
+private:
+    ClienteTeste cliente();
+
+    std::map<int, std::unique_ptr<ServidorTeste>> m_servidores;
+};
+
+namespace {
+const QString prefixo = QStringLiteral("636019");
+const QString titular =
+    DadosDemo::cartaoTitular(prefixo, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
+const QString bloqueado =
+    DadosDemo::cartaoTitular(prefixo, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000456"));
+const QString outroTitular =
+    DadosDemo::cartaoTitular(prefixo, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789"));
+
+// The 54-character authorization message as the authorization window builds it.
+QString mensagem(const QString &procedimento, const QString &medico, const QString &dependente,
+                 const QString &fone)
+{
+    auto oito = [](const QString &s) { return PreencheEsquerda(s, 8, QLatin1Char('0')).right(8); };
+    return QString(15, QLatin1Char(' ')) + QLatin1Char('|') + oito(procedimento) + QLatin1Char('|') +
+           oito(medico) + QLatin1Char('|') + oito(dependente) + QLatin1Char('|') +
+           PreencheDireita(fone, 11, QLatin1Char(' '));
+}
+
+QString erroDe(const std::function<void()> &chamada)
+{
+    try {
+        chamada();
+    } catch (const ServerError &e) {
+        return e.message();
+    }
+    return QString();
+}
+} // namespace
+
+void TestDataServer::initTestCase_data()
+{
+    QTest::addColumn<int>("backend");
+    QTest::newRow("sqlite") << int(ServidorTeste::Backend::Sqlite);
+    QTest::newRow("postgres") << int(ServidorTeste::Backend::Postgres);
+}
+
+void TestDataServer::init()
+{
+    QFETCH_GLOBAL(int, backend);
+    if (backend == int(ServidorTeste::Backend::Postgres) && !ServidorTeste::postgresConfigurado())
+        QSKIP(
+            "PostgreSQL cases need RZ_PG=1 and the RZ_PG_* connection variables (.ci/steps/20-postgres.sh)");
+    auto &s = m_servidores[backend];
+    if (!s) {
+        s = std::make_unique<ServidorTeste>();
+        QString erro;
+        if (!s->inicia(ServidorTeste::Backend(backend), erro)) {
+            s.reset();
+            QFAIL(qPrintable(QStringLiteral("server did not start: ") + erro));
+        }
+    }
+}
+
+void TestDataServer::cleanupTestCase()
+{
+    m_servidores.clear();
+}
+
+ClienteTeste TestDataServer::cliente()
+{
+    QFETCH_GLOBAL(int, backend);
+    return ClienteTeste(m_servidores.at(backend)->porta());
+}
+
+void TestDataServer::versaoEcoReverso()
+{
+    ClienteTeste c = cliente();
+    QCOMPARE(c.versao(), QStringLiteral("2.0.3"));
+    const QString texto = QStringLiteral("a/b?c d%e.f#g:é|{}");
+    QCOMPARE(c.get(QStringLiteral("EchoString"), {texto}).at(0).toString(), texto);
+    QCOMPARE(c.get(QStringLiteral("ReverseString"), {QStringLiteral("abc/é")}).at(0).toString(),
+             QStringLiteral("é/cba"));
+}
+
+void TestDataServer::consultasDoCliente_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("linhas"); // -1: zero or one, both acceptable
+    QTest::addColumn<QString>("coluna");
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<QVariant>("valor"); // first row's value of coluna; invalid: not checked
+
+    const int texto = int(FieldType::String), inteiro = int(FieldType::Integer), data = int(FieldType::Date);
+    QTest::newRow("server date") << QStringLiteral("select current_date as DTHOJE ") << 1
+                                 << QStringLiteral("DTHOJE") << data << QVariant(QDate::currentDate());
+    QTest::newRow("operator by integer")
+        << QStringLiteral("select * from USUARIOS where CODIGO = 7") << 1 << QStringLiteral("NOME") << texto
+        << QVariant(QStringLiteral("ANA PAULA SOUZA"));
+    QTest::newRow("operator code column") << QStringLiteral("select * from USUARIOS where CODIGO = 7") << 1
+                                          << QStringLiteral("CODIGO") << inteiro << QVariant(7);
+    QTest::newRow("company name") << QStringLiteral("select FANTASIA from LOJAS where CODIGO = '12'") << 1
+                                  << QStringLiteral("FANTASIA") << texto
+                                  << QVariant(QStringLiteral("CLINICA SAO LUCAS"));
+    QTest::newRow("company code with blank")
+        << QStringLiteral("select FANTASIA from LOJAS where CODIGO = '12 '") << -1
+        << QStringLiteral("FANTASIA") << texto << QVariant();
+    QTest::newRow("chosen company") << QStringLiteral(
+                                           "select NOME, FANTASIA, STATUS, CIDADE from LOJAS where CODIGO "
+                                           "= '12'")
+                                    << 1 << QStringLiteral("NOME") << texto
+                                    << QVariant(QStringLiteral("Clínica São Lucas Ltda"));
+    QTest::newRow("supplier") << QStringLiteral("select FANTASIA, STATUS from LOJAS where CODIGO = '12'") << 1
+                              << QStringLiteral("STATUS") << texto << QVariant(QStringLiteral("1"));
+    QTest::newRow("inactive supplier")
+        << QStringLiteral("select FANTASIA, STATUS from LOJAS where CODIGO = '20'") << 1
+        << QStringLiteral("STATUS") << texto << QVariant(QStringLiteral("0"));
+    QTest::newRow("professionals") << QStringLiteral(
+                                          "select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = "
+                                          "'12'")
+                                   << 3 << QStringLiteral("CD_MEDICO") << inteiro << QVariant();
+    QTest::newRow("procedures") << QStringLiteral(
+                                       "select CD_PROCEDIMENTO, NM_PROCEDIMENTO from CS_PROCEDIMENTOS "
+                                       "where LOJA = '12'")
+                                << 3 << QStringLiteral("CD_PROCEDIMENTO") << texto << QVariant();
+    QTest::newRow("holder card") << QStringLiteral(
+                                        "select NOME, STATUS, CPF as CIC, CEL_PESSOAL from MC_CARTOES "
+                                        "where C_FRANQUIA = '%1' and C_CODIGO = '%2' and C_VIA = '%3' "
+                                        "and C_DV = '%4'")
+                                        .arg(titular.mid(6, 2), titular.mid(9, 6), titular.mid(8, 1),
+                                             titular.mid(15, 1))
+                                 << 1 << QStringLiteral("CEL_PESSOAL") << texto
+                                 << QVariant(QStringLiteral("41998765432"));
+    QTest::newRow("holder card alias")
+        << QStringLiteral("select NOME, STATUS, CPF as CIC, CEL_PESSOAL from "
+                          "MC_CARTOES where C_FRANQUIA = '91' and C_CODIGO = '000123'")
+        << 1 << QStringLiteral("CIC") << texto << QVariant(QStringLiteral("52998224725"));
+    QTest::newRow("card code keeps zeros")
+        << QStringLiteral("select NOME from MC_CARTOES where C_FRANQUIA = '91' and "
+                          "C_CODIGO = '123'")
+        << 0 << QStringLiteral("NOME") << texto << QVariant();
+    QTest::newRow("dependent") << QStringLiteral("select NOME from DEPENDENTES where CD_DEPENDENTE = 1 and "
+                                                 "C_FRANQUIA = '91' and C_CODIGO = '000123'")
+                               << 1 << QStringLiteral("NOME") << texto
+                               << QVariant(QStringLiteral("JOAO DA SILVA"));
+    QTest::newRow("like with @") << QStringLiteral(
+                                        "select * from CS_MEDICOS where LOJA = '12' and NM_MEDICO like "
+                                        "'@SIL@' order by CD_MEDICO")
+                                 << 2 << QStringLiteral("NM_MEDICO") << texto
+                                 << QVariant(QStringLiteral("ANTONIO SILVA"));
+    QTest::newRow("highest professional")
+        << QStringLiteral("select max(CD_MEDICO) as UCODIGO from CS_MEDICOS where "
+                          "LOJA = '12'")
+        << 1 << QStringLiteral("UCODIGO") << inteiro << QVariant(3);
+    QTest::newRow("highest procedure")
+        << QStringLiteral("select max(CD_PROCEDIMENTO) as UCODIGO from "
+                          "CS_PROCEDIMENTOS where LOJA = '12'")
+        << 1 << QStringLiteral("UCODIGO") << texto << QVariant(QStringLiteral("10101012"));
+    QTest::newRow("no rows") << QStringLiteral("select * from LOJAS where CODIGO = 'XX'") << 0
+                             << QStringLiteral("CODIGO") << texto << QVariant();
+    QTest::newRow("quote doubled") << QStringLiteral("select NOME from LOJAS where NOME = 'O''HARA'") << 0
+                                   << QStringLiteral("NOME") << texto << QVariant();
+    QTest::newRow("report period")
+        << QStringLiteral(
+               "select A.DATA, A.HORA, A.AUTORIZACAO, A.C_FRANQUIA, A.CARTAO, A.C_CODIGO, A.CD_PROCEDIMENTO, "
+               "A.CD_DEPENDENTE, M.NM_MEDICO from AUTORIZACOES A left outer join CS_MEDICOS M on M.LOJA = "
+               "A.LOJA and "
+               "M.CD_MEDICO = A.CD_MEDICO where A.LOJA = '15' and A.DATA >= '01/01/1990' and A.DATA <= %1 "
+               "and "
+               "A.STATUS <> '0' and A.STATUS <> 'C' order by A.DATA, A.HORA")
+               .arg(Aspas(DataSQL(QDate::currentDate().addDays(-1))))
+        << 7 << QStringLiteral("DATA") << data << QVariant();
+}
+
+void TestDataServer::consultasDoCliente()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, linhas);
+    QFETCH(QString, coluna);
+    QFETCH(int, tipo);
+    QFETCH(QVariant, valor);
+
+    MemTable t;
+    try {
+        t = cliente().pesquisar(sql);
+    } catch (const ServerError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    if (linhas >= 0)
+        QCOMPARE(t.rowCount(), linhas);
+    else
+        QVERIFY(t.rowCount() <= 1);
+    const int i = t.columnIndex(coluna);
+    QVERIFY2(i >= 0, qPrintable(coluna));
+    QCOMPARE(int(t.columns().at(i).type), tipo);
+    if (valor.isValid()) {
+        QVERIFY(t.rowCount() > 0);
+        QCOMPARE(t.cell(0, i), valor);
+    }
+}
+
+// Dates written month/day/year by the client compare and sort as dates, and an insert stores that date.
+void TestDataServer::datasMesDiaAno()
+{
+    ClienteTeste c = cliente();
+    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
+    const QStringList datas = {QStringLiteral("12/31/2023"), QStringLiteral("01/01/2024"),
+                               QStringLiteral("02/29/2024"), QStringLiteral("03/31/2024"),
+                               QStringLiteral("04/01/2024"), QStringLiteral("11/05/2024")};
+    int numero = 900000;
+    for (const QString &d : datas) {
+        const QString r =
+            c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, "
+                                       "STATUS) values (%1, '77', '%2', '10:00', '1')")
+                            .arg(numero++)
+                            .arg(d));
+        QVERIFY2(r.contains(QLatin1String("OK")), qPrintable(r));
+    }
+    const MemTable t =
+        c.pesquisar(QStringLiteral("select DATA from AUTORIZACOES where LOJA = '77' and DATA >= "
+                                   "'01/01/2024' and DATA <= '03/31/2024' order by DATA"));
+    QCOMPARE(t.rowCount(), 3);
+    QCOMPARE(t.columns().at(0).type, FieldType::Date);
+    QCOMPARE(t.cell(0, 0).toDate(), QDate(2024, 1, 1));
+    QCOMPARE(t.cell(1, 0).toDate(), QDate(2024, 2, 29));
+    QCOMPARE(t.cell(2, 0).toDate(), QDate(2024, 3, 31));
+
+    const MemTable igual = c.pesquisar(
+        QStringLiteral("select AUTORIZACAO from AUTORIZACOES where LOJA = '77' and DATA = '11/05/2024'"));
+    QCOMPARE(igual.rowCount(), 1);
+    const MemTable todas =
+        c.pesquisar(QStringLiteral("select DATA from AUTORIZACOES where LOJA = '77' order by DATA desc"));
+    QCOMPARE(todas.rowCount(), 6);
+    QCOMPARE(todas.cell(0, 0).toDate(), QDate(2024, 11, 5));
+    QCOMPARE(todas.cell(5, 0).toDate(), QDate(2023, 12, 31));
+    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
+}
+
+void TestDataServer::erroDeComandoNaoParaOServidor_data()
+{
+    QTest::addColumn<bool>("consulta"); // Pesquisar, else Commandos_SQLs
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("syntax") << true << QStringLiteral("selec * from LOJAS");
+    QTest::newRow("missing table") << true << QStringLiteral("select * from NAO_EXISTE");
+    QTest::newRow("missing column") << false << QStringLiteral("update LOJAS set NADA = 1");
+    QTest::newRow("duplicate key") << false
+                                   << QStringLiteral(
+                                          "insert into LOJAS (CODIGO, FANTASIA) values ('12', 'X')");
+    QTest::newRow("drop table") << false << QStringLiteral("drop table LOJAS");
+    QTest::newRow("create table") << false << QStringLiteral("create table INVASOR (A integer)");
+    QTest::newRow("alter table") << false << QStringLiteral("alter table LOJAS add column INVASOR integer");
+    QTest::newRow("ddl through a query") << true << QStringLiteral("create table INVASOR (A integer)");
+    QTest::newRow("create index") << false << QStringLiteral("create index INVASOR on LOJAS (NOME)");
+    QTest::newRow("attach") << false << QStringLiteral("attach database '/tmp/rz-invasor.sqlite' as INVASOR");
+    QTest::newRow("empty command") << false << QString();
+}
+
+void TestDataServer::erroDeComandoNaoParaOServidor()
+{
+    QFETCH(bool, consulta);
+    QFETCH(QString, sql);
+    ClienteTeste c = cliente();
+    const QString erro = erroDe([&] {
+        if (consulta)
+            c.pesquisar(sql);
+        else
+            c.commandos(sql);
+    });
+    QVERIFY2(!erro.isEmpty(), "the statement should have failed");
+    // The schema is untouched and the next statement is served.
+    const MemTable t = c.pesquisar(QStringLiteral("select CODIGO from LOJAS order by CODIGO"));
+    QCOMPARE(t.rowCount(), 3);
+    QCOMPARE(t.columnCount(), 1);
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/rz-invasor.sqlite")));
+}
+
+void TestDataServer::metodosNaoFornecidos_data()
+{
+    QTest::addColumn<QString>("verbo");
+    QTest::addColumn<QString>("metodo");
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("Excluir") << QStringLiteral("POST") << QStringLiteral("Excluir")
+                             << QStringLiteral("Excluir");
+    QTest::newRow("XML") << QStringLiteral("GET") << QStringLiteral("XML") << QStringLiteral("XML");
+    QTest::newRow("Pesquisar_Cache") << QStringLiteral("GET") << QStringLiteral("Pesquisar_Cache")
+                                     << QStringLiteral("Pesquisar_Cache");
+    QTest::newRow("DownloadFile") << QStringLiteral("GET") << QStringLiteral("DownloadFile")
+                                  << QStringLiteral("DownloadFile");
+    QTest::newRow("not in the table")
+        << QStringLiteral("GET") << QStringLiteral("Inventado") << QStringLiteral("Inventado");
+}
+
+void TestDataServer::metodosNaoFornecidos()
+{
+    QFETCH(QString, verbo);
+    QFETCH(QString, metodo);
+    QFETCH(QString, nome);
+    ClienteTeste c = cliente();
+    const QString erro = erroDe([&] {
+        if (verbo == QLatin1String("POST"))
+            c.post(metodo, "{}");
+        else
+            c.get(metodo, {QStringLiteral("x")});
+    });
+    QVERIFY2(erro.contains(QStringLiteral("TSM.") + nome), qPrintable(erro));
+}
+
+void TestDataServer::trocaDeSenhaPeloCodigo_data()
+{
+    QTest::addColumn<QString>("codigoNoComando");
+    QTest::addColumn<int>("operador");
+    QTest::newRow("three digits") << QStringLiteral("007") << 7;
+    QTest::newRow("four digits") << QStringLiteral("1234") << 1234;
+}
+
+// The password change's command, exactly as the client builds it.
+void TestDataServer::trocaDeSenhaPeloCodigo()
+{
+    QFETCH(QString, codigoNoComando);
+    QFETCH(int, operador);
+    ClienteTeste c = cliente();
+    const QString consulta =
+        QStringLiteral("select SENHA, USENHA from USUARIOS where CODIGO = %1").arg(operador);
+    const MemTable antes = c.pesquisar(consulta);
+    QCOMPARE(antes.rowCount(), 1);
+    const QVariant senhaAntes = antes.cell(0, 0), usenhaAntes = antes.cell(0, 1);
+    const QString nova = CodificaSenha(QStringLiteral("NOVA12"), 6);
+
+    const QString resposta =
+        c.commandos(QStringLiteral("update USUARIOS set USENHA = SENHA, SENHA = %1 where CODIGO = %2")
+                        .arg(Aspas(nova), Aspas(codigoNoComando)));
+    QVERIFY2(resposta.contains(QLatin1String("OK")), qPrintable(resposta));
+    const MemTable depois = c.pesquisar(consulta);
+    QCOMPARE(depois.cell(0, 0).toString(), nova);
+    QCOMPARE(depois.cell(0, 1), senhaAntes);
+
+    c.commandos(QStringLiteral("update USUARIOS set SENHA = %1, USENHA = %2 where CODIGO = %3")
+                    .arg(Aspas(senhaAntes.toString()),
+                         usenhaAntes.isNull() ? QStringLiteral("null") : Aspas(usenhaAntes.toString()))
+                    .arg(operador));
+    QCOMPARE(c.pesquisar(consulta).cell(0, 0), senhaAntes);
+}
+
+void TestDataServer::salvarEAtualizar()
+{
+    ClienteTeste c = cliente();
+    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
+    c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"));
+    auto profissional = [](int codigo, const char *nome) {
+        return QByteArray(
+                   R"({"type":"uClass_Profissionais.TCad_Profiss","id":1,"fields":{"FLoja":"77","FCd_Medico":)") +
+               QByteArray::number(codigo) + R"(,"FNm_Medico":")" + nome + R"(","FCRM":"CRM 1"}})";
+    };
+    QVERIFY(!c.salvar(profissional(1, "ANA")).isEmpty());
+    const QString duplicado = erroDe([&] { c.salvar(profissional(1, "ANA")); });
+    QVERIFY2(!duplicado.isEmpty(), "a second insert of the same key must fail");
+    QVERIFY(!c.atualizar(profissional(1, "ANA MARIA O'HARA")).isEmpty());
+    // The professionals' import sends new rows through Atualizar.
+    QVERIFY(!c.atualizar(profissional(2, "BIA")).isEmpty());
+    const MemTable m =
+        c.pesquisar(QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '77' "
+                                   "order by CD_MEDICO"));
+    QCOMPARE(m.rowCount(), 2);
+    QCOMPARE(m.cell(0, 1).toString(), QStringLiteral("ANA MARIA O'HARA"));
+    QCOMPARE(m.cell(1, 0).toInt(), 2);
+
+    const QByteArray procedimento =
+        R"({"type":"UClass_Procedimentos.TCad_Proced","id":1,"fields":{"FLoja":"77","FCd_Procedimento":"00000012","FNm_Procedimento":"RAIO X"}})";
+    QVERIFY(!c.salvar(procedimento).isEmpty());
+    const MemTable p =
+        c.pesquisar(QStringLiteral("select CD_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '77'"));
+    QCOMPARE(p.rowCount(), 1);
+    QCOMPARE(p.cell(0, 0).toString(), QStringLiteral("00000012"));
+
+    QVERIFY(!erroDe([&] { c.salvar(R"({"type":"X.TOutra","id":1,"fields":{}})"); }).isEmpty());
+    QVERIFY(!erroDe([&] { c.salvar("not json"); }).isEmpty());
+    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
+    QCOMPARE(c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"))
+                 .contains(QLatin1String("OK")),
+             true);
+}
+
+void TestDataServer::verificacaoDeCartao_data()
+{
+    QTest::addColumn<QString>("fornecedor");
+    QTest::addColumn<QString>("operador");
+    QTest::addColumn<QString>("cartao");
+    QTest::addColumn<QString>("resposta");
+    QTest::newRow("active holder") << "12"
+                                   << "7" << titular << "00";
+    QTest::newRow("holder via 2") << "12"
+                                  << "7" << outroTitular << "00";
+    QTest::newRow("blocked holder") << "12"
+                                    << "7" << bloqueado << "CARTAO BLOQUEADO";
+    QTest::newRow("dependent") << "12"
+                               << "7"
+                               << "91000123000002"
+                               << "00";
+    QTest::newRow("dependent of blocked holder") << "12"
+                                                 << "7"
+                                                 << "91000456000001"
+                                                 << "CARTAO BLOQUEADO";
+    QTest::newRow("unknown dependent") << "12"
+                                       << "7"
+                                       << "91000123000009"
+                                       << "CARTAO INEXISTENTE";
+    QString digitoErrado = titular;
+    digitoErrado[15] = QChar(u'0' + (titular.at(15).digitValue() + 1) % 10);
+    QTest::newRow("wrong check digit") << "12"
+                                       << "7" << digitoErrado << "CARTAO INEXISTENTE";
+    QTest::newRow("other prefix") << "12"
+                                  << "7" << QStringLiteral("5") + titular.mid(1) << "CARTAO INVALIDO";
+    QTest::newRow("letters") << "12"
+                             << "7"
+                             << "91OOO123000001"
+                             << "CARTAO INVALIDO";
+    QTest::newRow("inactive supplier") << "20"
+                                       << "7" << titular << "ESTABELECIMENTO INATIVO";
+    QTest::newRow("unknown supplier") << "99"
+                                      << "7" << titular << "ESTABELECIMENTO INEXISTENTE";
+    QTest::newRow("blocked operator") << "12"
+                                      << "9" << titular << "OPERADOR NAO AUTORIZADO";
+    QTest::newRow("quote in supplier") << "12' or '1'='1"
+                                       << "7" << titular << "ESTABELECIMENTO INEXISTENTE";
+}
+
+void TestDataServer::verificacaoDeCartao()
+{
+    QFETCH(QString, fornecedor);
+    QFETCH(QString, operador);
+    QFETCH(QString, cartao);
+    QFETCH(QString, resposta);
+    QCOMPARE(cliente().autoriza(fornecedor, operador, cartao, QStringLiteral("-88"), QString()), resposta);
+}
+
+void TestDataServer::autorizacao_data()
+{
+    QTest::addColumn<QString>("fornecedor");
+    QTest::addColumn<QString>("cartao");
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<QString>("resposta"); // "00" stands for "00;NUMBER;AUTORIZADO"
+    QTest::addColumn<int>("dependente");
+    QTest::newRow("holder") << "12" << titular << mensagem("00000001", "2", "0", "41998765432") << "00" << 0;
+    QTest::newRow("holder, 10-digit phone")
+        << "12" << titular << mensagem("10101012", "3", "0", "4199876543") << "00" << 0;
+    QTest::newRow("dependent") << "12"
+                               << "91000123000001" << mensagem("00000002", "1", "1", "") << "00" << 1;
+    QTest::newRow("no professional where there is none")
+        << "15" << titular << mensagem("40301630", "0", "0", "41998765432") << "00" << 0;
+    QTest::newRow("no professional where there are some")
+        << "12" << titular << mensagem("00000001", "0", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
+        << 0;
+    QTest::newRow("professional of another supplier")
+        << "12" << titular << mensagem("00000001", "9", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
+        << 0;
+    QTest::newRow("procedure of another supplier")
+        << "12" << titular << mensagem("40301630", "1", "0", "41998765432") << "PROCEDIMENTO NAO CADASTRADO"
+        << 0;
+    QTest::newRow("dependent code differs")
+        << "12"
+        << "91000123000001" << mensagem("00000001", "1", "2", "") << "DEPENDENTE NAO CONFERE" << 0;
+    QTest::newRow("short phone") << "12" << titular << mensagem("00000001", "1", "0", "419987654")
+                                 << "CELULAR INVALIDO" << 0;
+    QTest::newRow("53 characters") << "12" << titular
+                                   << mensagem("00000001", "1", "0", "41998765432").left(53)
+                                   << "MENSAGEM INVALIDA" << 0;
+    QTest::newRow("moved separator")
+        << "12" << titular << QString(mensagem("00000001", "1", "0", "41998765432")).replace(24, 1, u'0')
+        << "MENSAGEM INVALIDA" << 0;
+    QTest::newRow("blocked card") << "12" << bloqueado << mensagem("00000001", "1", "0", "4133334444")
+                                  << "CARTAO BLOQUEADO" << 0;
+}
+
+void TestDataServer::autorizacao()
+{
+    QFETCH(QString, fornecedor);
+    QFETCH(QString, cartao);
+    QFETCH(QString, msg);
+    QFETCH(QString, resposta);
+    QFETCH(int, dependente);
+    ClienteTeste c = cliente();
+    const QString r = c.autoriza(fornecedor, QStringLiteral("7"), cartao, QStringLiteral("0"), msg);
+    if (resposta != QLatin1String("00")) {
+        QCOMPARE(r, resposta);
+        return;
+    }
+    const QStringList campos = r.split(QLatin1Char(';'));
+    QCOMPARE(campos.size(), 3);
+    QCOMPARE(campos.at(0), QStringLiteral("00"));
+    QCOMPARE(campos.at(2), QStringLiteral("AUTORIZADO"));
+    bool ok = false;
+    const int numero = campos.at(1).toInt(&ok);
+    QVERIFY(ok && numero > 0);
+
+    const MemTable t =
+        c.pesquisar(QStringLiteral("select LOJA, DATA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, "
+                                   "CD_DEPENDENTE, CD_MEDICO, STATUS from AUTORIZACOES where "
+                                   "AUTORIZACAO = %1")
+                        .arg(numero));
+    QCOMPARE(t.rowCount(), 1);
+    QCOMPARE(t.cell(0, 0).toString(), fornecedor);
+    QCOMPARE(t.cell(0, 1).toDate(), QDate::currentDate());
+    QCOMPARE(t.cell(0, 2).toString(), cartao.size() == 16 ? cartao.mid(6, 2) : cartao.left(2));
+    QCOMPARE(t.cell(0, 4).toString(), cartao.size() == 16 ? cartao.mid(9, 6) : cartao.mid(2, 6));
+    if (cartao.size() == 16)
+        QCOMPARE(t.cell(0, 3).toString(), cartao.mid(8, 1) + cartao.mid(15, 1));
+    QCOMPARE(PreencheEsquerda(t.cell(0, 5).toString(), 8, QLatin1Char('0')), msg.mid(16, 8));
+    QCOMPARE(t.cell(0, 6).toInt(), dependente);
+    QCOMPARE(t.cell(0, 7).toInt(), msg.mid(25, 8).toInt());
+    QCOMPARE(t.cell(0, 8).toString(), QStringLiteral("1"));
+}
+
+// Several operators at once: every authorization gets its own number and row, every query its own answer.
+void TestDataServer::clientesSimultaneos()
+{
+    QFETCH_GLOBAL(int, backend);
+    const quint16 porta = m_servidores.at(backend)->porta();
+    constexpr int nThreads = 8, nVezes = 12;
+    QMutex trava;
+    QStringList falhas;
+    QMap<int, QString> numeros; // authorization number -> phone sent
+
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < nThreads; ++t) {
+        threads.emplace_back(QThread::create([&, t] {
+            ClienteTeste c(porta);
+            for (int i = 0; i < nVezes; ++i) {
+                try {
+                    const QString fone = QStringLiteral("4%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
+                    const QString r = c.autoriza(QStringLiteral("12"), QStringLiteral("1234"), titular,
+                                                 QStringLiteral("0"), mensagem("00000001", "1", "0", fone));
+                    const QStringList campos = r.split(QLatin1Char(';'));
+                    const QString marca = QStringLiteral("T%1-%2").arg(t).arg(i);
+                    const MemTable m = c.pesquisar(
+                        QStringLiteral("select CODIGO, '%1' as MARCA from LOJAS where CODIGO = '12'")
+                            .arg(marca));
+                    QMutexLocker l(&trava);
+                    if (campos.size() != 3 || campos.at(0) != QLatin1String("00"))
+                        falhas << r;
+                    else if (numeros.contains(campos.at(1).toInt()))
+                        falhas << QStringLiteral("number given twice: ") + campos.at(1);
+                    else
+                        numeros.insert(campos.at(1).toInt(), fone);
+                    if (m.rowCount() != 1 || m.cell(0, 1).toString() != marca)
+                        falhas << QStringLiteral("query answer mixed up for ") + marca;
+                } catch (const std::exception &e) {
+                    QMutexLocker l(&trava);
+                    falhas << QString::fromUtf8(e.what());
+                }
+            }
+        }));
+        threads.back()->start();
+    }
+    for (auto &th : threads)
+        QVERIFY(th->wait(120000));
+    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QLatin1Char('\n'))));
+    QCOMPARE(numeros.size(), nThreads * nVezes);
+
+    const MemTable t = cliente().pesquisar(
+        QStringLiteral(
+            "select AUTORIZACAO, CELULAR from AUTORIZACOES where AUTORIZACAO >= %1 and USUARIO = 1234")
+            .arg(numeros.firstKey()));
+    QCOMPARE(t.rowCount(), nThreads * nVezes);
+    for (int r = 0; r < t.rowCount(); ++r)
+        QCOMPARE(t.cell(r, 1).toString(), numeros.value(t.cell(r, 0).toInt()));
+}
+
+void TestDataServer::ajudaELinhaDeComando()
+{
+    QFETCH_GLOBAL(int, backend);
+    if (backend != int(ServidorTeste::Backend::Sqlite))
+        QSKIP("back-end independent");
+    QProcess p;
+    p.start(ServidorTeste::executavel(), {QStringLiteral("--help")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray texto = p.readAllStandardOutput();
+    for (const char *opcao : {"--port", "--db", "--config"})
+        QVERIFY2(texto.contains(opcao), opcao);
+
+    p.start(ServidorTeste::executavel(), {QStringLiteral("--port"), QStringLiteral("abc")});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY(p.readAllStandardError().contains("--port"));
+}
+
+QTEST_GUILESS_MAIN(TestDataServer)
+#include "tst_dataserver.moc"
