@@ -1,0 +1,92 @@
+#include "Consultas.h"
+
+#include "ServerError.h"
+#include "UCM.h"
+
+#include <EstadoLogin.h>
+#include <Mensagem.h>
+#include <platform/MemoryTrim.h>
+
+#include <QCoreApplication>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace {
+
+MemTable *g_slot = nullptr;
+// The slot's own table (CarregaDataServidor's has no other owner); replaced on each use.
+std::unique_ptr<MemTable> g_ownTable;
+
+TSMClient *proxy()
+{
+    TClientModule1 *module = ClientModule1();
+    if (!module)
+        throw ServerError(QStringLiteral("O módulo de conexão não foi criado."));
+    return module->SMClient();
+}
+
+} // namespace
+
+MemTable *tConsulta()
+{
+    return g_slot;
+}
+
+void defineTConsulta(MemTable *table)
+{
+    g_slot = table;
+}
+
+void LiberaMemoria()
+{
+    try {
+        platform::trimMemory();
+    } catch (...) {
+        // Trimming is a courtesy; the query goes ahead.
+    }
+    QCoreApplication::processEvents();
+}
+
+void ExecutaConsulta(const QString &sql, MemTable &table)
+{
+    LiberaMemoria();
+    try {
+        QString text = sql;
+        text.replace(QLatin1Char('%'), QLatin1Char('@'));
+        table.clear();
+        DataSetList *list = proxy()->Pesquisar(text);
+        if (!list)
+            throw ServerError(QStringLiteral("O servidor não devolveu dados."));
+        if (list->isEmpty())
+            throw ServerError(QStringLiteral("O servidor devolveu uma lista sem data sets."));
+        const MemTable &first = list->first().table;
+        table.load(first.columns(), first.rows());
+    } catch (const ServerError &e) {
+        table.clear();
+        MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) + e.message(), MsgErro);
+    } catch (const std::exception &e) {
+        table.clear();
+        MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) + QString::fromUtf8(e.what()),
+                       MsgErro);
+    }
+}
+
+void CarregaDataServidor()
+{
+    g_ownTable = std::make_unique<MemTable>();
+    MemTable *table = g_ownTable.get();
+    defineTConsulta(table);
+    ExecutaConsulta(QStringLiteral("select current_date as DTHOJE "), *table);
+    // Read through our own reference: a handler run during the query may have refilled the slot.
+    const QDateTime hoje = table->asDateTime(QStringLiteral("DTHOJE"));
+    if (!hoje.isValid())
+        throw ServerError(QStringLiteral("O servidor não informou a data."));
+    estadoLogin().DataServidor = hoje.date();
+}
+
+QString EnviaComando(const QString &sql)
+{
+    const QJsonObject comando{{QStringLiteral("COMANDO"), sql}};
+    return proxy()->Commandos_SQLs(comando);
+}

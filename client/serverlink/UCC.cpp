@@ -1,0 +1,659 @@
+#include "UCC.h"
+
+#include "ServerError.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+using D = ParamDirection;
+using T = ParamType;
+
+// The 30 methods of TSM, in declaration order. Cached variants call the server method named in serverName.
+const std::array<MethodDesc, kMetodosTSM> &table()
+{
+    static const std::array<MethodDesc, kMetodosTSM> methods{{
+        {"DSServerModuleCreate",
+         "POST",
+         false,
+         false,
+         "DSServerModuleCreate",
+         {{"Sender", D::In, T::Object}}},
+        {"DSServerModuleDestroy",
+         "POST",
+         false,
+         false,
+         "DSServerModuleDestroy",
+         {{"Sender", D::In, T::Object}}},
+        {"XML", "GET", false, true, "XML", {{"ReturnValue", D::Result, T::Text}}},
+        {"EchoString",
+         "GET",
+         false,
+         true,
+         "EchoString",
+         {{"Value", D::In, T::Text}, {"ReturnValue", D::Result, T::Text}}},
+        {"ReverseString",
+         "GET",
+         false,
+         true,
+         "ReverseString",
+         {{"Value", D::In, T::Text}, {"ReturnValue", D::Result, T::Text}}},
+        {"Salvar",
+         "POST",
+         false,
+         true,
+         "Salvar",
+         {{"Classe", D::In, T::JsonValue}, {"ReturnValue", D::Result, T::Text}}},
+        {"Atualizar",
+         "POST",
+         false,
+         true,
+         "Atualizar",
+         {{"Classe", D::In, T::JsonValue}, {"ReturnValue", D::Result, T::Text}}},
+        {"Excluir",
+         "POST",
+         false,
+         true,
+         "Excluir",
+         {{"Classe", D::In, T::JsonValue}, {"ReturnValue", D::Result, T::Text}}},
+        {"Pesquisar",
+         "GET",
+         false,
+         true,
+         "Pesquisar",
+         {{"sSQL", D::In, T::AnsiText}, {"ReturnValue", D::Result, T::DataSets}}},
+        {"Pesquisar_Cache",
+         "GET",
+         true,
+         true,
+         "Pesquisar",
+         {{"sSQL", D::In, T::AnsiText}, {"ReturnValue", D::Result, T::CachedReference}}},
+        {"Busca_Objeto",
+         "POST",
+         false,
+         true,
+         "Busca_Objeto",
+         {{"Classe", D::In, T::JsonValue}, {"ReturnValue", D::Result, T::JsonValue}}},
+        {"Busca_Objeto_Cache",
+         "POST",
+         true,
+         true,
+         "Busca_Objeto",
+         {{"Classe", D::In, T::JsonValue}, {"ReturnValue", D::Result, T::CachedReference}}},
+        {"Letra_Maiscula",
+         "GET",
+         false,
+         true,
+         "Letra_Maiscula",
+         {{"sTexto", D::In, T::Text}, {"ReturnValue", D::Result, T::Text}}},
+        {"Commandos_SQLs",
+         "POST",
+         false,
+         true,
+         "Commandos_SQLs",
+         {{"sSQL", D::In, T::JsonObject}, {"ReturnValue", D::Result, T::Text}}},
+        {"Comandos_SQL_Lista_Objetos",
+         "POST",
+         false,
+         true,
+         "Comandos_SQL_Lista_Objetos",
+         {{"sSQL", D::In, T::JsonObject},
+          {"Classe", D::In, T::JsonArray},
+          {"ReturnValue", D::Result, T::Text}}},
+        {"Salvar_Foto",
+         "GET",
+         false,
+         false,
+         "Salvar_Foto",
+         {{"sArq", D::In, T::Text}, {"sCampo_Img", D::In, T::Text}}},
+        {"Retorna_DataSets",
+         "POST",
+         false,
+         true,
+         "Retorna_DataSets",
+         {{"sSQL", D::In, T::JsonObject}, {"ReturnValue", D::Result, T::DataSets}}},
+        {"Retorna_DataSets_Cache",
+         "POST",
+         true,
+         true,
+         "Retorna_DataSets",
+         {{"sSQL", D::In, T::JsonObject}, {"ReturnValue", D::Result, T::CachedReference}}},
+        {"DownloadFile",
+         "GET",
+         false,
+         true,
+         "DownloadFile",
+         {{"xArquivo", D::In, T::Text},
+          {"Size", D::Out, T::Int64},
+          {"Id_Empresa", D::In, T::Text},
+          {"ReturnValue", D::Result, T::Stream}}},
+        {"DownloadFile_Cache",
+         "GET",
+         true,
+         true,
+         "DownloadFile",
+         {{"xArquivo", D::In, T::Text},
+          {"Size", D::Out, T::Int64},
+          {"Id_Empresa", D::In, T::Text},
+          {"ReturnValue", D::Result, T::CachedReference}}},
+        {"UploadFile",
+         "POST",
+         false,
+         true,
+         "UploadFile",
+         {{"xDescArq", D::In, T::Text},
+          {"xArquivo_Sel", D::In, T::Text},
+          {"xId_Fin_Doc", D::In, T::Text},
+          {"xId_Empresa", D::In, T::Text},
+          {"xTipo", D::In, T::Text},
+          {"Size", D::In, T::Int64},
+          {"ASetStream", D::In, T::Stream},
+          {"ReturnValue", D::Result, T::Boolean}}},
+        {"Salvar_Documento",
+         "GET",
+         false,
+         true,
+         "Salvar_Documento",
+         {{"xID", D::In, T::Text},
+          {"xTipo", D::In, T::Text},
+          {"xId_Empresa", D::In, T::Text},
+          {"ReturnValue", D::Result, T::Text}}},
+        {"Repara_Sequencia", "GET", false, false, "Repara_Sequencia", {{"xId_Empresa", D::In, T::Text}}},
+        {"Salvar_DML",
+         "POST",
+         false,
+         true,
+         "Salvar_DML",
+         {{"Classe", D::In, T::JsonValue},
+          {"Array_Objetos", D::In, T::JsonArray},
+          {"ReturnValue", D::Result, T::Text}}},
+        {"Download_QualquerArquivo",
+         "GET",
+         false,
+         true,
+         "Download_QualquerArquivo",
+         {{"xIdMovto", D::In, T::Text},
+          {"xTipo", D::In, T::Text},
+          {"xArquivoD", D::In, T::Text},
+          {"bId_Empresa", D::In, T::Byte},
+          {"Size", D::Out, T::Int64},
+          {"ReturnValue", D::Result, T::Stream}}},
+        {"Download_QualquerArquivo_Cache",
+         "GET",
+         true,
+         true,
+         "Download_QualquerArquivo",
+         {{"xIdMovto", D::In, T::Text},
+          {"xTipo", D::In, T::Text},
+          {"xArquivoD", D::In, T::Text},
+          {"bId_Empresa", D::In, T::Byte},
+          {"Size", D::Out, T::Int64},
+          {"ReturnValue", D::Result, T::CachedReference}}},
+        {"Download_File_JSON",
+         "POST",
+         false,
+         true,
+         "Download_File_JSON",
+         {{"jObject", D::In, T::JsonObject}, {"ReturnValue", D::Result, T::Text}}},
+        {"pUploadFileJSON",
+         "POST",
+         false,
+         true,
+         "pUploadFileJSON",
+         {{"pArquivoJSON", D::In, T::JsonArray},
+          {"jObject", D::In, T::JsonObject},
+          {"ReturnValue", D::Result, T::Text}}},
+        {"Versao", "GET", false, true, "Versao", {{"ReturnValue", D::Result, T::Text}}},
+        {"Exec_Autoriza_Solavi",
+         "GET",
+         false,
+         true,
+         "Exec_Autoriza_Solavi",
+         {{"xCodFor", D::In, T::Text},
+          {"xUsuario", D::In, T::Text},
+          {"xCartao", D::In, T::Text},
+          {"xValor", D::In, T::Text},
+          {"xParcela", D::In, T::Text},
+          {"xMsg", D::In, T::Text},
+          {"ReturnValue", D::Result, T::Text}}},
+    }};
+    return methods;
+}
+
+bool travelsInBody(ParamType type)
+{
+    switch (type) {
+    case T::JsonValue:
+    case T::JsonObject:
+    case T::JsonArray:
+    case T::Object:
+    case T::Stream:
+        return true;
+    default:
+        return false;
+    }
+}
+
+using Input = TDSRestCommand::Input;
+
+Input text(const QString &value)
+{
+    return {encodeUrlSegment(value), false};
+}
+
+Input json(const JsonText &value)
+{
+    return {value.text(), true};
+}
+
+Input number(qint64 value)
+{
+    return {QByteArray::number(value), false};
+}
+
+// A stream parameter travels as a JSON array of its bytes.
+Input stream(const QByteArray &bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() * 4 + 2);
+    out.append('[');
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i)
+            out.append(',');
+        out.append(QByteArray::number(quint8(bytes.at(i))));
+    }
+    out.append(']');
+    return {out, true};
+}
+
+QJsonValue resultAt(const QJsonArray &result, int index)
+{
+    if (index >= result.size())
+        throw ServerError(QStringLiteral("Resposta do servidor sem o resultado esperado."));
+    return result.at(index);
+}
+
+QString asText(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isNull() || v.isUndefined())
+        return QString();
+    if (v.isObject() || v.isArray())
+        return QString::fromUtf8(v.isObject() ? QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact)
+                                              : QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    return v.toVariant().toString();
+}
+
+QByteArray bytesOf(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString().toUtf8();
+    QByteArray out;
+    for (const QJsonValue &b : v.toArray())
+        out.append(char(quint8(b.toInt())));
+    return out;
+}
+
+} // namespace
+
+const MethodDesc &metodoTSM(MetodoTSM metodo)
+{
+    return table().at(size_t(metodo));
+}
+
+QString MethodDesc::text() const
+{
+    if (QByteArray(verb) == "GET")
+        return QStringLiteral("TSM.") + QLatin1String(serverName);
+    return QStringLiteral("TSM.\"") + QLatin1String(serverName) + QLatin1Char('"');
+}
+
+QByteArray encodeUrlSegment(const QString &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
+    for (char ch : utf8) {
+        const auto c = quint8(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '~') {
+            out.append(char(c));
+        } else {
+            out.append('%');
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+QByteArray methodPath(const QString &commandText)
+{
+    QString path = commandText;
+    const qsizetype dot = path.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        path[dot] = QLatin1Char('/');
+    return path.toUtf8().replace("\"", "%22") + '/';
+}
+
+JsonText::JsonText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object:
+        m_text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+        break;
+    case QJsonValue::Array:
+        m_text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+        break;
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        m_text = "null";
+        break;
+    default: {
+        // A scalar: its text inside a one-element array, without the brackets.
+        QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        m_text = wrapped.mid(1, wrapped.size() - 2);
+    }
+    }
+}
+
+JsonText JsonText::fromText(const QByteArray &utf8)
+{
+    QJsonParseError error{};
+    const QByteArray wrapped = '[' + utf8 + ']';
+    QJsonDocument::fromJson(wrapped, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw ServerError(QStringLiteral("JSON inválido: %1").arg(error.errorString()));
+    JsonText t;
+    t.m_text = utf8;
+    return t;
+}
+
+TDSRestCommand::TDSRestCommand(TDSRestConnection *connection, const MethodDesc &desc)
+    : RequestType(QLatin1String(desc.verb)), Text(desc.text()), m_connection(connection), m_desc(desc)
+{}
+
+QJsonArray TDSRestCommand::execute(const QList<Input> &inputs, const QString &requestFilter,
+                                   QByteArray *rawBody)
+{
+    if (m_connection->busy())
+        throw ServerError(QStringLiteral("Já há uma chamada ao servidor em andamento."));
+    // What the previous execution returned is released now.
+    ownedList.reset();
+    ownedCache.reset();
+    ++executions;
+
+    QByteArray target = methodPath(Text);
+    QList<QByteArray> bodyValues;
+    int i = 0;
+    bool inBody = false;
+    for (const ParamDesc &p : m_desc.params) {
+        if (p.direction != ParamDirection::In)
+            continue;
+        const Input &in = inputs.at(i++);
+        // GET carries every input in the URL; POST from the first JSON or stream parameter on, in the body.
+        inBody = inBody || (RequestType != QLatin1String("GET") && travelsInBody(p.type));
+        if (inBody)
+            bodyValues.append(in.value);
+        else
+            target += (in.isJson ? encodeUrlSegment(QString::fromUtf8(in.value)) : in.value) + '/';
+    }
+    if (!requestFilter.isEmpty())
+        target += '?' + requestFilter.toUtf8();
+
+    QByteArray body;
+    if (bodyValues.size() == 1)
+        body = bodyValues.first();
+    else if (bodyValues.size() > 1)
+        body = "{\"_parameters\":[" + bodyValues.join(',') + "]}";
+    const bool post = RequestType != QLatin1String("GET");
+    // The cached variants ask the server to keep the result by the "application/rest" context.
+    const QByteArray accept = m_desc.cached ? QByteArray("application/rest") : QByteArray("application/JSON");
+    const HttpResponse response =
+        m_connection->execute(RequestType.toLatin1(), target, accept, post ? &body : nullptr);
+    return restResult(response, rawBody);
+}
+
+TSMClient::TSMClient(TDSRestConnection *connection, bool instanceOwner)
+    : m_connection(connection), m_instanceOwner(instanceOwner)
+{}
+
+TSMClient::~TSMClient() = default;
+
+TDSRestCommand &TSMClient::prepare(MetodoTSM metodo)
+{
+    auto &slot = m_commands[size_t(metodo)];
+    if (!slot)
+        slot = std::make_unique<TDSRestCommand>(m_connection, metodoTSM(metodo));
+    return *slot;
+}
+
+QJsonArray TSMClient::call(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter,
+                           QByteArray *rawBody)
+{
+    return prepare(metodo).execute(inputs, filter, rawBody);
+}
+
+QString TSMClient::textCall(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter)
+{
+    return asText(resultAt(call(metodo, inputs, filter), 0));
+}
+
+DataSetList *TSMClient::listCall(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter)
+{
+    TDSRestCommand &command = prepare(metodo);
+    const QJsonValue v = resultAt(command.execute(inputs, filter), 0);
+    if (v.isNull())
+        return nullptr;
+    command.ownedList = std::make_unique<DataSetList>(readDataSetList(v));
+    return command.ownedList.get();
+}
+
+TDSRestCachedItem *TSMClient::cacheCall(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter)
+{
+    TDSRestCommand &command = prepare(metodo);
+    const QJsonArray result = command.execute(inputs, filter);
+    const QJsonValue v = resultAt(result, int(result.size()) - 1);
+    if (v.isNull())
+        return nullptr;
+    command.ownedCache = std::make_unique<TDSRestCachedItem>(TDSRestCachedItem{asText(v)});
+    return command.ownedCache.get();
+}
+
+void TSMClient::DSServerModuleCreate(const JsonText &Sender)
+{
+    call(MetodoTSM::DSServerModuleCreate, {json(Sender)}, QString());
+}
+
+void TSMClient::DSServerModuleDestroy(const JsonText &Sender)
+{
+    call(MetodoTSM::DSServerModuleDestroy, {json(Sender)}, QString());
+}
+
+QString TSMClient::XML(const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::XML, {}, ARequestFilter);
+}
+
+QString TSMClient::EchoString(const QString &Value, const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::EchoString, {text(Value)}, ARequestFilter);
+}
+
+QString TSMClient::ReverseString(const QString &Value, const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::ReverseString, {text(Value)}, ARequestFilter);
+}
+
+QString TSMClient::Salvar(const JsonText &Classe, const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::Salvar, {json(Classe)}, ARequestFilter);
+}
+
+QString TSMClient::Atualizar(const JsonText &Classe, const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::Atualizar, {json(Classe)}, ARequestFilter);
+}
+
+QString TSMClient::Excluir(const JsonText &Classe, const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::Excluir, {json(Classe)}, ARequestFilter);
+}
+
+DataSetList *TSMClient::Pesquisar(const QString &sSQL, const QString &ARequestFilter)
+{
+    return listCall(MetodoTSM::Pesquisar, {text(sSQL)}, ARequestFilter);
+}
+
+TDSRestCachedItem *TSMClient::Pesquisar_Cache(const QString &sSQL, const QString &ARequestFilter)
+{
+    return cacheCall(MetodoTSM::Pesquisar_Cache, {text(sSQL)}, ARequestFilter);
+}
+
+QJsonValue TSMClient::Busca_Objeto(const JsonText &Classe, const QString &ARequestFilter)
+{
+    return resultAt(call(MetodoTSM::Busca_Objeto, {json(Classe)}, ARequestFilter), 0);
+}
+
+TDSRestCachedItem *TSMClient::Busca_Objeto_Cache(const JsonText &Classe, const QString &ARequestFilter)
+{
+    return cacheCall(MetodoTSM::Busca_Objeto_Cache, {json(Classe)}, ARequestFilter);
+}
+
+QString TSMClient::Letra_Maiscula(const QString &sTexto, const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::Letra_Maiscula, {text(sTexto)}, ARequestFilter);
+}
+
+QString TSMClient::Commandos_SQLs(const JsonText &sSQL, const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::Commandos_SQLs, {json(sSQL)}, ARequestFilter);
+}
+
+QString TSMClient::Comandos_SQL_Lista_Objetos(const JsonText &sSQL, const JsonText &Classe,
+                                              const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::Comandos_SQL_Lista_Objetos, {json(sSQL), json(Classe)}, ARequestFilter);
+}
+
+void TSMClient::Salvar_Foto(const QString &sArq, const QString &sCampo_Img)
+{
+    call(MetodoTSM::Salvar_Foto, {text(sArq), text(sCampo_Img)}, QString());
+}
+
+DataSetList *TSMClient::Retorna_DataSets(const JsonText &sSQL, const QString &ARequestFilter)
+{
+    return listCall(MetodoTSM::Retorna_DataSets, {json(sSQL)}, ARequestFilter);
+}
+
+TDSRestCachedItem *TSMClient::Retorna_DataSets_Cache(const JsonText &sSQL, const QString &ARequestFilter)
+{
+    return cacheCall(MetodoTSM::Retorna_DataSets_Cache, {json(sSQL)}, ARequestFilter);
+}
+
+QByteArray TSMClient::DownloadFile(const QString &xArquivo, qint64 &Size, const QString &Id_Empresa,
+                                   const QString &ARequestFilter)
+{
+    QByteArray raw;
+    const QJsonArray result =
+        call(MetodoTSM::DownloadFile, {text(xArquivo), text(Id_Empresa)}, ARequestFilter, &raw);
+    if (result.isEmpty()) {
+        Size = raw.size();
+        return raw;
+    }
+    Size = qint64(resultAt(result, 0).toDouble());
+    return bytesOf(resultAt(result, 1));
+}
+
+TDSRestCachedItem *TSMClient::DownloadFile_Cache(const QString &xArquivo, qint64 &Size,
+                                                 const QString &Id_Empresa, const QString &ARequestFilter)
+{
+    TDSRestCachedItem *item =
+        cacheCall(MetodoTSM::DownloadFile_Cache, {text(xArquivo), text(Id_Empresa)}, ARequestFilter);
+    Size = -1; // known once the cached stream is fetched
+    return item;
+}
+
+bool TSMClient::UploadFile(const QString &xDescArq, const QString &xArquivo_Sel, const QString &xId_Fin_Doc,
+                           const QString &xId_Empresa, const QString &xTipo, qint64 Size,
+                           const QByteArray &ASetStream, const QString &ARequestFilter)
+{
+    const QJsonValue v = resultAt(call(MetodoTSM::UploadFile,
+                                       {text(xDescArq), text(xArquivo_Sel), text(xId_Fin_Doc),
+                                        text(xId_Empresa), text(xTipo), number(Size), stream(ASetStream)},
+                                       ARequestFilter),
+                                  0);
+    return v.isBool() ? v.toBool() : v.toVariant().toBool();
+}
+
+QString TSMClient::Salvar_Documento(const QString &xID, const QString &xTipo, const QString &xId_Empresa,
+                                    const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::Salvar_Documento, {text(xID), text(xTipo), text(xId_Empresa)}, ARequestFilter);
+}
+
+void TSMClient::Repara_Sequencia(const QString &xId_Empresa)
+{
+    call(MetodoTSM::Repara_Sequencia, {text(xId_Empresa)}, QString());
+}
+
+QString TSMClient::Salvar_DML(const JsonText &Classe, const JsonText &Array_Objetos,
+                              const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::Salvar_DML, {json(Classe), json(Array_Objetos)}, ARequestFilter);
+}
+
+QByteArray TSMClient::Download_QualquerArquivo(const QString &xIdMovto, const QString &xTipo,
+                                               const QString &xArquivoD, quint8 bId_Empresa, qint64 &Size,
+                                               const QString &ARequestFilter)
+{
+    QByteArray raw;
+    const QJsonArray result =
+        call(MetodoTSM::Download_QualquerArquivo,
+             {text(xIdMovto), text(xTipo), text(xArquivoD), number(bId_Empresa)}, ARequestFilter, &raw);
+    if (result.isEmpty()) {
+        Size = raw.size();
+        return raw;
+    }
+    Size = qint64(resultAt(result, 0).toDouble());
+    return bytesOf(resultAt(result, 1));
+}
+
+TDSRestCachedItem *TSMClient::Download_QualquerArquivo_Cache(const QString &xIdMovto, const QString &xTipo,
+                                                             const QString &xArquivoD, quint8 bId_Empresa,
+                                                             qint64 &Size, const QString &ARequestFilter)
+{
+    TDSRestCachedItem *item =
+        cacheCall(MetodoTSM::Download_QualquerArquivo_Cache,
+                  {text(xIdMovto), text(xTipo), text(xArquivoD), number(bId_Empresa)}, ARequestFilter);
+    Size = -1;
+    return item;
+}
+
+QString TSMClient::Download_File_JSON(const JsonText &jObject, const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::Download_File_JSON, {json(jObject)}, ARequestFilter);
+}
+
+QString TSMClient::pUploadFileJSON(const JsonText &pArquivoJSON, const JsonText &jObject,
+                                   const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::pUploadFileJSON, {json(pArquivoJSON), json(jObject)}, ARequestFilter);
+}
+
+QString TSMClient::Versao(const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::Versao, {}, ARequestFilter);
+}
+
+QString TSMClient::Exec_Autoriza_Solavi(const QString &xCodFor, const QString &xUsuario,
+                                        const QString &xCartao, const QString &xValor,
+                                        const QString &xParcela, const QString &xMsg,
+                                        const QString &ARequestFilter)
+{
+    return textCall(MetodoTSM::Exec_Autoriza_Solavi,
+                    {text(xCodFor), text(xUsuario), text(xCartao), text(xValor), text(xParcela), text(xMsg)},
+                    ARequestFilter);
+}

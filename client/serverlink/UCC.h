@@ -1,0 +1,235 @@
+#pragma once
+
+#include "DataSetList.h"
+#include "RestConnection.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+// ---- the server class TSM as data: one entry per method, parameters in order
+
+enum class ParamDirection
+{
+    In,
+    Out,
+    Result,
+};
+
+enum class ParamType
+{
+    Text,     // wide text
+    AnsiText, // 8-bit text (the query of Pesquisar)
+    Int64,
+    Byte,
+    Boolean,
+    JsonValue,
+    JsonObject,
+    JsonArray,
+    Object, // an object marshalled to JSON, JSON null when absent
+    Stream,
+    DataSets,
+    CachedReference,
+};
+
+struct ParamDesc
+{
+    const char *name;
+    ParamDirection direction;
+    ParamType type;
+};
+
+struct MethodDesc
+{
+    const char *name;
+    const char *verb; // "GET" or "POST"
+    bool cached;      // a cached variant of server method serverName
+    bool requestFilter;
+    const char *serverName;
+    QList<ParamDesc> params;
+
+    // "TSM.Name", with the name in double quotes for POST ("TSM.\"Salvar\"").
+    QString text() const;
+};
+
+enum class MetodoTSM
+{
+    DSServerModuleCreate,
+    DSServerModuleDestroy,
+    XML,
+    EchoString,
+    ReverseString,
+    Salvar,
+    Atualizar,
+    Excluir,
+    Pesquisar,
+    Pesquisar_Cache,
+    Busca_Objeto,
+    Busca_Objeto_Cache,
+    Letra_Maiscula,
+    Commandos_SQLs,
+    Comandos_SQL_Lista_Objetos,
+    Salvar_Foto,
+    Retorna_DataSets,
+    Retorna_DataSets_Cache,
+    DownloadFile,
+    DownloadFile_Cache,
+    UploadFile,
+    Salvar_Documento,
+    Repara_Sequencia,
+    Salvar_DML,
+    Download_QualquerArquivo,
+    Download_QualquerArquivo_Cache,
+    Download_File_JSON,
+    pUploadFileJSON,
+    Versao,
+    Exec_Autoriza_Solavi,
+};
+inline constexpr int kMetodosTSM = 30;
+
+const MethodDesc &metodoTSM(MetodoTSM metodo);
+
+// ---- request framing helpers
+
+// Percent-encodes one URL segment: UTF-8 bytes, uppercase hex, everything but letters, digits, "-", "_" and
+// "~" encoded (so the blank, "/", "?", "%", "#", ".", quotes and accented letters always are).
+QByteArray encodeUrlSegment(const QString &text);
+// The path of a method from its command text: first "." to "/", double quotes as %22, then "/".
+QByteArray methodPath(const QString &commandText);
+
+// A JSON parameter: a JSON value, or JSON text passed as it stands (kept byte for byte in the body).
+class JsonText
+{
+public:
+    JsonText() : m_text("null") {}
+    JsonText(const QJsonValue &value);
+    JsonText(const QJsonObject &object) : JsonText(QJsonValue(object)) {}
+    JsonText(const QJsonArray &array) : JsonText(QJsonValue(array)) {}
+    // Text that must be valid JSON; throws ServerError otherwise.
+    static JsonText fromText(const QByteArray &utf8);
+
+    const QByteArray &text() const { return m_text; }
+
+private:
+    QByteArray m_text;
+};
+
+// A reference to a result kept by the server (the cached variants).
+struct TDSRestCachedItem
+{
+    QString referencia;
+};
+
+// One command object: verb, path text and parameter description of a method; keeps what it returned until
+// its next execution.
+class TDSRestCommand
+{
+public:
+    TDSRestCommand(TDSRestConnection *connection, const MethodDesc &desc);
+
+    QString RequestType;
+    QString Text;
+    const MethodDesc &desc() const { return m_desc; }
+
+    // Inputs in parameter order, each already as URL text or JSON text (isJson). Returns the reply's "result"
+    // array; a stream result comes back in rawBody instead.
+    struct Input
+    {
+        QByteArray value;
+        bool isJson = false;
+    };
+    QJsonArray execute(const QList<Input> &inputs, const QString &requestFilter,
+                       QByteArray *rawBody = nullptr);
+
+    // Results owned by the command until its next execution.
+    std::unique_ptr<DataSetList> ownedList;
+    std::unique_ptr<TDSRestCachedItem> ownedCache;
+    int executions = 0;
+
+private:
+    TDSRestConnection *m_connection;
+    const MethodDesc &m_desc;
+};
+
+// The proxy of the server's methods. With InstanceOwner true, what a method returns by pointer stays owned by
+// the proxy and lives until the next call of the same method.
+class TSMClient
+{
+public:
+    TSMClient(TDSRestConnection *connection, bool instanceOwner);
+    ~TSMClient();
+    TSMClient(const TSMClient &) = delete;
+    TSMClient &operator=(const TSMClient &) = delete;
+
+    void DSServerModuleCreate(const JsonText &Sender = JsonText());
+    void DSServerModuleDestroy(const JsonText &Sender = JsonText());
+    QString XML(const QString &ARequestFilter = QString());
+    QString EchoString(const QString &Value, const QString &ARequestFilter = QString());
+    QString ReverseString(const QString &Value, const QString &ARequestFilter = QString());
+    QString Salvar(const JsonText &Classe, const QString &ARequestFilter = QString());
+    QString Atualizar(const JsonText &Classe, const QString &ARequestFilter = QString());
+    QString Excluir(const JsonText &Classe, const QString &ARequestFilter = QString());
+    // nullptr when the server answers null.
+    DataSetList *Pesquisar(const QString &sSQL, const QString &ARequestFilter = QString());
+    TDSRestCachedItem *Pesquisar_Cache(const QString &sSQL, const QString &ARequestFilter = QString());
+    QJsonValue Busca_Objeto(const JsonText &Classe, const QString &ARequestFilter = QString());
+    TDSRestCachedItem *Busca_Objeto_Cache(const JsonText &Classe, const QString &ARequestFilter = QString());
+    QString Letra_Maiscula(const QString &sTexto, const QString &ARequestFilter = QString());
+    QString Commandos_SQLs(const JsonText &sSQL, const QString &ARequestFilter = QString());
+    QString Comandos_SQL_Lista_Objetos(const JsonText &sSQL, const JsonText &Classe,
+                                       const QString &ARequestFilter = QString());
+    void Salvar_Foto(const QString &sArq, const QString &sCampo_Img);
+    DataSetList *Retorna_DataSets(const JsonText &sSQL, const QString &ARequestFilter = QString());
+    TDSRestCachedItem *Retorna_DataSets_Cache(const JsonText &sSQL,
+                                              const QString &ARequestFilter = QString());
+    QByteArray DownloadFile(const QString &xArquivo, qint64 &Size, const QString &Id_Empresa,
+                            const QString &ARequestFilter = QString());
+    TDSRestCachedItem *DownloadFile_Cache(const QString &xArquivo, qint64 &Size, const QString &Id_Empresa,
+                                          const QString &ARequestFilter = QString());
+    bool UploadFile(const QString &xDescArq, const QString &xArquivo_Sel, const QString &xId_Fin_Doc,
+                    const QString &xId_Empresa, const QString &xTipo, qint64 Size,
+                    const QByteArray &ASetStream, const QString &ARequestFilter = QString());
+    QString Salvar_Documento(const QString &xID, const QString &xTipo, const QString &xId_Empresa,
+                             const QString &ARequestFilter = QString());
+    void Repara_Sequencia(const QString &xId_Empresa);
+    QString Salvar_DML(const JsonText &Classe, const JsonText &Array_Objetos,
+                       const QString &ARequestFilter = QString());
+    QByteArray Download_QualquerArquivo(const QString &xIdMovto, const QString &xTipo,
+                                        const QString &xArquivoD, quint8 bId_Empresa, qint64 &Size,
+                                        const QString &ARequestFilter = QString());
+    TDSRestCachedItem *Download_QualquerArquivo_Cache(const QString &xIdMovto, const QString &xTipo,
+                                                      const QString &xArquivoD, quint8 bId_Empresa,
+                                                      qint64 &Size,
+                                                      const QString &ARequestFilter = QString());
+    QString Download_File_JSON(const JsonText &jObject, const QString &ARequestFilter = QString());
+    QString pUploadFileJSON(const JsonText &pArquivoJSON, const JsonText &jObject,
+                            const QString &ARequestFilter = QString());
+    QString Versao(const QString &ARequestFilter = QString());
+    QString Exec_Autoriza_Solavi(const QString &xCodFor, const QString &xUsuario, const QString &xCartao,
+                                 const QString &xValor, const QString &xParcela, const QString &xMsg,
+                                 const QString &ARequestFilter = QString());
+
+    bool InstanceOwner() const { return m_instanceOwner; }
+    // The command object of a method, nullptr before its first call.
+    TDSRestCommand *command(MetodoTSM metodo) const { return m_commands[size_t(metodo)].get(); }
+
+private:
+    TDSRestCommand &prepare(MetodoTSM metodo);
+    QJsonArray call(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs, const QString &filter,
+                    QByteArray *rawBody = nullptr);
+    QString textCall(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs, const QString &filter);
+    DataSetList *listCall(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs,
+                          const QString &filter);
+    TDSRestCachedItem *cacheCall(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs,
+                                 const QString &filter);
+
+    TDSRestConnection *m_connection;
+    bool m_instanceOwner;
+    std::array<std::unique_ptr<TDSRestCommand>, kMetodosTSM> m_commands;
+};

@@ -1,0 +1,47 @@
+#include "UCM.h"
+
+#include "ServerError.h"
+
+namespace {
+TClientModule1 *g_module = nullptr;
+}
+
+TClientModule1::TClientModule1(const ClientSettings &settings)
+{
+    Conexao.Host = settings.host;
+    Conexao.Port = settings.port;
+    FInstanceOwner = true;
+    g_module = this;
+}
+
+TClientModule1::~TClientModule1()
+{
+    // The proxy goes before the connection it uses.
+    FSMClient.reset();
+    if (g_module == this)
+        g_module = nullptr;
+}
+
+TSMClient *TClientModule1::SMClient()
+{
+    if (!FSMClient)
+        FSMClient = std::make_unique<TSMClient>(&Conexao, FInstanceOwner);
+    return FSMClient.get();
+}
+
+void TClientModule1::defineServidor(const QString &host, quint16 port)
+{
+    Conexao.Host = host;
+    Conexao.Port = port;
+}
+
+void TClientModule1::defineTempos(int connectTimeoutMs, int readTimeoutMs)
+{
+    Conexao.ConnectTimeout = connectTimeoutMs;
+    Conexao.ReadTimeout = readTimeoutMs;
+}
+
+TClientModule1 *ClientModule1()
+{
+    return g_module;
+}

@@ -1,0 +1,419 @@
+#include "RecordingServer.h"
+
+#include "Consultas.h"
+#include "DataSetList.h"
+#include "HttpResponse.h"
+#include "ServerError.h"
+#include "UCM.h"
+
+#include <EstadoLogin.h>
+#include <Mensagem.h>
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+using Call = std::function<void(TSMClient &)>;
+
+QByteArray listReply(const MemTable &table, const QString &name = QStringLiteral("Consulta"))
+{
+    DataSetList list;
+    list.append({name, table});
+    return QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{writeDataSetList(list)}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray textReply(const QString &text)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{text}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+MemTable oneColumn(const QString &column, const QList<QVariant> &values, FieldType type = FieldType::String)
+{
+    MemTable t;
+    t.addColumn(column, type);
+    for (const QVariant &v : values)
+        t.appendRow({v});
+    return t;
+}
+
+struct Shown
+{
+    QString text;
+    int kind;
+};
+
+} // namespace
+
+class TestServerLink : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RecordingServer> server;
+    std::unique_ptr<TClientModule1> module;
+    QList<Shown> shown;
+    Mostrador previous;
+
+private slots:
+    void init()
+    {
+        server = std::make_unique<RecordingServer>();
+        module = std::make_unique<TClientModule1>();
+        module->defineServidor(QStringLiteral("127.0.0.1"), server->port());
+        module->defineTempos(2000, 2000);
+        shown.clear();
+        previous = defineMostrador([this](const QString &text, int kind) {
+            shown.append({text, kind});
+            return false;
+        });
+    }
+
+    void cleanup()
+    {
+        defineMostrador(previous);
+        module.reset();
+        server.reset();
+    }
+
+    void framing_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("body");
+
+        const QByteArray ok = textReply(QStringLiteral("OK"));
+        QTest::newRow("Pesquisar") << Call([](TSMClient &c) {
+            c.Pesquisar(QStringLiteral("select 1 from X"));
+        }) << listReply(oneColumn(QStringLiteral("A"), {1}, FieldType::Integer))
+                                   << QByteArray("GET")
+                                   << QByteArray("/datasnap/rest/TSM/Pesquisar/select%201%20from%20X/")
+                                   << QByteArray();
+        QTest::newRow("Commandos_SQLs") << Call([](TSMClient &c) {
+            c.Commandos_SQLs(QJsonObject{{QStringLiteral("COMANDO"), QStringLiteral("delete from X")}});
+        }) << ok << QByteArray("POST") << QByteArray("/datasnap/rest/TSM/%22Commandos_SQLs%22/")
+                                        << QByteArray("{\"COMANDO\":\"delete from X\"}");
+        // The record's JSON text goes as it stands, key order included.
+        const QByteArray record = "{\"type\":\"uClass_Profissionais.TCad_Profiss\",\"id\":1,\"fields\":"
+                                  "{\"FNome\":\"Jos\xc3\xa9\"}}";
+        QTest::newRow("Salvar") << Call([record](TSMClient &c) { c.Salvar(JsonText::fromText(record)); })
+                                << ok << QByteArray("POST") << QByteArray("/datasnap/rest/TSM/%22Salvar%22/")
+                                << record;
+        QTest::newRow("Versao") << Call([](TSMClient &c) { QCOMPARE(c.Versao(), QStringLiteral("OK")); })
+                                << ok << QByteArray("GET") << QByteArray("/datasnap/rest/TSM/Versao/")
+                                << QByteArray();
+        QTest::newRow("Exec_Autoriza_Solavi")
+            << Call([](TSMClient &c) {
+                   c.Exec_Autoriza_Solavi(QStringLiteral("123"), QStringLiteral("7"),
+                                          QStringLiteral("6360190000"), QString(), QStringLiteral("1"),
+                                          QStringLiteral("A;B 1/2"));
+               })
+            << ok << QByteArray("GET")
+            << QByteArray("/datasnap/rest/TSM/Exec_Autoriza_Solavi/123/7/6360190000//1/A%3BB%201%2F2/")
+            << QByteArray();
+        QTest::newRow("request filter")
+            << Call([](TSMClient &c) { c.EchoString(QStringLiteral("a"), QStringLiteral("t=1")); }) << ok
+            << QByteArray("GET") << QByteArray("/datasnap/rest/TSM/EchoString/a/?t=1") << QByteArray();
+        QTest::newRow("two body parameters") << Call([](TSMClient &c) {
+            c.Comandos_SQL_Lista_Objetos(QJsonObject{{QStringLiteral("COMANDO"), QStringLiteral("x")}},
+                                         QJsonArray{1, 2});
+        }) << ok << QByteArray("POST") << QByteArray("/datasnap/rest/TSM/%22Comandos_SQL_Lista_Objetos%22/")
+                                             << QByteArray("{\"_parameters\":[{\"COMANDO\":\"x\"},[1,2]]}");
+        QTest::newRow("simple parameters stay in the URL of a POST")
+            << Call([](TSMClient &c) {
+                   c.UploadFile(QStringLiteral("d"), QStringLiteral("a.txt"), QStringLiteral("1"),
+                                QStringLiteral("2"), QStringLiteral("T"), 3, QByteArray("\x01\x02\xff", 3));
+               })
+            << QByteArray("{\"result\":[true]}") << QByteArray("POST")
+            << QByteArray("/datasnap/rest/TSM/%22UploadFile%22/d/a%2Etxt/1/2/T/3/")
+            << QByteArray("[1,2,255]");
+        QTest::newRow("absent object is null")
+            << Call([](TSMClient &c) { c.DSServerModuleCreate(); }) << QByteArray("{\"result\":[]}")
+            << QByteArray("POST") << QByteArray("/datasnap/rest/TSM/%22DSServerModuleCreate%22/")
+            << QByteArray("null");
+        QTest::newRow("cached variant") << Call([](TSMClient &c) {
+            QCOMPARE(c.Pesquisar_Cache(QStringLiteral("s"))->referencia, QStringLiteral("/0/0"));
+        }) << textReply(QStringLiteral("/0/0"))
+                                        << QByteArray("GET") << QByteArray("/datasnap/rest/TSM/Pesquisar/s/")
+                                        << QByteArray();
+    }
+
+    void framing()
+    {
+        QFETCH(Call, call);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, body);
+        server->reply(200, reply);
+        call(*module->SMClient());
+        QCOMPARE(server->requests.size(), 1);
+        const RecordingServer::Request &r = server->requests.first();
+        QCOMPARE(r.method, method);
+        QCOMPARE(r.target, target);
+        QCOMPARE(r.body, body);
+        const bool cached = QByteArray(QTest::currentDataTag()) == "cached variant";
+        QCOMPARE(r.header("Accept"),
+                 cached ? QByteArray("application/rest") : QByteArray("application/JSON"));
+        QCOMPARE(r.header("Content-Type"), QByteArray("text/plain;charset=UTF-8"));
+        QCOMPARE(r.header("If-Modified-Since"), QByteArray("Mon, 1 Oct 1990 05:00:00 GMT"));
+        QVERIFY(!r.hasHeader("Pragma"));
+        QCOMPARE(r.header("Host"), "127.0.0.1:" + QByteArray::number(server->port()));
+    }
+
+    void queryTextReachesTheServerIntact()
+    {
+        server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1}, FieldType::Integer)));
+        const QString sql =
+            QStringLiteral("select * from LOJAS where NOME like '%São #1/2?' and A.B = \"x\"\t`^{|}\\:");
+        MemTable t;
+        ExecutaConsulta(sql, t);
+        QVERIFY(shown.isEmpty());
+        const QByteArray target = server->requests.first().target;
+        const QByteArray prefix = "/datasnap/rest/TSM/Pesquisar/";
+        QVERIFY(target.startsWith(prefix));
+        QVERIFY(target.endsWith('/'));
+        const QByteArray segment = target.mid(prefix.size(), target.size() - prefix.size() - 1);
+        for (char c : QByteArray(" /?%#.'\"\t`^{|}\\:"))
+            QVERIFY2(!segment.contains(c) || c == '%',
+                     qPrintable(QStringLiteral("literal %1").arg(QLatin1Char(c))));
+        QVERIFY(segment.contains("S%C3%A3o"));
+        QVERIFY(segment.contains("%40S"));
+        QString expected = sql;
+        expected.replace(QLatin1Char('%'), QLatin1Char('@'));
+        QCOMPARE(QUrl::fromPercentEncoding(segment), expected);
+    }
+
+    void percentRuleAppliesToQueriesOnly()
+    {
+        server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1}, FieldType::Integer)));
+        MemTable t;
+        ExecutaConsulta(QStringLiteral("select * from X where N like '%SIL%'"), t);
+        QCOMPARE(QUrl::fromPercentEncoding(server->requests.at(0).target),
+                 QStringLiteral("/datasnap/rest/TSM/Pesquisar/select * from X where N like '@SIL@'/"));
+        ExecutaConsulta(QStringLiteral("select 1"), t);
+        QCOMPARE(QUrl::fromPercentEncoding(server->requests.at(1).target),
+                 QStringLiteral("/datasnap/rest/TSM/Pesquisar/select 1/"));
+
+        server->reply(200, textReply(QStringLiteral("OK")));
+        QCOMPARE(EnviaComando(QStringLiteral("update X set A = '50%'")), QStringLiteral("OK"));
+        QCOMPARE(server->requests.at(2).body, QByteArray("{\"COMANDO\":\"update X set A = '50%'\"}"));
+    }
+
+    void queryLoadsTheFirstDataSet()
+    {
+        MemTable a = oneColumn(QStringLiteral("NOME"), {QStringLiteral("Zé"), QStringLiteral("Ana")});
+        MemTable b = oneColumn(QStringLiteral("OUTRO"), {1}, FieldType::Integer);
+        DataSetList list;
+        list.append({QStringLiteral("segundo"), b}); // names are not used: position 0 wins
+        list.append({QStringLiteral("primeiro"), a});
+        server->reply(
+            200, QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{writeDataSetList(list)}}})
+                     .toJson(QJsonDocument::Compact));
+        MemTable t;
+        ExecutaConsulta(QStringLiteral("q"), t);
+        QVERIFY(t.isActive());
+        QCOMPARE(t.asInteger(QStringLiteral("outro")), 1);
+    }
+
+    void emptyResultIsOpenAtEndWithoutMessage()
+    {
+        server->reply(200, listReply(oneColumn(QStringLiteral("NOME"), {})));
+        MemTable t;
+        ExecutaConsulta(QStringLiteral("select NOME from X where 1=0"), t);
+        QVERIFY(shown.isEmpty());
+        QVERIFY(t.isActive());
+        QVERIFY(t.eof());
+        QCOMPARE(t.columnCount(), 1);
+    }
+
+    void sameTableTwiceHoldsOnlyTheSecondResult()
+    {
+        server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1, 2, 3}, FieldType::Integer)));
+        server->reply(200, listReply(oneColumn(QStringLiteral("B"), {QStringLiteral("x")})));
+        MemTable t;
+        ExecutaConsulta(QStringLiteral("q1"), t);
+        QCOMPARE(t.rowCount(), 3);
+        TDSRestCommand *command = module->SMClient()->command(MetodoTSM::Pesquisar);
+        ExecutaConsulta(QStringLiteral("q2"), t);
+        QCOMPARE(module->SMClient()->command(MetodoTSM::Pesquisar), command); // reused
+        QCOMPARE(command->executions, 2);
+        QCOMPARE(t.rowCount(), 1);
+        QCOMPARE(t.columnCount(), 1);
+        QCOMPARE(t.asString(QStringLiteral("B")), QStringLiteral("x"));
+        QVERIFY_THROWS_EXCEPTION(ServerError, t.value(QStringLiteral("A")));
+    }
+
+    void failuresShowTheConnectionMessage_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("message");
+        auto http = [](const QByteArray &status, const QByteArray &body) {
+            return "HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                   "\r\n\r\n" + body;
+        };
+        QTest::newRow("null list") << http("200 OK", "{\"result\":[null]}")
+                                   << QStringLiteral("O servidor não devolveu dados.");
+        QTest::newRow("error reply") << http("500 Internal Server Error",
+                                             "{\"error\":\"Tabela LOJA não existe\"}")
+                                     << QStringLiteral("Tabela LOJA não existe");
+        QTest::newRow("HTTP 500 without JSON")
+            << http("500 Internal Server Error", "") << QStringLiteral("HTTP 500 Internal Server Error");
+        QTest::newRow("session expired") << http("403 Forbidden", "{\"SessionExpired\":\"Sessão expirada\"}")
+                                         << QStringLiteral("Sessão expirada");
+        QTest::newRow("not JSON") << http("200 OK", "<html>")
+                                  << QStringLiteral("Resposta inesperada do servidor: <html>");
+        QTest::newRow("cut short")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"res")
+            << QStringLiteral("Resposta HTTP inválida: conexão encerrada antes do fim da resposta");
+    }
+
+    void failuresShowTheConnectionMessage()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, message);
+        server->replyRaw(raw);
+        MemTable t = oneColumn(QStringLiteral("VELHA"), {1}, FieldType::Integer);
+        t.open();
+        ExecutaConsulta(QStringLiteral("select 1"), t);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().kind, 16);
+        QCOMPARE(shown.first().text, QStringLiteral("Problema de conexão.\r") + message);
+        QVERIFY(!t.isActive());
+        QVERIFY(t.eof());
+        QCOMPARE(t.rowCount(), 0);
+        QCOMPARE(t.columnCount(), 0);
+        // The command stays usable.
+        server->reply(200, listReply(oneColumn(QStringLiteral("A"), {5}, FieldType::Integer)));
+        ExecutaConsulta(QStringLiteral("select 1"), t);
+        QCOMPARE(t.asInteger(QStringLiteral("A")), 5);
+    }
+
+    void refusedConnectionFailsFast()
+    {
+        quint16 closedPort;
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            closedPort = probe.serverPort();
+        }
+        module->defineServidor(QStringLiteral("127.0.0.1"), closedPort);
+        module->defineTempos(60000, 60000);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            module->SMClient()->Versao();
+            QFAIL("no error");
+        } catch (const ServerError &e) {
+            QVERIFY(e.message().contains(QStringLiteral("refused"), Qt::CaseInsensitive));
+        }
+        QVERIFY(clock.elapsed() < 10000);
+    }
+
+    void silentServerTimesOut()
+    {
+        server->setSilent(true);
+        module->defineTempos(2000, 200);
+        try {
+            module->SMClient()->Versao();
+            QFAIL("no error");
+        } catch (const ServerError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Tempo de leitura esgotado")),
+                     qPrintable(e.message()));
+        }
+    }
+
+    void aSecondCallWhileWaitingIsRefused()
+    {
+        server->setSilent(true);
+        module->defineTempos(2000, 300);
+        QString inner;
+        QTimer::singleShot(50, this, [&] {
+            try {
+                module->SMClient()->EchoString(QStringLiteral("x"));
+            } catch (const ServerError &e) {
+                inner = e.message();
+            }
+        });
+        QVERIFY_THROWS_EXCEPTION(ServerError, module->SMClient()->Versao());
+        QCOMPARE(inner, QStringLiteral("Já há uma chamada ao servidor em andamento."));
+        QCOMPARE(server->requests.size(), 1);
+    }
+
+    void serverDateDropsTheTimeOfDay()
+    {
+        MemTable t;
+        t.addColumn(QStringLiteral("DTHOJE"), FieldType::DateTime);
+        t.appendRow({QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59))});
+        server->reply(200, listReply(t));
+        CarregaDataServidor();
+        QCOMPARE(estadoLogin().DataServidor, QDate(2026, 12, 16));
+        QCOMPARE(QUrl::fromPercentEncoding(server->requests.first().target),
+                 QStringLiteral("/datasnap/rest/TSM/Pesquisar/select current_date as DTHOJE /"));
+        QVERIFY(tConsulta() != nullptr);
+        QCOMPARE(tConsulta()->asDateTime(QStringLiteral("dthoje")).time(), QTime(23, 59, 59));
+
+        // A failed query: the message is shown, the read fails, the date stays.
+        server->replyRaw("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 13\r\n\r\n{\"error\":\"x\"}");
+        QVERIFY_THROWS_EXCEPTION(ServerError, CarregaDataServidor());
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(estadoLogin().DataServidor, QDate(2026, 12, 16));
+    }
+
+    void replyFraming_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                               "5\r\n{\"res\r\nC;ext=1\r\nult\":[\"ok\"]}\r\n0\r\n\r\n")
+                                 << QStringLiteral("ok");
+        QTest::newRow("until close") << QByteArray("HTTP/1.0 200 OK\r\n\r\n{\"result\":[\"fim\"]}")
+                                     << QStringLiteral("fim");
+        QTest::newRow("latin-1 charset")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=ISO-8859-1\r\n"
+                          "Content-Length: 18\r\n\r\n{\"result\":[\"S\xe3o\"]}")
+            << QStringLiteral("São");
+        QTest::newRow("utf-8 by default")
+            << QByteArray("HTTP/1.1 202 Accepted\r\nContent-Length: 19\r\n\r\n{\"result\":[\"S\xc3\xa3o\"]}")
+            << QStringLiteral("São");
+    }
+
+    void replyFraming()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, text);
+        server->replyRaw(raw);
+        QCOMPARE(module->SMClient()->Versao(), text);
+    }
+
+    void parserRejectsBadFraming_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::newRow("no status line") << QByteArray("garbage\r\n\r\n");
+        QTest::newRow("bad chunk size")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n");
+        QTest::newRow("negative length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n");
+        QTest::newRow("huge length") << QByteArray(
+            "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999\r\n\r\n");
+    }
+
+    void parserRejectsBadFraming()
+    {
+        QFETCH(QByteArray, raw);
+        HttpResponseParser parser;
+        QVERIFY_THROWS_EXCEPTION(ServerError, parser.feed(raw));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerLink)
+#include "tst_serverlink.moc"
