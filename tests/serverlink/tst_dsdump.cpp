@@ -1,0 +1,114 @@
+#include "DataSetList.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kFixtures = QStringLiteral(RZ_FIXTURE_DIR);
+
+struct Run
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+Run dsdump(const QString &file, const QByteArray &stdinData = QByteArray())
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("RZ_BIN_DIR", QStringLiteral(".")) + QStringLiteral("/dsdump"), {file});
+    p.write(stdinData);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString golden()
+{
+    QFile f(kFixtures + QStringLiteral("/clinics.tsv"));
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+class TestDsDump : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesTheHandMadeFixtures_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *f : {"clinics.adbs", "clinics-header10.adbs", "clinics.adbs.z", "reply-dbxjson.json",
+                              "reply-plain.json", "reply-stringbuilder.json"})
+            QTest::newRow(f) << kFixtures + QLatin1Char('/') + QLatin1String(f);
+    }
+
+    void decodesTheHandMadeFixtures()
+    {
+        QFETCH(QString, file);
+        const Run r = dsdump(file);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.startsWith(QStringLiteral("# data set 0: ")));
+        QCOMPARE(r.out.mid(r.out.indexOf(QLatin1Char('\n')) + 1), golden());
+    }
+
+    void decodesWhatTheWriterEncodesFromStandardInput()
+    {
+        MemTable t;
+        t.addColumn(QStringLiteral("NOME"), FieldType::String);
+        t.addColumn(QStringLiteral("QUANDO"), FieldType::DateTime);
+        t.appendRow({QStringLiteral("tab\there"), QDateTime(QDate(2026, 12, 16), QTime(23, 59))});
+        t.appendRow({QStringLiteral(""), QVariant()});
+        DataSetList list;
+        list.append({QStringLiteral("A"), t});
+        list.append({QStringLiteral("B"), MemTable()});
+        const QByteArray reply =
+            QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{writeDataSetList(list)}}})
+                .toJson();
+        const Run r = dsdump(QStringLiteral("-"), reply);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("# data set 0: \"A\", 2 columns, 2 rows\n"
+                                       "NOME:String(8)\tQUANDO:DateTime\n"
+                                       "tab\\there\t2026-12-16 23:59:00.000\n"
+                                       "\t\\N\n"
+                                       "# data set 1: \"B\", 0 columns, 0 rows\n\n"));
+    }
+
+    void malformedInputExitsWithOne_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("hello");
+        QTest::newRow("null list") << QByteArray("{\"result\":[null]}");
+        QTest::newRow("cut binary") << QByteArray("ADBS\x0f\x00\x00\x00\x10\x00\x00\x00\xff", 13);
+    }
+
+    void malformedInputExitsWithOne()
+    {
+        QFETCH(QByteArray, input);
+        const Run r = dsdump(QStringLiteral("-"), input);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.startsWith(QStringLiteral("dsdump: ")));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    void missingFileExitsWithOne()
+    {
+        QTemporaryDir dir;
+        const Run r = dsdump(dir.path() + QStringLiteral("/nada.json"));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.contains(QStringLiteral("cannot open")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDsDump)
+#include "tst_dsdump.moc"
