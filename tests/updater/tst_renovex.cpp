@@ -283,6 +283,8 @@ void TestRenovex::transfer()
     for (const qint64 to : std::as_const(cuts)) {
         m_server->send(reply.mid(from, to - from));
         from = to;
+        // Let the piece arrive on its own before the next one is sent.
+        QTest::qWait(20);
         const qint64 held = std::max<qint64>(0, from - 8);
         if (from >= 8)
             QTRY_COMPARE(form->ProgressBar1->maximum(), int(contentSize));
