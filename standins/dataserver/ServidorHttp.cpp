@@ -57,6 +57,12 @@ ServidorHttp::ServidorHttp(MetodosTSM &metodos, const ServerConfig &config)
 {
     const int threads = config.threads;
     d->servidor.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a second server share
+    // a port already in use instead of failing to start.
+    d->servidor.set_socket_options([](socket_t sock) {
+        int sim = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
+    });
     d->servidor.set_payload_max_length(64u * 1024u * 1024u);
     d->servidor.set_keep_alive_timeout(5);
     d->servidor.set_read_timeout(60);
