@@ -87,6 +87,6 @@ awk -v b="$bytes" -v r="$best_renovex" -v s="$best_socat" -v k="$peak_kib" -v ru
   printf "file: %d MiB over loopback, best of %d runs\n", b / 1048576, runs;
   printf "updater transfer: %.0f MiB/s\n", rt;
   printf "socat to file:    %.0f MiB/s\n", st;
-  printf "ratio updater/socat: %.2f (goal >= 0.80: %s)\n", rt / st, rt / st >= 0.8 ? "met" : "MISSED";
-  printf "updater peak memory: %.1f MiB (goal < 64: %s)\n", k / 1024, k < 65536 ? "met" : "MISSED";
+  printf "ratio updater/socat: %.2f (goal >= 0.80: %s)\n", rt / st, (rt / st >= 0.8) ? "met" : "MISSED";
+  printf "updater peak memory: %.1f MiB (goal < 64: %s)\n", k / 1024, (k < 65536) ? "met" : "MISSED";
 }'

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -142,8 +143,11 @@ private slots:
     void processFailureReported();
     void standinServer_data();
     void standinServer();
+    void standinNames_data();
+    void standinNames();
 
 private:
+    quint16 startStandin(QProcess &server, const QString &folder);
     void writeIni(const QString &sistema, quint16 port, const QString &extra = QString());
     TForm1 *startForm(int tempoLimiteMs = 20000);
     void answerBoxes();
@@ -534,17 +538,9 @@ void TestRenovex::standinServer()
     QVERIFY(writeFile(m_dir->filePath(relative), "old"));
 
     QProcess server;
-    server.setProgram(qEnvironmentVariable("RZ_BIN_DIR") + QStringLiteral("/standin-updateserver"));
-    server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"),
-                         served_dir.path(), QStringLiteral("--pause"), QStringLiteral("100")});
-    server.start();
-    QVERIFY2(server.waitForStarted(), qPrintable(server.errorString()));
-    QTRY_VERIFY(server.canReadLine());
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral(":(\\d+) serving")).match(QString::fromUtf8(server.readLine()));
-    QVERIFY(m.hasMatch());
-
-    writeIni(sistema, static_cast<quint16>(m.captured(1).toUInt()));
+    const quint16 port = startStandin(server, served_dir.path());
+    QVERIFY(port != 0);
+    writeIni(sistema, port);
     startForm();
     QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 10000);
     server.kill();
@@ -560,6 +556,79 @@ void TestRenovex::standinServer()
                                 "mantido."));
         QCOMPARE(readAll(m_dir->filePath(relative)), QByteArray("old"));
     }
+}
+
+quint16 TestRenovex::startStandin(QProcess &server, const QString &folder)
+{
+    server.setProgram(qEnvironmentVariable("RZ_BIN_DIR") + QStringLiteral("/standin-updateserver"));
+    server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"), folder,
+                         QStringLiteral("--pause"), QStringLiteral("100")});
+    server.start();
+    if (!server.waitForStarted())
+        return 0;
+    QDeadlineTimer deadline(5000);
+    while (!server.canReadLine() && !deadline.hasExpired())
+        server.waitForReadyRead(100);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(":(\\d+) serving")).match(QString::fromUtf8(server.readLine()));
+    return m.hasMatch() ? static_cast<quint16>(m.captured(1).toUInt()) : 0;
+}
+
+// The stand-in on its own: names arrive in pieces, in Windows-1252; names that leave its folder get nothing.
+void TestRenovex::standinNames_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QByteArray>("reply"); // empty: closed with no reply
+
+    const QByteArray prog("program bytes");
+    QTest::newRow("plain") << QList<QByteArray>{"prog.exe"} << header(prog.size()) + prog;
+    QTest::newRow("name in two pieces") << QList<QByteArray>{"pr", "og.exe"} << header(prog.size()) + prog;
+    QTest::newRow("sub-folder, backslash")
+        << QList<QByteArray>{"bin\\Atualiza\xE7\xE3o.exe"} << header(5) + "novo!";
+    QTest::newRow("parent") << QList<QByteArray>{"../segredo.txt"} << QByteArray();
+    QTest::newRow("parent, backslash") << QList<QByteArray>{"bin\\..\\..\\segredo.txt"} << QByteArray();
+    QTest::newRow("absolute") << QList<QByteArray>{"/etc/hostname"} << QByteArray();
+    QTest::newRow("link out of the folder") << QList<QByteArray>{"atalho.txt"} << QByteArray();
+    QTest::newRow("a folder") << QList<QByteArray>{"bin"} << QByteArray();
+    QTest::newRow("not held") << QList<QByteArray>{"outro.exe"} << QByteArray();
+}
+
+void TestRenovex::standinNames()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QByteArray, reply);
+
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("servidor"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/bin")));
+    QVERIFY(writeFile(folder + QStringLiteral("/prog.exe"), "program bytes"));
+    QVERIFY(writeFile(folder + QStringLiteral("/bin/Atualização.exe"), "novo!"));
+    QVERIFY(writeFile(root.filePath(QStringLiteral("segredo.txt")), "secret"));
+    QVERIFY(
+        QFile::link(root.filePath(QStringLiteral("segredo.txt")), folder + QStringLiteral("/atalho.txt")));
+
+    QProcess server;
+    const quint16 port = startStandin(server, folder);
+    QVERIFY(port != 0);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(5000));
+    for (const QByteArray &piece : std::as_const(pieces)) {
+        client.write(piece);
+        client.flush();
+        QTest::qWait(30); // well inside the server's 100 ms pause
+    }
+    QByteArray got;
+    QDeadlineTimer deadline(5000);
+    while (client.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        client.waitForReadyRead(100);
+        got += client.readAll();
+    }
+    got += client.readAll();
+    server.kill();
+    server.waitForFinished();
+    QCOMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(got, reply);
 }
 
 QTEST_MAIN(TestRenovex)
