@@ -101,8 +101,8 @@ void TForm1::montaJanela()
     setFixedSize(420, 110);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->setSpacing(8);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
 
     Label1 = new QLabel(QStringLiteral("Atualização On-Line"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -123,8 +123,11 @@ void TForm1::montaJanela()
     ProgressBar1->setMaximum(100);
     ProgressBar1->setValue(0);
     ProgressBar1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    layout->addWidget(ProgressBar1);
-    layout->setContentsMargins(8, 0, 8, 8);
+    // The label is a strip across the top; the bar fills the rest with a small border.
+    auto *area = new QVBoxLayout;
+    area->setContentsMargins(8, 8, 8, 8);
+    area->addWidget(ProgressBar1);
+    layout->addLayout(area, 1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
