@@ -135,6 +135,7 @@ private slots:
     void faults_data();
     void faults();
     void connectFailure();
+    void lengthBeyondBar();
     void settingsFaults_data();
     void settingsFaults();
     void request_data();
@@ -377,6 +378,25 @@ void TestRenovex::faults()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
              (QStringList{QStringLiteral("Config_System.ini"), QStringLiteral("Rodarezuror.exe")}));
     QVERIFY(!m_log.join(QLatin1Char(',')).contains(QLatin1String("Renovex"), Qt::CaseInsensitive));
+}
+
+// Lengths beyond the bar's 32 bits move it in scaled units; the file is never held in memory.
+void TestRenovex::lengthBeyondBar()
+{
+    const QString target = m_dir->filePath(QStringLiteral("Rodarezuror.exe"));
+    QVERIFY(writeFile(target, "old"));
+    writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
+    TForm1 *form = startForm();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
+    const qint64 huge = qint64(5) << 30;
+    m_server->send(header(huge) + pattern(4096));
+    QTRY_COMPARE(form->ProgressBar1->maximum(), int(huge >> 2));
+    QTRY_COMPARE(form->ProgressBar1->value(), 4096 >> 2);
+    m_server->client->disconnectFromHost();
+    QTRY_VERIFY(m_form.isNull());
+    QCOMPARE(m_caixas.size(), 1);
+    QVERIFY(m_caixas.at(0).texto.contains(QStringLiteral("(recebidos 4096 de 5368709120 bytes)")));
+    QCOMPARE(readAll(target), QByteArray("old"));
 }
 
 void TestRenovex::connectFailure()
