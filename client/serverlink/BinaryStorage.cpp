@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QUuid>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <array>
@@ -293,6 +294,25 @@ double fromExtended(const uchar *p)
 
 // ---- reader
 
+// Properties found in an object: (index into its PropDef list, value). Few per object, no heap for rows.
+class PropValues
+{
+public:
+    void add(int def, QVariant value) { m_values.append({def, std::move(value)}); }
+    QVariant value(std::span<const PropDef> defs, const char *name,
+                   const QVariant &fallback = QVariant()) const
+    {
+        for (const auto &p : m_values) {
+            if (qstrcmp(defs[size_t(p.first)].name, name) == 0)
+                return p.second;
+        }
+        return fallback;
+    }
+
+private:
+    QVarLengthArray<QPair<int, QVariant>, 8> m_values;
+};
+
 struct ReadColumn
 {
     MemColumn column;
@@ -377,7 +397,7 @@ private:
         --m_depth;
     }
 
-    QHash<QString, QVariant> readProps(std::span<const PropDef> defs, const QString &owner);
+    PropValues readProps(std::span<const PropDef> defs, const QString &owner);
     QVariant readPropValue(PT type);
     void readEmptyObject(const QString &name);
     void readJournal();
@@ -487,9 +507,9 @@ QVariant Reader::readPropValue(PT type)
 }
 
 // Properties in their written order; an absent one keeps its default (not in the result).
-QHash<QString, QVariant> Reader::readProps(std::span<const PropDef> defs, const QString &owner)
+PropValues Reader::readProps(std::span<const PropDef> defs, const QString &owner)
 {
-    QHash<QString, QVariant> values;
+    PropValues values;
     size_t next = 0;
     while (!atBegin() && !atEnd()) {
         const QString prop = dictName(le<quint16>());
@@ -499,7 +519,7 @@ QHash<QString, QVariant> Reader::readProps(std::span<const PropDef> defs, const 
             ++i;
         if (i == defs.size())
             malformed(QStringLiteral("propriedade \"%1\" inesperada em \"%2\"").arg(prop, owner));
-        values.insert(prop, readPropValue(defs[i].type));
+        values.add(int(i), readPropValue(defs[i].type));
         next = i + 1;
     }
     return values;
@@ -535,7 +555,7 @@ void Reader::readTable(QList<MemColumn> &columns, QList<MemRow> &rows, QString &
     // The first table of the stream is the data set; a query result has exactly one.
     const bool keep = !m_haveTable;
     if (keep)
-        name = props.value(QStringLiteral("Name"), QStringLiteral("Table")).toString();
+        name = props.value(kTableProps, "Name", QStringLiteral("Table")).toString();
     QList<ReadColumn> readColumns;
     QList<MemRow> readRows;
     while (!atEnd()) {
@@ -578,8 +598,8 @@ void Reader::readColumn(QList<ReadColumn> &columns)
     const auto props = readProps(kColumnProps, QStringLiteral("Column"));
     endObject();
     ReadColumn c;
-    c.column.name = props.value(QStringLiteral("Name")).toString();
-    const QString dataType = props.value(QStringLiteral("DataType"), QStringLiteral("dtUnknown")).toString();
+    c.column.name = props.value(kColumnProps, "Name").toString();
+    const QString dataType = props.value(kColumnProps, "DataType", QStringLiteral("dtUnknown")).toString();
     const DataTypeDef *def = nullptr;
     for (const DataTypeDef &d : kDataTypes) {
         if (dataType == QLatin1String(d.name))
@@ -590,7 +610,7 @@ void Reader::readColumn(QList<ReadColumn> &columns)
                       .arg(dataType, c.column.name));
     c.kind = def->kind;
     c.column.type = def->field;
-    c.column.size = props.value(QStringLiteral("Size"), 0).toInt();
+    c.column.size = props.value(kColumnProps, "Size", 0).toInt();
     if (columns.size() >= kMaxColumns)
         malformed(QStringLiteral("colunas demais"));
     columns.append(c);
@@ -599,7 +619,7 @@ void Reader::readColumn(QList<ReadColumn> &columns)
 void Reader::readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows)
 {
     const auto props = readProps(kRowProps, QStringLiteral("Row"));
-    const QString state = props.value(QStringLiteral("RowState"), QStringLiteral("rsUnchanged")).toString();
+    const QString state = props.value(kRowProps, "RowState", QStringLiteral("rsUnchanged")).toString();
     MemRow original, current;
     bool haveOriginal = false, haveCurrent = false;
     while (!atEnd()) {
@@ -712,13 +732,13 @@ QVariant Reader::readValue(VK kind)
         const auto total = qint64(std::llround(ms));
         const qint64 day = total >= 0 ? total / 86400000 : -((-total + 86399999) / 86400000);
         const qint64 rest = total - day * 86400000;
-        return QDateTime(dateFromDayNumber(day), QTime::fromMSecsSinceStartOfDay(int(rest)));
+        return QDateTime(dateFromDayNumber(day), QTime::fromMSecsSinceStartOfDay(int(rest)), Qt::UTC);
     }
     case VK::DateTimeStamp: {
         const quint16 y = le<quint16>(), mo = le<quint16>(), d = le<quint16>();
         const quint16 h = le<quint16>(), mi = le<quint16>(), s = le<quint16>();
         const quint32 fraction = le<quint32>();
-        const QDateTime dt(QDate(y, mo, d), QTime(h, mi, s, int(std::min<quint32>(fraction, 999))));
+        const QDateTime dt(QDate(y, mo, d), QTime(h, mi, s, int(std::min<quint32>(fraction, 999))), Qt::UTC);
         if (!dt.isValid())
             malformed(QStringLiteral("carimbo de data e hora inválido"));
         return dt;

@@ -207,16 +207,18 @@ QString base64Lines(const QByteArray &data)
 
 QByteArray fromBase64Lines(const QString &text)
 {
-    QByteArray compact;
-    compact.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    QByteArray compact(text.size(), Qt::Uninitialized);
+    char *out = compact.data();
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = in[i];
         if (u == '\r' || u == '\n')
             continue;
         if (u > 0x7F)
             malformed(QStringLiteral("caractere inválido no Base64"));
-        compact.append(char(u));
+        *out++ = char(u);
     }
+    compact.truncate(out - compact.constData());
     auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         malformed(QStringLiteral("Base64 inválido"));

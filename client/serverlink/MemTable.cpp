@@ -429,7 +429,8 @@ QVariant MemTable::normalized(const QVariant &value, FieldType type)
             dt = v.toDateTime();
         if (!dt.isValid())
             conversionError(value, type);
-        return QVariant(dt);
+        // Held without a zone (UTC spec, same fields): no time-zone lookups when loading thousands of rows.
+        return QVariant(QDateTime(dt.date(), dt.time(), Qt::UTC));
     }
     case FieldType::Blob:
         if (v.typeId() == QMetaType::QString)
@@ -492,11 +493,20 @@ void MemTable::appendRow(const MemRow &row)
     emit rowInserted(at);
 }
 
+// Date-times are held with UTC spec and handed out as local wall-clock time with the same fields.
+static QVariant outward(const QVariant &v, FieldType type)
+{
+    if (type != FieldType::DateTime || !v.isValid())
+        return v;
+    const QDateTime dt = v.toDateTime();
+    return QDateTime(dt.date(), dt.time());
+}
+
 QVariant MemTable::cell(int row, int column) const
 {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
         return {};
-    return m_rows.at(row).at(column);
+    return outward(m_rows.at(row).at(column), m_columns.at(column).type);
 }
 
 void MemTable::load(const QList<MemColumn> &columns, QList<MemRow> rows)
@@ -656,11 +666,13 @@ void MemTable::setRecNo(int row)
 
 QVariant MemTable::currentValue(int column) const
 {
+    if (column < 0 || column >= m_columns.size())
+        return {};
     if (m_state == State::Edit || m_state == State::Insert)
-        return m_buffer.value(column);
+        return outward(m_buffer.value(column), m_columns.at(column).type);
     if (m_state == State::Inactive || m_current < 0)
         return {};
-    return m_rows.at(m_current).value(column);
+    return outward(m_rows.at(m_current).value(column), m_columns.at(column).type);
 }
 
 MemField MemTable::fieldByName(const QString &name)

@@ -7,8 +7,9 @@
 #include <QVariant>
 
 // Column types of the in-memory table. Values are held as QString (String, Memo), qint32 (Integer),
-// qint64 (LargeInt), double (Float), bool (Boolean), QDate, QTime, QDateTime (wall-clock time, no zone) and
-// QByteArray (Blob); a null value is an invalid QVariant.
+// qint64 (LargeInt), double (Float), bool (Boolean), QDate, QTime, QDateTime (wall-clock time as the server
+// wrote it; reads hand it out as local time with the same fields) and QByteArray (Blob); a null value is an
+// invalid QVariant.
 enum class FieldType
 {
     String,
@@ -91,6 +92,7 @@ public:
     // Appends a row at the end without touching the state or the position; values are converted to the
     // columns' types (throws ServerError when one cannot be).
     void appendRow(const MemRow &row);
+    // Stored rows, for codecs (date-times here carry UTC spec; cell() gives them as local time).
     const QList<MemRow> &rows() const { return m_rows; }
     int rowCount() const { return int(m_rows.size()); }
     QVariant cell(int row, int column) const;

@@ -1,0 +1,27 @@
+// The data-set list reader on arbitrary bytes: as a JSON reply, and as a binary storage stream (raw or zlib).
+#include "BinaryStorage.h"
+#include "DataSetList.h"
+#include "ServerError.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    try {
+        const DataSetList list = readDataSetListDocument(bytes);
+        for (const NamedTable &set : list)
+            (void)set.table.rowCount();
+    } catch (const ServerError &) {
+    }
+    try {
+        MemTable table = readBinaryStorage(bytes);
+        for (table.first(); !table.eof(); table.next()) {
+            for (const MemColumn &c : table.columns())
+                (void)table.fieldByName(c.name).asString();
+        }
+    } catch (const ServerError &) {
+    }
+    return 0;
+}
