@@ -178,6 +178,20 @@ void TForm1::FormCreate()
 
     sCaminho_System = QDir(m_pasta).absolutePath() + QLatin1Char('/') + QStringLiteral("Config_System.ini");
 
+    leServidor();
+
+    // Without a settings file there is nothing to ask for; the timer's step says so.
+    if (QFileInfo::exists(sCaminho_System) && m_erroConfiguracao.isEmpty()) {
+        ClientSocket1->connectToHost(m_servidor, m_porta);
+        m_tempoLimite->start();
+    }
+    Timer1->start();
+}
+
+void TForm1::leServidor()
+{
+    m_erroConfiguracao.clear();
+    m_porta = kPortaPadrao;
     m_servidor = LerIni(sCaminho_System, QStringLiteral("servidor"), kSecao).trimmed();
     if (m_servidor.isEmpty())
         m_servidor = servidorPadrao();
@@ -191,13 +205,6 @@ void TForm1::FormCreate()
         else
             m_porta = static_cast<quint16>(valor);
     }
-
-    // Without a settings file there is nothing to ask for; the timer's step says so.
-    if (QFileInfo::exists(sCaminho_System) && m_erroConfiguracao.isEmpty()) {
-        ClientSocket1->connectToHost(m_servidor, m_porta);
-        m_tempoLimite->start();
-    }
-    Timer1->start();
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -231,6 +238,10 @@ void TForm1::ATUALIZARClick()
         falha(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(arquivoIni));
         return;
     }
+    const bool semConexao = ClientSocket1->state() == QAbstractSocket::UnconnectedState;
+    // The settings file appeared after the start: its server counts.
+    if (semConexao)
+        leServidor();
     if (!m_erroConfiguracao.isEmpty()) {
         falha(m_erroConfiguracao);
         return;
@@ -258,6 +269,10 @@ void TForm1::ATUALIZARClick()
     }
     m_pedido = toWindows1252(m_sistema);
     m_pedidoPendente = true;
+    if (semConexao) {
+        ClientSocket1->connectToHost(m_servidor, m_porta);
+        m_tempoLimite->start();
+    }
     // A request made before the connection is up waits for it instead of being lost.
     if (ClientSocket1->state() == QAbstractSocket::ConnectedState)
         enviaPedido();

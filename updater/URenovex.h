@@ -64,6 +64,7 @@ private:
     void FormCreate();
     void FormClose();
     void montaJanela();
+    void leServidor();
     void enviaPedido();
     void mostraProgresso();
     void concluiAtualizacao();

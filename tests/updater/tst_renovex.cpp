@@ -138,6 +138,7 @@ private slots:
     void lengthBeyondBar();
     void settingsFaults_data();
     void settingsFaults();
+    void settingsWrittenAfterStart();
     void request_data();
     void request();
     void processEndings();
@@ -466,6 +467,17 @@ void TestRenovex::settingsFaults()
     QCOMPARE(m_caixas.at(0).icone, QMessageBox::Critical);
     QVERIFY(m_server->request.isEmpty());
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1);
+}
+
+void TestRenovex::settingsWrittenAfterStart()
+{
+    startForm();
+    QTest::qWait(200);
+    writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
+    m_server->send(header(3) + "abc");
+    QTRY_VERIFY(m_form.isNull());
+    QCOMPARE(readAll(m_dir->filePath(QStringLiteral("Rodarezuror.exe"))), QByteArray("abc"));
 }
 
 // The name goes out in Windows-1252 exactly as written; the file lands under that name in the folder.
