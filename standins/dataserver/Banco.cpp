@@ -416,6 +416,23 @@ Resultado Banco::consulta(const QString &sql)
     return leResultado(q, m_config.backend);
 }
 
+qsizetype Banco::consultaCrua(const QString &sql)
+{
+    QSqlDatabase db = conexao();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw ErroBanco(mensagemDe(q.lastError()));
+    const int n = q.record().count();
+    qsizetype linhas = 0;
+    while (q.next()) {
+        for (int i = 0; i < n; ++i)
+            q.value(i);
+        ++linhas;
+    }
+    return linhas;
+}
+
 int Banco::comando(const QString &sql)
 {
     QSqlDatabase db = conexao();

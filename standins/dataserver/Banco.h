@@ -41,6 +41,8 @@ public:
     // Client statements: text as the client sent it.
     Resultado consulta(const QString &sql);
     int comando(const QString &sql);
+    // The statement through the driver alone (run, every value fetched), nothing converted: the rows read.
+    qsizetype consultaCrua(const QString &sql);
 
     // Server-built statements with bound values.
     QSqlQuery executa(const QString &sql, const QVariantList &valores);

@@ -63,6 +63,8 @@ ServidorHttp::ServidorHttp(MetodosTSM &metodos, const ServerConfig &config)
         int sim = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
     });
+    // Small replies would otherwise wait for the peer's delayed acknowledgement.
+    d->servidor.set_tcp_nodelay(true);
     d->servidor.set_payload_max_length(64u * 1024u * 1024u);
     d->servidor.set_keep_alive_timeout(5);
     d->servidor.set_read_timeout(60);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 
@@ -23,9 +24,8 @@ int medeSql(Banco &banco, const ServerConfig &config)
     for (int i = 0; i < config.repeticoes; ++i) {
         QElapsedTimer relogio;
         relogio.start();
-        const Resultado r = banco.consulta(config.medirSql);
+        linhas = banco.consultaCrua(config.medirSql);
         tempos.append(double(relogio.nsecsElapsed()) / 1e6);
-        linhas = r.linhas.size();
     }
     std::sort(tempos.begin(), tempos.end());
     std::printf("rows %lld median_ms %.3f\n", static_cast<long long>(linhas), tempos.at(tempos.size() / 2));
@@ -36,6 +36,10 @@ int medeSql(Banco &banco, const ServerConfig &config)
 
 int main(int argc, char *argv[])
 {
+    // Each reply allocates and frees the compressor's large buffers; keep them in the heap instead of mapping
+    // and unmapping fresh pages on every request.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     ServerConfig config;
     QString erro;

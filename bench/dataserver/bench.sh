@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Pesquisar over loopback against the database's own time for the same statement.
+#   bench/dataserver/bench.sh [--smoke] [build-dir]
+# Prints, for a one-row query and a 50,000-row query: requests per second, median latency of the server
+# (one connection, wrk), the median time of the statement run straight on the database through the same driver
+# (standin-dataserver --time-sql), and the ratio server / database. Goal: ratio <= 2 for the small query.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+duration=10
+if [[ ${1:-} == --smoke ]]; then duration=2; shift; fi
+build=${1:-${RZ_BUILD_DIR:-$root/build}}
+server=$build/bin/standin-dataserver
+if [[ ! -x $server ]]; then
+  cmake --build "$build" --target standin-dataserver
+fi
+export LC_ALL=C
+
+work=$(mktemp -d /tmp/rz-bench.XXXXXX)
+pid=""
+cleanup() {
+  [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+urlenc() {
+  local s=$1 out="" c h i
+  for ((i = 0; i < ${#s}; i++)); do
+    c=${s:i:1}
+    case $c in
+      [a-zA-Z0-9._~-]) out+=$c ;;
+      *) printf -v h '%%%02X' "'$c"; out+=$h ;;
+    esac
+  done
+  printf '%s' "$out"
+}
+
+db=$work/bench.sqlite
+"$server" --db "$db" --port 0 >"$work/out" 2>"$work/err" &
+pid=$!
+for _ in $(seq 1 100); do
+  grep -q '^listening on ' "$work/out" && break
+  sleep 0.1
+done
+port=$(sed -n 's/^listening on //p' "$work/out")
+[[ -n $port ]] || { cat "$work/err" >&2; exit 1; }
+base=http://127.0.0.1:$port/datasnap/rest/TSM
+
+# 50,000 authorizations of one supplier, written by one command.
+fill="insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, \
+CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) with recursive n(i) as (select 1 union all select i + 1 from n \
+where i < 50000) select 1000000 + i, '99', date('now', '-' || (i % 90) || ' days'), '10:00', '91', '15', '000123', \
+'00000001', i % 3, 1 + i % 3, '1', 7, '41998765432' from n"
+curl -sf -X POST -H 'Content-Type: text/plain;charset=UTF-8' --data-binary "{\"COMANDO\":\"$fill\"}" \
+  "$base/%22Commandos_SQLs%22/" >/dev/null
+
+to_ms() { # wrk latency text (850.00us, 1.23ms, 1.02s) -> milliseconds
+  awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n += 0; else if (v ~ /s$/) n *= 1000; printf "%.3f", n }'
+}
+
+measure() { # name sql
+  local name=$1 sql=$2 url rps lat dbms rows conns=1
+  url="$base/Pesquisar/$(urlenc "$sql")/"
+  curl -sf -H 'Accept: application/JSON' "$url" >"$work/reply" || { echo "$name: request failed" >&2; return 1; }
+  read -r _ rows _ dbms < <("$server" --db "$db" --time-sql "$sql" --repeat 25)
+  if command -v wrk >/dev/null; then
+    wrk -t1 -c$conns -d"${duration}s" --latency "$url" >"$work/wrk"
+    rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/wrk")
+    lat=$(to_ms "$(awk '$1 == "50%" { print $2 }' "$work/wrk")")
+  else
+    local n=0 t0 t1
+    t0=$(date +%s%N)
+    : >"$work/times"
+    while (($(date +%s%N) - t0 < duration * 1000000000)); do
+      curl -s -o /dev/null -w '%{time_total}\n' "$url" >>"$work/times"
+      n=$((n + 1))
+    done
+    t1=$(date +%s%N)
+    rps=$(awk -v n=$n -v ns=$((t1 - t0)) 'BEGIN { printf "%.1f", n / (ns / 1e9) }')
+    lat=$(sort -n "$work/times" | awk '{ a[NR] = $1 } END { printf "%.3f", a[int((NR + 1) / 2)] * 1000 }')
+  fi
+  printf '%-6s rows=%-6s reply=%-9s req/s=%-9s median_ms=%-9s db_ms=%-9s ratio=%s\n' "$name" "$rows" \
+    "$(stat -c %s "$work/reply")B" "$rps" "$lat" "$dbms" \
+    "$(awk -v a="$lat" -v b="$dbms" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')"
+}
+
+echo "standin-dataserver Pesquisar, ${duration}s per case, one connection ($(command -v wrk >/dev/null && echo wrk || echo curl))"
+measure small "select FANTASIA, STATUS from LOJAS where CODIGO = '12'"
+measure large "select * from AUTORIZACOES where LOJA = '99'"
