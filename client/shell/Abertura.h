@@ -1,0 +1,49 @@
+#pragma once
+
+#include "JanelaModal.h"
+
+#include <QString>
+#include <exception>
+#include <memory>
+
+// Window openers: create a window, show it modally, free it when the modal loop ends.
+
+// Centred on the screen, key preview, a close box only, the first page of a "pgPadrao" page control.
+void PreparaModal(JanelaModal *janela, int tag);
+// Refreshes the login state's server date; throws on failure.
+void AtualizaDataServidor();
+// Shows "Ocorreu um erro " + text as information.
+void RelataFalhaAbertura(const QString &texto);
+QString TextoDaFalha(const std::exception &erro);
+
+template <typename T> void AbreModal(T *&janela, int tag, const QString &caption, const QString &hint)
+{
+    std::unique_ptr<T> dono(new T());
+    janela = dono.get();
+    PreparaModal(janela, tag);
+    janela->setWindowTitle(caption);
+    janela->setToolTip(hint);
+    if (!ProgramaEncerrando())
+        janela->exec();
+    janela = nullptr;
+}
+
+template <typename T> bool AbreModalSistema(T *&janela, int tag)
+{
+    std::unique_ptr<T> dono;
+    try {
+        AtualizaDataServidor();
+        dono.reset(new T());
+        janela = dono.get();
+        PreparaModal(janela, tag);
+        janela->setWindowTitle(QStringLiteral("Vornexa Software"));
+        if (!ProgramaEncerrando())
+            janela->exec();
+    } catch (const std::exception &erro) {
+        janela = nullptr;
+        RelataFalhaAbertura(TextoDaFalha(erro));
+        return false;
+    }
+    janela = nullptr;
+    return true;
+}

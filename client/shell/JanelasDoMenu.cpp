@@ -1,0 +1,5 @@
+#include "JanelasDoMenu.h"
+
+#include "UMenu.h"
+
+void RegistraJanelas() {}

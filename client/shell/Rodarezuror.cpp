@@ -1,0 +1,35 @@
+#include "ClientSettings.h"
+#include "Dialogos.h"
+#include "Idioma.h"
+#include "JanelaModal.h"
+#include "JanelasDoMenu.h"
+#include "UCM.h"
+#include "UMenu.h"
+#include "platform/Processes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Rodarezuror"));
+    InstalaIdioma(app);
+
+    const ClientSettings configuracao = ClientSettings::load(ClientSettings::fileBesideExecutable());
+    configuracao.apply();
+    platform::setFailureReporter(
+        [](const QString &texto) { QMessageBox::warning(nullptr, QStringLiteral("Rodarezuror"), texto); });
+
+    TFMenu menu;
+    FMenu = &menu;
+    menu.prefixoConfigurado = configuracao.prefixoCartao;
+    menu.showMaximized();
+    TClientModule1 modulo(configuracao);
+    CriaDialogos();
+    RegistraJanelas();
+
+    const int codigo = ProgramaEncerrando() ? 0 : app.exec();
+    FMenu = nullptr;
+    return codigo;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+// The main window: a multiple-document frame with the function buttons and the status bar.
+class TFMenu : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFMenu(QWidget *parent = nullptr);
+
+    QWidget *Panel2 = nullptr;
+    QToolButton *bProfissionais = nullptr;
+    QToolButton *bSubCP = nullptr;
+    QToolButton *bAutorizacao = nullptr;
+    QToolButton *bRelatorio = nullptr;
+    QToolButton *JvXPButton1 = nullptr;
+    QToolButton *JvXPButton24 = nullptr;
+    QToolButton *JvXPButton14 = nullptr;
+    QMdiArea *mdi = nullptr;
+    QStatusBar *SB = nullptr;
+    QList<QLabel *> paineis; // the four status panels
+    QAction *WindowCascade1 = nullptr;
+    QAction *WindowTileHorizontal1 = nullptr;
+    QTimer *Timer1 = nullptr;
+    // The card issuer prefix of the settings, put into the login state after the start-up login.
+    QString prefixoConfigurado;
+
+    void AplicaAcessos();
+    // Operator code and name in status panel 1.
+    void MostraOperador();
+
+    // Opens a child window of type T inside the frame, or brings the open one forward; decided only from
+    // the open child windows.
+    template <typename T> T *AbreJanelaMDI()
+    {
+        const QList<QMdiSubWindow *> filhas = mdi->subWindowList(QMdiArea::CreationOrder);
+        for (QMdiSubWindow *filha : filhas) {
+            if (auto *janela = qobject_cast<T *>(filha->widget())) {
+                trazParaFrente(filha);
+                return janela;
+            }
+        }
+        auto *janela = new T();
+        adicionaFilha(janela);
+        return janela;
+    }
+
+    // One child: tile (it fills the area); two or more: cascade.
+    void OrganizaFilhas();
+
+    // Child window types of later subsystems plug in here; until then their buttons say so.
+    static std::function<void(TFMenu *)> &abreProfissionais();
+    static std::function<void(TFMenu *)> &abreProcedimentos();
+    static std::function<void(TFMenu *)> &abreRelatorio();
+    static std::function<void()> &abreAutorizacao();
+
+private:
+    void Timer1Timer();
+    void bProfissionaisClick();
+    void bSubCPClick();
+    void bAutorizacaoClick();
+    void bRelatorioClick();
+    void JvXPButton1Click();
+    void JvXPButton24Click();
+    void JvXPButton14Click();
+    void trazParaFrente(QMdiSubWindow *filha);
+    void adicionaFilha(QWidget *janela);
+    void tileHorizontal();
+    // Runs a window opener; an error leaving it is shown in the standard error box.
+    void protegido(const std::function<void()> &acao);
+};
+
+extern TFMenu *FMenu;

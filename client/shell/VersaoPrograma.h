@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// The program's built-in version, compared with the one the server expects at login.
+inline QString VersaoPrograma()
+{
+    return QStringLiteral(RZ_VERSAO_PROGRAMA);
+}

@@ -1,0 +1,328 @@
+#include "AmbienteCliente.h"
+#include "UAcesso.h"
+#include "UMenu.h"
+#include "uFuncoes.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+class TstAcesso : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void versao_data();
+    void versao();
+    void empresas_data();
+    void empresas();
+    void senhaErradaAteATerceira();
+    void verificacoes_data();
+    void verificacoes();
+    void enterNaSenhaComCodigoVazio();
+    void fechaSoDepoisDoLogin();
+    void loginPeloMenuAtualizaDireitos();
+
+private:
+    AmbienteCliente amb_;
+};
+
+namespace {
+// Types the operator code and leaves the field with Enter, as a user does.
+void digitaOperador(TFAcesso &w, const QString &codigo)
+{
+    w.Operador->setFocus();
+    w.Operador->clear();
+    QTest::keyClicks(w.Operador, codigo);
+    QTest::keyClick(w.Operador, Qt::Key_Return);
+}
+
+void digitaSenhaEEntra(TFAcesso &w, const QString &senha)
+{
+    w.Senha->setFocus();
+    w.Senha->clear();
+    QTest::keyClicks(w.Senha, senha);
+    QTest::keyClick(w.Senha, Qt::Key_Return);
+}
+
+QStringList itens(const QComboBox *combo)
+{
+    QStringList r;
+    for (int i = 0; i < combo->count(); ++i)
+        r << combo->itemText(i);
+    return r;
+}
+} // namespace
+
+void TstAcesso::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QVERIFY(amb_.inicia());
+}
+
+void TstAcesso::init()
+{
+    amb_.reinicia();
+    ContadorTentativasLogin() = 0;
+    AmbienteCliente::comando(QStringLiteral(
+        "update USUARIOS set FORNECEDORES = '12', ACESSOS_AUTO = 'XNNXXXXXXX' where CODIGO = 8"));
+}
+
+void TstAcesso::versao_data()
+{
+    QTest::addColumn<QString>("versaoServidor");
+    QTest::addColumn<bool>("atualiza");
+    QTest::newRow("same version") << "2.0.3" << false;
+    QTest::newRow("newer") << "2.0.4" << true;
+    QTest::newRow("trailing blank") << "2.0.3 " << true;
+}
+
+void TstAcesso::versao()
+{
+    QFETCH(QString, versaoServidor);
+    QFETCH(bool, atualiza);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("servidor.ini"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Servidor/Versao"), versaoServidor);
+    }
+    ServidorTeste proprio;
+    QString erro;
+    QVERIFY2(proprio.inicia(ServidorTeste::Backend::Sqlite, erro, {QStringLiteral("--config"), ini}),
+             qPrintable(erro));
+    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proprio.porta());
+    amb_.processos.entradas = {{424242, QStringLiteral("Rodarezuror")}, {434343, QStringLiteral("outro")}};
+
+    ModalWatcher mensagens;
+    TFAcesso w;
+    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), amb_.servidor.porta());
+    amb_.processos.entradas.clear();
+
+    if (!atualiza) {
+        QVERIFY(mensagens.texts.isEmpty());
+        QVERIFY(amb_.lancador.abertos.isEmpty());
+        QCOMPARE(amb_.encerramentos, 0);
+        return;
+    }
+    QCOMPARE(mensagens.texts,
+             QStringList{QStringLiteral("Sistema será atualizado para versão ") + versaoServidor});
+    QCOMPARE(amb_.lancador.abertos, QStringList{QStringLiteral("renovex.exe")});
+    // KillTask, then ApagaProcessos: the client is ended by both; nothing else is touched.
+    QCOMPARE(amb_.processos.encerrados, (QList<qint64>{424242, 424242}));
+    QCOMPARE(amb_.encerramentos, 1);
+}
+
+void TstAcesso::empresas_data()
+{
+    QTest::addColumn<QString>("operador");
+    QTest::addColumn<QString>("fornecedores"); // null: keep the demo value
+    QTest::addColumn<QStringList>("lista");
+    QTest::addColumn<QString>("alerta");
+    QTest::addColumn<bool>("entrar");
+    const QString lucas = QStringLiteral("12-CLINICA SAO LUCAS");
+    const QString vida = QStringLiteral("15-LABORATORIO VIDA");
+    QTest::newRow("two codes") << "8"
+                               << "12,15" << QStringList{lucas, vida} << "" << true;
+    QTest::newRow("blank after comma") << "8"
+                                       << "12, 15" << QStringList{lucas, vida} << "" << true;
+    QTest::newRow("three demo codes")
+        << "7" << QString() << QStringList{lucas, vida, "20-ODONTO SORRISO"} << "" << true;
+    QTest::newRow("unknown company keeps its code") << "8"
+                                                    << "12,77" << QStringList{lucas, "77-"} << "" << true;
+    QTest::newRow("empty list") << "8"
+                                << "  " << QStringList{} << "Não há empresas definidas para este usuario"
+                                << false;
+    QTest::newRow("unknown operator")
+        << "555" << QString() << QStringList{} << "Não há empresas definidas para este usuário." << false;
+    QTest::newRow("code beyond 32 bits") << "99999999999" << QString() << QStringList{}
+                                         << "Não há empresas definidas para este usuário." << false;
+    QTest::newRow("not a number") << "7 or 1=1" << QString() << QStringList{}
+                                  << "Não há empresas definidas para este usuário." << false;
+}
+
+void TstAcesso::empresas()
+{
+    QFETCH(QString, operador);
+    QFETCH(QString, fornecedores);
+    QFETCH(QStringList, lista);
+    QFETCH(QString, alerta);
+    QFETCH(bool, entrar);
+    if (!fornecedores.isNull())
+        AmbienteCliente::comando(QStringLiteral("update USUARIOS set FORNECEDORES = ") + Aspas(fornecedores) +
+                                 QStringLiteral(" where CODIGO = 8"));
+    ModalWatcher mensagens;
+    TFAcesso w;
+    QVERIFY(mostraAtiva(&w));
+    digitaOperador(w, operador);
+    QCOMPARE(itens(w.CBempresa), lista);
+    QCOMPARE(w.bOK->isEnabled(), entrar);
+    if (alerta.isEmpty()) {
+        QVERIFY(mensagens.texts.isEmpty());
+        QCOMPARE(w.CBempresa->currentIndex(), 0);
+        QCOMPARE(w.focusWidget(), w.Senha);
+    } else {
+        QCOMPARE(mensagens.texts, QStringList{alerta});
+        QCOMPARE(w.Operador->text(), QString());
+        QCOMPARE(w.focusWidget(), w.Operador);
+    }
+}
+
+void TstAcesso::senhaErradaAteATerceira()
+{
+    ModalWatcher mensagens;
+    TFAcesso w;
+    QVERIFY(mostraAtiva(&w));
+    digitaOperador(w, QStringLiteral("7"));
+    for (int i = 0; i < 3; ++i)
+        digitaSenhaEEntra(w, QStringLiteral("errada"));
+    QCOMPARE(mensagens.texts, (QStringList{QStringLiteral("Senha incorreta, tente novamente."),
+                                           QStringLiteral("Senha incorreta, tente novamente."),
+                                           QStringLiteral("Senha incorreta.")}));
+    QCOMPARE(amb_.encerramentos, 1);
+    QCOMPARE(ContadorTentativasLogin(), 3);
+    QCOMPARE(w.focusWidget(), w.Senha);
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+}
+
+void TstAcesso::verificacoes_data()
+{
+    QTest::addColumn<QString>("operador");
+    QTest::addColumn<QString>("senha");
+    QTest::addColumn<QString>("empresa");
+    QTest::addColumn<int>("diasDoComputador");
+    QTest::addColumn<QString>("acessos"); // null: keep the demo value of operator 8
+    QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<bool>("entra");
+    QTest::newRow("success") << "7"
+                             << "ana123"
+                             << "12" << 0 << QString() << "" << true;
+    QTest::newRow("password in capitals") << "7"
+                                          << "ANA123"
+                                          << "12" << 0 << QString() << "" << true;
+    QTest::newRow("seven characters compared on six") << "7"
+                                                      << "ana1234"
+                                                      << "12" << 0 << QString() << "" << true;
+    QTest::newRow("code of four digits") << "1234"
+                                         << "diana"
+                                         << "15" << 0 << QString() << "" << true;
+    QTest::newRow("blocked operator") << "9"
+                                      << "carlos"
+                                      << "12" << 0 << QString() << "Usuario Bloqueado" << false;
+    QTest::newRow("without right 1") << "8"
+                                     << "bruno"
+                                     << "12" << 0 << " XX"
+                                     << "Usuario não autorizado para este sistema" << false;
+    QTest::newRow("computer a day ahead") << "7"
+                                          << "ana123"
+                                          << "12" << 1 << QString() << "DATA" << false;
+    QTest::newRow("computer a day behind") << "7"
+                                           << "ana123"
+                                           << "12" << -1 << QString() << "DATA" << false;
+    QTest::newRow("inactive company") << "7"
+                                      << "ana123"
+                                      << "20" << 0 << QString() << "Empresa Inativa. Acesso Negado" << false;
+}
+
+void TstAcesso::verificacoes()
+{
+    QFETCH(QString, operador);
+    QFETCH(QString, senha);
+    QFETCH(QString, empresa);
+    QFETCH(int, diasDoComputador);
+    QFETCH(QString, acessos);
+    QFETCH(QString, mensagem);
+    QFETCH(bool, entra);
+    AmbienteCliente::comando(QStringLiteral("update USUARIOS set ACESSOS_AUTO = ") +
+                             Aspas(acessos.isNull() ? QStringLiteral("XNNXXXXXXX") : acessos) +
+                             QStringLiteral(" where CODIGO = 8"));
+    DefineHojeNoComputador(QDate::currentDate().addDays(diasDoComputador));
+
+    ModalWatcher mensagens;
+    TFAcesso w;
+    QVERIFY(mostraAtiva(&w));
+    digitaOperador(w, operador);
+    const int indice = w.CBempresa->findText(empresa + QLatin1Char('-'), Qt::MatchStartsWith);
+    QVERIFY(indice >= 0);
+    w.CBempresa->setCurrentIndex(indice);
+    digitaSenhaEEntra(w, senha);
+
+    if (entra) {
+        QVERIFY(mensagens.texts.isEmpty());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(w.Tag, 1);
+        QCOMPARE(estadoLogin().CodUsuario, operador.toInt());
+        QCOMPARE(estadoLogin().CodEmpresa, empresa);
+        QVERIFY(!estadoLogin().NomeUsuario.isEmpty());
+        QVERIFY(!estadoLogin().NomeEmpresa.isEmpty());
+        QCOMPARE(estadoLogin().DataServidor, QDate::currentDate());
+        QCOMPARE(amb_.encerramentos, 0);
+        return;
+    }
+    if (mensagem == QStringLiteral("DATA"))
+        mensagem = QStringLiteral("Data do seu computador esta diferente do servidor\rData do Servidor: ") +
+                   QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    QCOMPARE(mensagens.texts, QStringList{mensagem});
+    QCOMPARE(amb_.encerramentos, 1);
+    QVERIFY(w.result() != int(QDialog::Accepted));
+}
+
+void TstAcesso::enterNaSenhaComCodigoVazio()
+{
+    ModalWatcher mensagens;
+    TFAcesso w;
+    QVERIFY(mostraAtiva(&w));
+    digitaOperador(w, QString());
+    QVERIFY(!w.bOK->isEnabled());
+    QVERIFY(mensagens.texts.isEmpty());
+    // Enter in the password runs the check even with "Entrar" disabled; the code becomes 000.
+    digitaSenhaEEntra(w, QStringLiteral("x"));
+    QCOMPARE(w.Operador->text(), QStringLiteral("000"));
+    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Senha incorreta, tente novamente.")});
+    QCOMPARE(ContadorTentativasLogin(), 1);
+}
+
+void TstAcesso::fechaSoDepoisDoLogin()
+{
+    TFAcesso w;
+    QVERIFY(mostraAtiva(&w));
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(w.isVisible());
+}
+
+void TstAcesso::loginPeloMenuAtualizaDireitos()
+{
+    TFMenu menu;
+    menu.Timer1->stop();
+    estadoLogin().CodUsuario = 7;
+    estadoLogin().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
+    estadoLogin().AcessosUsuario = QString(99, QLatin1Char('X'));
+    menu.MostraOperador();
+    menu.AplicaAcessos();
+    QVERIFY(menu.bAutorizacao->isEnabled());
+    AmbienteCliente::comando(QStringLiteral("update USUARIOS set ACESSOS_AUTO = 'XNNXX' where CODIGO = 8"));
+
+    // The login window opens modally from "Login"; operator 8 logs in there.
+    ModalWatcher inesperadas;
+    ModalAnswer::onNext([](QWidget *janela) {
+        auto &w = *static_cast<TFAcesso *>(janela);
+        digitaOperador(w, QStringLiteral("8"));
+        digitaSenhaEEntra(w, QStringLiteral("bruno"));
+    });
+    QTest::mouseClick(menu.JvXPButton24, Qt::LeftButton);
+    QCOMPARE(estadoLogin().CodUsuario, 8);
+    QVERIFY(!menu.bAutorizacao->isEnabled());
+    QVERIFY(!menu.bRelatorio->isEnabled());
+    QCOMPARE(menu.paineis.at(1)->text(), QStringLiteral("8 - BRUNO LIMA"));
+    QCOMPARE(inesperadas.texts, QStringList{QString()});
+}
+
+QTEST_MAIN(TstAcesso)
+#include "tst_acesso.moc"
