@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
+
 namespace {
 
 [[noreturn]] void malformed(const QString &why)
@@ -205,24 +207,53 @@ QString base64Lines(const QByteArray &data)
     return QString::fromLatin1(out);
 }
 
+// Standard alphabet with "=" padding; CR and LF anywhere are skipped, anything else is an error.
 QByteArray fromBase64Lines(const QString &text)
 {
-    QByteArray compact(text.size(), Qt::Uninitialized);
-    char *out = compact.data();
+    static const auto table = [] {
+        std::array<qint8, 128> t{};
+        t.fill(-1);
+        const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            t[size_t(alphabet[i])] = qint8(i);
+        return t;
+    }();
+    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    uchar *o = reinterpret_cast<uchar *>(out.data());
     const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    quint32 group = 0;
+    int filled = 0;
+    int padding = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = in[i];
         if (u == '\r' || u == '\n')
             continue;
-        if (u > 0x7F)
-            malformed(QStringLiteral("caractere inválido no Base64"));
-        *out++ = char(u);
+        if (u == '=') {
+            ++padding;
+            continue;
+        }
+        const int v = u < 128 ? table[u] : -1;
+        if (v < 0 || padding)
+            malformed(QStringLiteral("Base64 inválido"));
+        group = (group << 6) | quint32(v);
+        if (++filled == 4) {
+            *o++ = uchar(group >> 16);
+            *o++ = uchar(group >> 8);
+            *o++ = uchar(group);
+            filled = 0;
+            group = 0;
+        }
     }
-    compact.truncate(out - compact.constData());
-    auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    if (filled == 1 || padding > 2 || (padding && (filled + padding) != 4))
         malformed(QStringLiteral("Base64 inválido"));
-    return std::move(*decoded);
+    if (filled == 2) {
+        *o++ = uchar(group >> 4);
+    } else if (filled == 3) {
+        *o++ = uchar(group >> 10);
+        *o++ = uchar(group >> 2);
+    }
+    out.truncate(reinterpret_cast<char *>(o) - out.constData());
+    return out;
 }
 
 QString encodeDataSetString(const MemTable &table, const QString &name)

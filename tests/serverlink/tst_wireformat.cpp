@@ -141,6 +141,36 @@ private slots:
         QCOMPARE(fromBase64Lines(lines), QByteArray(200, 'a'));
     }
 
+    void base64Decoding_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("padded") << QStringLiteral("QUJDRA==") << QByteArray("ABCD") << true;
+        QTest::newRow("one pad") << QStringLiteral("QUJDREU=") << QByteArray("ABCDE") << true;
+        QTest::newRow("unpadded") << QStringLiteral("QUJDRA") << QByteArray("ABCD") << true;
+        QTest::newRow("breaks anywhere")
+            << QStringLiteral("QU\r\nJD\nRA=\r\n=") << QByteArray("ABCD") << true;
+        QTest::newRow("empty") << QString() << QByteArray() << true;
+        QTest::newRow("all 64 symbols") << QStringLiteral("+/+/") << QByteArray::fromHex("fbffbf") << true;
+        QTest::newRow("padding inside") << QStringLiteral("QU==JDRA") << QByteArray() << false;
+        QTest::newRow("stray symbol") << QStringLiteral("QUJD RA==") << QByteArray() << false;
+        QTest::newRow("non-ASCII") << QStringLiteral("QUJDRä==") << QByteArray() << false;
+        QTest::newRow("one symbol left") << QStringLiteral("QUJDR") << QByteArray() << false;
+        QTest::newRow("three pads") << QStringLiteral("QQ===") << QByteArray() << false;
+    }
+
+    void base64Decoding()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        if (valid)
+            QCOMPARE(fromBase64Lines(text), bytes);
+        else
+            QVERIFY_THROWS_EXCEPTION(ServerError, fromBase64Lines(text));
+    }
+
     void compressedStringIsZlibNotGzip()
     {
         MemTable t;
