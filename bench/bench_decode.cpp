@@ -82,7 +82,17 @@ void BM_DecodeReply(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
+void BM_BinaryStreamOnly(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const QByteArray raw = zlibstream::inflate(f.compressed);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readBinaryStorage(raw).rowCount());
+    state.SetBytesProcessed(state.iterations() * f.decompressed);
+}
+
 BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryStreamOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReply)->Unit(benchmark::kMillisecond);
 
 template <typename F> double bestMs(F &&f, int runs)

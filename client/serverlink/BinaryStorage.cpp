@@ -364,10 +364,16 @@ private:
         if (bytes % 2)
             malformed(QStringLiteral("texto UTF-16 com tamanho ímpar"));
         need(bytes);
+        if (bytes == 0)
+            return QString(QLatin1String("")); // empty, not null
         QString s(bytes / 2, Qt::Uninitialized);
         char16_t *o = reinterpret_cast<char16_t *>(s.data());
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        std::memcpy(o, m_p + m_pos, size_t(bytes));
+#else
         for (qsizetype i = 0; i < bytes / 2; ++i)
             o[i] = qFromLittleEndian<quint16>(m_p + m_pos + 2 * i);
+#endif
         m_pos += bytes;
         return s;
     }
@@ -380,8 +386,14 @@ private:
         return m_dict.at(index);
     }
 
-    bool atBegin() const { return peek() == kBegin; }
-    bool atEnd() const { return peek() == kEnd; }
+    bool atBegin() const
+    {
+        return peek() == kBegin;
+    }
+    bool atEnd() const
+    {
+        return peek() == kEnd;
+    }
     QString beginObject()
     {
         if (u8() != kBegin)
@@ -415,6 +427,10 @@ private:
     quint16 m_version = 0;
     QStringList m_dict;
     bool m_haveTable = false;
+    struct RowNames
+    {
+        int original, current, proposed, rowId, rowState, rowPriorState, rsDeleted;
+    } m_row{};
 };
 
 void Reader::loadDictionary(qsizetype offset)
@@ -427,6 +443,10 @@ void Reader::loadDictionary(qsizetype offset)
     }
     if (m_dict.size() > 65535)
         malformed(QStringLiteral("dicionário de nomes grande demais"));
+    // Names met once per row, looked up by index from here on.
+    auto indexOf = [this](const char *name) { return int(m_dict.indexOf(QLatin1String(name))); };
+    m_row = RowNames{indexOf("Original"), indexOf("Current"),       indexOf("Proposed"), indexOf("RowID"),
+                     indexOf("RowState"), indexOf("RowPriorState"), indexOf("rsDeleted")};
 }
 
 void Reader::read(QList<MemColumn> &columns, QList<MemRow> &rows, QString &name)
@@ -618,41 +638,70 @@ void Reader::readColumn(QList<ReadColumn> &columns)
 
 void Reader::readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows)
 {
-    const auto props = readProps(kRowProps, QStringLiteral("Row"));
-    const QString state = props.value(kRowProps, "RowState", QStringLiteral("rsUnchanged")).toString();
-    MemRow original, current;
+    // Row properties in their order: RowID, RowState, RowPriorState (all optional).
+    int state = -1;
+    int expected = 0;
+    while (!atBegin() && !atEnd()) {
+        const int prop = le<quint16>();
+        if (prop == m_row.rowId && expected <= 0) {
+            le<quint32>();
+            expected = 1;
+        } else if (prop == m_row.rowState && expected <= 1) {
+            state = le<quint16>();
+            expected = 2;
+        } else if (prop == m_row.rowPriorState && expected <= 2) {
+            le<quint16>();
+            expected = 3;
+        } else {
+            malformed(
+                QStringLiteral("propriedade \"%1\" inesperada em \"Row\"").arg(dictName(quint16(prop))));
+        }
+    }
+    if (state >= 0)
+        dictName(quint16(state)); // must name a dictionary entry
+    MemRow row;
     bool haveOriginal = false, haveCurrent = false;
     while (!atEnd()) {
-        const QString version = beginObject();
-        if (version == QLatin1String("Original")) {
-            original = MemRow(columns.size());
-            readRowVersion(columns, original);
-            haveOriginal = true;
-        } else if (version == QLatin1String("Current")) {
-            current = MemRow(columns.size());
-            readRowVersion(columns, current);
-            haveCurrent = true;
-        } else if (version == QLatin1String("Proposed")) {
+        if (u8() != kBegin)
+            malformed(QStringLiteral("objeto esperado na posição %1").arg(m_pos - 1));
+        const int version = u8();
+        dictName(quint16(version));
+        ++m_depth; // ended by readRowVersion
+        if (version == m_row.original || version == m_row.current) {
+            // The current version wins over the original, whichever comes first.
+            const bool current = version == m_row.current;
+            if (current || !haveCurrent) {
+                row = MemRow(columns.size());
+                readRowVersion(columns, row);
+            } else {
+                MemRow ignored(columns.size());
+                readRowVersion(columns, ignored);
+            }
+            (current ? haveCurrent : haveOriginal) = true;
+        } else if (version == m_row.proposed) {
             MemRow ignored(columns.size());
             readRowVersion(columns, ignored);
         } else {
-            malformed(QStringLiteral("objeto \"%1\" inesperado em \"Row\"").arg(version));
+            malformed(QStringLiteral("objeto \"%1\" inesperado em \"Row\"").arg(dictName(quint16(version))));
         }
     }
     endObject();
-    // A deleted row is history, not data; otherwise the present values are the current version.
-    if (state == QLatin1String("rsDeleted") || (!haveOriginal && !haveCurrent))
+    // A deleted row is history, not data.
+    if ((state >= 0 && state == m_row.rsDeleted) || (!haveOriginal && !haveCurrent))
         return;
-    rows.append(haveCurrent ? std::move(current) : std::move(original));
+    rows.append(std::move(row));
 }
 
 void Reader::readRowVersion(const QList<ReadColumn> &columns, MemRow &row)
 {
+    QVariant *cells = row.data();
+    const ReadColumn *defs = columns.constData();
+    const auto count = quint16(columns.size());
     while (!atEnd()) {
         const quint16 index = le<quint16>();
-        if (index >= columns.size())
+        if (index >= count)
             malformed(QStringLiteral("índice de coluna %1 fora da tabela").arg(index));
-        row[index] = readValue(columns.at(index).kind);
+        cells[index] = readValue(defs[index].kind);
     }
     endObject();
 }

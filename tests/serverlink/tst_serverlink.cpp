@@ -171,6 +171,162 @@ private slots:
         QCOMPARE(r.header("Host"), "127.0.0.1:" + QByteArray::number(server->port()));
     }
 
+    void everyMethodCanBeCalled_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+
+        const QByteArray text = textReply(QStringLiteral("t"));
+        const QByteArray none = "{\"result\":[]}";
+        const QByteArray list = listReply(oneColumn(QStringLiteral("A"), {1}, FieldType::Integer));
+        const QJsonObject o{{QStringLiteral("k"), 1}};
+        const QJsonArray a{1};
+        auto row = [&](const char *name, Call call, const QByteArray &reply, const char *method,
+                       const char *target) {
+            QTest::newRow(name) << call << reply << QByteArray(method)
+                                << QByteArray("/datasnap/rest/TSM/") + target;
+        };
+        row(
+            "DSServerModuleCreate", [](TSMClient &c) { c.DSServerModuleCreate(); }, none, "POST",
+            "%22DSServerModuleCreate%22/");
+        row(
+            "DSServerModuleDestroy", [](TSMClient &c) { c.DSServerModuleDestroy(); }, none, "POST",
+            "%22DSServerModuleDestroy%22/");
+        row(
+            "XML", [](TSMClient &c) { QCOMPARE(c.XML(), QStringLiteral("t")); }, text, "GET", "XML/");
+        row(
+            "EchoString", [](TSMClient &c) { c.EchoString(QStringLiteral("e")); }, text, "GET",
+            "EchoString/e/");
+        row(
+            "ReverseString", [](TSMClient &c) { c.ReverseString(QStringLiteral("r")); }, text, "GET",
+            "ReverseString/r/");
+        row(
+            "Salvar", [o](TSMClient &c) { c.Salvar(o); }, text, "POST", "%22Salvar%22/");
+        row(
+            "Atualizar", [o](TSMClient &c) { c.Atualizar(o); }, text, "POST", "%22Atualizar%22/");
+        row(
+            "Excluir", [o](TSMClient &c) { c.Excluir(o); }, text, "POST", "%22Excluir%22/");
+        row(
+            "Pesquisar", [](TSMClient &c) { QCOMPARE(c.Pesquisar(QStringLiteral("q"))->size(), 1); }, list,
+            "GET", "Pesquisar/q/");
+        row(
+            "Pesquisar_Cache", [](TSMClient &c) { c.Pesquisar_Cache(QStringLiteral("q")); }, text, "GET",
+            "Pesquisar/q/");
+        row(
+            "Busca_Objeto",
+            [o](TSMClient &c) { QCOMPARE(c.Busca_Objeto(o).toString(), QStringLiteral("t")); }, text, "POST",
+            "%22Busca_Objeto%22/");
+        row(
+            "Busca_Objeto_Cache", [o](TSMClient &c) { c.Busca_Objeto_Cache(o); }, text, "POST",
+            "%22Busca_Objeto%22/");
+        row(
+            "Letra_Maiscula", [](TSMClient &c) { c.Letra_Maiscula(QStringLiteral("a")); }, text, "GET",
+            "Letra_Maiscula/a/");
+        row(
+            "Commandos_SQLs", [o](TSMClient &c) { c.Commandos_SQLs(o); }, text, "POST",
+            "%22Commandos_SQLs%22/");
+        row(
+            "Comandos_SQL_Lista_Objetos", [o, a](TSMClient &c) { c.Comandos_SQL_Lista_Objetos(o, a); }, text,
+            "POST", "%22Comandos_SQL_Lista_Objetos%22/");
+        row(
+            "Salvar_Foto", [](TSMClient &c) { c.Salvar_Foto(QStringLiteral("f"), QStringLiteral("g")); },
+            none, "GET", "Salvar_Foto/f/g/");
+        row(
+            "Retorna_DataSets", [o](TSMClient &c) { QCOMPARE(c.Retorna_DataSets(o)->size(), 1); }, list,
+            "POST", "%22Retorna_DataSets%22/");
+        row(
+            "Retorna_DataSets_Cache", [o](TSMClient &c) { c.Retorna_DataSets_Cache(o); }, text, "POST",
+            "%22Retorna_DataSets%22/");
+        row(
+            "DownloadFile",
+            [](TSMClient &c) {
+                qint64 size = 0;
+                QCOMPARE(c.DownloadFile(QStringLiteral("a"), size, QStringLiteral("1")),
+                         QByteArray("\x01\x02"));
+                QCOMPARE(size, 2);
+            },
+            QByteArray(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 2\r\n\r\n"
+                "\x01\x02"),
+            "GET", "DownloadFile/a/1/");
+        row(
+            "DownloadFile_Cache",
+            [](TSMClient &c) {
+                qint64 size = 0;
+                c.DownloadFile_Cache(QStringLiteral("a"), size, QStringLiteral("1"));
+            },
+            text, "GET", "DownloadFile/a/1/");
+        row(
+            "UploadFile",
+            [](TSMClient &c) {
+                QVERIFY(c.UploadFile(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                     QStringLiteral("d"), QStringLiteral("e"), 1, QByteArray("x")));
+            },
+            "{\"result\":[true]}", "POST", "%22UploadFile%22/a/b/c/d/e/1/");
+        row(
+            "Salvar_Documento",
+            [](TSMClient &c) {
+                c.Salvar_Documento(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"));
+            },
+            text, "GET", "Salvar_Documento/1/2/3/");
+        row(
+            "Repara_Sequencia", [](TSMClient &c) { c.Repara_Sequencia(QStringLiteral("9")); }, none, "GET",
+            "Repara_Sequencia/9/");
+        row(
+            "Salvar_DML", [o, a](TSMClient &c) { c.Salvar_DML(o, a); }, text, "POST", "%22Salvar_DML%22/");
+        row(
+            "Download_QualquerArquivo",
+            [](TSMClient &c) {
+                qint64 size = 0;
+                QCOMPARE(c.Download_QualquerArquivo(QStringLiteral("1"), QStringLiteral("T"),
+                                                    QStringLiteral("f"), 255, size),
+                         QByteArray("ab"));
+                QCOMPARE(size, 2);
+            },
+            "{\"result\":[2,[97,98]]}", "GET", "Download_QualquerArquivo/1/T/f/255/");
+        row(
+            "Download_QualquerArquivo_Cache",
+            [](TSMClient &c) {
+                qint64 size = 0;
+                c.Download_QualquerArquivo_Cache(QStringLiteral("1"), QStringLiteral("T"),
+                                                 QStringLiteral("f"), 0, size);
+            },
+            text, "GET", "Download_QualquerArquivo/1/T/f/0/");
+        row(
+            "Download_File_JSON", [o](TSMClient &c) { c.Download_File_JSON(o); }, text, "POST",
+            "%22Download_File_JSON%22/");
+        row(
+            "pUploadFileJSON", [o, a](TSMClient &c) { c.pUploadFileJSON(a, o); }, text, "POST",
+            "%22pUploadFileJSON%22/");
+        row(
+            "Versao", [](TSMClient &c) { c.Versao(); }, text, "GET", "Versao/");
+        row(
+            "Exec_Autoriza_Solavi",
+            [](TSMClient &c) {
+                c.Exec_Autoriza_Solavi(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                       QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"));
+            },
+            text, "GET", "Exec_Autoriza_Solavi/1/2/3/4/5/6/");
+    }
+
+    void everyMethodCanBeCalled()
+    {
+        QFETCH(Call, call);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        if (reply.startsWith("HTTP/"))
+            server->replyRaw(reply);
+        else
+            server->reply(200, reply);
+        call(*module->SMClient());
+        QCOMPARE(server->requests.size(), 1);
+        QCOMPARE(server->requests.first().method, method);
+        QCOMPARE(server->requests.first().target, target);
+    }
+
     void queryTextReachesTheServerIntact()
     {
         server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1}, FieldType::Integer)));
