@@ -35,6 +35,7 @@ TFAlteraSenha::TFAlteraSenha(QWidget *parent) : JanelaModal(parent)
         auto *e = new QLineEdit(RzGroupBox1);
         e->setObjectName(nome);
         e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
         e->installEventFilter(this);
         return e;
     };
@@ -98,6 +99,12 @@ QString TFAlteraSenha::codifica(const QString &senha)
     return CodificaSenha(PreencheDireita(MaiusculasAscii(senha), 6, QLatin1Char(' ')), 6);
 }
 
+bool TFAlteraSenha::sucesso(const QString &resposta)
+{
+    const QString maiusculas = MaiusculasAscii(resposta);
+    return maiusculas.contains(QStringLiteral("SUCESSO")) || maiusculas.contains(QStringLiteral("OK"));
+}
+
 void TFAlteraSenha::bOKClick()
 {
     try {
@@ -140,8 +147,7 @@ void TFAlteraSenha::trocaSenha()
     }
     if (!MostraMensagem(QStringLiteral("Confirma ?"), MsgPergunta))
         return;
-    const QString resposta = MaiusculasAscii(EnviaComando(sqlTrocaSenha(codigo, nova)));
-    if (resposta.contains(QStringLiteral("SUCESSO")) || resposta.contains(QStringLiteral("OK")))
+    if (sucesso(EnviaComando(sqlTrocaSenha(codigo, nova))))
         MostraMensagem(QStringLiteral("Senha alterada com sucesso."), MsgInformacao);
     else
         MostraMensagem(QStringLiteral("Não foi possível alterar sua senha."), MsgAlerta);

@@ -27,6 +27,8 @@ public:
     static QString sqlTrocaSenha(qint32 codigo, const QString &novaCodificada);
     // Encoding of a typed password: capitals, six characters, CodificaSenha.
     static QString codifica(const QString &senha);
+    // The server's reply means success when, in capitals, it holds "SUCESSO" or "OK".
+    static bool sucesso(const QString &resposta);
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -24,6 +25,9 @@ int main(int argc, char *argv[])
     TFMenu menu;
     FMenu = &menu;
     menu.prefixoConfigurado = configuracao.prefixoCartao;
+    // Without a window manager "maximized" means nothing; start from the screen's size.
+    if (const QScreen *tela = QGuiApplication::primaryScreen())
+        menu.setGeometry(tela->availableGeometry());
     menu.showMaximized();
     TClientModule1 modulo(configuracao);
     CriaDialogos();

@@ -67,12 +67,14 @@ TFAcesso::TFAcesso(QWidget *parent) : JanelaModal(parent)
     LVersao = new QLabel(QStringLiteral("Versão ") + VersaoPrograma(), this);
     LVersao->setObjectName(QStringLiteral("LVersao"));
     LVersao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LVersao->setContentsMargins(0, 0, 12, 0);
 
     Operador = new QLineEdit(this);
     Operador->setObjectName(QStringLiteral("Operador"));
     Senha = new QLineEdit(this);
     Senha->setObjectName(QStringLiteral("Senha"));
     Senha->setEchoMode(QLineEdit::Password);
+    Senha->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     CBempresa = new QComboBox(this);
     CBempresa->setObjectName(QStringLiteral("CBempresa"));
     CBempresa->setEditable(false);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# End to end: the real Rodarezuror executable against the stand-in data server, logged in through the real
+# login window under Xvfb, keys typed with xdotool as an operator would.
+set -euo pipefail
+: "${RZ_BIN_DIR:?}"
+source "$(dirname "$0")/xsessao.sh"
+trap xs_cleanup EXIT
+
+xs_start_display
+xs_start_server
+xs_start_client
+
+login=$(xs_wait_window '^Vornexa Software$' 30) || { echo "FAIL: no login window"; cat "$xs_work/client.out"; exit 1; }
+xs_focus "$login"
+xdotool type --delay 40 '7'
+xdotool key Return
+sleep 0.5
+xdotool type --delay 40 'ana123'
+xdotool key Return
+
+if ! xs_wait_gone '^Vornexa Software$' 20; then
+  echo "FAIL: the login window is still open"
+  xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null || true
+  exit 1
+fi
+if xdotool search --onlyvisible --name '^Mensagem' >/dev/null 2>&1; then
+  echo "FAIL: a message window is open after the login"
+  exit 1
+fi
+if ! kill -0 "$xs_client" 2>/dev/null; then
+  echo "FAIL: the client ended"
+  cat "$xs_work/client.out"
+  exit 1
+fi
+xs_wait_window '^Rodarezuror$' 5 >/dev/null || { echo "FAIL: no main window"; exit 1; }
+echo "e2e login: passed"

@@ -1,0 +1,175 @@
+#include "Dialogos.h"
+#include "EstadoLogin.h"
+#include "ModalAnswer.h"
+#include "UMenu.h"
+
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+class JanelaA : public QWidget
+{
+    Q_OBJECT
+};
+
+class JanelaB : public QWidget
+{
+    Q_OBJECT
+};
+
+class TstMenu : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void botoesPorDireitos_data();
+    void botoesPorDireitos();
+    void barraDeStatus();
+    void umaJanelaPorTipo();
+    void restauraMinimizada();
+    void ladoALadoOuCascata();
+    void funcoesAindaAusentes_data();
+    void funcoesAindaAusentes();
+};
+
+namespace {
+std::unique_ptr<TFMenu> novoMenu()
+{
+    auto menu = std::make_unique<TFMenu>();
+    menu->Timer1->stop();
+    menu->resize(1000, 700);
+    menu->show();
+    return menu;
+}
+} // namespace
+
+void TstMenu::initTestCase()
+{
+    CriaDialogos();
+}
+
+void TstMenu::cleanup()
+{
+    limpaEstadoLogin();
+    TFMenu::abreProfissionais() = {};
+    TFMenu::abreProcedimentos() = {};
+    TFMenu::abreRelatorio() = {};
+}
+
+void TstMenu::botoesPorDireitos_data()
+{
+    QTest::addColumn<QString>("acessos");
+    QTest::addColumn<bool>("autorizacao");
+    QTest::addColumn<bool>("relatorio");
+    QTest::newRow("all") << QString(99, QLatin1Char('X')) << true << true;
+    QTest::newRow("without 2 and 3") << "XNN" << false << false;
+    QTest::newRow("only 2") << "XX" << true << false;
+    QTest::newRow("lower case x") << "xxx" << false << false;
+    QTest::newRow("empty") << "" << false << false;
+}
+
+void TstMenu::botoesPorDireitos()
+{
+    QFETCH(QString, acessos);
+    QFETCH(bool, autorizacao);
+    QFETCH(bool, relatorio);
+    auto menu = novoMenu();
+    estadoLogin().AcessosUsuario = acessos;
+    menu->AplicaAcessos();
+    QCOMPARE(menu->bAutorizacao->isEnabled(), autorizacao);
+    QCOMPARE(menu->bRelatorio->isEnabled(), relatorio);
+    for (QToolButton *b :
+         {menu->bProfissionais, menu->bSubCP, menu->JvXPButton1, menu->JvXPButton24, menu->JvXPButton14})
+        QVERIFY(b->isEnabled());
+}
+
+void TstMenu::barraDeStatus()
+{
+    auto menu = novoMenu();
+    QCOMPARE(menu->paineis.size(), 4);
+    QVERIFY(menu->paineis.at(1)->text().isEmpty());
+    estadoLogin().CodUsuario = 7;
+    estadoLogin().NomeUsuario = QStringLiteral(" Ana Paula ");
+    menu->MostraOperador();
+    QCOMPARE(menu->paineis.at(1)->text(), QStringLiteral("7 -  Ana Paula "));
+    QVERIFY(menu->paineis.at(0)->text().isEmpty());
+    QVERIFY(menu->paineis.at(2)->text().isEmpty());
+}
+
+void TstMenu::umaJanelaPorTipo()
+{
+    auto menu = novoMenu();
+    JanelaA *a = menu->AbreJanelaMDI<JanelaA>();
+    QCOMPARE(menu->AbreJanelaMDI<JanelaA>(), a);
+    QCOMPARE(menu->mdi->subWindowList().size(), 1);
+    JanelaB *b = menu->AbreJanelaMDI<JanelaB>();
+    QVERIFY(b);
+    QCOMPARE(menu->mdi->subWindowList().size(), 2);
+    // A closed child frees itself; the next call creates a new one.
+    a->parentWidget()->close();
+    QTRY_COMPARE(menu->mdi->subWindowList().size(), 1);
+    QVERIFY(menu->AbreJanelaMDI<JanelaA>());
+    QCOMPARE(menu->mdi->subWindowList().size(), 2);
+}
+
+void TstMenu::restauraMinimizada()
+{
+    auto menu = novoMenu();
+    JanelaA *a = menu->AbreJanelaMDI<JanelaA>();
+    menu->AbreJanelaMDI<JanelaB>();
+    auto *moldura = qobject_cast<QMdiSubWindow *>(a->parentWidget());
+    moldura->showMinimized();
+    QVERIFY(moldura->isMinimized());
+    QCOMPARE(menu->AbreJanelaMDI<JanelaA>(), a);
+    QVERIFY(!moldura->isMinimized());
+    QCOMPARE(menu->mdi->activeSubWindow(), moldura);
+}
+
+void TstMenu::ladoALadoOuCascata()
+{
+    auto menu = novoMenu();
+    TFMenu::abreProfissionais() = [](TFMenu *m) { m->AbreJanelaMDI<JanelaA>(); };
+    TFMenu::abreProcedimentos() = [](TFMenu *m) { m->AbreJanelaMDI<JanelaB>(); };
+
+    QTest::mouseClick(menu->bProfissionais, Qt::LeftButton);
+    const QRect area = menu->mdi->viewport()->rect();
+    QMdiSubWindow *primeira = menu->mdi->subWindowList().at(0);
+    QCOMPARE(primeira->geometry(), area); // the only child fills the area
+
+    QTest::mouseClick(menu->bSubCP, Qt::LeftButton);
+    const QList<QMdiSubWindow *> duas = menu->mdi->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(duas.size(), 2);
+    // Cascaded: each child is offset from the previous one, none fills the area.
+    QVERIFY(duas.at(0)->geometry() != duas.at(1)->geometry());
+    QVERIFY(duas.at(0)->geometry().topLeft() != duas.at(1)->geometry().topLeft());
+    QVERIFY(duas.at(1)->geometry() != area);
+
+    // Pressing "Profissionais" again brings it forward and, with two children, cascades again.
+    QTest::mouseClick(menu->bProfissionais, Qt::LeftButton);
+    QCOMPARE(menu->mdi->subWindowList().size(), 2);
+    QCOMPARE(menu->mdi->activeSubWindow(), duas.at(0));
+}
+
+void TstMenu::funcoesAindaAusentes_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::newRow("Profissionais") << "bProfissionais";
+    QTest::newRow("Procedimentos") << "bSubCP";
+    QTest::newRow("Relatório") << "bRelatorio";
+}
+
+void TstMenu::funcoesAindaAusentes()
+{
+    QFETCH(QString, botao);
+    auto menu = novoMenu();
+    ModalWatcher mensagens;
+    QTest::mouseClick(menu->findChild<QToolButton *>(botao), Qt::LeftButton);
+    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Esta função ainda não está disponível.")});
+    QVERIFY(menu->mdi->subWindowList().isEmpty());
+}
+
+QTEST_MAIN(TstMenu)
+#include "tst_menu.moc"
