@@ -69,6 +69,11 @@ void ExecutaConsulta(const QString &sql, MemTable &table)
         table.clear();
         MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) + QString::fromUtf8(e.what()),
                        MsgErro);
+    } catch (...) {
+        table.clear();
+        MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) +
+                           QStringLiteral("Erro desconhecido."),
+                       MsgErro);
     }
 }
 
