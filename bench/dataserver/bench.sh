@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Pesquisar over loopback against the database's own time for the same statement.
-#   bench/dataserver/bench.sh [--smoke] [build-dir]
+#   bench/dataserver/bench.sh [--smoke] [--config FILE] [build-dir]
+# Without --config it runs on a fresh SQLite file; --config names a server INI of a PostgreSQL database (the
+# rows of supplier 99 there are replaced).
 # Prints, for a one-row query and a 50,000-row query: requests per second, median latency of the server
 # (one connection, wrk), the median time of the statement run straight on the database through the same driver
 # (standin-dataserver --time-sql), and the ratio server / database. Goal: ratio <= 2 for the small query.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 duration=10
-if [[ ${1:-} == --smoke ]]; then duration=2; shift; fi
+config=""
+while [[ ${1:-} == --* ]]; do
+  case $1 in
+    --smoke) duration=2 ;;
+    --config) config=$(realpath "${2:?--config needs a file}"); shift ;;
+    *) echo "bench: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 build=${1:-${RZ_BUILD_DIR:-$root/build}}
 server=$build/bin/standin-dataserver
 if [[ ! -x $server ]]; then
@@ -35,8 +45,12 @@ urlenc() {
   printf '%s' "$out"
 }
 
-db=$work/bench.sqlite
-"$server" --db "$db" --port 0 >"$work/out" 2>"$work/err" &
+if [[ -n $config ]]; then
+  dbargs=(--config "$config")
+else
+  dbargs=(--db "$work/bench.sqlite")
+fi
+"$server" "${dbargs[@]}" --port 0 >"$work/out" 2>"$work/err" &
 pid=$!
 for _ in $(seq 1 100); do
   grep -q '^listening on ' "$work/out" && break
@@ -46,13 +60,23 @@ port=$(sed -n 's/^listening on //p' "$work/out")
 [[ -n $port ]] || { cat "$work/err" >&2; exit 1; }
 base=http://127.0.0.1:$port/datasnap/rest/TSM
 
+sql_command() {
+  curl -sf -X POST -H 'Content-Type: text/plain;charset=UTF-8' --data-binary "{\"COMANDO\":\"$1\"}" \
+    "$base/%22Commandos_SQLs%22/" >/dev/null
+}
 # 50,000 authorizations of one supplier, written by one command.
-fill="insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, \
+sql_command "delete from AUTORIZACOES where LOJA = '99'"
+if [[ -n $config ]]; then
+  fill="insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, \
+CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) select 1000000 + i, '99', current_date - i % 90, '10:00', '91', \
+'15', '000123', '00000001', i % 3, 1 + i % 3, '1', 7, '41998765432' from generate_series(1, 50000) as g(i)"
+else
+  fill="insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, \
 CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) with recursive n(i) as (select 1 union all select i + 1 from n \
 where i < 50000) select 1000000 + i, '99', date('now', '-' || (i % 90) || ' days'), '10:00', '91', '15', '000123', \
 '00000001', i % 3, 1 + i % 3, '1', 7, '41998765432' from n"
-curl -sf -X POST -H 'Content-Type: text/plain;charset=UTF-8' --data-binary "{\"COMANDO\":\"$fill\"}" \
-  "$base/%22Commandos_SQLs%22/" >/dev/null
+fi
+sql_command "$fill"
 
 to_ms() { # wrk latency text (850.00us, 1.23ms, 1.02s) -> milliseconds
   awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n += 0; else if (v ~ /s$/) n *= 1000; printf "%.3f", n }'
@@ -62,7 +86,7 @@ measure() { # name sql
   local name=$1 sql=$2 url rps lat dbms rows conns=1
   url="$base/Pesquisar/$(urlenc "$sql")/"
   curl -sf -H 'Accept: application/JSON' "$url" >"$work/reply" || { echo "$name: request failed" >&2; return 1; }
-  read -r _ rows _ dbms < <("$server" --db "$db" --time-sql "$sql" --repeat 25)
+  read -r _ rows _ dbms < <("$server" "${dbargs[@]}" --time-sql "$sql" --repeat 25)
   if command -v wrk >/dev/null; then
     wrk -t1 -c$conns -d"${duration}s" --latency "$url" >"$work/wrk"
     rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/wrk")
@@ -84,6 +108,9 @@ measure() { # name sql
     "$(awk -v a="$lat" -v b="$dbms" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')"
 }
 
-echo "standin-dataserver Pesquisar, ${duration}s per case, one connection ($(command -v wrk >/dev/null && echo wrk || echo curl))"
+label=SQLite
+[[ -n $config ]] && label="PostgreSQL ($config)"
+echo "standin-dataserver Pesquisar on $label, ${duration}s per case, one connection ($(command -v wrk >/dev/null && echo wrk || echo curl))"
 measure small "select FANTASIA, STATUS from LOJAS where CODIGO = '12'"
 measure large "select * from AUTORIZACOES where LOJA = '99'"
+sql_command "delete from AUTORIZACOES where LOJA = '99'"

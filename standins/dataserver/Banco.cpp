@@ -16,19 +16,26 @@ std::atomic<quint64> Banco::s_proximoId{1};
 
 namespace {
 
-// Connections this thread opened, closed when the thread ends.
+// Connections this thread opened, closed when the thread ends. The handles are kept, not only the names: the
+// global connection registry takes a lock on every lookup.
 struct ConexoesDaThread
 {
-    QHash<quint64, QString> nomes;
+    QHash<quint64, QSqlDatabase> bancos;
     ~ConexoesDaThread()
     {
-        for (const QString &nome : std::as_const(nomes)) {
-            {
-                QSqlDatabase db = QSqlDatabase::database(nome, false);
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(nome);
-        }
+        const QList<quint64> ids = bancos.keys();
+        for (quint64 id : ids)
+            fecha(id);
+    }
+    void fecha(quint64 id)
+    {
+        const auto it = bancos.find(id);
+        if (it == bancos.end())
+            return;
+        const QString nome = it->connectionName();
+        it->close();
+        bancos.erase(it);
+        QSqlDatabase::removeDatabase(nome);
     }
 };
 thread_local ConexoesDaThread t_conexoes;
@@ -112,7 +119,8 @@ sqlite3 *handleSqlite(const QSqlDatabase &db)
 PGconn *handlePg(const QSqlDatabase &db)
 {
     const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "PGconn*") != 0)
+    // The driver registers the handle under the struct's name.
+    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(v.constData());
 }
@@ -260,14 +268,7 @@ Banco::Banco(const ServerConfig &config) : m_config(config), m_id(s_proximoId++)
 
 Banco::~Banco()
 {
-    const QString nome = t_conexoes.nomes.take(m_id);
-    if (!nome.isEmpty()) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(nome, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(nome);
-    }
+    t_conexoes.fecha(m_id);
 }
 
 QDate Banco::leData(const QString &texto)
@@ -321,30 +322,25 @@ QSqlDatabase Banco::abre(const QString &nome, bool dono)
 
 QSqlDatabase Banco::conexao()
 {
-    const auto it = t_conexoes.nomes.constFind(m_id);
-    if (it != t_conexoes.nomes.constEnd()) {
-        QSqlDatabase db = QSqlDatabase::database(*it, false);
-        if (db.isOpen())
-            return db;
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(*it);
-        t_conexoes.nomes.remove(m_id);
+    const auto it = t_conexoes.bancos.constFind(m_id);
+    if (it != t_conexoes.bancos.constEnd()) {
+        if (it->isOpen())
+            return *it;
+        t_conexoes.fecha(m_id);
     }
     static std::atomic<quint64> contador{0};
     const QString nome = QStringLiteral("rz-cliente-%1-%2").arg(m_id).arg(contador++);
     QSqlDatabase db = abre(nome, false);
-    t_conexoes.nomes.insert(m_id, nome);
+    t_conexoes.bancos.insert(m_id, db);
     return db;
 }
 
 void Banco::liberaConexao()
 {
-    const auto it = t_conexoes.nomes.constFind(m_id);
-    if (it == t_conexoes.nomes.constEnd())
+    const auto it = t_conexoes.bancos.constFind(m_id);
+    if (it == t_conexoes.bancos.constEnd() || !it->isOpen())
         return;
-    QSqlDatabase db = QSqlDatabase::database(*it, false);
-    if (!db.isOpen())
-        return;
+    QSqlDatabase db = *it;
     if (PGconn *pg = handlePg(db)) {
         if (PQstatus(pg) != CONNECTION_OK) {
             // A lost connection is opened again by the next request.

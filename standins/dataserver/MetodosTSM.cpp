@@ -122,6 +122,12 @@ RespostaRest MetodosTSM::chama(const QString &verbo, const QString &metodo, cons
                                const QByteArray &corpo)
 {
     const QString nome = nomeServidor(verbo, metodo);
+    // Whatever the statement left behind (an open transaction) ends with the request.
+    struct Liberacao
+    {
+        Banco &banco;
+        ~Liberacao() { banco.liberaConexao(); }
+    } liberacao{m_banco};
     auto parametro = [&](int i) { return i < parametros.size() ? parametros.at(i) : QString(); };
     try {
         if (nome == QLatin1String("Pesquisar"))

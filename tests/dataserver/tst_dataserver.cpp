@@ -29,6 +29,7 @@ private slots:
     void datasMesDiaAno();
     void erroDeComandoNaoParaOServidor_data();
     void erroDeComandoNaoParaOServidor();
+    void transacaoNaoPassaDeUmPedido();
     void metodosNaoFornecidos_data();
     void metodosNaoFornecidos();
     void trocaDeSenhaPeloCodigo_data();
@@ -311,6 +312,25 @@ void TestDataServer::erroDeComandoNaoParaOServidor()
     QCOMPARE(t.rowCount(), 3);
     QCOMPARE(t.columnCount(), 1);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/rz-invasor.sqlite")));
+}
+
+// A command may open a transaction; the next request on that worker's connection must not run inside it.
+void TestDataServer::transacaoNaoPassaDeUmPedido()
+{
+    QFETCH_GLOBAL(int, backend);
+    ClienteTeste c = cliente();
+    if (backend == int(ServidorTeste::Backend::Sqlite)) {
+        QVERIFY(!erroDe([&] { c.commandos(QStringLiteral("begin")); }).isEmpty());
+        return;
+    }
+    // More requests than worker threads, so every worker's connection has seen one.
+    for (int i = 0; i < 40; ++i)
+        c.commandos(QStringLiteral("begin"));
+    QTest::qWait(20);
+    for (int i = 0; i < 40; ++i) {
+        const MemTable t = c.pesquisar(QStringLiteral("select now() = statement_timestamp() as LIMPO"));
+        QVERIFY(t.cell(0, 0).toBool());
+    }
 }
 
 void TestDataServer::metodosNaoFornecidos_data()
