@@ -322,8 +322,11 @@ struct ReadColumn
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &data)
-        : m_data(data), m_p(reinterpret_cast<const uchar *>(data.constData()))
+    // inputSize: the bytes the caller was given (compressed or not); what the rows may allocate is capped
+    // in proportion to it, so a small stream cannot make the reader exhaust memory.
+    Reader(const QByteArray &data, qsizetype inputSize)
+        : m_data(data), m_p(reinterpret_cast<const uchar *>(data.constData())),
+          m_cellBudget(qint64(inputSize) * 256 + (qint64(1) << 20))
     {}
 
     void read(QList<MemColumn> &columns, QList<MemRow> &rows, QString &name);
@@ -431,6 +434,8 @@ private:
     {
         int original, current, proposed, rowId, rowState, rowPriorState, rsDeleted;
     } m_row{};
+    qint64 m_cellBudget;
+    MemRow m_nullRow;
 };
 
 void Reader::loadDictionary(qsizetype offset)
@@ -659,7 +664,10 @@ void Reader::readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows)
     }
     if (state >= 0)
         dictName(quint16(state)); // must name a dictionary entry
-    MemRow row;
+    // Versions start as the shared all-null row and get their own cells on their first value.
+    if (m_nullRow.size() != columns.size())
+        m_nullRow = MemRow(columns.size());
+    MemRow row = m_nullRow;
     bool haveOriginal = false, haveCurrent = false;
     while (!atEnd()) {
         if (u8() != kBegin)
@@ -671,15 +679,15 @@ void Reader::readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows)
             // The current version wins over the original, whichever comes first.
             const bool current = version == m_row.current;
             if (current || !haveCurrent) {
-                row = MemRow(columns.size());
+                row = m_nullRow;
                 readRowVersion(columns, row);
             } else {
-                MemRow ignored(columns.size());
+                MemRow ignored = m_nullRow;
                 readRowVersion(columns, ignored);
             }
             (current ? haveCurrent : haveOriginal) = true;
         } else if (version == m_row.proposed) {
-            MemRow ignored(columns.size());
+            MemRow ignored = m_nullRow;
             readRowVersion(columns, ignored);
         } else {
             malformed(QStringLiteral("objeto \"%1\" inesperado em \"Row\"").arg(dictName(quint16(version))));
@@ -694,13 +702,19 @@ void Reader::readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows)
 
 void Reader::readRowVersion(const QList<ReadColumn> &columns, MemRow &row)
 {
-    QVariant *cells = row.data();
     const ReadColumn *defs = columns.constData();
     const auto count = quint16(columns.size());
+    QVariant *cells = nullptr;
     while (!atEnd()) {
         const quint16 index = le<quint16>();
         if (index >= count)
             malformed(QStringLiteral("índice de coluna %1 fora da tabela").arg(index));
+        if (!cells) {
+            m_cellBudget -= count;
+            if (m_cellBudget < 0)
+                malformed(QStringLiteral("linhas demais para o tamanho dos dados"));
+            cells = row.data(); // detaches from the shared null row
+        }
         cells[index] = readValue(defs[index].kind);
     }
     endObject();
@@ -1066,7 +1080,7 @@ void readBinaryStorageInto(const QByteArray &stream, MemTable &table, QString *n
     QList<MemColumn> columns;
     QList<MemRow> rows;
     QString tableName;
-    Reader(raw).read(columns, rows, tableName);
+    Reader(raw, stream.size()).read(columns, rows, tableName);
     table.load(columns, std::move(rows));
     if (name)
         *name = tableName;

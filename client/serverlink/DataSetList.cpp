@@ -264,7 +264,9 @@ QString encodeDataSetString(const MemTable &table, const QString &name)
 MemTable decodeDataSetString(const QString &text, QString *name)
 {
     const QByteArray compressed = fromBase64Lines(text);
-    return readBinaryStorage(zlibstream::inflate(compressed), name);
+    if (!zlibstream::looksCompressed(compressed))
+        malformed(QStringLiteral("data set sem compressão zlib"));
+    return readBinaryStorage(compressed, name);
 }
 
 QJsonValue writeDataSetList(const DataSetList &list)

@@ -251,6 +251,8 @@ private slots:
         qToLittleEndian<quint32>(0x7FFFFFF0u, hugeString.data() + at);
         QTest::newRow("string longer than the stream") << hugeString;
         QTest::newRow("zlib truncated") << fixture("clinics.adbs.z").left(100);
+        // Kilobytes that would expand into a hundred million cells: refused long before.
+        QTest::newRow("rows out of proportion to the input") << fixture("wide-bomb.adbs.z");
     }
 
     void malformedBinaryThrows()
