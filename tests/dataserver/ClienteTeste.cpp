@@ -3,104 +3,67 @@
 #include "HttpResponse.h"
 #include "ServerError.h"
 
-#include <QEventLoop>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <QUrl>
 
-namespace {
-QByteArray segmento(const QString &texto)
+ClienteTeste::ClienteTeste(quint16 porta) : m_conexao(std::make_unique<TDSRestConnection>())
 {
-    // Everything but the unreserved characters is escaped, so "/", "?" and "%" travel inside one segment.
-    return QUrl::toPercentEncoding(texto);
+    m_conexao->Host = QStringLiteral("127.0.0.1");
+    m_conexao->Port = porta;
+    m_conexao->ConnectTimeout = 10000;
+    m_conexao->ReadTimeout = 60000;
+    m_proxy = std::make_unique<TSMClient>(m_conexao.get(), true);
 }
-} // namespace
 
 QJsonArray ClienteTeste::envia(const QByteArray &verbo, const QByteArray &caminho, const QByteArray *corpo)
 {
-    QNetworkAccessManager rede;
-    const QUrl url =
-        QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(m_porta) + "/datasnap/rest/" + caminho);
-    QNetworkRequest req(url);
-    req.setRawHeader("Accept", "application/JSON");
-    req.setRawHeader("Content-Type", "text/plain;charset=UTF-8");
-    req.setRawHeader("If-Modified-Since", "Mon, 1 Oct 1990 05:00:00 GMT");
-    req.setTransferTimeout(60000);
-    QNetworkReply *reply =
-        corpo ? rede.sendCustomRequest(req, verbo, *corpo) : rede.sendCustomRequest(req, verbo);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    HttpResponse resposta;
-    resposta.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    for (const auto &par : reply->rawHeaderPairs())
-        resposta.headers.append(par);
-    resposta.body = reply->readAll();
-    const QString erroRede =
-        reply->error() != QNetworkReply::NoError && resposta.status == 0 ? reply->errorString() : QString();
-    reply->deleteLater();
-    if (!erroRede.isEmpty())
-        throw ServerError(erroRede);
-    return restResult(resposta);
+    return restResult(m_conexao->execute(verbo, caminho, "application/JSON", corpo));
 }
 
 QJsonArray ClienteTeste::get(const QString &metodo, const QStringList &parametros)
 {
-    QByteArray caminho = "TSM/" + segmento(metodo) + "/";
+    QByteArray caminho = "TSM/" + encodeUrlSegment(metodo) + "/";
     for (const QString &p : parametros)
-        caminho += segmento(p) + "/";
+        caminho += encodeUrlSegment(p) + "/";
     return envia("GET", caminho, nullptr);
 }
 
 QJsonArray ClienteTeste::post(const QString &metodo, const QByteArray &corpo)
 {
-    return envia("POST", "TSM/%22" + segmento(metodo) + "%22/", &corpo);
+    return envia("POST", "TSM/%22" + encodeUrlSegment(metodo) + "%22/", &corpo);
 }
 
 MemTable ClienteTeste::pesquisar(const QString &sql)
 {
     QString texto = sql;
     texto.replace(QLatin1Char('%'), QLatin1Char('@'));
-    const QJsonArray r = get(QStringLiteral("Pesquisar"), {texto});
-    const DataSetList lista = readDataSetList(r.at(0));
-    if (lista.isEmpty())
-        throw ServerError(QStringLiteral("lista de data sets vazia"));
-    return lista.first().table;
+    const DataSetList *lista = m_proxy->Pesquisar(texto);
+    if (!lista || lista->isEmpty())
+        throw ServerError(QStringLiteral("resposta sem lista de data sets"));
+    return lista->first().table;
 }
 
 QString ClienteTeste::commandos(const QString &comando)
 {
-    QJsonObject o;
-    o.insert(QStringLiteral("COMANDO"), comando);
-    return post(QStringLiteral("Commandos_SQLs"), QJsonDocument(o).toJson(QJsonDocument::Compact))
-        .at(0)
-        .toString();
+    return m_proxy->Commandos_SQLs(QJsonObject{{QStringLiteral("COMANDO"), comando}});
 }
 
 QString ClienteTeste::salvar(const QByteArray &json)
 {
-    return post(QStringLiteral("Salvar"), json).at(0).toString();
+    return m_proxy->Salvar(JsonText::fromText(json));
 }
 
 QString ClienteTeste::atualizar(const QByteArray &json)
 {
-    return post(QStringLiteral("Atualizar"), json).at(0).toString();
+    return m_proxy->Atualizar(JsonText::fromText(json));
 }
 
 QString ClienteTeste::versao()
 {
-    return get(QStringLiteral("Versao")).at(0).toString();
+    return m_proxy->Versao();
 }
 
 QString ClienteTeste::autoriza(const QString &codFor, const QString &usuario, const QString &cartao,
                                const QString &valor, const QString &msg)
 {
-    return get(QStringLiteral("Exec_Autoriza_Solavi"),
-               {codFor, usuario, cartao, valor, QStringLiteral("1"), msg})
-        .at(0)
-        .toString();
+    return m_proxy->Exec_Autoriza_Solavi(codFor, usuario, cartao, valor, QStringLiteral("1"), msg);
 }

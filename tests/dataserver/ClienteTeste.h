@@ -1,21 +1,28 @@
 #pragma once
 
 #include "DataSetList.h"
+#include "RestConnection.h"
+#include "UCC.h"
 
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
 
-// The client side of the tests: REST calls framed as the client frames them, replies read by the client's
-// own reply and data-set list readers. Errors arrive as ServerError with the server's text.
+#include <memory>
+
+// The client side of the tests: the client's own server link (REST connection and TSM proxy) pointed at the
+// server under test. Errors arrive as ServerError with the server's text.
 class ClienteTeste
 {
 public:
-    explicit ClienteTeste(quint16 porta) : m_porta(porta) {}
+    explicit ClienteTeste(quint16 porta);
 
+    // Any method by name, for those the proxy has no call for.
     QJsonArray get(const QString &metodo, const QStringList &parametros = {});
     QJsonArray post(const QString &metodo, const QByteArray &corpo);
 
+    TSMClient &proxy() { return *m_proxy; }
+    // Pesquisar as ExecutaConsulta sends it ("%" as "@"), its first data set.
     MemTable pesquisar(const QString &sql);
     QString commandos(const QString &comando);
     QString salvar(const QByteArray &json);
@@ -26,5 +33,7 @@ public:
 
 private:
     QJsonArray envia(const QByteArray &verbo, const QByteArray &caminho, const QByteArray *corpo);
-    quint16 m_porta;
+
+    std::unique_ptr<TDSRestConnection> m_conexao;
+    std::unique_ptr<TSMClient> m_proxy;
 };

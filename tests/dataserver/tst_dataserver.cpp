@@ -1,7 +1,11 @@
 #include "ClienteTeste.h"
+#include "Consultas.h"
 #include "DadosDemo.h"
+#include "EstadoLogin.h"
+#include "Mensagem.h"
 #include "ServerError.h"
 #include "ServidorTeste.h"
+#include "UCM.h"
 #include "uFuncoes.h"
 
 #include <QMutex>
@@ -24,6 +28,7 @@ private slots:
     void cleanupTestCase();
 
     void versaoEcoReverso();
+    void helpersDoCliente();
     void consultasDoCliente_data();
     void consultasDoCliente();
     void datasMesDiaAno();
@@ -118,9 +123,46 @@ void TestDataServer::versaoEcoReverso()
     ClienteTeste c = cliente();
     QCOMPARE(c.versao(), QStringLiteral("2.0.3"));
     const QString texto = QStringLiteral("a/b?c d%e.f#g:é|{}");
-    QCOMPARE(c.get(QStringLiteral("EchoString"), {texto}).at(0).toString(), texto);
-    QCOMPARE(c.get(QStringLiteral("ReverseString"), {QStringLiteral("abc/é")}).at(0).toString(),
-             QStringLiteral("é/cba"));
+    QCOMPARE(c.proxy().EchoString(texto), texto);
+    QCOMPARE(c.proxy().ReverseString(QStringLiteral("abc/é")), QStringLiteral("é/cba"));
+}
+
+// The client's own query and command helpers, as every window calls them.
+void TestDataServer::helpersDoCliente()
+{
+    QFETCH_GLOBAL(int, backend);
+    TClientModule1 modulo;
+    modulo.defineServidor(QStringLiteral("127.0.0.1"), m_servidores.at(backend)->porta());
+    QStringList mensagens;
+    struct Restaura
+    {
+        Mostrador anterior;
+        ~Restaura() { defineMostrador(anterior); }
+    } restaura{defineMostrador([&](const QString &texto, int tipo) {
+        mensagens << QString::number(tipo) + QLatin1Char(':') + texto;
+        return false;
+    })};
+
+    estadoLogin().DataServidor = QDate();
+    CarregaDataServidor();
+    QCOMPARE(estadoLogin().DataServidor, QDate::currentDate());
+
+    MemTable t;
+    ExecutaConsulta(QStringLiteral("select * from CS_MEDICOS where LOJA = '12' and NM_MEDICO like '%SIL%'"),
+                    t);
+    QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join(QLatin1Char('\n'))));
+    QCOMPARE(t.rowCount(), 2);
+    QVERIFY(!t.eof());
+
+    ExecutaConsulta(QStringLiteral("select * from NAO_EXISTE"), t);
+    QCOMPARE(mensagens.size(), 1);
+    QVERIFY2(mensagens.at(0).startsWith(QStringLiteral("16:Problema de conexão.\r")),
+             qPrintable(mensagens.at(0)));
+    QVERIFY(mensagens.at(0).size() > 24);
+    QVERIFY(t.isEmpty());
+
+    QVERIFY(EnviaComando(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
+                .contains(QLatin1String("OK")));
 }
 
 void TestDataServer::consultasDoCliente_data()
@@ -432,7 +474,7 @@ void TestDataServer::salvarEAtualizar()
     QCOMPARE(p.cell(0, 0).toString(), QStringLiteral("00000012"));
 
     QVERIFY(!erroDe([&] { c.salvar(R"({"type":"X.TOutra","id":1,"fields":{}})"); }).isEmpty());
-    QVERIFY(!erroDe([&] { c.salvar("not json"); }).isEmpty());
+    QVERIFY(!erroDe([&] { c.post(QStringLiteral("Salvar"), "not json"); }).isEmpty());
     c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
     QCOMPARE(c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"))
                  .contains(QLatin1String("OK")),
