@@ -3,6 +3,7 @@
 // and the peak memory of one decode relative to the decompressed stream.
 #include "BinaryStorage.h"
 #include "DataSetList.h"
+#include "JsonTree.h"
 #include "Zlib.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,7 @@
 #include "DataSetList.h"
 
 #include "BinaryStorage.h"
+#include "JsonTree.h"
 #include "ServerError.h"
 #include "Zlib.h"
 
@@ -10,6 +11,8 @@
 #include <QJsonObject>
 
 #include <array>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -20,7 +23,6 @@ namespace {
 
 const QString kType = QStringLiteral("type");
 const QString kId = QStringLiteral("id");
-const QString kRef = QStringLiteral("ref");
 const QString kFields = QStringLiteral("fields");
 
 // ---- writing the marshalled form
@@ -72,124 +74,160 @@ private:
     int m_next = 3;
 };
 
-// ---- reading
+// ---- reading (over jsontree: member order kept, strings left as UTF-8)
+
+using jsontree::Node;
 
 class Unmarshaller
 {
 public:
-    explicit Unmarshaller(const QJsonValue &root) { collectIds(root, 0); }
+    explicit Unmarshaller(const Node &root) { collectIds(root, 0); }
 
     // Follows a {"type":..,"ref":N} to the object it names.
-    QJsonObject resolve(const QJsonValue &value) const
+    const Node &resolve(const Node &value) const
     {
         if (!value.isObject())
             malformed(QStringLiteral("objeto esperado"));
-        QJsonObject o = value.toObject();
-        for (int hops = 0; o.contains(kRef); ++hops) {
-            const auto target = m_ids.constFind(o.value(kRef).toInteger(-1));
+        const Node *o = &value;
+        for (int hops = 0; const Node *ref = o->member("ref"); ++hops) {
+            const auto target = m_ids.constFind(ref->integer(-1));
             if (target == m_ids.constEnd() || hops > 8)
-                malformed(
-                    QStringLiteral("referência %1 sem objeto").arg(o.value(kRef).toVariant().toString()));
+                malformed(QStringLiteral("referência %1 sem objeto").arg(QString::fromUtf8(ref->text)));
             o = *target;
         }
-        return o;
+        return *o;
     }
 
-    QJsonObject fieldsOf(const QJsonValue &value) const
+    const Node &fieldsOf(const Node &value) const
     {
-        const QJsonObject o = resolve(value);
-        const QJsonValue fields = o.value(kFields);
-        if (!fields.isObject())
-            malformed(QStringLiteral("objeto \"%1\" sem \"fields\"").arg(o.value(kType).toString()));
-        return fields.toObject();
+        const Node &o = resolve(value);
+        const Node *fields = o.member("fields");
+        if (!fields || !fields->isObject())
+            malformed(QStringLiteral("objeto \"%1\" sem \"fields\"").arg(typeOf(o)));
+        return *fields;
     }
 
-    static QString shortType(const QJsonObject &o)
+    static QString typeOf(const Node &o)
     {
-        const QString type = o.value(kType).toString();
-        return type.mid(type.lastIndexOf(QLatin1Char('.')) + 1);
+        const Node *type = o.member("type");
+        return type && type->isString() ? type->string() : QString();
     }
 
-    // The text of a marshalled TJSONString: FStrBuffer.FData (cut to FLength) or FValue.
-    std::optional<QString> text(const QJsonValue &value) const
+    // The text of a marshalled TJSONString as UTF-8: FStrBuffer.FData (cut to FLength) or FValue.
+    std::optional<QByteArray> text(const Node &value) const
     {
-        const QJsonObject o = resolve(value);
-        const QString type = shortType(o);
-        if (type != QLatin1String("TJSONString"))
+        const Node &o = resolve(value);
+        const QString type = typeOf(o);
+        if (type.mid(type.lastIndexOf(QLatin1Char('.')) + 1) != QLatin1String("TJSONString"))
             return std::nullopt;
-        const QJsonObject fields = fieldsOf(o);
-        if (fields.contains(QStringLiteral("FStrBuffer"))) {
-            const QJsonValue buffer = fields.value(QStringLiteral("FStrBuffer"));
-            if (buffer.isNull())
-                return QString();
-            const QJsonObject b = fieldsOf(buffer);
-            const QJsonValue data = b.value(QStringLiteral("FData"));
-            if (!data.isString())
+        const Node &fields = fieldsOf(o);
+        if (const Node *buffer = fields.member("FStrBuffer")) {
+            if (buffer->isNull())
+                return QByteArray();
+            const Node &b = fieldsOf(*buffer);
+            const Node *data = b.member("FData");
+            if (!data || !data->isString())
                 malformed(QStringLiteral("FData não é texto"));
-            QString s = data.toString();
-            // A string builder's buffer may be longer than its content.
-            const qint64 length = b.value(QStringLiteral("FLength")).toInteger(-1);
-            if (length >= 0 && length < s.size())
+            // A string builder's buffer may be longer than its content (FLength counts UTF-16 units).
+            const Node *lengthNode = b.member("FLength");
+            const qint64 length = lengthNode ? lengthNode->integer(-1) : -1;
+            if (length < 0 || length >= data->text.size())
+                return data->text;
+            QString s = data->string();
+            if (length < s.size())
                 s.truncate(qsizetype(length));
-            return s;
+            return s.toUtf8();
         }
-        const QJsonValue v = fields.value(QStringLiteral("FValue"));
-        if (v.isString())
-            return v.toString();
-        if (v.isNull() || v.isUndefined())
-            return QString();
+        const Node *v = fields.member("FValue");
+        if (v && v->isString())
+            return v->text;
+        if (!v || v->isNull())
+            return QByteArray();
         malformed(QStringLiteral("texto sem FStrBuffer nem FValue"));
     }
 
 private:
-    void collectIds(const QJsonValue &v, int depth)
+    void collectIds(const Node &v, int depth)
     {
         if (depth > 64)
             malformed(QStringLiteral("aninhamento profundo demais"));
-        if (v.isArray()) {
-            for (const QJsonValue &item : v.toArray())
+        if (v.kind == Node::Array) {
+            for (const Node &item : v.items)
                 collectIds(item, depth + 1);
         } else if (v.isObject()) {
-            const QJsonObject o = v.toObject();
-            if (o.contains(kId) && o.contains(kFields))
-                m_ids.insert(o.value(kId).toInteger(-1), o);
-            for (auto it = o.begin(); it != o.end(); ++it)
-                collectIds(it.value(), depth + 1);
+            const Node *id = v.member("id");
+            if (id && v.member("fields"))
+                m_ids.insert(id->integer(-1), &v);
+            for (const auto &m : v.members)
+                collectIds(m.second, depth + 1);
         }
     }
 
-    QHash<qint64, QJsonObject> m_ids;
+    QHash<qint64, const Node *> m_ids;
 };
 
-void appendDecoded(DataSetList &list, const QString &name, const QString &text)
+void appendDecoded(DataSetList &list, const QString &name, const QByteArray &text)
 {
     NamedTable set;
     set.name = name;
-    set.table = decodeDataSetString(text);
+    const QByteArray compressed = fromBase64Lines(QByteArrayView(text));
+    if (!zlibstream::looksCompressed(compressed))
+        malformed(QStringLiteral("data set sem compressão zlib"));
+    set.table = readBinaryStorage(compressed);
     list.append(std::move(set));
 }
 
-DataSetList readMarshalledObject(const Unmarshaller &u, const QJsonValue &value)
+DataSetList readMarshalledObject(const Unmarshaller &u, const Node &value)
 {
-    const QJsonObject fields = u.fieldsOf(value);
-    const QJsonValue members = fields.value(QStringLiteral("FMembers"));
-    if (!members.isArray())
+    const Node *members = u.fieldsOf(value).member("FMembers");
+    if (!members || members->kind != Node::Array)
         malformed(QStringLiteral("FMembers ausente"));
     DataSetList list;
-    for (const QJsonValue &member : members.toArray()) {
-        const QJsonObject pair = u.fieldsOf(member);
-        const auto name = u.text(pair.value(QStringLiteral("FJsonString")));
+    for (const Node &member : members->items) {
+        const Node &pair = u.fieldsOf(member);
+        const Node *key = pair.member("FJsonString");
+        const auto name = key ? u.text(*key) : std::nullopt;
         if (!name)
             malformed(QStringLiteral("nome de data set que não é texto"));
-        const QJsonValue item = pair.value(QStringLiteral("FJsonValue"));
-        if (!item.isObject())
+        const Node *item = pair.member("FJsonValue");
+        if (!item || !item->isObject())
             continue; // not a string: skipped, as the platform's reader does
-        const auto text = u.text(item);
+        const auto text = u.text(*item);
         if (!text)
             continue;
-        appendDecoded(list, *name, *text);
+        appendDecoded(list, QString::fromUtf8(*name), *text);
     }
     return list;
+}
+
+DataSetList readList(const Node &value)
+{
+    if (value.isNull())
+        malformed(QStringLiteral("lista ausente (null)"));
+    if (!value.isObject())
+        malformed(QStringLiteral("objeto esperado"));
+    const Unmarshaller u(value);
+    const Node *x = &value;
+    const Node &o = u.resolve(value);
+    // The result element: take its FDataSets field.
+    const Node *fields = o.member("fields");
+    if (fields && fields->member("FDataSets"))
+        x = fields->member("FDataSets");
+    else if (o.member("FDataSets") && !o.member("type"))
+        x = o.member("FDataSets");
+    if (!x->isObject())
+        malformed(QStringLiteral("FDataSets não é um objeto"));
+    const Node &list = u.resolve(*x);
+    if (list.member("type") && (list.member("fields") || list.member("ref")))
+        return readMarshalledObject(u, list);
+
+    // The plain form: name -> string in document order, non-strings skipped.
+    DataSetList sets;
+    for (const auto &m : list.members) {
+        if (m.second.isString())
+            appendDecoded(sets, QString::fromUtf8(m.first), m.second.text);
+    }
+    return sets;
 }
 
 } // namespace
@@ -207,8 +245,10 @@ QString base64Lines(const QByteArray &data)
     return QString::fromLatin1(out);
 }
 
+namespace {
+
 // Standard alphabet with "=" padding; CR and LF anywhere are skipped, anything else is an error.
-QByteArray fromBase64Lines(const QString &text)
+template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype size)
 {
     static const auto table = [] {
         std::array<qint8, 128> t{};
@@ -218,21 +258,20 @@ QByteArray fromBase64Lines(const QString &text)
             t[size_t(alphabet[i])] = qint8(i);
         return t;
     }();
-    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    QByteArray out(size / 4 * 3 + 3, Qt::Uninitialized);
     uchar *o = reinterpret_cast<uchar *>(out.data());
-    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
     quint32 group = 0;
     int filled = 0;
     int padding = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = in[i];
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto u = std::make_unsigned_t<Char>(in[i]);
         if (u == '\r' || u == '\n')
             continue;
         if (u == '=') {
             ++padding;
             continue;
         }
-        const int v = u < 128 ? table[u] : -1;
+        const int v = u < 128 ? table[size_t(u)] : -1;
         if (v < 0 || padding)
             malformed(QStringLiteral("Base64 inválido"));
         group = (group << 6) | quint32(v);
@@ -254,6 +293,18 @@ QByteArray fromBase64Lines(const QString &text)
     }
     out.truncate(reinterpret_cast<char *>(o) - out.constData());
     return out;
+}
+
+} // namespace
+
+QByteArray fromBase64Lines(const QString &text)
+{
+    return decodeBase64Lines(reinterpret_cast<const char16_t *>(text.constData()), text.size());
+}
+
+QByteArray fromBase64Lines(QByteArrayView text)
+{
+    return decodeBase64Lines(text.data(), text.size());
 }
 
 QString encodeDataSetString(const MemTable &table, const QString &name)
@@ -280,47 +331,20 @@ DataSetList readDataSetList(const QJsonValue &value)
         malformed(QStringLiteral("lista ausente (null)"));
     if (!value.isObject())
         malformed(QStringLiteral("objeto esperado"));
-    const Unmarshaller u(value);
-    QJsonValue x = value;
-    QJsonObject o = u.resolve(value);
-    // The result element: take its FDataSets field.
-    if (o.contains(kFields) && o.value(kFields).toObject().contains(QStringLiteral("FDataSets"))) {
-        x = o.value(kFields).toObject().value(QStringLiteral("FDataSets"));
-    } else if (o.contains(QStringLiteral("FDataSets")) && !o.contains(kType)) {
-        x = o.value(QStringLiteral("FDataSets"));
-    }
-    if (!x.isObject())
-        malformed(QStringLiteral("FDataSets não é um objeto"));
-    o = u.resolve(x);
-    if (o.contains(kType) && (o.contains(kFields) || o.contains(kRef)))
-        return readMarshalledObject(u, o);
-
-    // The plain form: name -> string, non-strings skipped.
-    DataSetList list;
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        if (it.value().isString())
-            appendDecoded(list, it.key(), it.value().toString());
-    }
-    return list;
+    return readList(jsontree::parse(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)));
 }
 
 DataSetList readDataSetListDocument(const QByteArray &json)
 {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        malformed(
-            QStringLiteral("JSON inválido (%1, posição %2)").arg(error.errorString()).arg(error.offset));
-    if (!doc.isObject())
+    const Node root = jsontree::parse(json);
+    if (!root.isObject())
         malformed(QStringLiteral("objeto JSON esperado"));
-    const QJsonObject root = doc.object();
-    if (root.contains(QStringLiteral("error")))
-        throw ServerError(root.value(QStringLiteral("error")).toVariant().toString());
-    if (root.contains(QStringLiteral("result"))) {
-        const QJsonArray result = root.value(QStringLiteral("result")).toArray();
-        if (result.isEmpty())
+    if (const Node *error = root.member("error"))
+        throw ServerError(error->isString() ? error->string() : QString::fromUtf8(error->text));
+    if (const Node *result = root.member("result")) {
+        if (result->kind != Node::Array || result->items.empty())
             malformed(QStringLiteral("\"result\" vazio"));
-        return readDataSetList(result.at(result.size() - 1));
+        return readList(result->items.back());
     }
-    return readDataSetList(root);
+    return readList(root);
 }

@@ -3,6 +3,7 @@
 #include "MemTable.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -37,3 +38,4 @@ MemTable decodeDataSetString(const QString &text, QString *name = nullptr);
 // Base64 helpers of the list's strings.
 QString base64Lines(const QByteArray &data);
 QByteArray fromBase64Lines(const QString &text);
+QByteArray fromBase64Lines(QByteArrayView text);

@@ -514,8 +514,11 @@ void MemTable::load(const QList<MemColumn> &columns, QList<MemRow> rows)
     emit aboutToReset();
     m_columns = columns;
     m_rows = std::move(rows);
-    for (MemRow &row : m_rows)
-        row.resize(m_columns.size());
+    // Rows may share one all-null row; only a row of the wrong width is touched (resize would detach).
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).size() != m_columns.size())
+            m_rows[i].resize(m_columns.size());
+    }
     m_buffer.clear();
     m_state = State::Browse;
     m_current = m_rows.isEmpty() ? -1 : 0;

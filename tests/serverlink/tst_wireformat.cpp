@@ -315,6 +315,27 @@ private slots:
         QCOMPARE(list.at(0).table.asString(QStringLiteral("FANTASIA")), QStringLiteral("Clínica São José"));
     }
 
+    void plainFormKeepsDocumentOrder()
+    {
+        MemTable z, a;
+        z.addColumn(QStringLiteral("Z"), FieldType::Integer);
+        a.addColumn(QStringLiteral("A"), FieldType::Integer);
+        const QString zText = encodeDataSetString(z, QStringLiteral("Z"));
+        const QString aText = encodeDataSetString(a, QStringLiteral("A"));
+        // JSON escapes the CR/LF of the Base64 text; a number value is skipped.
+        auto quoted = [](QString t) { return t.replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")); };
+        const QString json =
+            QStringLiteral("{\"result\":[{\"type\":\"Data.FireDACJSONReflect.TFDJSONDataSets\","
+                           "\"id\":1,\"fields\":{\"FDataSets\":{\"zz\":\"%1\",\"n\":5,"
+                           "\"aa\":\"%2\"}}}]}")
+                .arg(quoted(zText), quoted(aText));
+        const DataSetList list = readDataSetListDocument(json.toUtf8());
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0).name, QStringLiteral("zz"));
+        QCOMPARE(list.at(0).table.columns().at(0).name, QStringLiteral("Z"));
+        QCOMPARE(list.at(1).name, QStringLiteral("aa"));
+    }
+
     void malformedListThrows_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -330,6 +351,11 @@ private slots:
             "{\"type\":\"T\",\"id\":1,\"fields\":{\"FDataSets\":{\"type\":\"System.JSON.TJSONObject\","
             "\"id\":2,\"fields\":{\"FMembers\":[{\"type\":\"P\",\"ref\":1}]}}}}");
         QTest::newRow("server error") << QByteArray("{\"error\":\"falhou\"}");
+        QTest::newRow("trailing data") << QByteArray("{\"result\":[null]} x");
+        QTest::newRow("bad escape") << QByteArray("{\"result\":[{\"X\":\"\\q\"}]}");
+        QTest::newRow("control character in text") << QByteArray("{\"result\":[{\"X\":\"a\tb\"}]}");
+        QTest::newRow("nesting too deep") << QByteArray(100, '[') + QByteArray(100, ']');
+        QTest::newRow("unterminated text") << QByteArray("{\"result\":[\"abc");
     }
 
     void malformedListThrows()

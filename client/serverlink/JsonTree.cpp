@@ -1,0 +1,305 @@
+#include "JsonTree.h"
+
+#include "ServerError.h"
+
+namespace jsontree {
+
+namespace {
+
+class Parser
+{
+public:
+    Parser(QByteArrayView json, int maxDepth)
+        : m_p(json.data()), m_end(json.data() + json.size()), m_max(maxDepth)
+    {}
+
+    Node document()
+    {
+        Node root = value(0);
+        blanks();
+        if (m_p != m_end)
+            fail("dados depois do fim");
+        return root;
+    }
+
+private:
+    [[noreturn]] void fail(const char *why) const
+    {
+        throw ServerError(QStringLiteral("JSON inválido: %1 (posição %2)")
+                              .arg(QString::fromUtf8(why))
+                              .arg(qsizetype(m_p - m_begin)));
+    }
+
+    void blanks()
+    {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+
+    bool literal(const char *word)
+    {
+        const char *q = m_p;
+        for (; *word; ++word, ++q) {
+            if (q == m_end || *q != *word)
+                return false;
+        }
+        m_p = q;
+        return true;
+    }
+
+    Node value(int depth)
+    {
+        if (depth > m_max)
+            fail("aninhamento profundo demais");
+        blanks();
+        if (m_p == m_end)
+            fail("fim inesperado");
+        Node n;
+        switch (*m_p) {
+        case '{':
+            n.kind = Node::Object;
+            ++m_p;
+            blanks();
+            if (m_p != m_end && *m_p == '}') {
+                ++m_p;
+                return n;
+            }
+            while (true) {
+                blanks();
+                if (m_p == m_end || *m_p != '"')
+                    fail("nome de membro esperado");
+                QByteArray key = string();
+                blanks();
+                if (m_p == m_end || *m_p != ':')
+                    fail("\":\" esperado");
+                ++m_p;
+                n.members.emplace_back(std::move(key), value(depth + 1));
+                blanks();
+                if (m_p != m_end && *m_p == ',') {
+                    ++m_p;
+                    continue;
+                }
+                if (m_p != m_end && *m_p == '}') {
+                    ++m_p;
+                    return n;
+                }
+                fail("\",\" ou \"}\" esperado");
+            }
+        case '[':
+            n.kind = Node::Array;
+            ++m_p;
+            blanks();
+            if (m_p != m_end && *m_p == ']') {
+                ++m_p;
+                return n;
+            }
+            while (true) {
+                n.items.push_back(value(depth + 1));
+                blanks();
+                if (m_p != m_end && *m_p == ',') {
+                    ++m_p;
+                    continue;
+                }
+                if (m_p != m_end && *m_p == ']') {
+                    ++m_p;
+                    return n;
+                }
+                fail("\",\" ou \"]\" esperado");
+            }
+        case '"':
+            n.kind = Node::String;
+            n.text = string();
+            return n;
+        case 't':
+            if (!literal("true"))
+                fail("valor inválido");
+            n.kind = Node::True;
+            return n;
+        case 'f':
+            if (!literal("false"))
+                fail("valor inválido");
+            n.kind = Node::False;
+            return n;
+        case 'n':
+            if (!literal("null"))
+                fail("valor inválido");
+            return n;
+        default:
+            n.kind = Node::Number;
+            n.text = number();
+            return n;
+        }
+    }
+
+    QByteArray number()
+    {
+        const char *start = m_p;
+        auto digits = [this] {
+            const char *d = m_p;
+            while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+            return m_p != d;
+        };
+        if (m_p != m_end && *m_p == '-')
+            ++m_p;
+        if (!digits())
+            fail("valor inválido");
+        if (m_p != m_end && *m_p == '.') {
+            ++m_p;
+            if (!digits())
+                fail("número inválido");
+        }
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (m_p != m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (!digits())
+                fail("número inválido");
+        }
+        return QByteArray(start, m_p - start);
+    }
+
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    char32_t hex4()
+    {
+        if (m_end - m_p < 4)
+            fail("escape \\u incompleto");
+        char32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hexDigit(m_p[i]);
+            if (d < 0)
+                fail("escape \\u inválido");
+            v = (v << 4) | char32_t(d);
+        }
+        m_p += 4;
+        return v;
+    }
+
+    static void appendUtf8(QByteArray &out, char32_t c)
+    {
+        if (c < 0x80) {
+            out.append(char(c));
+        } else if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (c >> 18)));
+            out.append(char(0x80 | ((c >> 12) & 0x3F)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            out.append(char(0x80 | (c & 0x3F)));
+        }
+    }
+
+    // At the opening quote; returns the unescaped UTF-8 text.
+    QByteArray string()
+    {
+        ++m_p;
+        QByteArray out;
+        while (true) {
+            // Copy a run without escapes at once.
+            const char *run = m_p;
+            while (m_p != m_end && *m_p != '"' && *m_p != '\\' && quint8(*m_p) >= 0x20)
+                ++m_p;
+            out.append(run, m_p - run);
+            if (m_p == m_end)
+                fail("texto sem fim");
+            const char c = *m_p++;
+            if (c == '"')
+                return out;
+            if (c != '\\')
+                fail("caractere de controle em texto");
+            if (m_p == m_end)
+                fail("escape incompleto");
+            switch (*m_p++) {
+            case '"':
+                out.append('"');
+                break;
+            case '\\':
+                out.append('\\');
+                break;
+            case '/':
+                out.append('/');
+                break;
+            case 'b':
+                out.append('\b');
+                break;
+            case 'f':
+                out.append('\f');
+                break;
+            case 'n':
+                out.append('\n');
+                break;
+            case 'r':
+                out.append('\r');
+                break;
+            case 't':
+                out.append('\t');
+                break;
+            case 'u': {
+                char32_t cp = hex4();
+                if (cp >= 0xD800 && cp < 0xDC00 && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                    const char *save = m_p;
+                    m_p += 2;
+                    const char32_t low = hex4();
+                    if (low >= 0xDC00 && low < 0xE000)
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    else
+                        m_p = save;
+                }
+                if (cp >= 0xD800 && cp < 0xE000)
+                    cp = 0xFFFD; // a lone surrogate
+                appendUtf8(out, cp);
+                break;
+            }
+            default:
+                fail("escape inválido");
+            }
+        }
+    }
+
+    const char *m_p;
+    const char *m_end;
+    const char *m_begin = m_p;
+    int m_max;
+};
+
+} // namespace
+
+const Node *Node::member(QByteArrayView name) const
+{
+    for (const auto &m : members) {
+        if (m.first == name)
+            return &m.second;
+    }
+    return nullptr;
+}
+
+qint64 Node::integer(qint64 fallback) const
+{
+    if (kind != Number)
+        return fallback;
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    return ok ? v : fallback;
+}
+
+Node parse(QByteArrayView json, int maxDepth)
+{
+    return Parser(json, maxDepth).document();
+}
+
+} // namespace jsontree
