@@ -1,5 +1,14 @@
 #include "JanelasDoMenu.h"
 
+#include "Abertura.h"
+#include "UAutorizaoProced.h"
 #include "UMenu.h"
 
-void RegistraJanelas() {}
+namespace {
+TFAutorizacaoSP *FAutorizacaoSP = nullptr;
+} // namespace
+
+void RegistraJanelas()
+{
+    TFMenu::abreAutorizacao() = [] { AbreModal(FAutorizacaoSP, 0, QString(), QString()); };
+}

@@ -1,0 +1,524 @@
+#include "AmbienteCliente.h"
+#include "MascaraEdicao.h"
+#include "MemTable.h"
+#include "ProxyRoteiro.h"
+#include "UAutorizaoProced.h"
+#include "uFuncoes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class TstAutorizacao : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void mascaras_data();
+    void mascaras();
+    void valorSemLiterais_data();
+    void valorSemLiterais();
+    void mensagem_data();
+    void mensagem();
+    void mascaraSegueOPrimeiroDigito_data();
+    void mascaraSegueOPrimeiroDigito();
+    void cartoes_data();
+    void cartoes();
+    void cartaoVazioNaoFazNada();
+    void fornecedorSemProfissionais();
+    void verificacoesDoSalvar_data();
+    void verificacoesDoSalvar();
+    void respostas_data();
+    void respostas();
+    void roteiroCompleto_data();
+    void roteiroCompleto();
+    void umCliqueUmPedido();
+
+private:
+    AmbienteCliente amb_;
+    std::unique_ptr<ProxyRoteiro> proxy_;
+};
+
+namespace {
+const QString prefixo = QStringLiteral("636019");
+
+QChar luhn(const QString &digitos)
+{
+    int soma = 0;
+    bool dobra = true;
+    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
+        int d = digitos.at(i).digitValue();
+        if (dobra && (d *= 2) > 9)
+            d -= 9;
+        soma += d;
+        dobra = !dobra;
+    }
+    return QChar(u'0' + (10 - soma % 10) % 10);
+}
+
+// A holder card of the demo data: prefix, franchise, via, holder code, check digit.
+QString titular(const QString &franquia, const QString &via, const QString &codigo)
+{
+    const QString corpo = prefixo + franquia + via + codigo;
+    return corpo + luhn(corpo);
+}
+
+struct Janela
+{
+    TFAutorizacaoSP w;
+    Janela()
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        if (!QTest::qWaitForWindowActive(&w))
+            qWarning("the authorization window did not become active");
+    }
+    // Types a card number and leaves the field with Enter.
+    void digitaCartao(const QString &numero)
+    {
+        w.Ecartao->setFocus();
+        QTest::keyClicks(w.Ecartao, numero);
+        QTest::keyClick(w.Ecartao, Qt::Key_Return);
+    }
+    void escolhe(int medico, int procedimento)
+    {
+        w.Emedico->setCurrentIndex(medico);
+        w.Eprocedimento->setCurrentIndex(procedimento);
+    }
+    void fone(const QString &digitos, bool nextel = false)
+    {
+        w.CB_nextel->setChecked(nextel);
+        w.EFone->setFocus();
+        w.EFone->setCursorPosition(0);
+        QTest::keyClicks(w.EFone, digitos);
+    }
+};
+
+int autorizacoesNoServidor()
+{
+    MemTable t;
+    ExecutaConsulta(QStringLiteral("select count(*) as N from AUTORIZACOES"), t);
+    return t.asInteger(QStringLiteral("N"));
+}
+} // namespace
+
+void TstAutorizacao::initTestCase()
+{
+    QVERIFY(amb_.inicia());
+    proxy_ = std::make_unique<ProxyRoteiro>(amb_.servidor.porta());
+    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proxy_->porta());
+}
+
+void TstAutorizacao::init()
+{
+    amb_.reinicia();
+    estadoLogin().CodUsuario = 7;
+    estadoLogin().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
+    estadoLogin().CodEmpresa = QStringLiteral("12");
+    estadoLogin().PrefixoCartao = prefixo;
+    proxy_->respostaVerificacao = QString();
+    proxy_->respostaAutorizacao = QString();
+    proxy_->autorizacoesPedidas = 0;
+}
+
+void TstAutorizacao::cleanup()
+{
+    limpaEstadoLogin();
+}
+
+void TstAutorizacao::mascaras_data()
+{
+    QTest::addColumn<QString>("notacao");
+    QTest::addColumn<QString>("qt");
+    QTest::newRow("holder") << TFAutorizacaoSP::mascaraTitular << "0000\\-0000\\-0000\\-0000;_";
+    QTest::newRow("dependent") << TFAutorizacaoSP::mascaraDependente << "00\\/000000\\-000000;_";
+    QTest::newRow("phone, default blank") << TFAutorizacaoSP::mascaraFone << "\\(00\\)0\\.0000\\.0000;_";
+    QTest::newRow("required digits and letters") << "00L;1;*"
+                                                 << "99A;*";
+}
+
+void TstAutorizacao::mascaras()
+{
+    QFETCH(QString, notacao);
+    QFETCH(QString, qt);
+    QCOMPARE(MascaraEdicao::analisa(notacao).inputMask(), qt);
+}
+
+void TstAutorizacao::valorSemLiterais_data()
+{
+    QTest::addColumn<QString>("notacao");
+    QTest::addColumn<QString>("mostrado");
+    QTest::addColumn<QString>("valor");
+    const QString t = TFAutorizacaoSP::mascaraTitular;
+    const QString d = TFAutorizacaoSP::mascaraDependente;
+    QTest::newRow("full holder") << t << "6360-1991-1000-1234"
+                                 << "6360199110001234";
+    QTest::newRow("empty positions at the end dropped") << t << "6360-19__-____-____"
+                                                        << "636019";
+    QTest::newRow("empty position inside is a blank") << t << "6360-1_9_-____-____"
+                                                      << "63601 9";
+    QTest::newRow("nothing typed") << t << "____-____-____-____"
+                                   << "";
+    QTest::newRow("full dependent") << d << "91/000123-000001"
+                                    << "91000123000001";
+    QTest::newRow("dependent cut short") << d << "91/000123-00____"
+                                         << "9100012300";
+    QTest::newRow("literals kept") << "99-99;1;_"
+                                   << "12-3_"
+                                   << "12-3";
+}
+
+void TstAutorizacao::valorSemLiterais()
+{
+    QFETCH(QString, notacao);
+    QFETCH(QString, mostrado);
+    QFETCH(QString, valor);
+    QCOMPARE(MascaraEdicao::analisa(notacao).valor(mostrado), valor);
+}
+
+void TstAutorizacao::mensagem_data()
+{
+    QTest::addColumn<QString>("procedimento");
+    QTest::addColumn<QString>("medico");
+    QTest::addColumn<QString>("dependente");
+    QTest::addColumn<QString>("fone");
+    QTest::addColumn<QString>("esperada");
+    const QString brancos(15, QLatin1Char(' '));
+    QTest::newRow("holder") << "10101012"
+                            << "00000001"
+                            << ""
+                            << "41998765432" << brancos + "|10101012|00000001|00000000|41998765432";
+    QTest::newRow("dependent sends blanks as phone")
+        << "1"
+        << "2"
+        << "000001"
+        << "" << brancos + "|00000001|00000002|00000001|           ";
+    QTest::newRow("long codes keep their last 8")
+        << "1234567890"
+        << "ABCDEFGHIJ"
+        << "000001"
+        << "1" << brancos + "|34567890|CDEFGHIJ|00000001|1          ";
+    QTest::newRow("phone cut to 11, digits only")
+        << "1"
+        << "00000000"
+        << ""
+        << "(41) 9.9876-54321" << brancos + "|00000001|00000000|00000000|41998765432";
+    QTest::newRow("no professionals") << "40301630"
+                                      << "00000000"
+                                      << ""
+                                      << "4133334444" << brancos + "|40301630|00000000|00000000|4133334444 ";
+}
+
+void TstAutorizacao::mensagem()
+{
+    QFETCH(QString, procedimento);
+    QFETCH(QString, medico);
+    QFETCH(QString, dependente);
+    QFETCH(QString, fone);
+    QFETCH(QString, esperada);
+    const QString m = TFAutorizacaoSP::MontaMensagem(procedimento, medico, dependente, fone);
+    QCOMPARE(m.size(), 54);
+    QCOMPARE(m, esperada);
+}
+
+void TstAutorizacao::mascaraSegueOPrimeiroDigito_data()
+{
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("mascara");
+    QTest::addColumn<QString>("valor");
+    QTest::newRow("6 gives the holder mask") << "6360191"
+                                             << "0000\\-0000\\-0000\\-0000;_"
+                                             << "6360191";
+    QTest::newRow("9 gives the dependent mask") << "91000123"
+                                                << "00\\/000000\\-000000;_"
+                                                << "91000123";
+    QTest::newRow("other digit keeps no mask") << "12345"
+                                               << ""
+                                               << "12345";
+}
+
+void TstAutorizacao::mascaraSegueOPrimeiroDigito()
+{
+    QFETCH(QString, digitado);
+    QFETCH(QString, mascara);
+    QFETCH(QString, valor);
+    ModalWatcher mensagens;
+    Janela j;
+    j.w.Ecartao->setFocus();
+    QTest::keyClicks(j.w.Ecartao, digitado);
+    QCOMPARE(j.w.Ecartao->inputMask(), mascara);
+    QCOMPARE(j.w.valorCartao(), valor);
+}
+
+void TstAutorizacao::cartoes_data()
+{
+    QTest::addColumn<QString>("cartao");
+    QTest::addColumn<QString>("alerta");
+    QTest::addColumn<QString>("usuario");
+    QTest::addColumn<bool>("salvar");
+    QTest::addColumn<bool>("fone");
+    const QString maria = titular(QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
+    QString digitoErrado = maria;
+    digitoErrado[15] = QChar(u'0' + (digitoErrado.at(15).digitValue() + 1) % 10);
+    QTest::newRow("holder") << maria << ""
+                            << "MARIA DA SILVA" << true << true;
+    QTest::newRow("dependent") << "91000123000001"
+                               << ""
+                               << "JOAO DA SILVA" << true << false;
+    QTest::newRow("unknown holder") << titular("91", "1", "999999") << "Cartão Quelmora Inválido"
+                                    << "" << false << true;
+    QTest::newRow("wrong check digit") << digitoErrado << "Cartão Quelmora Inválido"
+                                       << "" << false << true;
+    QTest::newRow("blocked holder") << titular("91", "1", "000456") << "CARTAO BLOQUEADO"
+                                    << "JOSE PEREIRA" << false << true;
+    QTest::newRow("dependent of a blocked holder") << "91000456000001"
+                                                   << "CARTAO BLOQUEADO"
+                                                   << "PEDRO PEREIRA" << false << false;
+    QTest::newRow("unknown dependent") << "91000123000009"
+                                       << "Cartão Inválido"
+                                       << "" << false << false;
+    QTest::newRow("short dependent runs no lookup") << "9100012300"
+                                                    << "Cartão Inválido"
+                                                    << "" << false << false;
+    QTest::newRow("typed without a mask") << "12345"
+                                          << "Cartão Inválido"
+                                          << "" << false << false;
+}
+
+void TstAutorizacao::cartoes()
+{
+    QFETCH(QString, cartao);
+    QFETCH(QString, alerta);
+    QFETCH(QString, usuario);
+    QFETCH(bool, salvar);
+    QFETCH(bool, fone);
+    ModalWatcher mensagens;
+    Janela j;
+    QCOMPARE(j.w.Lfornecedor->text(), QStringLiteral("CLINICA SAO LUCAS"));
+    QVERIFY(j.w.EcodFor->isReadOnly());
+    j.digitaCartao(cartao);
+    QCOMPARE(mensagens.texts, alerta.isEmpty() ? QStringList{} : QStringList{alerta});
+    QCOMPARE(j.w.Lusuario->text(), usuario);
+    QCOMPARE(j.w.bOK->isEnabled(), salvar);
+    QCOMPARE(j.w.RzLabel5->isVisible(), fone);
+    QCOMPARE(j.w.EFone->isVisible(), fone);
+    QCOMPARE(j.w.CB_nextel->isVisible(), fone);
+    if (salvar)
+        QCOMPARE(j.w.focusWidget(), j.w.Emedico);
+    if (usuario == QStringLiteral("MARIA DA SILVA"))
+        QCOMPARE(j.w.ECel_Titular->text(), QStringLiteral("(41)9.9876.5432"));
+    if (alerta.startsWith(QStringLiteral("Cartão")))
+        QCOMPARE(j.w.focusWidget(), j.w.Ecartao);
+}
+
+void TstAutorizacao::cartaoVazioNaoFazNada()
+{
+    ModalWatcher mensagens;
+    Janela j;
+    j.digitaCartao(titular("91", "1", "000123"));
+    QVERIFY(j.w.bOK->isEnabled());
+    j.w.Ecartao->setInputMask(QString());
+    j.w.Ecartao->clear();
+    j.w.Ecartao->setFocus();
+    QTest::keyClick(j.w.Ecartao, Qt::Key_Return);
+    QVERIFY(mensagens.texts.isEmpty());
+    QVERIFY(j.w.bOK->isEnabled());
+}
+
+void TstAutorizacao::fornecedorSemProfissionais()
+{
+    estadoLogin().CodEmpresa = QStringLiteral("15");
+    ModalWatcher mensagens;
+    Janela j;
+    QVERIFY(!j.w.Emedico->isEnabled());
+    QCOMPARE(j.w.Emedico->count(), 1);
+    QCOMPARE(j.w.Emedico->itemText(0), QStringLiteral("Selecione..."));
+    QVERIFY(j.w.Eprocedimento->isEnabled());
+    j.digitaCartao(QStringLiteral("91000123000001"));
+    QCOMPARE(j.w.focusWidget(), j.w.Eprocedimento);
+    j.escolhe(0, 1);
+    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
+    QCOMPARE(mensagens.texts.value(0), QStringLiteral("Autorizado"));
+    MemTable t;
+    ExecutaConsulta(
+        QStringLiteral("select CD_MEDICO, CD_DEPENDENTE from AUTORIZACOES where LOJA = '15' order by "
+                       "AUTORIZACAO desc"),
+        t);
+    QCOMPARE(t.asInteger(QStringLiteral("CD_MEDICO")), 0);
+    QCOMPARE(t.asInteger(QStringLiteral("CD_DEPENDENTE")), 1);
+}
+
+void TstAutorizacao::verificacoesDoSalvar_data()
+{
+    QTest::addColumn<int>("medico");
+    QTest::addColumn<int>("procedimento");
+    QTest::addColumn<QString>("fone");
+    QTest::addColumn<bool>("nextel");
+    QTest::addColumn<QString>("alerta");
+    QTest::addColumn<QString>("foco");
+    QTest::newRow("1 professional first") << 0 << 0 << "" << false << "selecione o Medico"
+                                          << "";
+    QTest::newRow("2 procedure") << 1 << 0 << "" << false << "selecione o Procedimento"
+                                 << "";
+    QTest::newRow("3 no phone") << 1 << 1 << "" << false << "Favor Confirmar o CELULAR"
+                                << "EFone";
+    QTest::newRow("4 Nextel with 11")
+        << 1 << 1 << "41998765432" << true << "informe CELULAR Nextel com os 10 dígitos"
+        << "EFone";
+    QTest::newRow("5 mobile with 10")
+        << 1 << 1 << "4199876543" << false << "Informe o CELULAR com os 11 dígitos"
+        << "EFone";
+}
+
+void TstAutorizacao::verificacoesDoSalvar()
+{
+    QFETCH(int, medico);
+    QFETCH(int, procedimento);
+    QFETCH(QString, fone);
+    QFETCH(bool, nextel);
+    QFETCH(QString, alerta);
+    QFETCH(QString, foco);
+    ModalWatcher mensagens;
+    Janela j;
+    j.digitaCartao(titular("91", "1", "000123"));
+    j.escolhe(medico, procedimento);
+    j.fone(fone, nextel);
+    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
+    QCOMPARE(mensagens.texts, QStringList{alerta});
+    QVERIFY(j.w.bOK->isEnabled());
+    QCOMPARE(proxy_->autorizacoesPedidas, 0);
+    if (!foco.isEmpty())
+        QCOMPARE(j.w.focusWidget()->objectName(), foco);
+}
+
+void TstAutorizacao::respostas_data()
+{
+    QTest::addColumn<QString>("verificacao");
+    QTest::addColumn<QString>("autorizacao");
+    QTest::addColumn<QStringList>("mensagens");
+    QTest::addColumn<QString>("numero");
+    QTest::newRow("00 alone authorizes with no number") << "00"
+                                                        << "00" << QStringList{"Autorizado"} << "";
+    QTest::newRow("number and more fields") << "00"
+                                            << "00;123;X;Y" << QStringList{"Autorizado"} << "123";
+    QTest::newRow("refusal shown as written")
+        << "00"
+        << "PROCEDIMENTO NAO COBERTO;0" << QStringList{"PROCEDIMENTO NAO COBERTO"} << "";
+    QTest::newRow("card check with a trailing blank is refused") << "00 "
+                                                                 << "" << QStringList{"00 "} << "";
+}
+
+void TstAutorizacao::respostas()
+{
+    QFETCH(QString, verificacao);
+    QFETCH(QString, autorizacao);
+    QFETCH(QStringList, mensagens);
+    QFETCH(QString, numero);
+    proxy_->respostaVerificacao = verificacao;
+    proxy_->respostaAutorizacao = autorizacao;
+    QString numeroVisivel;
+    ModalWatcher vistas([&numeroVisivel](QWidget *janela) {
+        const auto janelas = QApplication::topLevelWidgets();
+        for (QWidget *t : janelas) {
+            if (auto *a = qobject_cast<TFAutorizacaoSP *>(t); a && a->Eautorizacao->isVisible())
+                numeroVisivel = a->Eautorizacao->text();
+        }
+        QTest::keyClick(janela, Qt::Key_Escape);
+    });
+    Janela j;
+    j.digitaCartao(QStringLiteral("91000123000001"));
+    if (verificacao != QStringLiteral("00")) {
+        QCOMPARE(vistas.texts, mensagens);
+        QVERIFY(!j.w.bOK->isEnabled());
+        return;
+    }
+    j.escolhe(1, 1);
+    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
+    QCOMPARE(vistas.texts, mensagens);
+    QCOMPARE(proxy_->autorizacoesPedidas, 1);
+    if (mensagens.first() == QStringLiteral("Autorizado")) {
+        QCOMPARE(numeroVisivel, numero);
+        QCOMPARE(j.w.Ecartao->text().isEmpty() || j.w.valorCartao().isEmpty(), true);
+    } else {
+        // The window keeps its contents; "&Salvar" waits for the next card step.
+        QCOMPARE(j.w.Lusuario->text(), QStringLiteral("JOAO DA SILVA"));
+        QVERIFY(!j.w.bOK->isEnabled());
+    }
+}
+
+void TstAutorizacao::roteiroCompleto_data()
+{
+    QTest::addColumn<QString>("cartao");
+    QTest::addColumn<QString>("fone");
+    QTest::addColumn<int>("dependente");
+    QTest::newRow("holder") << titular("91", "1", "000123") << "41998765432" << 0;
+    QTest::newRow("dependent") << "91000123000002"
+                               << "" << 2;
+}
+
+void TstAutorizacao::roteiroCompleto()
+{
+    QFETCH(QString, cartao);
+    QFETCH(QString, fone);
+    QFETCH(int, dependente);
+    const int antes = autorizacoesNoServidor();
+    QString numeroVisivel;
+    ModalWatcher vistas([&numeroVisivel](QWidget *janela) {
+        const auto janelas = QApplication::topLevelWidgets();
+        for (QWidget *t : janelas) {
+            if (auto *a = qobject_cast<TFAutorizacaoSP *>(t); a && a->Eautorizacao->isVisible())
+                numeroVisivel = a->Eautorizacao->text();
+        }
+        QTest::keyClick(janela, Qt::Key_Return);
+    });
+    Janela j;
+    j.digitaCartao(cartao);
+    j.escolhe(2, 3);
+    if (!fone.isEmpty())
+        j.fone(fone);
+    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
+
+    QCOMPARE(vistas.texts, QStringList{QStringLiteral("Autorizado")});
+    QVERIFY(!numeroVisivel.isEmpty());
+    QCOMPARE(autorizacoesNoServidor(), antes + 1);
+    MemTable t;
+    ExecutaConsulta(QStringLiteral("select LOJA, CD_MEDICO, CD_PROCEDIMENTO, CD_DEPENDENTE, C_CODIGO from "
+                                   "AUTORIZACOES where AUTORIZACAO = ") +
+                        QString::number(numeroVisivel.toLongLong()),
+                    t);
+    QVERIFY(!t.eof());
+    QCOMPARE(t.asString(QStringLiteral("LOJA")), QStringLiteral("12"));
+    QCOMPARE(t.asInteger(QStringLiteral("CD_MEDICO")), 2);
+    QCOMPARE(t.asString(QStringLiteral("CD_PROCEDIMENTO")), QStringLiteral("10101012"));
+    QCOMPARE(t.asInteger(QStringLiteral("CD_DEPENDENTE")), dependente);
+
+    // Reset for the next card, the supplier in place.
+    QCOMPARE(j.w.EcodFor->text(), QStringLiteral("12"));
+    QVERIFY(j.w.EcodFor->isReadOnly());
+    QCOMPARE(j.w.Lfornecedor->text(), QStringLiteral("CLINICA SAO LUCAS"));
+    QVERIFY(j.w.valorCartao().isEmpty());
+    QVERIFY(j.w.Lusuario->text().isEmpty());
+    QVERIFY(!j.w.bOK->isEnabled());
+    QCOMPARE(j.w.Emedico->currentIndex(), 0);
+    QCOMPARE(j.w.focusWidget(), j.w.Ecartao);
+}
+
+void TstAutorizacao::umCliqueUmPedido()
+{
+    ModalWatcher vistas([](QWidget *janela) { QTest::keyClick(janela, Qt::Key_Return); });
+    Janela j;
+    j.digitaCartao(QStringLiteral("91000123000001"));
+    j.escolhe(1, 1);
+    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
+    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
+    QTest::keyClick(j.w.bOK, Qt::Key_Return);
+    QCOMPARE(proxy_->autorizacoesPedidas, 1);
+    QCOMPARE(vistas.texts, QStringList{QStringLiteral("Autorizado")});
+}
+
+QTEST_MAIN(TstAutorizacao)
+#include "tst_autorizacao.moc"
