@@ -4,6 +4,7 @@
 #include "EstadoLogin.h"
 #include "Mensagem.h"
 #include "ServerError.h"
+#include "ServidorHttp.h"
 #include "ServidorTeste.h"
 #include "UCM.h"
 #include "uFuncoes.h"
@@ -46,6 +47,8 @@ private slots:
     void autorizacao();
     void clientesSimultaneos();
     void ajudaELinhaDeComando();
+    void caminhoDaChamada_data();
+    void caminhoDaChamada();
 
 private:
     ClienteTeste cliente();
@@ -683,6 +686,54 @@ void TestDataServer::ajudaELinhaDeComando()
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains("--port"));
+}
+
+void TestDataServer::caminhoDaChamada_data()
+{
+    QTest::addColumn<QByteArray>("alvo");
+    QTest::addColumn<bool>("valido");
+    QTest::addColumn<QString>("metodo");
+    QTest::addColumn<QStringList>("parametros");
+    QTest::newRow("no parameters") << QByteArray("/datasnap/rest/TSM/Versao/") << true << "Versao"
+                                   << QStringList();
+    QTest::newRow("quoted POST name")
+        << QByteArray("/datasnap/rest/TSM/%22Salvar%22/") << true << "\"Salvar\"" << QStringList();
+    QTest::newRow("encoded slash and question mark")
+        << QByteArray("/datasnap/rest/TSM/Pesquisar/select%20%27a%2Fb%3F%27%20as%20X/") << true << "Pesquisar"
+        << QStringList{QStringLiteral("select 'a/b?' as X")};
+    QTest::newRow("UTF-8 escapes") << QByteArray("/datasnap/rest/TSM/EchoString/S%C3%83O/") << true
+                                   << "EchoString" << QStringList{QStringLiteral("SÃO")};
+    QTest::newRow("empty last parameter")
+        << QByteArray("/datasnap/rest/TSM/Exec_Autoriza_Solavi/12/7/123/-88/1//") << true
+        << "Exec_Autoriza_Solavi"
+        << QStringList{QStringLiteral("12"),  QStringLiteral("7"), QStringLiteral("123"),
+                       QStringLiteral("-88"), QStringLiteral("1"), QString()};
+    QTest::newRow("request filter") << QByteArray("/datasnap/rest/TSM/EchoString/a/?ss.r=1") << true
+                                    << "EchoString" << QStringList{QStringLiteral("a")};
+    QTest::newRow("no final slash") << QByteArray("/datasnap/rest/TSM/EchoString/a") << true << "EchoString"
+                                    << QStringList{QStringLiteral("a")};
+    QTest::newRow("other class") << QByteArray("/datasnap/rest/TOutro/Versao/") << false << QString()
+                                 << QStringList();
+    QTest::newRow("other context") << QByteArray("/rest/TSM/Versao/") << false << QString() << QStringList();
+    QTest::newRow("no method") << QByteArray("/datasnap/rest/TSM/") << false << QString() << QStringList();
+}
+
+void TestDataServer::caminhoDaChamada()
+{
+    QFETCH_GLOBAL(int, backend);
+    if (backend != int(ServidorTeste::Backend::Sqlite))
+        QSKIP("back-end independent");
+    QFETCH(QByteArray, alvo);
+    QFETCH(bool, valido);
+    QFETCH(QString, metodo);
+    QFETCH(QStringList, parametros);
+    QString m;
+    QStringList p;
+    QCOMPARE(ServidorHttp::analisaCaminho(alvo.toStdString(), m, p), valido);
+    if (valido) {
+        QCOMPARE(m, metodo);
+        QCOMPARE(p, parametros);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataServer)
