@@ -450,8 +450,9 @@ void Reader::loadDictionary(qsizetype offset)
         malformed(QStringLiteral("dicionário de nomes grande demais"));
     // Names met once per row, looked up by index from here on.
     auto indexOf = [this](const char *name) { return int(m_dict.indexOf(QLatin1String(name))); };
-    m_row = RowNames{indexOf("Original"), indexOf("Current"),       indexOf("Proposed"), indexOf("RowID"),
-                     indexOf("RowState"), indexOf("RowPriorState"), indexOf("rsDeleted")};
+    m_row = RowNames{indexOf("Original"),        indexOf("Current"),         indexOf("Proposed"),
+                     indexOf(kRowProps[0].name), indexOf(kRowProps[1].name), indexOf(kRowProps[2].name),
+                     indexOf("rsDeleted")};
 }
 
 void Reader::read(QList<MemColumn> &columns, QList<MemRow> &rows, QString &name)

@@ -279,6 +279,13 @@ private:
 
 } // namespace
 
+Node::Node() = default;
+Node::~Node() = default;
+Node::Node(const Node &) = default;
+Node::Node(Node &&) noexcept = default;
+Node &Node::operator=(const Node &) = default;
+Node &Node::operator=(Node &&) noexcept = default;
+
 const Node *Node::member(QByteArrayView name) const
 {
     for (const auto &m : members) {

@@ -23,6 +23,14 @@ struct Node
         Array,
         Object,
     };
+    // Defined out of line: the member vectors hold Node itself.
+    Node();
+    ~Node();
+    Node(const Node &);
+    Node(Node &&) noexcept;
+    Node &operator=(const Node &);
+    Node &operator=(Node &&) noexcept;
+
     Kind kind = Null;
     QByteArray text; // String: unescaped UTF-8; Number: as written
     std::vector<Node> items;
