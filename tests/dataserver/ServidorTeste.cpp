@@ -7,6 +7,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 QString env(const char *nome, const char *padrao = "")
 {
@@ -88,6 +91,8 @@ bool ServidorTeste::inicia(Backend backend, QString &erro, const QStringList &ex
     args << extras;
     m_processo = std::make_unique<QProcess>();
     m_processo->setProcessChannelMode(QProcess::SeparateChannels);
+    // A test that crashes must not leave its server running.
+    m_processo->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_processo->start(executavel(), args);
     if (!m_processo->waitForStarted(10000)) {
         erro = m_processo->errorString();
