@@ -552,6 +552,29 @@ private slots:
         QCOMPARE(module->SMClient()->Versao(), text);
     }
 
+    // A reply may arrive cut anywhere by the network.
+    void parserReadsAReplyCutAnywhere_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::newRow("chunked") << QByteArray(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+            "5\r\n{\"res\r\nC;ext=1\r\nult\":[\"ok\"]}\r\n0\r\nX-T: 1\r\n\r\n");
+        QTest::newRow("length") << QByteArray(
+            "HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\n{\"result\":[\"ok\"]}");
+    }
+
+    void parserReadsAReplyCutAnywhere()
+    {
+        QFETCH(QByteArray, raw);
+        for (qsizetype cut = 0; cut <= raw.size(); ++cut) {
+            HttpResponseParser parser;
+            const bool early = parser.feed(raw.left(cut));
+            QCOMPARE(early, cut == raw.size());
+            QVERIFY(parser.feed(raw.mid(cut)));
+            QCOMPARE(parser.response().body, QByteArray("{\"result\":[\"ok\"]}"));
+        }
+    }
+
     void parserRejectsBadFraming_data()
     {
         QTest::addColumn<QByteArray>("raw");
