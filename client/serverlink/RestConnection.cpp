@@ -68,6 +68,8 @@ HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray
         timer.start(ReadTimeout);
     });
     QObject::connect(&socket, &QTcpSocket::readyRead, &loop, receive);
+    // A long upload is progress too: the read time-out counts silence, not the whole call.
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, [&] { timer.start(ReadTimeout); });
     QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [&] {
         receive();
         if (parser.done())
