@@ -300,6 +300,13 @@ void TFAutorizacaoSP::showEvent(QShowEvent *evento)
 void TFAutorizacaoSP::FormShow()
 {
     Limpa_Tela();
+    colocaFornecedorDoLogin();
+}
+
+// The login's company as the supplier: its step runs and the field is locked; without one the operator types
+// it.
+void TFAutorizacaoSP::colocaFornecedorDoLogin()
+{
     EcodFor->setText(estadoLogin().CodEmpresa);
     if (!EcodFor->text().isEmpty()) {
         EcodForExit();
@@ -501,14 +508,7 @@ void TFAutorizacaoSP::autoriza()
     Eautorizacao->setText(xNSU);
     MostraMensagem(QStringLiteral("Autorizado"), MsgInformacao);
     Limpa_Tela();
-    EcodFor->setText(estadoLogin().CodEmpresa);
-    if (!EcodFor->text().isEmpty()) {
-        EcodForExit();
-        Ecartao->setFocus();
-        EcodFor->setReadOnly(true);
-    } else {
-        EcodFor->setFocus();
-    }
+    colocaFornecedorDoLogin();
 }
 
 void TFAutorizacaoSP::JvXPButton14Click()

@@ -71,6 +71,7 @@ protected:
 private:
     void FormShow();
     void Limpa_Tela();
+    void colocaFornecedorDoLogin();
     void EcodForExit();
     void EcartaoChange();
     void EcartaoExit();

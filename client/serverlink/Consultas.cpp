@@ -9,12 +9,14 @@
 
 #include <QCoreApplication>
 #include <QJsonObject>
+#include <QPointer>
 
 #include <memory>
 
 namespace {
 
-MemTable *g_slot = nullptr;
+// Cleared by itself when the table it holds is freed with its window.
+QPointer<MemTable> g_slot;
 // The slot's own table (CarregaDataServidor's has no other owner); replaced on each use.
 std::unique_ptr<MemTable> g_ownTable;
 

@@ -47,19 +47,10 @@ TFAlteraSenha::TFAlteraSenha(QWidget *parent) : JanelaModal(parent)
     campos->addRow(QStringLiteral("Nova Senha"), ESenha1);
     campos->addRow(QStringLiteral("Confirmação"), ESenha2);
 
-    auto botao = [this](const QString &nome, const QString &texto, Imagens::Glifo glifo) {
-        auto *b = new QToolButton(this);
-        b->setObjectName(nome);
-        b->setText(texto);
-        b->setIcon(Imagens::glifo(glifo));
-        b->setIconSize(QSize(24, 24));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        b->setMinimumWidth(80);
-        return b;
-    };
-    bOK = botao(QStringLiteral("bOK"), QStringLiteral("&Salvar"), Imagens::Glifo::Salvar);
-    Bcancelar = botao(QStringLiteral("Bcancelar"), QStringLiteral("Sair"), Imagens::Glifo::Sair);
+    bOK =
+        BotaoComGlifo(this, QStringLiteral("bOK"), QStringLiteral("&Salvar"), Imagens::Glifo::Salvar, 24, 80);
+    Bcancelar = BotaoComGlifo(this, QStringLiteral("Bcancelar"), QStringLiteral("Sair"), Imagens::Glifo::Sair,
+                              24, 80);
     auto *faixa = new QHBoxLayout;
     faixa->addStretch(1);
     faixa->addWidget(bOK);

@@ -31,20 +31,6 @@ int &ContadorTentativasLogin()
 }
 
 namespace {
-QToolButton *botao(const QString &nome, const QString &texto, Imagens::Glifo glifo, QWidget *pai)
-{
-    auto *b = new QToolButton(pai);
-    b->setObjectName(nome);
-    b->setText(texto);
-    b->setIcon(Imagens::glifo(glifo));
-    b->setIconSize(QSize(32, 32));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumWidth(90);
-    return b;
-}
-
 bool ehEnter(const QKeyEvent *evento)
 {
     return evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter;
@@ -79,8 +65,9 @@ TFAcesso::TFAcesso(QWidget *parent) : JanelaModal(parent)
     CBempresa->setObjectName(QStringLiteral("CBempresa"));
     CBempresa->setEditable(false);
 
-    bOK = botao(QStringLiteral("bOK"), QStringLiteral("Entrar"), Imagens::Glifo::Entrar, this);
-    Bcancelar = botao(QStringLiteral("Bcancelar"), QStringLiteral("Sair"), Imagens::Glifo::Sair, this);
+    bOK = BotaoComGlifo(this, QStringLiteral("bOK"), QStringLiteral("Entrar"), Imagens::Glifo::Entrar);
+    Bcancelar =
+        BotaoComGlifo(this, QStringLiteral("Bcancelar"), QStringLiteral("Sair"), Imagens::Glifo::Sair);
 
     auto *campos = new QFormLayout;
     campos->setContentsMargins(40, 8, 40, 8);

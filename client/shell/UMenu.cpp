@@ -81,15 +81,7 @@ TFMenu::TFMenu(QWidget *parent) : QMainWindow(parent)
     botoes->setContentsMargins(6, 2, 6, 2);
 
     auto cria = [this, botoes](const QString &nome, const QString &texto, Imagens::Glifo glifo) {
-        auto *b = new QToolButton(Panel2);
-        b->setObjectName(nome);
-        b->setText(texto);
-        b->setIcon(Imagens::glifo(glifo));
-        b->setIconSize(QSize(32, 32));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setMinimumWidth(96);
+        QToolButton *b = BotaoComGlifo(Panel2, nome, texto, glifo, 32, 96);
         botoes->addWidget(b);
         return b;
     };

@@ -98,6 +98,17 @@ struct Janela
     }
 };
 
+// The authorization number the window shows at this moment (empty when hidden).
+QString numeroNaJanela()
+{
+    const auto janelas = QApplication::topLevelWidgets();
+    for (QWidget *t : janelas) {
+        if (auto *a = qobject_cast<TFAutorizacaoSP *>(t); a && a->Eautorizacao->isVisible())
+            return a->Eautorizacao->text();
+    }
+    return {};
+}
+
 int autorizacoesNoServidor()
 {
     MemTable t;
@@ -422,11 +433,7 @@ void TstAutorizacao::respostas()
     proxy_->respostaAutorizacao = autorizacao;
     QString numeroVisivel;
     ModalWatcher vistas([&numeroVisivel](QWidget *janela) {
-        const auto janelas = QApplication::topLevelWidgets();
-        for (QWidget *t : janelas) {
-            if (auto *a = qobject_cast<TFAutorizacaoSP *>(t); a && a->Eautorizacao->isVisible())
-                numeroVisivel = a->Eautorizacao->text();
-        }
+        numeroVisivel = numeroNaJanela();
         QTest::keyClick(janela, Qt::Key_Escape);
     });
     Janela j;
@@ -468,11 +475,7 @@ void TstAutorizacao::roteiroCompleto()
     const int antes = autorizacoesNoServidor();
     QString numeroVisivel;
     ModalWatcher vistas([&numeroVisivel](QWidget *janela) {
-        const auto janelas = QApplication::topLevelWidgets();
-        for (QWidget *t : janelas) {
-            if (auto *a = qobject_cast<TFAutorizacaoSP *>(t); a && a->Eautorizacao->isVisible())
-                numeroVisivel = a->Eautorizacao->text();
-        }
+        numeroVisivel = numeroNaJanela();
         QTest::keyClick(janela, Qt::Key_Return);
     });
     Janela j;
