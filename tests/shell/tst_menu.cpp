@@ -1,9 +1,12 @@
 #include "Dialogos.h"
 #include "EstadoLogin.h"
+#include "Idioma.h"
 #include "ModalAnswer.h"
 #include "UMenu.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +36,7 @@ private slots:
     void ladoALadoOuCascata();
     void funcoesAindaAusentes_data();
     void funcoesAindaAusentes();
+    void idiomaPortugues();
 };
 
 namespace {
@@ -169,6 +173,15 @@ void TstMenu::funcoesAindaAusentes()
     QTest::mouseClick(menu->findChild<QToolButton *>(botao), Qt::LeftButton);
     QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Esta função ainda não está disponível.")});
     QVERIFY(menu->mdi->subWindowList().isEmpty());
+}
+
+void TstMenu::idiomaPortugues()
+{
+    InstalaIdioma(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+    // pt-BR short dates whatever the machine's locale, and Qt's own texts in Portuguese.
+    QCOMPARE(QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat), QStringLiteral("05/03/2024"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Sim"));
 }
 
 QTEST_MAIN(TstMenu)
