@@ -134,14 +134,22 @@ void summary()
 
     // Where the decode time goes, stage by stage.
     const QByteArray raw = zlibstream::inflate(f.compressed);
-    const double jsonMs =
-        bestMs([&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(f.reply).isObject()); }, 5);
+    const double jsonMs = bestMs([&] { benchmark::DoNotOptimize(jsontree::parse(f.reply).kind); }, 5);
     const QString text = base64Lines(f.compressed);
     const double base64Ms = bestMs([&] { benchmark::DoNotOptimize(fromBase64Lines(text).size()); }, 5);
     const double binaryMs = bestMs([&] { benchmark::DoNotOptimize(readBinaryStorage(raw).rowCount()); }, 5);
     std::printf(
         "  stages: JSON parse %.1f ms, Base64 %.1f ms, inflate %.1f ms, binary stream to table %.1f ms\n",
         jsonMs, base64Ms, inflateMs, binaryMs);
+    // A consumer that walks every stored row (rows(), a grid over all of them) pays for the row lists too.
+    const double allRowsMs = bestMs(
+        [&] {
+            DataSetList list = readDataSetListDocument(f.reply);
+            benchmark::DoNotOptimize(list.first().table.rows().size());
+        },
+        5);
+    std::printf("decode JSON to table and build every row list: %.1f ms (%.2f x inflate)\n", allRowsMs,
+                allRowsMs / inflateMs);
 }
 
 void peakMemory()

@@ -388,6 +388,11 @@ private:
             malformed(QStringLiteral("índice de nome %1 fora do dicionário").arg(index));
         return m_dict.at(index);
     }
+    void checkName(quint16 index) const
+    {
+        if (index >= m_dict.size())
+            malformed(QStringLiteral("índice de nome %1 fora do dicionário").arg(index));
+    }
 
     bool atBegin() const
     {
@@ -664,7 +669,7 @@ void Reader::readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows)
         }
     }
     if (state >= 0)
-        dictName(quint16(state)); // must name a dictionary entry
+        checkName(quint16(state)); // must name a dictionary entry
     // Versions start as the shared all-null row and get their own cells on their first value.
     if (m_nullRow.size() != columns.size())
         m_nullRow = MemRow(columns.size());
@@ -674,7 +679,7 @@ void Reader::readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows)
         if (u8() != kBegin)
             malformed(QStringLiteral("objeto esperado na posição %1").arg(m_pos - 1));
         const int version = u8();
-        dictName(quint16(version));
+        checkName(quint16(version));
         ++m_depth; // ended by readRowVersion
         if (version == m_row.original || version == m_row.current) {
             // The current version wins over the original, whichever comes first.

@@ -264,6 +264,27 @@ template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype 
     int filled = 0;
     int padding = 0;
     for (qsizetype i = 0; i < size; ++i) {
+        // Whole groups of four between line breaks, the bulk of the text, in one step each.
+        if (filled == 0 && !padding) {
+            while (size - i >= 4) {
+                const auto c0 = std::make_unsigned_t<Char>(in[i]), c1 = std::make_unsigned_t<Char>(in[i + 1]),
+                           c2 = std::make_unsigned_t<Char>(in[i + 2]),
+                           c3 = std::make_unsigned_t<Char>(in[i + 3]);
+                if ((c0 | c1 | c2 | c3) >= 128)
+                    break;
+                const int v0 = table[c0], v1 = table[c1], v2 = table[c2], v3 = table[c3];
+                if ((v0 | v1 | v2 | v3) < 0)
+                    break; // a line break, padding or a bad character: one at a time below
+                const quint32 g = quint32(v0) << 18 | quint32(v1) << 12 | quint32(v2) << 6 | quint32(v3);
+                o[0] = uchar(g >> 16);
+                o[1] = uchar(g >> 8);
+                o[2] = uchar(g);
+                o += 3;
+                i += 4;
+            }
+            if (i == size)
+                break;
+        }
         const auto u = std::make_unsigned_t<Char>(in[i]);
         if (u == '\r' || u == '\n')
             continue;

@@ -158,6 +158,12 @@ private slots:
         QTest::newRow("non-ASCII") << QStringLiteral("QUJDRä==") << QByteArray() << false;
         QTest::newRow("one symbol left") << QStringLiteral("QUJDR") << QByteArray() << false;
         QTest::newRow("three pads") << QStringLiteral("QQ===") << QByteArray() << false;
+        QTest::newRow("break inside a group of a long run")
+            << QStringLiteral("QUJDR\r\nEVGR0hJSktMTU5PUFFS") << QByteArray("ABCDEFGHIJKLMNOPQR") << true;
+        QTest::newRow("stray symbol inside a long run")
+            << QStringLiteral("QUJDREVGR0hJ*ktMTU5PUFFS") << QByteArray() << false;
+        QTest::newRow("non-ASCII inside a long run")
+            << QStringLiteral("QUJDREVGR0hJSktM\u00e9U5PUFFS") << QByteArray() << false;
     }
 
     void base64Decoding()
@@ -165,10 +171,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
         QFETCH(bool, valid);
-        if (valid)
+        // The same text as UTF-16 (a QString) and as the UTF-8 bytes of a JSON reply.
+        const QByteArray utf8 = text.toUtf8();
+        if (valid) {
             QCOMPARE(fromBase64Lines(text), bytes);
-        else
+            QCOMPARE(fromBase64Lines(QByteArrayView(utf8)), bytes);
+        } else {
             QVERIFY_THROWS_EXCEPTION(ServerError, fromBase64Lines(text));
+            QVERIFY_THROWS_EXCEPTION(ServerError, fromBase64Lines(QByteArrayView(utf8)));
+        }
     }
 
     void compressedStringIsZlibNotGzip()
