@@ -83,6 +83,16 @@ void BM_DecodeReply(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
+void BM_DecodeReplyEveryRow(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    for (auto _ : state) {
+        DataSetList list = readDataSetListDocument(f.reply);
+        benchmark::DoNotOptimize(list.first().table.rows().size());
+    }
+    state.SetBytesProcessed(state.iterations() * f.decompressed);
+}
+
 void BM_BinaryStreamOnly(benchmark::State &state)
 {
     const Fixture &f = fixture();
@@ -95,6 +105,7 @@ void BM_BinaryStreamOnly(benchmark::State &state)
 BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryStreamOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeReplyEveryRow)->Unit(benchmark::kMillisecond);
 
 template <typename F> double bestMs(F &&f, int runs)
 {

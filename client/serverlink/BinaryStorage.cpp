@@ -319,6 +319,10 @@ struct ReadColumn
     VK kind = VK::Wide;
 };
 
+// Where each kept row's values are in the stream: the offset of its chosen row version's first value, or -1
+// for a row with no values.
+using RowOffsets = std::vector<qsizetype>;
+
 class Reader
 {
 public:
@@ -329,7 +333,9 @@ public:
           m_cellBudget(qint64(inputSize) * 256 + (qint64(1) << 20))
     {}
 
-    void read(QList<MemColumn> &columns, QList<MemRow> &rows, QString &name);
+    void read(QList<ReadColumn> &columns, RowOffsets &rows, QString &name);
+    // One row from an offset that read() gave; the stream was checked then.
+    MemRow buildRow(qsizetype offset, const QList<ReadColumn> &columns, const MemRow &nullRow);
 
 private:
     // Bounds-checked primitive reads.
@@ -421,11 +427,12 @@ private:
     QVariant readPropValue(PT type);
     void readEmptyObject(const QString &name);
     void readJournal();
-    void readTable(QList<MemColumn> &columns, QList<MemRow> &rows, QString &name);
+    void readTable(QList<ReadColumn> &columns, RowOffsets &rows, QString &name);
     void readColumn(QList<ReadColumn> &columns);
-    void readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows);
-    void readRowVersion(const QList<ReadColumn> &columns, MemRow &row);
-    QVariant readValue(VK kind);
+    void readRow(const QList<ReadColumn> &columns, RowOffsets &rows);
+    bool checkRowVersion(const QList<ReadColumn> &columns);
+    // Build false: checks the value and steps over it exactly as building it would, making nothing.
+    template <bool Build> QVariant readValue(VK kind);
 
     const QByteArray &m_data;
     const uchar *m_p;
@@ -440,7 +447,6 @@ private:
         int original, current, proposed, rowId, rowState, rowPriorState, rsDeleted;
     } m_row{};
     qint64 m_cellBudget;
-    MemRow m_nullRow;
 };
 
 void Reader::loadDictionary(qsizetype offset)
@@ -460,7 +466,7 @@ void Reader::loadDictionary(qsizetype offset)
                      indexOf("rsDeleted")};
 }
 
-void Reader::read(QList<MemColumn> &columns, QList<MemRow> &rows, QString &name)
+void Reader::read(QList<ReadColumn> &columns, RowOffsets &rows, QString &name)
 {
     if (m_data.size() < 12 || !m_data.startsWith("ADBS"))
         malformed(QStringLiteral("assinatura \"ADBS\" ausente"));
@@ -580,7 +586,7 @@ void Reader::readJournal()
     endObject();
 }
 
-void Reader::readTable(QList<MemColumn> &columns, QList<MemRow> &rows, QString &name)
+void Reader::readTable(QList<ReadColumn> &columns, RowOffsets &rows, QString &name)
 {
     const auto props = readProps(kTableProps, QStringLiteral("Table"));
     // The first table of the stream is the data set; a query result has exactly one.
@@ -588,7 +594,7 @@ void Reader::readTable(QList<MemColumn> &columns, QList<MemRow> &rows, QString &
     if (keep)
         name = props.value(kTableProps, "Name", QStringLiteral("Table")).toString();
     QList<ReadColumn> readColumns;
-    QList<MemRow> readRows;
+    RowOffsets readRows;
     while (!atEnd()) {
         const QString child = beginObject();
         if (child == QLatin1String("ColumnList")) {
@@ -616,9 +622,7 @@ void Reader::readTable(QList<MemColumn> &columns, QList<MemRow> &rows, QString &
     }
     endObject();
     if (keep) {
-        columns.clear();
-        for (const ReadColumn &c : std::as_const(readColumns))
-            columns.append(c.column);
+        columns = std::move(readColumns);
         rows = std::move(readRows);
         m_haveTable = true;
     }
@@ -647,7 +651,7 @@ void Reader::readColumn(QList<ReadColumn> &columns)
     columns.append(c);
 }
 
-void Reader::readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows)
+void Reader::readRow(const QList<ReadColumn> &columns, RowOffsets &rows)
 {
     // Row properties in their order: RowID, RowState, RowPriorState (all optional).
     int state = -1;
@@ -670,31 +674,25 @@ void Reader::readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows)
     }
     if (state >= 0)
         checkName(quint16(state)); // must name a dictionary entry
-    // Versions start as the shared all-null row and get their own cells on their first value.
-    if (m_nullRow.size() != columns.size())
-        m_nullRow = MemRow(columns.size());
-    MemRow row = m_nullRow;
+    // Every version is checked; the row keeps where its current version (else its original) starts.
+    qsizetype chosen = -1;
     bool haveOriginal = false, haveCurrent = false;
     while (!atEnd()) {
         if (u8() != kBegin)
             malformed(QStringLiteral("objeto esperado na posição %1").arg(m_pos - 1));
         const int version = u8();
         checkName(quint16(version));
-        ++m_depth; // ended by readRowVersion
+        ++m_depth; // ended by checkRowVersion
+        const qsizetype start = m_pos;
         if (version == m_row.original || version == m_row.current) {
             // The current version wins over the original, whichever comes first.
             const bool current = version == m_row.current;
-            if (current || !haveCurrent) {
-                row = m_nullRow;
-                readRowVersion(columns, row);
-            } else {
-                MemRow ignored = m_nullRow;
-                readRowVersion(columns, ignored);
-            }
+            const bool values = checkRowVersion(columns);
+            if (current || !haveCurrent)
+                chosen = values ? start : -1;
             (current ? haveCurrent : haveOriginal) = true;
         } else if (version == m_row.proposed) {
-            MemRow ignored = m_nullRow;
-            readRowVersion(columns, ignored);
+            checkRowVersion(columns);
         } else {
             malformed(QStringLiteral("objeto \"%1\" inesperado em \"Row\"").arg(dictName(quint16(version))));
         }
@@ -703,30 +701,49 @@ void Reader::readRow(const QList<ReadColumn> &columns, QList<MemRow> &rows)
     // A deleted row is history, not data.
     if ((state >= 0 && state == m_row.rsDeleted) || (!haveOriginal && !haveCurrent))
         return;
-    rows.append(std::move(row));
+    rows.push_back(chosen);
 }
 
-void Reader::readRowVersion(const QList<ReadColumn> &columns, MemRow &row)
+// Checks one row version up to its end; true when it holds at least one value.
+bool Reader::checkRowVersion(const QList<ReadColumn> &columns)
 {
     const ReadColumn *defs = columns.constData();
     const auto count = quint16(columns.size());
-    QVariant *cells = nullptr;
+    bool values = false;
     while (!atEnd()) {
         const quint16 index = le<quint16>();
         if (index >= count)
             malformed(QStringLiteral("índice de coluna %1 fora da tabela").arg(index));
-        if (!cells) {
+        if (!values) {
+            // A version with values becomes a row of its own: what the rows may allocate is capped here.
             m_cellBudget -= count;
             if (m_cellBudget < 0)
                 malformed(QStringLiteral("linhas demais para o tamanho dos dados"));
-            cells = row.data(); // detaches from the shared null row
+            values = true;
         }
-        cells[index] = readValue(defs[index].kind);
+        readValue<false>(defs[index].kind);
     }
     endObject();
+    return values;
 }
 
-QVariant Reader::readValue(VK kind)
+MemRow Reader::buildRow(qsizetype offset, const QList<ReadColumn> &columns, const MemRow &nullRow)
+{
+    if (offset < 0)
+        return nullRow;
+    m_pos = offset;
+    m_end = m_data.size();
+    MemRow row(columns.size());
+    QVariant *cells = row.data();
+    const ReadColumn *defs = columns.constData();
+    while (!atEnd()) {
+        const quint16 index = le<quint16>();
+        cells[index] = readValue<true>(defs[index].kind);
+    }
+    return row;
+}
+
+template <bool Build> QVariant Reader::readValue(VK kind)
 {
     switch (kind) {
     case VK::Boolean:
@@ -784,11 +801,15 @@ QVariant Reader::readValue(VK kind)
             const int digit = i % 2 ? byte & 0x0F : byte >> 4;
             if (digit > 9)
                 malformed(QStringLiteral("dígito BCD inválido"));
-            if (i == precision - scale)
-                digits.append(QLatin1Char('.'));
-            digits.append(QLatin1Char(char('0' + digit)));
+            if constexpr (Build) {
+                if (i == precision - scale)
+                    digits.append(QLatin1Char('.'));
+                digits.append(QLatin1Char(char('0' + digit)));
+            }
         }
         m_pos += n;
+        if constexpr (!Build)
+            return {};
         if (digits.isEmpty() || digits.startsWith(QLatin1Char('.')))
             digits.prepend(QLatin1Char('0'));
         const double v = digits.toDouble();
@@ -798,6 +819,8 @@ QVariant Reader::readValue(VK kind)
         const double ms = f64();
         if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
             malformed(QStringLiteral("data e hora fora do intervalo"));
+        if constexpr (!Build)
+            return {};
         const auto total = qint64(std::llround(ms));
         const qint64 day = total >= 0 ? total / 86400000 : -((-total + 86399999) / 86400000);
         const qint64 rest = total - day * 86400000;
@@ -822,36 +845,74 @@ QVariant Reader::readValue(VK kind)
         const qint32 ms = le<qint32>();
         if (ms < 0 || ms >= 86400000)
             malformed(QStringLiteral("hora inválida"));
+        if constexpr (!Build)
+            return {};
         return QTime::fromMSecsSinceStartOfDay(ms);
     }
     case VK::Ansi: {
         const quint32 n = le<quint32>();
         need(n);
-        const QString s = decodeAnsi(reinterpret_cast<const char *>(m_p + m_pos), n);
+        const qsizetype at = m_pos;
         m_pos += n;
-        return s;
+        if constexpr (!Build)
+            return {};
+        return decodeAnsi(reinterpret_cast<const char *>(m_p + at), n);
     }
-    case VK::Wide:
-        return wide(le<quint32>());
+    case VK::Wide: {
+        const quint32 n = le<quint32>();
+        if constexpr (!Build) {
+            if (n % 2)
+                malformed(QStringLiteral("texto UTF-16 com tamanho ímpar"));
+            need(n);
+            m_pos += n;
+            return {};
+        }
+        return wide(n);
+    }
     case VK::Bytes: {
         const quint32 n = le<quint32>();
         need(n);
-        const QByteArray b(reinterpret_cast<const char *>(m_p + m_pos), n);
+        const qsizetype at = m_pos;
         m_pos += n;
-        return b;
+        if constexpr (!Build)
+            return {};
+        return QByteArray(reinterpret_cast<const char *>(m_p + at), n);
     }
     case VK::Guid: {
         need(16);
         const uchar *g = m_p + m_pos;
+        m_pos += 16;
+        if constexpr (!Build)
+            return {};
         const QUuid id(qFromLittleEndian<quint32>(g), qFromLittleEndian<quint16>(g + 4),
                        qFromLittleEndian<quint16>(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14],
                        g[15]);
-        m_pos += 16;
         return id.toString(QUuid::WithBraces).toUpper();
     }
     }
     return {};
 }
+
+// The rows of a read stream, kept as the stream itself and built one at a time.
+class StoredRows final : public MemRowSource
+{
+public:
+    StoredRows(const QByteArray &data, QList<ReadColumn> columns, RowOffsets offsets)
+        : m_data(data), m_columns(std::move(columns)), m_offsets(std::move(offsets)),
+          m_nullRow(m_columns.size())
+    {}
+    int rowCount() const override { return int(m_offsets.size()); }
+    MemRow row(int index) const override
+    {
+        return Reader(m_data, m_data.size()).buildRow(m_offsets[size_t(index)], m_columns, m_nullRow);
+    }
+
+private:
+    QByteArray m_data;
+    QList<ReadColumn> m_columns;
+    RowOffsets m_offsets;
+    MemRow m_nullRow; // shared by every row without values
+};
 
 // ---- writer
 
@@ -1080,14 +1141,21 @@ QByteArray writeBinaryStorage(const MemTable &table, const QString &name)
 
 void readBinaryStorageInto(const QByteArray &stream, MemTable &table, QString *name)
 {
-    const QByteArray raw = !stream.startsWith("ADBS") && zlibstream::looksCompressed(stream)
-                               ? zlibstream::inflate(stream)
-                               : stream;
-    QList<MemColumn> columns;
-    QList<MemRow> rows;
+    QByteArray raw = !stream.startsWith("ADBS") && zlibstream::looksCompressed(stream)
+                         ? zlibstream::inflate(stream)
+                         : stream;
+    // The table keeps the stream for its rows: bytes we do not own (QByteArray::fromRawData) are copied.
+    if (!raw.data_ptr().isMutable())
+        raw = QByteArray(raw.constData(), raw.size());
+    QList<ReadColumn> columns;
+    RowOffsets rows;
     QString tableName;
     Reader(raw, stream.size()).read(columns, rows, tableName);
-    table.load(columns, std::move(rows));
+    QList<MemColumn> memColumns;
+    memColumns.reserve(columns.size());
+    for (const ReadColumn &c : std::as_const(columns))
+        memColumns.append(c.column);
+    table.load(memColumns, std::make_shared<const StoredRows>(raw, std::move(columns), std::move(rows)));
     if (name)
         *name = tableName;
 }

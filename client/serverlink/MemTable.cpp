@@ -255,11 +255,12 @@ MemTable::MemTable(const MemTable &other) : QObject(nullptr)
 
 MemTable::MemTable(MemTable &&other) noexcept
     : QObject(nullptr), m_columns(std::move(other.m_columns)), m_rows(std::move(other.m_rows)),
-      m_buffer(std::move(other.m_buffer)), m_state(other.m_state), m_current(other.m_current),
-      m_eof(other.m_eof), m_bof(other.m_bof)
+      m_source(std::move(other.m_source)), m_buffer(std::move(other.m_buffer)), m_state(other.m_state),
+      m_current(other.m_current), m_eof(other.m_eof), m_bof(other.m_bof)
 {
     other.m_columns.clear();
     other.m_rows.clear();
+    other.dropSource();
     other.m_state = State::Inactive;
     other.m_current = -1;
     other.m_eof = other.m_bof = true;
@@ -283,6 +284,8 @@ MemTable &MemTable::operator=(MemTable &&other) noexcept
         emit aboutToReset();
         m_columns = std::move(other.m_columns);
         m_rows = std::move(other.m_rows);
+        dropSource();
+        m_source = std::move(other.m_source);
         m_buffer = std::move(other.m_buffer);
         m_state = other.m_state;
         m_current = other.m_current;
@@ -290,6 +293,7 @@ MemTable &MemTable::operator=(MemTable &&other) noexcept
         m_bof = other.m_bof;
         other.m_columns.clear();
         other.m_rows.clear();
+        other.dropSource();
         other.m_state = State::Inactive;
         other.m_current = -1;
         other.m_eof = other.m_bof = true;
@@ -306,6 +310,8 @@ void MemTable::copyFrom(const MemTable &other)
 {
     m_columns = other.m_columns;
     m_rows = other.m_rows;
+    dropSource();
+    m_source = other.m_source; // shared: a source never changes
     m_buffer = other.m_buffer;
     m_state = other.m_state;
     m_current = other.m_current;
@@ -323,6 +329,7 @@ void MemTable::addColumn(const MemColumn &column)
     if (isActive())
         throw ServerError(
             tr("Não é possível acrescentar a coluna '%1' a uma tabela aberta.").arg(column.name));
+    materialize();
     emit aboutToReset();
     m_columns.append(column);
     for (MemRow &row : m_rows)
@@ -483,6 +490,7 @@ void MemTable::appendRow(const MemRow &row)
     stored.reserve(m_columns.size());
     for (int i = 0; i < m_columns.size(); ++i)
         stored.append(i < row.size() ? normalized(row.at(i), m_columns.at(i).type) : QVariant());
+    materialize();
     m_rows.append(std::move(stored));
     const int at = int(m_rows.size()) - 1;
     // An open table that was empty now stands on its first row.
@@ -504,14 +512,47 @@ static QVariant outward(const QVariant &v, FieldType type)
 
 QVariant MemTable::cell(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+    if (row < 0 || row >= storedCount() || column < 0 || column >= m_columns.size())
         return {};
-    return outward(m_rows.at(row).at(column), m_columns.at(column).type);
+    return outward(storedRow(row).at(column), m_columns.at(column).type);
+}
+
+const MemRow &MemTable::storedRow(int row) const
+{
+    if (!m_source)
+        return m_rows.at(row);
+    if (m_cachedRow != row) {
+        m_cachedRow = -1; // stays invalid if building throws
+        m_cached = m_source->row(row);
+        m_cachedRow = row;
+    }
+    return m_cached;
+}
+
+void MemTable::materialize() const
+{
+    if (!m_source)
+        return;
+    const int count = m_source->rowCount();
+    QList<MemRow> rows;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows.append(m_source->row(i));
+    m_rows = std::move(rows);
+    const_cast<MemTable *>(this)->dropSource();
+}
+
+void MemTable::dropSource()
+{
+    m_source.reset();
+    m_cached.clear();
+    m_cachedRow = -1;
 }
 
 void MemTable::load(const QList<MemColumn> &columns, QList<MemRow> rows)
 {
     emit aboutToReset();
+    dropSource();
     m_columns = columns;
     m_rows = std::move(rows);
     // Rows may share one all-null row; only a row of the wrong width is touched (resize would detach).
@@ -530,6 +571,28 @@ void MemTable::load(const QList<MemColumn> &columns, QList<MemRow> rows)
     emit currentChanged(m_current);
 }
 
+void MemTable::load(const QList<MemColumn> &columns, std::shared_ptr<const MemRowSource> source)
+{
+    if (!source) {
+        load(columns, QList<MemRow>());
+        return;
+    }
+    emit aboutToReset();
+    dropSource();
+    m_columns = columns;
+    m_rows.clear();
+    m_source = std::move(source);
+    m_buffer.clear();
+    m_state = State::Browse;
+    const bool empty = storedCount() == 0;
+    m_current = empty ? -1 : 0;
+    m_bof = true;
+    m_eof = empty;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+}
+
 void MemTable::open()
 {
     if (isActive())
@@ -538,9 +601,9 @@ void MemTable::open()
         throw ServerError(tr("A tabela não tem colunas."));
     emit aboutToReset();
     m_state = State::Browse;
-    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_current = isEmpty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.isEmpty();
+    m_eof = isEmpty();
     emit reset();
     emit stateChanged(m_state);
     emit currentChanged(m_current);
@@ -548,10 +611,11 @@ void MemTable::open()
 
 void MemTable::close()
 {
-    if (!isActive() && m_rows.isEmpty())
+    if (!isActive() && isEmpty())
         return;
     emit aboutToReset();
     m_rows.clear();
+    dropSource();
     m_buffer.clear();
     m_state = State::Inactive;
     m_current = -1;
@@ -607,8 +671,8 @@ void MemTable::first()
     if (m_state != State::Browse)
         cancel();
     m_bof = true;
-    m_eof = m_rows.isEmpty();
-    setCurrent(m_rows.isEmpty() ? -1 : 0);
+    m_eof = isEmpty();
+    setCurrent(isEmpty() ? -1 : 0);
 }
 
 void MemTable::last()
@@ -618,8 +682,8 @@ void MemTable::last()
     if (m_state != State::Browse)
         cancel();
     m_eof = true;
-    m_bof = m_rows.isEmpty();
-    setCurrent(int(m_rows.size()) - 1);
+    m_bof = isEmpty();
+    setCurrent(storedCount() - 1);
 }
 
 void MemTable::next()
@@ -629,7 +693,7 @@ void MemTable::next()
     if (m_state != State::Browse)
         post();
     m_bof = false;
-    if (m_current + 1 < m_rows.size())
+    if (m_current + 1 < storedCount())
         setCurrent(m_current + 1);
     else
         m_eof = true;
@@ -641,7 +705,7 @@ void MemTable::prior()
         return;
     if (m_state != State::Browse)
         post();
-    m_eof = m_rows.isEmpty();
+    m_eof = isEmpty();
     if (m_current > 0)
         setCurrent(m_current - 1);
     else
@@ -661,7 +725,7 @@ bool MemTable::bof() const
 void MemTable::setRecNo(int row)
 {
     requireBrowse("setRecNo");
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= storedCount())
         throw ServerError(tr("Linha %1 fora da tabela.").arg(row));
     m_bof = m_eof = false;
     setCurrent(row);
@@ -675,7 +739,7 @@ QVariant MemTable::currentValue(int column) const
         return outward(m_buffer.value(column), m_columns.at(column).type);
     if (m_state == State::Inactive || m_current < 0)
         return {};
-    return outward(m_rows.at(m_current).value(column), m_columns.at(column).type);
+    return outward(storedRow(m_current).value(column), m_columns.at(column).type);
 }
 
 MemField MemTable::fieldByName(const QString &name)
@@ -739,7 +803,7 @@ void MemTable::edit()
         return;
     if (m_current < 0)
         throw ServerError(tr("Não há registro para editar."));
-    m_buffer = m_rows.at(m_current);
+    m_buffer = storedRow(m_current);
     setState(State::Edit);
 }
 
@@ -759,6 +823,8 @@ void MemTable::setValue(int column, const QVariant &value)
 
 void MemTable::post()
 {
+    if (m_state == State::Insert || m_state == State::Edit)
+        materialize();
     if (m_state == State::Insert) {
         m_rows.append(m_buffer);
         m_buffer.clear();
@@ -795,6 +861,7 @@ void MemTable::remove()
     cancel();
     if (m_current < 0)
         throw ServerError(tr("Não há registro para excluir."));
+    materialize();
     const int at = m_current;
     emit rowAboutToBeRemoved(at);
     m_rows.removeAt(at);
@@ -813,6 +880,7 @@ void MemTable::sortBy(const QString &name, Qt::SortOrder order)
     const int column = requireColumn(name);
     requireBrowse("sortBy");
     const FieldType type = m_columns.at(column).type;
+    materialize();
     emit aboutToReset();
     std::stable_sort(m_rows.begin(), m_rows.end(), [&](const MemRow &a, const MemRow &b) {
         const int c = compareValues(a.at(column), b.at(column), type);

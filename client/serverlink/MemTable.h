@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 // Column types of the in-memory table. Values are held as QString (String, Memo), qint32 (Integer),
 // qint64 (LargeInt), double (Float), bool (Boolean), QDate, QTime, QDateTime (wall-clock time as the server
 // wrote it; reads hand it out as local time with the same fields) and QByteArray (Blob); a null value is an
@@ -36,6 +38,16 @@ struct MemColumn
 using MemRow = QList<QVariant>;
 
 class MemTable;
+
+// Rows kept in their stored form and built one at a time when read (a decoded stream). A source checks every
+// row when it is made, so building one never fails.
+class MemRowSource
+{
+public:
+    virtual ~MemRowSource() = default;
+    virtual int rowCount() const = 0;
+    virtual MemRow row(int index) const = 0;
+};
 
 // A handle on one column of a table's current row, as returned by fieldByName.
 class MemField
@@ -92,12 +104,20 @@ public:
     // Appends a row at the end without touching the state or the position; values are converted to the
     // columns' types (throws ServerError when one cannot be).
     void appendRow(const MemRow &row);
-    // Stored rows, for codecs (date-times here carry UTC spec; cell() gives them as local time).
-    const QList<MemRow> &rows() const { return m_rows; }
-    int rowCount() const { return int(m_rows.size()); }
+    // Stored rows, for codecs (date-times here carry UTC spec; cell() gives them as local time). Rows still
+    // held by a row source are built here, all at once.
+    const QList<MemRow> &rows() const
+    {
+        materialize();
+        return m_rows;
+    }
+    int rowCount() const { return storedCount(); }
     QVariant cell(int row, int column) const;
     // Replaces columns and rows at once (a loaded result) and leaves the table open on the first row.
     void load(const QList<MemColumn> &columns, QList<MemRow> rows);
+    // The same from a row source: each row is built when first read; rows() or any change of the rows
+    // builds them all.
+    void load(const QList<MemColumn> &columns, std::shared_ptr<const MemRowSource> source);
 
     // Opening and closing. close() discards the rows but keeps the columns; clear() drops both.
     void open();
@@ -113,7 +133,7 @@ public:
     void prior();
     bool eof() const;
     bool bof() const;
-    bool isEmpty() const { return m_rows.isEmpty(); }
+    bool isEmpty() const { return storedCount() == 0; }
     int recNo() const { return m_current; } // 0-based, -1 when there is no current row
     void setRecNo(int row);
 
@@ -164,9 +184,18 @@ private:
     void setState(State state);
     void setCurrent(int row);
     void copyFrom(const MemTable &other);
+    int storedCount() const { return m_source ? m_source->rowCount() : int(m_rows.size()); }
+    // One stored row; from a source it is built into a one-row cache, valid until the next call.
+    const MemRow &storedRow(int row) const;
+    void materialize() const;
+    void dropSource();
 
     QList<MemColumn> m_columns;
-    QList<MemRow> m_rows;
+    // Rows come either from m_rows or, until materialize() builds them into m_rows, from m_source.
+    mutable QList<MemRow> m_rows;
+    mutable std::shared_ptr<const MemRowSource> m_source;
+    mutable MemRow m_cached;
+    mutable int m_cachedRow = -1;
     MemRow m_buffer;
     State m_state = State::Inactive;
     int m_current = -1;

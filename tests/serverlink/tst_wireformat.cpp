@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QByteArray fixture(const char *name)
@@ -264,6 +267,19 @@ private slots:
         QTest::newRow("zlib truncated") << fixture("clinics.adbs.z").left(100);
         // Kilobytes that would expand into a hundred million cells: refused long before.
         QTest::newRow("rows out of proportion to the input") << fixture("wide-bomb.adbs.z");
+        // Bad values in rows past the first are refused when the stream is read, not when the row is.
+        const QByteArray every = writeBinaryStorage(everyType(), QStringLiteral("T"));
+        QByteArray oddText = every;
+        const qsizetype x = every.indexOf(QByteArray("\x00\x00\x02\x00\x00\x00x\x00", 8));
+        QVERIFY(x > 0);
+        oddText[x + 2] = 3; // the last row's "x" with an odd UTF-16 length
+        QTest::newRow("odd UTF-16 length in the last row") << oddText;
+        QByteArray badTime = every;
+        const qsizetype t = every.indexOf(QByteArray("\xff\x5b\x26\x05", 4)); // 23:59:59.999
+        QVERIFY(t > 0);
+        badTime[t] = 0;
+        badTime[t + 1] = 0x5c; // 24:00:00.000
+        QTest::newRow("time past midnight") << badTime;
     }
 
     void malformedBinaryThrows()
@@ -380,6 +396,95 @@ private slots:
         const QByteArray bomb = zlibstream::compress(QByteArray(8 << 20, '\0'));
         QVERIFY_THROWS_EXCEPTION(ServerError, zlibstream::inflate(bomb, 1 << 20));
         QCOMPARE(zlibstream::inflate(bomb).size(), qsizetype(8 << 20));
+    }
+
+    // A read stream keeps its rows stored until they are needed; every operation must see the same table as
+    // one loaded with built rows.
+    void decodedTableActsAsALoadedOne_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *op : {"read", "edit second row", "edit then cancel", "append", "append row",
+                               "remove second row", "sort", "last and prior", "edit a copy", "rows",
+                               "close and add a column", "assign from another"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+
+    void decodedTableActsAsALoadedOne()
+    {
+        QFETCH(QString, operation);
+        const QByteArray stream = zlibstream::compress(writeBinaryStorage(everyType(), QStringLiteral("T")));
+        MemTable decoded = readBinaryStorage(stream);
+        const MemTable built = readBinaryStorage(stream);
+        MemTable loaded;
+        loaded.load(built.columns(), built.rows());
+        const auto apply = [&](MemTable &t) {
+            const QString nome = QStringLiteral("NOME");
+            if (operation == QLatin1String("edit second row")) {
+                t.next();
+                QCOMPARE(t.asString(nome), QString());
+                t.edit();
+                t.setValue(nome, QStringLiteral("novo"));
+                t.post();
+            } else if (operation == QLatin1String("edit then cancel")) {
+                t.edit();
+                t.setValue(nome, QStringLiteral("novo"));
+                t.cancel();
+            } else if (operation == QLatin1String("append")) {
+                t.append();
+                t.setValue(QStringLiteral("CODIGO"), 7);
+                t.post();
+            } else if (operation == QLatin1String("append row")) {
+                t.appendRow({QStringLiteral("fim"), 8});
+            } else if (operation == QLatin1String("remove second row")) {
+                t.next();
+                t.remove();
+            } else if (operation == QLatin1String("sort")) {
+                t.sortBy(QStringLiteral("CODIGO"), Qt::DescendingOrder);
+            } else if (operation == QLatin1String("last and prior")) {
+                t.last();
+                t.prior();
+            } else if (operation == QLatin1String("edit a copy")) {
+                MemTable copy(t);
+                copy.edit();
+                copy.setValue(nome, QStringLiteral("só na cópia"));
+                copy.post();
+                QCOMPARE(copy.asString(nome), QStringLiteral("só na cópia"));
+            } else if (operation == QLatin1String("rows")) {
+                QCOMPARE(t.rows().size(), qsizetype(4));
+                QCOMPARE(t.rows().at(0).size(), qsizetype(10));
+            } else if (operation == QLatin1String("close and add a column")) {
+                t.close();
+                t.addColumn(QStringLiteral("EXTRA"), FieldType::Integer);
+                t.open();
+            } else if (operation == QLatin1String("assign from another")) {
+                MemTable other = readBinaryStorage(stream);
+                other.next();
+                t = other;
+            }
+        };
+        apply(decoded);
+        if (QTest::currentTestFailed())
+            return;
+        apply(loaded);
+        compareTables(loaded, decoded);
+        QCOMPARE(decoded.recNo(), loaded.recNo());
+        QCOMPARE(decoded.eof(), loaded.eof());
+        QCOMPARE(decoded.bof(), loaded.bof());
+        QCOMPARE(decoded.state(), loaded.state());
+        for (int c = 0; c < decoded.columnCount(); ++c)
+            QCOMPARE(decoded.currentValue(c), loaded.currentValue(c));
+    }
+
+    void decodedTableOutlivesBytesItDoesNotOwn()
+    {
+        const QByteArray stream = writeBinaryStorage(everyType(), QStringLiteral("T"));
+        MemTable t;
+        {
+            std::vector<char> bytes(stream.begin(), stream.end());
+            t = readBinaryStorage(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+            std::fill(bytes.begin(), bytes.end(), '\0');
+        }
+        compareTables(everyType(), t);
     }
 
     void tableReadsByCaseInsensitiveNameAndConverts()
