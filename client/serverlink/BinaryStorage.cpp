@@ -416,6 +416,18 @@ private:
             malformed(QStringLiteral("objetos aninhados demais"));
         return dictName(u8());
     }
+    // beginObject() for a "Row", comparing the name by index.
+    void beginRow()
+    {
+        if (u8() != kBegin)
+            malformed(QStringLiteral("objeto esperado na posição %1").arg(m_pos - 1));
+        if (++m_depth > 8)
+            malformed(QStringLiteral("objetos aninhados demais"));
+        const quint8 name = u8();
+        checkName(name);
+        if (!m_isRow[name])
+            malformed(QStringLiteral("objeto \"Row\" esperado"));
+    }
     void endObject()
     {
         if (u8() != kEnd)
@@ -431,8 +443,14 @@ private:
     void readColumn(QList<ReadColumn> &columns);
     void readRow(const QList<ReadColumn> &columns, RowOffsets &rows);
     bool checkRowVersion(const QList<ReadColumn> &columns);
-    // Build false: checks the value and steps over it exactly as building it would, making nothing.
-    template <bool Build> QVariant readValue(VK kind);
+    QVariant readValue(VK kind);
+    // Checks a value and steps over it with the same checks as readValue, making nothing.
+    void checkValue(VK kind);
+    void skip(qsizetype n)
+    {
+        need(n);
+        m_pos += n;
+    }
 
     const QByteArray &m_data;
     const uchar *m_p;
@@ -447,6 +465,7 @@ private:
         int original, current, proposed, rowId, rowState, rowPriorState, rsDeleted;
     } m_row{};
     qint64 m_cellBudget;
+    std::array<bool, 256> m_isRow{}; // per object name index: the name is "Row"
 };
 
 void Reader::loadDictionary(qsizetype offset)
@@ -464,6 +483,8 @@ void Reader::loadDictionary(qsizetype offset)
     m_row = RowNames{indexOf("Original"),        indexOf("Current"),         indexOf("Proposed"),
                      indexOf(kRowProps[0].name), indexOf(kRowProps[1].name), indexOf(kRowProps[2].name),
                      indexOf("rsDeleted")};
+    for (qsizetype i = 0; i < std::min<qsizetype>(m_dict.size(), 256); ++i)
+        m_isRow[size_t(i)] = m_dict.at(i) == QLatin1String("Row");
 }
 
 void Reader::read(QList<ReadColumn> &columns, RowOffsets &rows, QString &name)
@@ -609,8 +630,7 @@ void Reader::readTable(QList<ReadColumn> &columns, RowOffsets &rows, QString &na
             readEmptyObject(child);
         } else if (child == QLatin1String("RowList")) {
             while (!atEnd()) {
-                if (beginObject() != QLatin1String("Row"))
-                    malformed(QStringLiteral("objeto \"Row\" esperado"));
+                beginRow();
                 readRow(readColumns, readRows);
             }
             endObject();
@@ -721,7 +741,7 @@ bool Reader::checkRowVersion(const QList<ReadColumn> &columns)
                 malformed(QStringLiteral("linhas demais para o tamanho dos dados"));
             values = true;
         }
-        readValue<false>(defs[index].kind);
+        checkValue(defs[index].kind);
     }
     endObject();
     return values;
@@ -738,12 +758,12 @@ MemRow Reader::buildRow(qsizetype offset, const QList<ReadColumn> &columns, cons
     const ReadColumn *defs = columns.constData();
     while (!atEnd()) {
         const quint16 index = le<quint16>();
-        cells[index] = readValue<true>(defs[index].kind);
+        cells[index] = readValue(defs[index].kind);
     }
     return row;
 }
 
-template <bool Build> QVariant Reader::readValue(VK kind)
+QVariant Reader::readValue(VK kind)
 {
     switch (kind) {
     case VK::Boolean:
@@ -801,15 +821,11 @@ template <bool Build> QVariant Reader::readValue(VK kind)
             const int digit = i % 2 ? byte & 0x0F : byte >> 4;
             if (digit > 9)
                 malformed(QStringLiteral("dígito BCD inválido"));
-            if constexpr (Build) {
-                if (i == precision - scale)
-                    digits.append(QLatin1Char('.'));
-                digits.append(QLatin1Char(char('0' + digit)));
-            }
+            if (i == precision - scale)
+                digits.append(QLatin1Char('.'));
+            digits.append(QLatin1Char(char('0' + digit)));
         }
         m_pos += n;
-        if constexpr (!Build)
-            return {};
         if (digits.isEmpty() || digits.startsWith(QLatin1Char('.')))
             digits.prepend(QLatin1Char('0'));
         const double v = digits.toDouble();
@@ -819,8 +835,6 @@ template <bool Build> QVariant Reader::readValue(VK kind)
         const double ms = f64();
         if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
             malformed(QStringLiteral("data e hora fora do intervalo"));
-        if constexpr (!Build)
-            return {};
         const auto total = qint64(std::llround(ms));
         const qint64 day = total >= 0 ? total / 86400000 : -((-total + 86399999) / 86400000);
         const qint64 rest = total - day * 86400000;
@@ -845,52 +859,101 @@ template <bool Build> QVariant Reader::readValue(VK kind)
         const qint32 ms = le<qint32>();
         if (ms < 0 || ms >= 86400000)
             malformed(QStringLiteral("hora inválida"));
-        if constexpr (!Build)
-            return {};
         return QTime::fromMSecsSinceStartOfDay(ms);
     }
     case VK::Ansi: {
         const quint32 n = le<quint32>();
         need(n);
-        const qsizetype at = m_pos;
+        const QString s = decodeAnsi(reinterpret_cast<const char *>(m_p + m_pos), n);
         m_pos += n;
-        if constexpr (!Build)
-            return {};
-        return decodeAnsi(reinterpret_cast<const char *>(m_p + at), n);
+        return s;
     }
-    case VK::Wide: {
-        const quint32 n = le<quint32>();
-        if constexpr (!Build) {
-            if (n % 2)
-                malformed(QStringLiteral("texto UTF-16 com tamanho ímpar"));
-            need(n);
-            m_pos += n;
-            return {};
-        }
-        return wide(n);
-    }
+    case VK::Wide:
+        return wide(le<quint32>());
     case VK::Bytes: {
         const quint32 n = le<quint32>();
         need(n);
-        const qsizetype at = m_pos;
+        const QByteArray b(reinterpret_cast<const char *>(m_p + m_pos), n);
         m_pos += n;
-        if constexpr (!Build)
-            return {};
-        return QByteArray(reinterpret_cast<const char *>(m_p + at), n);
+        return b;
     }
     case VK::Guid: {
         need(16);
         const uchar *g = m_p + m_pos;
-        m_pos += 16;
-        if constexpr (!Build)
-            return {};
         const QUuid id(qFromLittleEndian<quint32>(g), qFromLittleEndian<quint16>(g + 4),
                        qFromLittleEndian<quint16>(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14],
                        g[15]);
+        m_pos += 16;
         return id.toString(QUuid::WithBraces).toUpper();
     }
     }
     return {};
+}
+
+void Reader::checkValue(VK kind)
+{
+    switch (kind) {
+    case VK::SByte:
+    case VK::Byte:
+        skip(1);
+        return;
+    case VK::Boolean:
+    case VK::Int16:
+    case VK::UInt16:
+        skip(2);
+        return;
+    case VK::Int32:
+    case VK::UInt32:
+    case VK::Single:
+        skip(4);
+        return;
+    case VK::Int64:
+    case VK::Double:
+    case VK::Currency:
+        skip(8);
+        return;
+    case VK::Extended:
+        skip(10);
+        return;
+    case VK::Guid:
+        skip(16);
+        return;
+    case VK::UInt64:
+        if (le<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+            malformed(QStringLiteral("inteiro sem sinal grande demais"));
+        return;
+    case VK::DateTime: {
+        const double ms = f64();
+        if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
+            malformed(QStringLiteral("data e hora fora do intervalo"));
+        return;
+    }
+    case VK::Date:
+        if (!dateFromDayNumber(le<qint32>()).isValid())
+            malformed(QStringLiteral("data inválida"));
+        return;
+    case VK::Time: {
+        const qint32 ms = le<qint32>();
+        if (ms < 0 || ms >= 86400000)
+            malformed(QStringLiteral("hora inválida"));
+        return;
+    }
+    case VK::Wide: {
+        const quint32 n = le<quint32>();
+        if (n % 2)
+            malformed(QStringLiteral("texto UTF-16 com tamanho ímpar"));
+        skip(n);
+        return;
+    }
+    case VK::Ansi:
+    case VK::Bytes:
+        skip(le<quint32>());
+        return;
+    case VK::Bcd:
+    case VK::DateTimeStamp:
+        readValue(kind); // rare: checked by building
+        return;
+    }
 }
 
 // The rows of a read stream, kept as the stream itself and built one at a time.
