@@ -2,6 +2,8 @@
 
 #include "ServerError.h"
 
+#include <cstring>
+
 namespace jsontree {
 
 namespace {
@@ -212,6 +214,19 @@ private:
         while (true) {
             // Copy a run without escapes at once.
             const char *run = m_p;
+            // Eight bytes at a time while none is a quote, a backslash or a control character (a long
+            // Base64 payload is almost all such bytes).
+            while (m_end - m_p >= 8) {
+                quint64 v;
+                std::memcpy(&v, m_p, 8);
+                constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+                const quint64 quote = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
+                const quint64 special =
+                    ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((v - ones * 0x20) & ~v);
+                if (special & highs)
+                    break;
+                m_p += 8;
+            }
             while (m_p != m_end && *m_p != '"' && *m_p != '\\' && quint8(*m_p) >= 0x20)
                 ++m_p;
             out.append(run, m_p - run);

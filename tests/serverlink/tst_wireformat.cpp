@@ -1,5 +1,6 @@
 #include "BinaryStorage.h"
 #include "DataSetList.h"
+#include "JsonTree.h"
 #include "MemTable.h"
 #include "ServerError.h"
 #include "Zlib.h"
@@ -183,6 +184,38 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(ServerError, fromBase64Lines(text));
             QVERIFY_THROWS_EXCEPTION(ServerError, fromBase64Lines(QByteArrayView(utf8)));
         }
+    }
+
+    // The reader scans text eight bytes at a time: an escape or a bad byte at any offset must still be seen.
+    void jsonStringsWithAnEscapeAtEveryOffset_data()
+    {
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<QByteArray>("text"); // what the piece reads as; empty: the string is invalid
+        QTest::newRow("escaped quote") << QByteArray("\\\"") << QByteArray("\"");
+        QTest::newRow("escaped backslash") << QByteArray("\\\\") << QByteArray("\\");
+        QTest::newRow("escaped CR LF") << QByteArray("\\r\\n") << QByteArray("\r\n");
+        QTest::newRow("unicode escape") << QByteArray("\\u00e9") << QByteArray("\xc3\xa9");
+        QTest::newRow("UTF-8 as is") << QByteArray("\xc3\xa7") << QByteArray("\xc3\xa7");
+        QTest::newRow("raw line feed") << QByteArray("\n") << QByteArray();
+        QTest::newRow("raw control 0x1f") << QByteArray("\x1f") << QByteArray();
+    }
+
+    void jsonStringsWithAnEscapeAtEveryOffset()
+    {
+        QFETCH(QByteArray, piece);
+        QFETCH(QByteArray, text);
+        const QByteArray filler("QUJDREVGR0hJSktMTU5PUFFS");
+        for (int at = 0; at <= 17; ++at) {
+            const QByteArray json = "{\"k\":\"" + filler.left(at) + piece + filler + "\"}";
+            if (text.isEmpty()) {
+                QVERIFY_THROWS_EXCEPTION(ServerError, jsontree::parse(json));
+                continue;
+            }
+            const jsontree::Node root = jsontree::parse(json);
+            QCOMPARE(root.member("k")->text, filler.left(at) + text + filler);
+        }
+        // An unterminated string whose end falls inside an eight-byte step.
+        QVERIFY_THROWS_EXCEPTION(ServerError, jsontree::parse("\"" + filler + "AB"));
     }
 
     void compressedStringIsZlibNotGzip()
