@@ -17,6 +17,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr int kRows = 50000;
@@ -93,6 +97,19 @@ void BM_DecodeReplyEveryRow(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
+// Building the value lists of every row of an already read table (the table is copied: copies share the
+// stored rows, and the copy's rows are built and freed).
+void BM_BuildEveryRow(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const DataSetList list = readDataSetListDocument(f.reply);
+    for (auto _ : state) {
+        const MemTable copy = list.first().table;
+        benchmark::DoNotOptimize(copy.rows().size());
+    }
+    state.SetBytesProcessed(state.iterations() * f.decompressed);
+}
+
 void BM_BinaryStreamOnly(benchmark::State &state)
 {
     const Fixture &f = fixture();
@@ -106,6 +123,7 @@ BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryStreamOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReplyEveryRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildEveryRow)->Unit(benchmark::kMillisecond);
 
 template <typename F> double bestMs(F &&f, int runs)
 {
@@ -167,18 +185,29 @@ void peakMemory()
 {
     const Fixture &f = fixture();
     // Peak memory of one decode: reset the high-water mark, decode, compare with the resident size before.
+#ifdef __GLIBC__
+    // Hand the fixture's freed heap back first, or the decode reuses resident pages and shows no growth.
+    malloc_trim(0);
+#endif
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
         clear.close();
         const long before = statusKb("VmRSS:");
+        long rowsPeak = 0;
         {
             DataSetList list = readDataSetListDocument(f.reply);
             benchmark::DoNotOptimize(list.first().table.rowCount());
+            const long peak = statusKb("VmHWM:");
+            const double extra = double(peak - before) * 1024.0;
+            std::printf("peak memory of one decode: %.1f MB above the input = %.2f x the decompressed size\n",
+                        extra / 1e6, extra / double(f.decompressed));
+            // Then every row built as value lists (rows(), or any change to the table).
+            benchmark::DoNotOptimize(list.first().table.rows().size());
+            rowsPeak = statusKb("VmHWM:");
         }
-        const long peak = statusKb("VmHWM:");
-        const double extra = double(peak - before) * 1024.0;
-        std::printf("peak memory of one decode: %.1f MB above the input = %.2f x the decompressed size\n",
-                    extra / 1e6, extra / double(f.decompressed));
+        const double extra = double(rowsPeak - before) * 1024.0;
+        std::printf("peak memory with every row built: %.1f MB = %.2f x the decompressed size\n", extra / 1e6,
+                    extra / double(f.decompressed));
     } else {
         std::printf("peak memory: /proc/self/clear_refs not available\n");
     }

@@ -969,6 +969,12 @@ public:
     {
         return Reader(m_data, m_data.size()).buildRow(m_offsets[size_t(index)], m_columns, m_nullRow);
     }
+    void appendAll(QList<MemRow> &out) const override
+    {
+        Reader reader(m_data, m_data.size());
+        for (const qsizetype offset : m_offsets)
+            out.append(reader.buildRow(offset, m_columns, m_nullRow));
+    }
 
 private:
     QByteArray m_data;

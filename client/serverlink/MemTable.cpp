@@ -533,11 +533,9 @@ void MemTable::materialize() const
 {
     if (!m_source)
         return;
-    const int count = m_source->rowCount();
     QList<MemRow> rows;
-    rows.reserve(count);
-    for (int i = 0; i < count; ++i)
-        rows.append(m_source->row(i));
+    rows.reserve(m_source->rowCount());
+    m_source->appendAll(rows);
     m_rows = std::move(rows);
     const_cast<MemTable *>(this)->dropSource();
 }

@@ -47,6 +47,12 @@ public:
     virtual ~MemRowSource() = default;
     virtual int rowCount() const = 0;
     virtual MemRow row(int index) const = 0;
+    // Every row in order, appended to out.
+    virtual void appendAll(QList<MemRow> &out) const
+    {
+        for (int i = 0, n = rowCount(); i < n; ++i)
+            out.append(row(i));
+    }
 };
 
 // A handle on one column of a table's current row, as returned by fieldByName.
