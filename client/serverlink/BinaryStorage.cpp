@@ -26,7 +26,7 @@ constexpr quint16 kMinVersion = 5; // enumerations are written by name from vers
 constexpr quint16 kMaxVersion = 16;
 constexpr int kMaxColumns = 254; // a column index whose low byte is 0xFE would read as the end of a row
 
-[[noreturn]] void malformed(const QString &why)
+[[noreturn]] Q_DECL_COLD_FUNCTION void malformed(const QString &why)
 {
     throw ServerError(QStringLiteral("Fluxo de dados binário inválido: %1").arg(why));
 }
@@ -341,8 +341,13 @@ private:
     // Bounds-checked primitive reads.
     void need(qsizetype n) const
     {
-        if (n < 0 || m_pos + n > m_end)
-            malformed(QStringLiteral("fim inesperado dos dados na posição %1").arg(m_pos));
+        if (n < 0 || m_pos + n > m_end) [[unlikely]]
+            truncated();
+    }
+    // Out of line, so the checks above stay small enough to inline on the hot path.
+    [[noreturn]] Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void truncated() const
+    {
+        malformed(QStringLiteral("fim inesperado dos dados na posição %1").arg(m_pos));
     }
     quint8 u8()
     {
