@@ -211,6 +211,10 @@ private:
     {
         ++m_p;
         QByteArray out;
+        // The next quote bounds the text from above when there are no escapes, which is the large case: one
+        // allocation instead of a growing buffer.
+        if (const void *quote = std::memchr(m_p, '"', size_t(m_end - m_p)))
+            out.reserve(static_cast<const char *>(quote) - m_p);
         while (true) {
             // Copy a run without escapes at once.
             const char *run = m_p;

@@ -508,6 +508,40 @@ private slots:
             QCOMPARE(decoded.currentValue(c), loaded.currentValue(c));
     }
 
+    // Reading checks what building a row later relies on: a stream either fails to read or every row builds.
+    // Every byte of the fixture and of a stream with every type, changed three ways, one at a time.
+    void changedStreamFailsToReadOrBuildsEveryRow_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::newRow("fixture") << fixture("clinics.adbs");
+        QTest::newRow("every type") << writeBinaryStorage(everyType(), QStringLiteral("T"));
+    }
+
+    void changedStreamFailsToReadOrBuildsEveryRow()
+    {
+        QFETCH(QByteArray, stream);
+        int read = 0;
+        for (qsizetype at = 0; at < stream.size(); ++at) {
+            for (const quint8 change : {quint8(0x01), quint8(0x80), quint8(0xFF)}) {
+                QByteArray bytes = stream;
+                bytes[at] = char(quint8(bytes.at(at)) ^ change);
+                MemTable t;
+                try {
+                    t = readBinaryStorage(bytes);
+                } catch (const ServerError &) {
+                    continue;
+                }
+                ++read;
+                for (int r = 0; r < t.rowCount(); ++r) {
+                    for (int c = 0; c < t.columnCount(); ++c)
+                        (void)t.cell(r, c);
+                }
+                QCOMPARE(t.rows().size(), qsizetype(t.rowCount()));
+            }
+        }
+        QVERIFY(read > 0); // some changes (values, flags) still read
+    }
+
     void decodedTableOutlivesBytesItDoesNotOwn()
     {
         const QByteArray stream = writeBinaryStorage(everyType(), QStringLiteral("T"));
