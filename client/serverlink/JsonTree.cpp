@@ -2,6 +2,7 @@
 
 #include "ServerError.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace jsontree {
@@ -187,34 +188,72 @@ private:
         return v;
     }
 
-    static void appendUtf8(QByteArray &out, char32_t c)
+    // Output of string(): writes through a pointer into a buffer sized up front, growing only when escapes
+    // were not in the estimate (QByteArray::append per piece costs a call and checks each time).
+    class Out
     {
-        if (c < 0x80) {
-            out.append(char(c));
-        } else if (c < 0x800) {
-            out.append(char(0xC0 | (c >> 6)));
-            out.append(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.append(char(0xE0 | (c >> 12)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
-        } else {
-            out.append(char(0xF0 | (c >> 18)));
-            out.append(char(0x80 | ((c >> 12) & 0x3F)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
+    public:
+        explicit Out(qsizetype estimate) : m_buf(std::max<qsizetype>(estimate, 16), Qt::Uninitialized)
+        {
+            m_o = m_buf.data();
         }
-    }
+        void room(qsizetype n)
+        {
+            const qsizetype used = m_o - m_buf.constData();
+            if (m_buf.size() - used >= n)
+                return;
+            m_buf.resize(std::max(used + n, m_buf.size() * 2));
+            m_o = m_buf.data() + used;
+        }
+        void put(const char *p, qsizetype n)
+        {
+            room(n);
+            std::memcpy(m_o, p, size_t(n));
+            m_o += n;
+        }
+        void put(char c)
+        {
+            room(1);
+            *m_o++ = c;
+        }
+        void putUtf8(char32_t c)
+        {
+            room(4);
+            if (c < 0x80) {
+                *m_o++ = char(c);
+            } else if (c < 0x800) {
+                *m_o++ = char(0xC0 | (c >> 6));
+                *m_o++ = char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                *m_o++ = char(0xE0 | (c >> 12));
+                *m_o++ = char(0x80 | ((c >> 6) & 0x3F));
+                *m_o++ = char(0x80 | (c & 0x3F));
+            } else {
+                *m_o++ = char(0xF0 | (c >> 18));
+                *m_o++ = char(0x80 | ((c >> 12) & 0x3F));
+                *m_o++ = char(0x80 | ((c >> 6) & 0x3F));
+                *m_o++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        QByteArray take()
+        {
+            m_buf.truncate(m_o - m_buf.constData());
+            return std::move(m_buf);
+        }
+
+    private:
+        QByteArray m_buf;
+        char *m_o;
+    };
 
     // At the opening quote; returns the unescaped UTF-8 text.
     QByteArray string()
     {
         ++m_p;
-        QByteArray out;
-        // The next quote bounds the text from above when there are no escapes, which is the large case: one
-        // allocation instead of a growing buffer.
-        if (const void *quote = std::memchr(m_p, '"', size_t(m_end - m_p)))
-            out.reserve(static_cast<const char *>(quote) - m_p);
+        // Up to the next quote is the whole text when there are no escapes, the large case; escapes only
+        // shorten it.
+        const void *quote = std::memchr(m_p, '"', size_t(m_end - m_p));
+        Out out(quote ? static_cast<const char *>(quote) - m_p : 0);
         while (true) {
             // Copy a run without escapes at once.
             const char *run = m_p;
@@ -224,49 +263,49 @@ private:
                 quint64 v;
                 std::memcpy(&v, m_p, 8);
                 constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-                const quint64 quote = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
+                const quint64 q = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
                 const quint64 special =
-                    ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((v - ones * 0x20) & ~v);
+                    ((q - ones) & ~q) | ((backslash - ones) & ~backslash) | ((v - ones * 0x20) & ~v);
                 if (special & highs)
                     break;
                 m_p += 8;
             }
             while (m_p != m_end && *m_p != '"' && *m_p != '\\' && quint8(*m_p) >= 0x20)
                 ++m_p;
-            out.append(run, m_p - run);
+            out.put(run, m_p - run);
             if (m_p == m_end)
                 fail("texto sem fim");
             const char c = *m_p++;
             if (c == '"')
-                return out;
+                return out.take();
             if (c != '\\')
                 fail("caractere de controle em texto");
             if (m_p == m_end)
                 fail("escape incompleto");
             switch (*m_p++) {
             case '"':
-                out.append('"');
+                out.put('"');
                 break;
             case '\\':
-                out.append('\\');
+                out.put('\\');
                 break;
             case '/':
-                out.append('/');
+                out.put('/');
                 break;
             case 'b':
-                out.append('\b');
+                out.put('\b');
                 break;
             case 'f':
-                out.append('\f');
+                out.put('\f');
                 break;
             case 'n':
-                out.append('\n');
+                out.put('\n');
                 break;
             case 'r':
-                out.append('\r');
+                out.put('\r');
                 break;
             case 't':
-                out.append('\t');
+                out.put('\t');
                 break;
             case 'u': {
                 char32_t cp = hex4();
@@ -281,7 +320,7 @@ private:
                 }
                 if (cp >= 0xD800 && cp < 0xE000)
                     cp = 0xFFFD; // a lone surrogate
-                appendUtf8(out, cp);
+                out.putUtf8(cp);
                 break;
             }
             default:
