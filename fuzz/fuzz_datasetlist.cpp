@@ -11,8 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
         const DataSetList list = readDataSetListDocument(bytes);
-        for (const NamedTable &set : list)
-            (void)set.table.rowCount();
+        // Build every value: rows are checked when read and built on demand, and both must agree.
+        for (const NamedTable &set : list) {
+            for (int r = 0; r < set.table.rowCount(); ++r) {
+                for (int c = 0; c < set.table.columnCount(); ++c)
+                    (void)set.table.cell(r, c);
+            }
+        }
     } catch (const ServerError &) {
     }
     try {

@@ -63,7 +63,10 @@ void ExecutaConsulta(const QString &sql, MemTable &table)
         if (list->isEmpty())
             throw ServerError(QStringLiteral("O servidor devolveu uma lista sem data sets."));
         const MemTable &first = list->first().table;
-        table.load(first.columns(), first.rows());
+        // Shares the stored rows: they are built as the caller reads them.
+        table = first;
+        if (table.isActive())
+            table.first();
     } catch (const ServerError &e) {
         table.clear();
         MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) + e.message(), MsgErro);
