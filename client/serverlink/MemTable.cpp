@@ -436,7 +436,7 @@ QVariant MemTable::normalized(const QVariant &value, FieldType type)
             dt = v.toDateTime();
         if (!dt.isValid())
             conversionError(value, type);
-        // Held without a zone (UTC spec, same fields): no time-zone lookups when loading thousands of rows.
+        // Held without a zone (as Qt::UTC, same fields): no time-zone lookups when loading thousands of rows.
         return QVariant(QDateTime(dt.date(), dt.time(), Qt::UTC));
     }
     case FieldType::Blob:
@@ -501,7 +501,7 @@ void MemTable::appendRow(const MemRow &row)
     emit rowInserted(at);
 }
 
-// Date-times are held with UTC spec and handed out as local wall-clock time with the same fields.
+// Date-times are held as Qt::UTC and handed out as local wall-clock time with the same fields.
 static QVariant outward(const QVariant &v, FieldType type)
 {
     if (type != FieldType::DateTime || !v.isValid())

@@ -110,8 +110,8 @@ public:
     // Appends a row at the end without touching the state or the position; values are converted to the
     // columns' types (throws ServerError when one cannot be).
     void appendRow(const MemRow &row);
-    // Stored rows, for codecs (date-times here carry UTC spec; cell() gives them as local time). Rows still
-    // held by a row source are built here, all at once.
+    // Stored rows, for codecs (date-times here are held as Qt::UTC; cell() gives them as local time). Rows
+    // still held by a row source are built here, all at once.
     const QList<MemRow> &rows() const
     {
         materialize();
