@@ -27,20 +27,6 @@ namespace {
 const QString selecione = QStringLiteral("Selecione...");
 const QString semCodigo = QStringLiteral("00000000");
 
-QString textoDaFalha(const std::exception &erro)
-{
-    if (const auto *servidor = dynamic_cast<const ServerError *>(&erro))
-        return servidor->message();
-    return QString::fromUtf8(erro.what());
-}
-
-TSMClient *proxy()
-{
-    if (!ClientModule1())
-        throw ServerError(QStringLiteral("O módulo de conexão não foi criado."));
-    return ClientModule1()->SMClient();
-}
-
 bool ehEnter(const QEvent *evento)
 {
     const int tecla = static_cast<const QKeyEvent *>(evento)->key();
@@ -322,7 +308,7 @@ void TFAutorizacaoSP::EcodForExit()
     try {
         etapaFornecedor();
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu um erro ") + textoDaFalha(erro), MsgInformacao);
+        MostraMensagem(QStringLiteral("Ocorreu um erro ") + TextoDoErro(erro), MsgInformacao);
     }
 }
 
@@ -386,7 +372,7 @@ void TFAutorizacaoSP::EcartaoExit()
     try {
         etapaCartao();
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13) + textoDaFalha(erro),
+        MostraMensagem(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13) + TextoDoErro(erro),
                        MsgAlerta);
     }
 }
@@ -433,9 +419,9 @@ void TFAutorizacaoSP::etapaCartao()
         Lusuario->setText(t.asString(QStringLiteral("NOME")).toUpper());
     }
 
-    const QString resposta =
-        proxy()->Exec_Autoriza_Solavi(EcodFor->text(), QString::number(estadoLogin().CodUsuario), cartao,
-                                      QStringLiteral("-88"), QStringLiteral("1"), QString());
+    const QString resposta = SMClientDoModulo()->Exec_Autoriza_Solavi(
+        EcodFor->text(), QString::number(estadoLogin().CodUsuario), cartao, QStringLiteral("-88"),
+        QStringLiteral("1"), QString());
     if (resposta != QStringLiteral("00")) {
         MostraMensagem(resposta, MsgAlerta);
         return;
@@ -457,7 +443,7 @@ void TFAutorizacaoSP::bOKClick()
     try {
         autoriza();
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13) + textoDaFalha(erro),
+        MostraMensagem(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13) + TextoDoErro(erro),
                        MsgAlerta);
     }
 }
@@ -493,9 +479,9 @@ void TFAutorizacaoSP::autoriza()
     bOK->setEnabled(false);
     const QString mensagem =
         MontaMensagem(valorDaLista(Eprocedimento), valorDaLista(Emedico), xDependente, digitos);
-    xRetorno =
-        proxy()->Exec_Autoriza_Solavi(EcodFor->text(), QString::number(estadoLogin().CodUsuario),
-                                      valorCartao(), QStringLiteral("0"), QStringLiteral("1"), mensagem);
+    xRetorno = SMClientDoModulo()->Exec_Autoriza_Solavi(
+        EcodFor->text(), QString::number(estadoLogin().CodUsuario), valorCartao(), QStringLiteral("0"),
+        QStringLiteral("1"), mensagem);
     QString status;
     ExtraiToken(xRetorno, QStringLiteral(";"), status);
     ExtraiToken(xRetorno, QStringLiteral(";"), xNSU);

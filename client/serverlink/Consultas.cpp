@@ -20,14 +20,6 @@ QPointer<MemTable> g_slot;
 // The slot's own table (CarregaDataServidor's has no other owner); replaced on each use.
 std::unique_ptr<MemTable> g_ownTable;
 
-TSMClient *proxy()
-{
-    TClientModule1 *module = ClientModule1();
-    if (!module)
-        throw ServerError(QStringLiteral("O módulo de conexão não foi criado."));
-    return module->SMClient();
-}
-
 } // namespace
 
 MemTable *tConsulta()
@@ -57,7 +49,7 @@ void ExecutaConsulta(const QString &sql, MemTable &table)
         QString text = sql;
         text.replace(QLatin1Char('%'), QLatin1Char('@'));
         table.clear();
-        DataSetList *list = proxy()->Pesquisar(text);
+        DataSetList *list = SMClientDoModulo()->Pesquisar(text);
         if (!list)
             throw ServerError(QStringLiteral("O servidor não devolveu dados."));
         if (list->isEmpty())
@@ -67,13 +59,9 @@ void ExecutaConsulta(const QString &sql, MemTable &table)
         table = first;
         if (table.isActive())
             table.first();
-    } catch (const ServerError &e) {
-        table.clear();
-        MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) + e.message(), MsgErro);
     } catch (const std::exception &e) {
         table.clear();
-        MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) + QString::fromUtf8(e.what()),
-                       MsgErro);
+        MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) + TextoDoErro(e), MsgErro);
     } catch (...) {
         table.clear();
         MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) +
@@ -98,5 +86,5 @@ void CarregaDataServidor()
 QString EnviaComando(const QString &sql)
 {
     const QJsonObject comando{{QStringLiteral("COMANDO"), sql}};
-    return proxy()->Commandos_SQLs(comando);
+    return SMClientDoModulo()->Commandos_SQLs(comando);
 }

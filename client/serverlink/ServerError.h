@@ -18,3 +18,11 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// The text a handler shows after its prefix: the server link's message, or any other error's own text.
+inline QString TextoDoErro(const std::exception &erro)
+{
+    if (const auto *servidor = dynamic_cast<const ServerError *>(&erro))
+        return servidor->message();
+    return QString::fromUtf8(erro.what());
+}

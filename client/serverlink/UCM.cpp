@@ -45,3 +45,10 @@ TClientModule1 *ClientModule1()
 {
     return g_module;
 }
+
+TSMClient *SMClientDoModulo()
+{
+    if (!g_module)
+        throw ServerError(QStringLiteral("O módulo de conexão não foi criado."));
+    return g_module->SMClient();
+}

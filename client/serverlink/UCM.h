@@ -34,3 +34,5 @@ private:
 
 // The module of the running program; nullptr when none exists.
 TClientModule1 *ClientModule1();
+// The running module's proxy; throws ServerError when no module exists.
+TSMClient *SMClientDoModulo();

@@ -2,7 +2,6 @@
 
 #include "Consultas.h"
 #include "Mensagem.h"
-#include "ServerError.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,11 +32,4 @@ void AtualizaDataServidor()
 void RelataFalhaAbertura(const QString &texto)
 {
     MostraMensagem(QStringLiteral("Ocorreu um erro ") + texto, MsgInformacao);
-}
-
-QString TextoDaFalha(const std::exception &erro)
-{
-    if (const auto *servidor = dynamic_cast<const ServerError *>(&erro))
-        return servidor->message();
-    return QString::fromUtf8(erro.what());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JanelaModal.h"
+#include "ServerError.h"
 
 #include <QString>
 #include <exception>
@@ -14,7 +15,6 @@ void PreparaModal(JanelaModal *janela, int tag);
 void AtualizaDataServidor();
 // Shows "Ocorreu um erro " + text as information.
 void RelataFalhaAbertura(const QString &texto);
-QString TextoDaFalha(const std::exception &erro);
 
 template <typename T> void AbreModal(T *&janela, int tag, const QString &caption, const QString &hint)
 {
@@ -41,7 +41,7 @@ template <typename T> bool AbreModalSistema(T *&janela, int tag)
             janela->exec();
     } catch (const std::exception &erro) {
         janela = nullptr;
-        RelataFalhaAbertura(TextoDaFalha(erro));
+        RelataFalhaAbertura(TextoDoErro(erro));
         return false;
     }
     janela = nullptr;

@@ -6,6 +6,7 @@
 #include "Imagens.h"
 #include "MemTable.h"
 #include "Mensagem.h"
+#include "UAcesso.h"
 #include "uFuncoes.h"
 
 #include <QFormLayout>
@@ -72,11 +73,6 @@ TFAlteraSenha::TFAlteraSenha(QWidget *parent) : JanelaModal(parent)
     connect(Bcancelar, &QToolButton::clicked, this, &TFAlteraSenha::BcancelarClick);
 }
 
-QString TFAlteraSenha::sqlOperador(qint32 codigo)
-{
-    return QStringLiteral("select * from USUARIOS where CODIGO = ") + QString::number(codigo);
-}
-
 QString TFAlteraSenha::sqlTrocaSenha(qint32 codigo, const QString &novaCodificada)
 {
     // Three digits with leading zeros as the stored codes expect; wider codes keep all their digits.
@@ -101,7 +97,7 @@ void TFAlteraSenha::bOKClick()
     try {
         trocaSenha();
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu um erro ") + TextoDaFalha(erro), MsgInformacao);
+        MostraMensagem(QStringLiteral("Ocorreu um erro ") + TextoDoErro(erro), MsgInformacao);
     }
 }
 
@@ -109,7 +105,7 @@ void TFAlteraSenha::trocaSenha()
 {
     const qint32 codigo = estadoLogin().CodUsuario;
     MemTable tabela(this);
-    ExecutaConsulta(sqlOperador(codigo), tabela);
+    ExecutaConsulta(TFAcesso::sqlOperador(codigo), tabela);
     if (!tabela.isActive() || tabela.eof()) {
         MostraMensagem(QStringLiteral("Nao encontrei o usuário: ") + QString::number(codigo), MsgAlerta);
         return;

@@ -23,7 +23,6 @@ public:
     QToolButton *bOK = nullptr;
     QToolButton *Bcancelar = nullptr;
 
-    static QString sqlOperador(qint32 codigo);
     static QString sqlTrocaSenha(qint32 codigo, const QString &novaCodificada);
     // Encoding of a typed password: capitals, six characters, CodificaSenha.
     static QString codifica(const QString &senha);

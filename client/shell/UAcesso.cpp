@@ -125,9 +125,7 @@ void TFAcesso::FormCreate()
 {
     QString versao;
     try {
-        if (!ClientModule1())
-            throw ServerError(QStringLiteral("O módulo de conexão não foi criado."));
-        versao = ClientModule1()->SMClient()->Versao();
+        versao = SMClientDoModulo()->Versao();
     } catch (const ServerError &erro) {
         // No handler of its own: the standard error box, then the window opens without a version check.
         QMessageBox::critical(nullptr, QStringLiteral("Rodarezuror"), erro.message());

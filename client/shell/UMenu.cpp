@@ -217,7 +217,7 @@ void TFMenu::protegido(const std::function<void()> &acao)
     try {
         acao();
     } catch (const std::exception &erro) {
-        QMessageBox::critical(this, QStringLiteral("Rodarezuror"), TextoDaFalha(erro));
+        QMessageBox::critical(this, QStringLiteral("Rodarezuror"), TextoDoErro(erro));
     }
 }
 

@@ -118,41 +118,35 @@ void TstDialogos::layoutPorTamanho()
 void TstDialogos::respostas_data()
 {
     QTest::addColumn<int>("tipo");
-    QTest::addColumn<QString>("acao");
+    QTest::addColumn<QString>("botao"); // clicked when set, else the key is pressed
+    QTest::addColumn<int>("tecla");
+    QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("esperado");
-    QTest::newRow("question Enter answers Não") << 32 << "Enter" << false;
-    QTest::newRow("question space answers Não") << 32 << "Space" << false;
-    QTest::newRow("question s answers Sim") << 32 << "s" << true;
-    QTest::newRow("question S answers Sim") << 32 << "S" << true;
-    QTest::newRow("question n answers Não") << 32 << "n" << false;
-    QTest::newRow("question click Sim") << 32 << "Bsim" << true;
-    QTest::newRow("question click Não") << 32 << "Bnao" << false;
-    QTest::newRow("question Escape answers Não") << 32 << "Escape" << false;
-    QTest::newRow("alert Enter closes") << 48 << "Enter" << false;
-    QTest::newRow("error space closes") << 16 << "Space" << false;
-    QTest::newRow("info click OK closes") << 64 << "Bsim" << false;
+    QTest::newRow("question Enter answers Não") << 32 << "" << int(Qt::Key_Return) << "" << false;
+    QTest::newRow("question space answers Não") << 32 << "" << int(Qt::Key_Space) << " " << false;
+    QTest::newRow("question s answers Sim") << 32 << "" << int(Qt::Key_S) << "s" << true;
+    QTest::newRow("question S answers Sim") << 32 << "" << int(Qt::Key_S) << "S" << true;
+    QTest::newRow("question n answers Não") << 32 << "" << int(Qt::Key_N) << "n" << false;
+    QTest::newRow("question click Sim") << 32 << "Bsim" << 0 << "" << true;
+    QTest::newRow("question click Não") << 32 << "Bnao" << 0 << "" << false;
+    QTest::newRow("question Escape answers Não") << 32 << "" << int(Qt::Key_Escape) << "" << false;
+    QTest::newRow("alert Enter closes") << 48 << "" << int(Qt::Key_Return) << "" << false;
+    QTest::newRow("error space closes") << 16 << "" << int(Qt::Key_Space) << " " << false;
+    QTest::newRow("info click OK closes") << 64 << "Bsim" << 0 << "" << false;
 }
 
 void TstDialogos::respostas()
 {
     QFETCH(int, tipo);
-    QFETCH(QString, acao);
+    QFETCH(QString, botao);
+    QFETCH(int, tecla);
+    QFETCH(QString, texto);
     QFETCH(bool, esperado);
-    ModalAnswer::onNext([acao](QWidget *janela) {
-        QWidget *foco = janela->focusWidget() ? janela->focusWidget() : janela;
-        if (acao == QStringLiteral("Enter"))
-            QTest::keyClick(foco, Qt::Key_Return);
-        else if (acao == QStringLiteral("Space"))
-            QTest::keyClick(foco, Qt::Key_Space);
-        else if (acao == QStringLiteral("Escape"))
-            QTest::keyClick(foco, Qt::Key_Escape);
-        else if (acao.startsWith(QLatin1Char('B')))
-            QTest::mouseClick(janela->findChild<QPushButton *>(acao), Qt::LeftButton);
-        else
-            QTest::keyClicks(foco, acao);
-    });
-    const bool resposta = MostraMensagem(QStringLiteral("Confirma ?"), tipo);
-    QCOMPARE(resposta, esperado);
+    if (botao.isEmpty())
+        ModalAnswer::pressKey(tecla, texto);
+    else
+        ModalAnswer::clickButton(botao);
+    QCOMPARE(MostraMensagem(QStringLiteral("Confirma ?"), tipo), esperado);
 }
 
 void TstDialogos::confirmaPadraoSim_data()

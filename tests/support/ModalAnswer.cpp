@@ -60,22 +60,6 @@ void pressKey(int key, const QString &text, int timeoutMs)
         timeoutMs);
 }
 
-void clickStandardButton(int standardButton, int timeoutMs)
-{
-    onNext(
-        [standardButton](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            QAbstractButton *button =
-                box ? box->button(static_cast<QMessageBox::StandardButton>(standardButton)) : nullptr;
-            if (!button) {
-                qWarning("ModalAnswer: no such standard button");
-                return;
-            }
-            button->click();
-        },
-        timeoutMs);
-}
-
 QString textOf(QWidget *window)
 {
     if (auto *box = qobject_cast<QMessageBox *>(window))

@@ -12,7 +12,7 @@ class QWidget;
 // Test seam for modal windows: the real window shows, and a handler answers it from inside its modal loop.
 //
 //   ModalAnswer::clickButton("Bsim");            // answers the next modal window that appears
-//   ModalAnswer::pressKey(Qt::Key_Return);
+//   ModalAnswer::pressKey(Qt::Key_S, "s");       // a key on its focused control
 //   ModalWatcher all([](QWidget *w) { ... });   // answers every modal window until destroyed
 //
 // "Next" means a modal window other than the one active when the call was made. Handlers that do not close
@@ -23,8 +23,6 @@ using Handler = std::function<void(QWidget *)>;
 void onNext(Handler handler, int timeoutMs = 10000);
 void clickButton(const QString &objectName, int timeoutMs = 10000);
 void pressKey(int key, const QString &text = {}, int timeoutMs = 10000);
-// Clicks the standard button of a QMessageBox (QMessageBox::StandardButton value).
-void clickStandardButton(int standardButton, int timeoutMs = 10000);
 
 // The text a message window shows: Label1 of the system's dialogs, or a QMessageBox's text.
 QString textOf(QWidget *window);
@@ -34,8 +32,7 @@ class ModalWatcher : public QObject
 {
     Q_OBJECT
 public:
-    // The default handler records the window's text and accepts it ("OK", or "Sim" on a question is never
-    // pressed: it presses Escape, which answers "Não").
+    // Without a handler each window is recorded and closed with Escape (a question then answers "Não").
     explicit ModalWatcher(ModalAnswer::Handler handler = {});
     ~ModalWatcher() override;
 
