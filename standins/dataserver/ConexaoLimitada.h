@@ -8,7 +8,8 @@
 #include <mutex>
 
 // What one connection may take from the server. cpp-httplib 0.11 times out single reads and writes only, and
-// counts neither header lines nor the bytes of a chunked body while it reads them; these limits close the gap.
+// counts neither header lines nor the bytes of a chunked body while it reads them; these limits close the
+// gap.
 struct LimitesConexao
 {
     std::chrono::seconds prazoPedido{30};   // request line, headers and body, all together

@@ -101,7 +101,8 @@ private:
         if (FilaConexoes::recusando()) {
             static const char ocupado[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
                                           "Connection: close\r\n\r\n";
-            [[maybe_unused]] const ssize_t n = ::send(sock, ocupado, sizeof ocupado - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            [[maybe_unused]] const ssize_t n =
+                ::send(sock, ocupado, sizeof ocupado - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             ::shutdown(sock, SHUT_RDWR);
             ::close(sock);
             return false;
@@ -180,7 +181,8 @@ struct ServidorHttp::Impl
     ServerConfig config;
     ServidorLimitado servidor;
     FilaBanco banco;
-    Impl(MetodosTSM &m, const ServerConfig &c) : metodos(m), config(c), servidor(limitesDe(c)), banco(c.threads)
+    Impl(MetodosTSM &m, const ServerConfig &c)
+        : metodos(m), config(c), servidor(limitesDe(c)), banco(c.threads)
     {}
     RespostaRest chama(const QString &verbo, const QString &metodo, const QStringList &parametros,
                        const QByteArray &corpo);
@@ -262,28 +264,28 @@ ServidorHttp::ServidorHttp(MetodosTSM &metodos, const ServerConfig &config)
     d->servidor.set_read_timeout(config.esperaLeitura);
     d->servidor.set_write_timeout(config.esperaEscrita);
     // A request cut short by a limit says which one; the library answers 400 for all of them.
-    d->servidor.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &,
-                                                                          httplib::Response &res) {
-        const FluxoLimitado::Falha falha = t_fluxo ? t_fluxo->falha() : FluxoLimitado::Falha::Nenhuma;
-        QString texto;
-        // The library's own 413 (a declared length over the cap) stays, whatever stopped the skipping.
-        if (res.status == 413 || falha == FluxoLimitado::Falha::Corpo) {
-            res.status = 413;
-            texto = QStringLiteral("Corpo do pedido grande demais");
-        } else if (falha == FluxoLimitado::Falha::Prazo) {
-            res.status = 408;
-            texto = QStringLiteral("O pedido não chegou no prazo");
-        } else if (falha == FluxoLimitado::Falha::Cabecalhos) {
-            res.status = 431;
-            texto = QStringLiteral("Cabeçalhos do pedido grandes demais");
-        }
-        if (texto.isEmpty())
-            return httplib::Server::HandlerResponse::Unhandled;
-        res.set_header("Connection", "close");
-        res.set_content(RespostaRest::erro(texto, res.status).corpo.toStdString(),
-                        "application/json; charset=UTF-8");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    d->servidor.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+            const FluxoLimitado::Falha falha = t_fluxo ? t_fluxo->falha() : FluxoLimitado::Falha::Nenhuma;
+            QString texto;
+            // The library's own 413 (a declared length over the cap) stays, whatever stopped the skipping.
+            if (res.status == 413 || falha == FluxoLimitado::Falha::Corpo) {
+                res.status = 413;
+                texto = QStringLiteral("Corpo do pedido grande demais");
+            } else if (falha == FluxoLimitado::Falha::Prazo) {
+                res.status = 408;
+                texto = QStringLiteral("O pedido não chegou no prazo");
+            } else if (falha == FluxoLimitado::Falha::Cabecalhos) {
+                res.status = 431;
+                texto = QStringLiteral("Cabeçalhos do pedido grandes demais");
+            }
+            if (texto.isEmpty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            res.set_header("Connection", "close");
+            res.set_content(RespostaRest::erro(texto, res.status).corpo.toStdString(),
+                            "application/json; charset=UTF-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
 
     auto trata = [this](const httplib::Request &req, httplib::Response &res) {
         QElapsedTimer relogio;

@@ -12,8 +12,8 @@
 #include <QScreen>
 
 // The authorization number on the real screen while "Autorizado" is up. Run under Xvfb at the screen sizes
-// operators have (numero_visivel.sh): the screen's own pixels are read back, so a window that covers the field
-// shows, which a widget's own value never would.
+// operators have (numero_visivel.sh): the screen's own pixels are read back, so a window that covers the
+// field shows, which a widget's own value never would.
 class TstNumeroVisivel : public QObject
 {
     Q_OBJECT
@@ -112,7 +112,8 @@ void TstNumeroVisivel::numeroNaTela_data()
     QTest::addColumn<QString>("principal"); // the main window: "maximizada", or a normal window's corner
     for (const char *principal : {"maximizada", "normal acima à esquerda", "normal abaixo à direita"}) {
         QTest::addRow("holder, main window %s", principal)
-            << QStringLiteral("6360199110001238") << QStringLiteral("41998765432") << QString::fromUtf8(principal);
+            << QStringLiteral("6360199110001238") << QStringLiteral("41998765432")
+            << QString::fromUtf8(principal);
         QTest::addRow("dependent, main window %s", principal)
             << QStringLiteral("91000123000002") << QString() << QString::fromUtf8(principal);
     }
@@ -135,10 +136,10 @@ void TstNumeroVisivel::numeroNaTela()
         menu.showMaximized();
     } else {
         const QSize normal(area.width() * 2 / 3, area.height() * 2 / 3);
-        menu.setGeometry(principal.contains(QLatin1String("acima")) ? QRect(area.topLeft(), normal)
-                                                                    : QRect(QPoint(0, 0), normal).translated(
-                                                                          area.bottomRight() -
-                                                                          QPoint(normal.width(), normal.height())));
+        menu.setGeometry(principal.contains(QLatin1String("acima"))
+                             ? QRect(area.topLeft(), normal)
+                             : QRect(QPoint(0, 0), normal)
+                                   .translated(area.bottomRight() - QPoint(normal.width(), normal.height())));
         menu.show();
     }
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
@@ -176,8 +177,7 @@ void TstNumeroVisivel::numeroNaTela()
         if (!w.Eautorizacao->isVisible())
             falhas << QStringLiteral("the number's field is hidden");
         if (campo.intersects(mensagem))
-            falhas << QStringLiteral("the message %1 covers the field %2")
-                          .arg(texto(mensagem), texto(campo));
+            falhas << QStringLiteral("the message %1 covers the field %2").arg(texto(mensagem), texto(campo));
         if (!tela->geometry().contains(campo))
             falhas << QStringLiteral("the field %1 is off the screen").arg(texto(campo));
         // What the screen shows where the field is: the field as it draws itself, red digits included.

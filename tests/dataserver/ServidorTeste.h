@@ -19,8 +19,8 @@ public:
     };
 
     ~ServidorTeste();
-    // False with a reason in erro; the PostgreSQL back end resets its tables first. ajustes: more settings for
-    // the server's INI ("Servidor/PrazoPedido" -> 2).
+    // False with a reason in erro; the PostgreSQL back end resets its tables first. ajustes: more settings
+    // for the server's INI ("Servidor/PrazoPedido" -> 2).
     bool inicia(Backend backend, QString &erro, const QStringList &extras = {},
                 const QVariantMap &ajustes = {});
     void para();

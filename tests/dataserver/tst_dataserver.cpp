@@ -9,13 +9,13 @@
 #include "UCM.h"
 #include "uFuncoes.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
-#include <QSet>
-#include <QTest>
-#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 #include <QUrl>
 
@@ -136,12 +136,12 @@ ServidorTeste &TestDataServer::servidorLimitado()
         s = std::make_unique<ServidorTeste>();
         QString erro;
         const QVariantMap limites = {
-            {QStringLiteral("Servidor/PrazoPedido"), 3},     {QStringLiteral("Servidor/EsperaLeitura"), 2},
-            {QStringLiteral("Servidor/TempoComando"), 2},    {QStringLiteral("Servidor/TamanhoCorpo"), 1},
-            {QStringLiteral("Servidor/TamanhoResposta"), 1}, {QStringLiteral("Servidor/MaxCabecalhos"), 50},
+            {QStringLiteral("Servidor/PrazoPedido"), 3},       {QStringLiteral("Servidor/EsperaLeitura"), 2},
+            {QStringLiteral("Servidor/TempoComando"), 2},      {QStringLiteral("Servidor/TamanhoCorpo"), 1},
+            {QStringLiteral("Servidor/TamanhoResposta"), 1},   {QStringLiteral("Servidor/MaxCabecalhos"), 50},
             {QStringLiteral("Servidor/TamanhoCabecalhos"), 16}};
-        if (!s->inicia(ServidorTeste::Backend(backend), erro, {QStringLiteral("--threads"), QStringLiteral("2")},
-                       limites))
+        if (!s->inicia(ServidorTeste::Backend(backend), erro,
+                       {QStringLiteral("--threads"), QStringLiteral("2")}, limites))
             qFatal("limited server did not start: %s", qPrintable(erro));
     }
     return *s;
@@ -806,9 +806,9 @@ int statusDe(quint16 porta, const QByteArray &pedido, Envio envio, QByteArray *r
     }
     // The body as its length says.
     const qsizetype fimCabecalho = lido.indexOf("\r\n\r\n");
-    const QRegularExpressionMatch tamanho =
-        QRegularExpression(QStringLiteral("Content-Length: (\\d+)"), QRegularExpression::CaseInsensitiveOption)
-            .match(QString::fromLatin1(lido.left(fimCabecalho)));
+    const QRegularExpressionMatch tamanho = QRegularExpression(QStringLiteral("Content-Length: (\\d+)"),
+                                                               QRegularExpression::CaseInsensitiveOption)
+                                                .match(QString::fromLatin1(lido.left(fimCabecalho)));
     const qsizetype esperado = tamanho.hasMatch() ? fimCabecalho + 4 + tamanho.captured(1).toLongLong() : 0;
     while (lido.size() < esperado && (s.bytesAvailable() || s.waitForReadyRead(5000)))
         lido += s.readAll();
@@ -835,7 +835,8 @@ void TestDataServer::pedidosHostis_data()
 
     const QByteArray linha = "GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     QTest::newRow("slow headers") << linha << int(Envio::CabecalhoLento) << 408 << QString();
-    QTest::newRow("header flood") << linha + QByteArray("X-Enchente: aaaaaaaaaaaaaaaaaaaa\r\n").repeated(5000) +
+    QTest::newRow("header flood") << linha +
+                                         QByteArray("X-Enchente: aaaaaaaaaaaaaaaaaaaa\r\n").repeated(5000) +
                                          "\r\n"
                                   << int(Envio::DeUmaVez) << 431 << QString();
     QTest::newRow("header bytes over the cap")
@@ -857,8 +858,9 @@ void TestDataServer::pedidosHostis_data()
         << int(Envio::DeUmaVez) << 500 << QStringLiteral("tempo|timeout");
     QTest::newRow("reply over the cap")
         << get(QStringLiteral("Pesquisar"),
-               QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c where x < 300000) "
-                              "select x, 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' as T from c"))
+               QStringLiteral(
+                   "with recursive c(x) as (select 1 union all select x + 1 from c where x < 300000) "
+                   "select x, 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' as T from c"))
         << int(Envio::DeUmaVez) << 500 << QStringLiteral("limite de 1 MiB");
     QTest::newRow("write through Pesquisar")
         << get(QStringLiteral("Pesquisar"), QStringLiteral("delete from LOJAS where CODIGO = '20'"))
@@ -867,10 +869,9 @@ void TestDataServer::pedidosHostis_data()
         << get(QStringLiteral("Pesquisar"),
                QStringLiteral("update LOJAS set NOME = 'X' where CODIGO = '20' returning CODIGO"))
         << int(Envio::DeUmaVez) << 500 << QStringLiteral("leitura|read-only");
-    QTest::newRow("read then write")
-        << get(QStringLiteral("Pesquisar"),
-               QStringLiteral("select 1; delete from LOJAS where CODIGO = '20'"))
-        << int(Envio::DeUmaVez) << 500 << QStringLiteral("multiple");
+    QTest::newRow("read then write") << get(QStringLiteral("Pesquisar"),
+                                            QStringLiteral("select 1; delete from LOJAS where CODIGO = '20'"))
+                                     << int(Envio::DeUmaVez) << 500 << QStringLiteral("multiple");
     QTest::newRow("pointer function")
         << get(QStringLiteral("Pesquisar"), QStringLiteral("select fts3_tokenizer('simple')"))
         << int(Envio::DeUmaVez) << 500 << QStringLiteral("fts3_tokenizer");

@@ -594,8 +594,8 @@ void TestRenovex::standinServer()
 quint16 TestRenovex::startStandin(QProcess &server, const QString &folder, const QStringList &extra)
 {
     server.setProgram(qEnvironmentVariable("RZ_BIN_DIR") + QStringLiteral("/standin-updateserver"));
-    server.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"), folder,
-                                    QStringLiteral("--pause"), QStringLiteral("100")} +
+    server.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"),
+                                    folder, QStringLiteral("--pause"), QStringLiteral("100")} +
                         extra);
     server.start();
     if (!server.waitForStarted())
@@ -677,7 +677,8 @@ void TestRenovex::standinDropsStalledReader()
     QVERIFY(writeFile(folder.filePath(QStringLiteral("prog.exe")), "program bytes"));
 
     QProcess server;
-    const quint16 port = startStandin(server, folder.path(), {QStringLiteral("--write-timeout"), QStringLiteral("1")});
+    const quint16 port =
+        startStandin(server, folder.path(), {QStringLiteral("--write-timeout"), QStringLiteral("1")});
     QVERIFY(port != 0);
     server.setReadChannel(QProcess::StandardError);
     QTcpSocket parado;
