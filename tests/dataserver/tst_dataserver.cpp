@@ -56,6 +56,7 @@ private slots:
     void pedidosHostis_data();
     void pedidosHostis();
     void clientesLentosNaoPrendemOServidor();
+    void comandoParaQuandoOClienteSai();
 
 private:
     ClienteTeste cliente();
@@ -930,6 +931,31 @@ void TestDataServer::clientesLentosNaoPrendemOServidor()
         QCOMPARE(s->state(), QAbstractSocket::ConnectedState);
         QVERIFY2(s->bytesAvailable() == 0, s->peek(200).constData());
     }
+}
+
+// One database worker and no practical time limit: a statement whose client hung up must stop, or the next
+// request would wait for it.
+void TestDataServer::comandoParaQuandoOClienteSai()
+{
+    QFETCH_GLOBAL(int, backend);
+    ServidorTeste servidor;
+    QString erro;
+    QVERIFY2(servidor.inicia(ServidorTeste::Backend(backend), erro,
+                             {QStringLiteral("--threads"), QStringLiteral("1")},
+                             {{QStringLiteral("Servidor/TempoComando"), 3600}}),
+             qPrintable(erro));
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(get(QStringLiteral("Pesquisar"),
+                    QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
+                                   "select count(*) from c")));
+        QVERIFY(s.waitForBytesWritten(5000));
+        QTest::qWait(500); // the statement is running
+        s.abort();
+    }
+    QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
 }
 
 QTEST_GUILESS_MAIN(TestDataServer)
