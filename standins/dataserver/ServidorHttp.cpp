@@ -194,10 +194,12 @@ RespostaRest ServidorHttp::Impl::chama(const QString &verbo, const QString &meto
 {
     auto cancelamento = std::make_shared<Cancelamento>();
     std::future<RespostaRest> resposta = banco.envia([=, this] {
-        cancelamentoAtual() = cancelamento.get();
-        RespostaRest r = metodos.chama(verbo, metodo, parametros, corpo);
-        cancelamentoAtual() = nullptr;
-        return r;
+        struct Vigente
+        {
+            explicit Vigente(Cancelamento *c) { cancelamentoAtual() = c; }
+            ~Vigente() { cancelamentoAtual() = nullptr; }
+        } vigente(cancelamento.get());
+        return metodos.chama(verbo, metodo, parametros, corpo);
     });
     FluxoLimitado *fluxo = t_fluxo;
     while (resposta.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
