@@ -99,12 +99,7 @@ private:
     bool process_and_close_socket(socket_t sock) override
     {
         if (FilaConexoes::recusando()) {
-            static const char ocupado[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
-                                          "Connection: close\r\n\r\n";
-            [[maybe_unused]] const ssize_t n =
-                ::send(sock, ocupado, sizeof ocupado - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-            ::shutdown(sock, SHUT_RDWR);
-            ::close(sock);
+            recusa(sock);
             return false;
         }
         {
@@ -133,6 +128,23 @@ private:
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return ok;
+    }
+
+    // Over the connection cap, on the accepting thread: the request that came with the connection is taken
+    // (a short wait at most), so that closing does not reset the connection before the 503 is read.
+    static void recusa(socket_t sock)
+    {
+        static const char ocupado[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+                                      "Connection: close\r\n\r\n";
+        pollfd p{sock, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0) {
+            char pedido[16 * 1024];
+            [[maybe_unused]] const ssize_t lido = ::recv(sock, pedido, sizeof pedido, MSG_DONTWAIT);
+        }
+        [[maybe_unused]] const ssize_t n =
+            ::send(sock, ocupado, sizeof ocupado - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(sock, SHUT_WR);
+        ::close(sock);
     }
 
     // After refusing a request that was still arriving: closing with unread bytes would reset the

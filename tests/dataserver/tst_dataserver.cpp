@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -57,6 +58,7 @@ private slots:
     void pedidosHostis();
     void clientesLentosNaoPrendemOServidor();
     void comandoParaQuandoOClienteSai();
+    void conexoesAlemDoLimite();
 
 private:
     ClienteTeste cliente();
@@ -956,6 +958,27 @@ void TestDataServer::comandoParaQuandoOClienteSai()
         s.abort();
     }
     QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
+}
+
+// Past the connection cap a client is told at once that the server is busy, instead of waiting in a queue
+// behind the connections that hold it; once they leave, requests are served again.
+void TestDataServer::conexoesAlemDoLimite()
+{
+    QFETCH_GLOBAL(int, backend);
+    ServidorTeste servidor;
+    QString erro;
+    QVERIFY2(servidor.inicia(ServidorTeste::Backend(backend), erro, {},
+                             {{QStringLiteral("Servidor/Conexoes"), 2}}),
+             qPrintable(erro));
+    auto ociosas = std::make_unique<std::array<QTcpSocket, 2>>();
+    for (QTcpSocket &s : *ociosas) {
+        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        QVERIFY(s.waitForConnected(5000));
+    }
+    QTest::qWait(200); // both taken by the server
+    QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 503);
+    ociosas.reset();
+    QTRY_COMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
 }
 
 QTEST_GUILESS_MAIN(TestDataServer)
