@@ -108,8 +108,13 @@ TFCadPadrao::TFCadPadrao(const QList<MemColumn> &campos, QWidget *parent)
     connect(m_ui->bDesistir, &QPushButton::clicked, this, [this] { bDesistirClick(); });
     connect(m_ui->bExcluir, &QPushButton::clicked, this, [this] { bExcluirClick(); });
 
+    // Open and empty until the registry loads its list, so the list page is there from the start.
+    abreTabela();
     // Every change of the table's state or data drives the buttons; the model has followed it by then.
-    auto mudou = [this] { dsCadDataChange(); };
+    auto mudou = [this] {
+        if (!m_carregando)
+            dsCadDataChange();
+    };
     connect(&fdCad, &MemTable::stateChanged, this, mudou);
     connect(&fdCad, &MemTable::currentChanged, this, mudou);
     connect(&fdCad, &MemTable::rowChanged, this, mudou);
@@ -379,8 +384,19 @@ void TFCadPadrao::abreTabela()
 
 void TFCadPadrao::carrega(const QString &sql)
 {
-    ExecutaConsulta(sql, fdCad);
-    abreTabela();
+    // One change for the whole reload: the table is closed for a moment while the query runs, and a closed
+    // table would disable the list page the operator is on.
+    m_carregando = true;
+    try {
+        ExecutaConsulta(sql, fdCad);
+        abreTabela();
+    } catch (...) {
+        m_carregando = false;
+        dsCadDataChange();
+        throw;
+    }
+    m_carregando = false;
+    dsCadDataChange();
 }
 
 void TFCadPadrao::BIncluirClick()

@@ -87,6 +87,7 @@ private:
     QList<MemColumn> m_campos;
     QLineEdit *m_editorChave = nullptr;
     bool m_mostrada = false;
+    bool m_carregando = false;
     int m_teclaPressionada = 0;
     int m_linhaMapeada = -2;
     MemTable::State m_estadoMapeado = MemTable::State::Inactive;

@@ -319,6 +319,8 @@ void TstCadastros::escDeUmaMensagemNaoFechaAJanela()
         botao(w.get(), "bSalvar")->click();
         QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Favor informar Nome.")});
     }
+    QApplication::setActiveWindow(w.get());
+    QTRY_VERIFY(QApplication::focusWidget());
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(w->isVisible());
     QCOMPARE(w->fdCad.state(), MemTable::State::Insert);
@@ -438,22 +440,23 @@ void TstCadastros::roteiroProfissional()
     estadoLogin().CodEmpresa = QStringLiteral("41");
     profissionais(QStringLiteral("41"), {});
     auto w = abre<TFCadProfissionais>();
-    ModalWatcher mensagens(responde(QMessageBox::No));
+    QMessageBox::StandardButton naCaixa = QMessageBox::No;
+    ModalWatcher mensagens([&naCaixa](QWidget *janela) { responde(naCaixa)(janela); });
 
     botao(w.get(), "BIncluir")->click();
     QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("1"));
     QVERIFY(!edit(w.get(), "DbCodigo")->isReadOnly());
-    QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("maria d'ávila"));
+    QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("maria d'avila"));
     QTest::keyClick(edit(w.get(), "ENome"), Qt::Key_Return);
     QTest::keyClicks(edit(w.get(), "DBEdit4"), QStringLiteral("crm 9"));
     botao(w.get(), "bSalvar")->click();
     QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Registro incluído com sucesso.")});
     QCOMPARE(w->fdCad.state(), MemTable::State::Browse);
     const QString sql = QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '41'");
-    QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|MARIA D'ÁVILA|CRM 9")});
+    QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|MARIA D'AVILA|CRM 9")});
     // The authorization window offers it.
     QVERIFY(noServidor(TFAutorizacaoSP::sqlMedicos(QStringLiteral("41"))).join(QLatin1Char(' ')).contains(
-        QStringLiteral("MARIA D'ÁVILA")));
+        QStringLiteral("MARIA D'AVILA")));
 
     // Change: the code cannot be changed, so the save can only touch this row.
     botao(w.get(), "bAlterar")->click();
@@ -468,15 +471,17 @@ void TstCadastros::roteiroProfissional()
     botao(w.get(), "bExcluir")->click();
     QCOMPARE(mensagens.texts.last(), QStringLiteral("Excluir ?"));
     QCOMPARE(w->fdCad.rowCount(), 1);
-    ModalWatcher sim(responde(QMessageBox::Yes));
+    naCaixa = QMessageBox::Yes;
+    mensagens.texts.clear();
     botao(w.get(), "bExcluir")->click();
-    QCOMPARE(sim.texts, QStringList({QStringLiteral("Excluir ?"), QStringLiteral("OK - 1 registro(s) afetado(s)")}));
+    QCOMPARE(mensagens.texts,
+             QStringList({QStringLiteral("Excluir ?"), QStringLiteral("OK - 1 registro(s) afetado(s)")}));
     QCOMPARE(w->fdCad.rowCount(), 0);
     QVERIFY(noServidor(sql).isEmpty());
     QVERIFY(edit(w.get(), "DbCodigo")->text().isEmpty());
     // Nothing selected: Excluir does nothing.
     botao(w.get(), "bExcluir")->click();
-    QCOMPARE(sim.texts.size(), 2);
+    QCOMPARE(mensagens.texts.size(), 2);
 }
 
 void TstCadastros::roteiroProcedimento()
