@@ -11,8 +11,8 @@
 // Windows-1252, the code page of the clinics' older machines.
 QString DecodificaArquivoTexto(const QByteArray &bytes);
 
-// The lines as a text file reader gives them: ended by CR LF, LF or CR; a last line without an end counts, the
-// empty text after a final line end does not.
+// The lines as a text file reader gives them: ended by CR LF, LF or CR; a last line without an end counts,
+// the empty text after a final line end does not.
 QStringList LinhasDoArquivo(const QString &texto);
 
 struct LinhaMedico

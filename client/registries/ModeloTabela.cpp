@@ -166,7 +166,8 @@ bool ModeloTabela::setData(const QModelIndex &index, const QVariant &value, int 
     if (valor.typeId() == QMetaType::QString && valor.toString().isEmpty())
         valor = QVariant();
     try {
-        if (m_tabela.value(m_colunas.at(index.column())) == MemTable::normalized(valor, m_tabela.columns().at(naTabela).type))
+        if (m_tabela.value(m_colunas.at(index.column())) ==
+            MemTable::normalized(valor, m_tabela.columns().at(naTabela).type))
             return true;
         m_tabela.setValue(naTabela, valor);
     } catch (const std::exception &) {

@@ -50,10 +50,9 @@ TFCadPadrao::TFCadPadrao(const QList<MemColumn> &campos, QWidget *parent)
     m_ui->Edit1->hide();
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
-    QPalette titulo = m_ui->RelativePanel1->palette();
-    titulo.setColor(QPalette::Window, titulo.color(QPalette::Highlight));
-    titulo.setColor(QPalette::WindowText, Qt::white);
-    m_ui->RelativePanel1->setPalette(titulo);
+    // A style sheet, not a palette: the frame's own style sheet would paint over a palette.
+    m_ui->RelativePanel1->setStyleSheet(
+        QStringLiteral("QLabel { background: palette(highlight); color: white; }"));
     QFont fonteTitulo = m_ui->RelativePanel1->font();
     fonteTitulo.setPointSize(13);
     fonteTitulo.setBold(true);
@@ -82,9 +81,12 @@ TFCadPadrao::TFCadPadrao(const QList<MemColumn> &campos, QWidget *parent)
         cores.setColor(g, QPalette::HighlightedText, Qt::black);
     }
     grade->setPalette(cores);
+    // Wide enough for the title and for the field's size, within reason.
+    const QFontMetrics medida = grade->fontMetrics();
     for (int i = 0; i < campos.size(); ++i) {
-        const int largura = campos.at(i).size > 0 ? qBound(60, campos.at(i).size * 7, 420) : 100;
-        grade->setColumnWidth(i, largura);
+        const int titulo = medida.horizontalAdvance(campos.at(i).name) + 24;
+        const int valor = medida.horizontalAdvance(QLatin1Char('0')) * qMax(campos.at(i).size, 6) + 12;
+        grade->setColumnWidth(i, qMin(qMax(titulo, valor), 420));
     }
 
     m_mapper = new QDataWidgetMapper(this);
@@ -149,6 +151,9 @@ void TFCadPadrao::showEvent(QShowEvent *evento)
         return;
     m_mostrada = true;
     instalaFiltro(this);
+    // The child window's frame can hold the focus too (after a click on its title).
+    if (auto *filha = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        filha->installEventFilter(this);
     FormShow();
 }
 
@@ -178,9 +183,7 @@ void TFCadPadrao::Limpa_Campos()
             e->clear();
             maiusculasAoDigitar(e);
             e->setFont(fonte);
-            QPalette p = e->palette();
-            p.setColor(QPalette::Active, QPalette::Base, corFoco);
-            e->setPalette(p);
+            e->setStyleSheet(QStringLiteral("QLineEdit:focus { background: %1; }").arg(corFoco.name()));
         }
         const QList<QComboBox *> combos = findChildren<QComboBox *>();
         for (QComboBox *c : combos) {
@@ -322,6 +325,11 @@ void TFCadPadrao::dsCadDataChange()
         m_ui->bAlterar->setEnabled(false);
         m_ui->bExcluir->setEnabled(false);
     }
+    // Disabling the editor that has the focus would hand the focus to whatever comes next in the frame,
+    // out of this window's keys (Esc, F2): the window keeps it.
+    QWidget *foco = QApplication::focusWidget();
+    if (!editando && foco && m_ui->gbCad->isAncestorOf(foco))
+        setFocus();
     m_ui->bDesistir->setEnabled(editando);
     m_ui->bSalvar->setEnabled(editando);
     m_ui->gbCad->setEnabled(editando);

@@ -21,7 +21,8 @@ const QString colNome = QStringLiteral("NM_PROCEDIMENTO");
 
 QList<MemColumn> camposProcedimentos()
 {
-    return {{colLoja, FieldType::String, 6}, {colCodigo, FieldType::String, 8}, {colNome, FieldType::String, 99}};
+    return {
+        {colLoja, FieldType::String, 6}, {colCodigo, FieldType::String, 8}, {colNome, FieldType::String, 99}};
 }
 
 } // namespace
@@ -46,7 +47,8 @@ QString TFCadProcedimentos::sqlLista(const QString &loja, const QString &busca)
 {
     QString sql = QStringLiteral("select * from CS_PROCEDIMENTOS where LOJA = ") + Aspas(loja);
     if (!busca.isEmpty())
-        sql += QStringLiteral(" and NM_PROCEDIMENTO like ") + Aspas(QLatin1Char('%') + busca + QLatin1Char('%'));
+        sql +=
+            QStringLiteral(" and NM_PROCEDIMENTO like ") + Aspas(QLatin1Char('%') + busca + QLatin1Char('%'));
     return sql + QStringLiteral(" order by NM_PROCEDIMENTO");
 }
 

@@ -44,8 +44,8 @@ TFCadProfissionais::TFCadProfissionais(QWidget *parent)
     auto *campos = new QWidget(this);
     m_campos->setupUi(campos);
     colocaCampos(campos);
-    m_campos->DbCodigo->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_campos->DbCodigo));
+    m_campos->DbCodigo->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_campos->DbCodigo));
     mapeia(m_campos->DbCodigo, colCodigo);
     mapeia(m_campos->ENome, colNome);
     mapeia(m_campos->DBEdit4, colCrm);
@@ -83,7 +83,9 @@ QString TFCadProfissionais::sqlExiste(const QString &loja, qint32 codigo)
 
 QString TFCadProfissionais::sqlExclui(const QString &loja, qint32 codigo)
 {
-    return QStringLiteral("delete from CS_MEDICOS where LOJA = %1 and CD_MEDICO = %2").arg(Aspas(loja)).arg(codigo);
+    return QStringLiteral("delete from CS_MEDICOS where LOJA = %1 and CD_MEDICO = %2")
+        .arg(Aspas(loja))
+        .arg(codigo);
 }
 
 void TFCadProfissionais::FormShow()
@@ -139,9 +141,10 @@ TFCadProfissionais::Resultado TFCadProfissionais::salva(const QString &nome, QSt
         if (!json)
             throw ServerError(QStringLiteral("O registro não pôde ser convertido."));
         TSMClient *proxy = SMClientDoModulo();
-        // A new row goes through Salvar, so a code another operator took meanwhile is refused, not overwritten.
+        // A new row goes through Salvar, so a code another operator took meanwhile is refused, not
+        // overwritten.
         resposta = fdCad.state() == MemTable::State::Insert ? proxy->Salvar(JsonText::fromText(*json))
-                                                             : proxy->Atualizar(JsonText::fromText(*json));
+                                                            : proxy->Atualizar(JsonText::fromText(*json));
         if (resposta.isEmpty()) {
             fdCad.cancel();
             return Resultado::RespostaVazia;
@@ -232,16 +235,18 @@ void TFCadProfissionais::JvToolBar1DblClick()
         const LinhaMedico campos = SeparaLinhaMedico(linha);
         qint32 codigo = 0;
         if (!InteiroDecimal(campos.codigo, codigo)) {
-            MostraMensagem(QStringLiteral("Linha %1: código inválido; linha não importada.").arg(numero), MsgAlerta);
+            MostraMensagem(QStringLiteral("Linha %1: código inválido; linha não importada.").arg(numero),
+                           MsgAlerta);
             continue;
         }
         MemTable existe;
         ExecutaConsulta(sqlExiste(loja, codigo), existe);
         try {
             if (existe.asInteger(QStringLiteral("N")) > 0) {
-                MostraMensagem(
-                    QStringLiteral("Linha %1: código %2 já cadastrado; linha não importada.").arg(numero).arg(codigo),
-                    MsgAlerta);
+                MostraMensagem(QStringLiteral("Linha %1: código %2 já cadastrado; linha não importada.")
+                                   .arg(numero)
+                                   .arg(codigo),
+                               MsgAlerta);
                 continue;
             }
         } catch (const std::exception &) {

@@ -8,8 +8,8 @@ namespace Ui {
 class CamposProfissionais;
 }
 
-// The professionals of the operator's company (CS_MEDICOS): list, search by name, add, change, delete, and the
-// import of medicos.csv from the user's home folder.
+// The professionals of the operator's company (CS_MEDICOS): list, search by name, add, change, delete, and
+// the import of medicos.csv from the user's home folder.
 class TFCadProfissionais : public TFCadPadrao
 {
     Q_OBJECT

@@ -84,7 +84,8 @@ QList<int> digitosDoCorpo(const QString &numero)
         if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.'))
             continue;
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            throw ErroDocumento(QStringLiteral("'%1' não é um dígito válido em %2").arg(c).arg(numero).toStdString());
+            throw ErroDocumento(
+                QStringLiteral("'%1' não é um dígito válido em %2").arg(c).arg(numero).toStdString());
         d.append(c.unicode() - u'0');
     }
     return d;

@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <type_traits>
 
-// Declarative metadata of the entity records: the attribute kinds, and one static description per record class
-// (its unit, name, class attributes and properties in declaration order, each with its attributes and a reader
-// of its field). Records are plain classes; their description is written once, next to them.
+// Declarative metadata of the entity records: the attribute kinds, and one static description per record
+// class (its unit, name, class attributes and properties in declaration order, each with its attributes and a
+// reader of its field). Records are plain classes; their description is written once, next to them.
 
 class TCustomAttribute
 {
@@ -116,7 +116,8 @@ struct TClasseRegistro
 };
 
 // A property of record R over its field: declared inside R (so private fields can be named).
-template <typename R, typename V> TPropriedade Propriedade(const QString &nome, V R::*campo, TAtributos atributos)
+template <typename R, typename V>
+TPropriedade Propriedade(const QString &nome, V R::*campo, TAtributos atributos)
 {
     static_assert(std::is_same_v<V, QString> || std::is_same_v<V, qint32>, "text or 32-bit integer fields");
     TPropriedade p;
@@ -124,7 +125,9 @@ template <typename R, typename V> TPropriedade Propriedade(const QString &nome, 
     p.Campo = QLatin1Char('F') + nome;
     p.Tipo = std::is_same_v<V, QString> ? TipoPropriedade::Texto : TipoPropriedade::Inteiro;
     p.Atributos = std::move(atributos);
-    p.Ler = [campo](const TFuncoes_BD &registro) { return QVariant::fromValue(static_cast<const R &>(registro).*campo); };
+    p.Ler = [campo](const TFuncoes_BD &registro) {
+        return QVariant::fromValue(static_cast<const R &>(registro).*campo);
+    };
     return p;
 }
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <type_traits>
 
-// Entity records to the object marshaller's JSON: {"type":"unit.class","id":1,"fields":{...}}, fields by their
-// F names in declaration order, text as strings, integers as numbers. Built as text because the member order
-// is part of the format (QJsonObject would sort the keys).
+// Entity records to the object marshaller's JSON: {"type":"unit.class","id":1,"fields":{...}}, fields by
+// their F names in declaration order, text as strings, integers as numbers. Built as text because the member
+// order is part of the format (QJsonObject would sort the keys).
 class TConvertObjeto
 {
 public:

@@ -243,7 +243,8 @@ RespostaRest MetodosTSM::salva(const QByteArray &corpo, bool atualiza)
     } else {
         // A new row never replaces one that exists: two operators adding the same code at once.
         QSqlQuery q = m_banco.executa(
-            QStringLiteral("select count(*) from %1 where LOJA = ? and %2 = ?").arg(tabela, colunaCodigo), chave);
+            QStringLiteral("select count(*) from %1 where LOJA = ? and %2 = ?").arg(tabela, colunaCodigo),
+            chave);
         if (q.next() && q.value(0).toLongLong() > 0)
             return RespostaRest::erro(QStringLiteral("Registro já cadastrado: %1 %2 %3 na loja %4.")
                                           .arg(tabela, colunaCodigo, chave.at(1).toString(), loja));

@@ -516,7 +516,8 @@ void TestDataServer::registrosDoCliente()
     procedimento.setNm_Procedimento(outro);
     QVERIFY(!erroDe([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(procedimento).value()); }).isEmpty());
 
-    const MemTable m = c.pesquisar(QStringLiteral("select LOJA, CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '78'"));
+    const MemTable m = c.pesquisar(
+        QStringLiteral("select LOJA, CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '78'"));
     QCOMPARE(m.rowCount(), 1);
     QCOMPARE(m.cell(0, 1).toInt(), 41);
     QCOMPARE(m.cell(0, 2).toString(), QStringLiteral("JOSÉ D'ÁVILA \\ \"ZÉ\""));
@@ -529,7 +530,9 @@ void TestDataServer::registrosDoCliente()
 
     // Atualizar changes the row in place.
     QVERIFY(!c.atualizar(TConvertObjeto::ObjetoParaJSON(medico).value()).isEmpty());
-    QCOMPARE(c.pesquisar(QStringLiteral("select NM_MEDICO from CS_MEDICOS where LOJA = '78'")).cell(0, 0).toString(),
+    QCOMPARE(c.pesquisar(QStringLiteral("select NM_MEDICO from CS_MEDICOS where LOJA = '78'"))
+                 .cell(0, 0)
+                 .toString(),
              outro);
     c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
     c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));

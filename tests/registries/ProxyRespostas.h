@@ -52,8 +52,9 @@ private:
         for (auto it = respostas.cbegin(); it != respostas.cend(); ++it) {
             if (!alvo.contains("/TSM/" + it.key() + "/") && !alvo.contains("/TSM/%22" + it.key() + "%22/"))
                 continue;
-            const QByteArray corpo = QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{it.value()}}})
-                                         .toJson(QJsonDocument::Compact);
+            const QByteArray corpo =
+                QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{it.value()}}})
+                    .toJson(QJsonDocument::Compact);
             cliente->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                            QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
             cliente->disconnectFromHost();
@@ -61,8 +62,10 @@ private:
         }
         auto *servidor = new QTcpSocket(cliente);
         auto *resposta = new QByteArray;
-        connect(servidor, &QTcpSocket::connected, servidor, [servidor, completo] { servidor->write(completo); });
-        connect(servidor, &QTcpSocket::readyRead, servidor, [servidor, resposta] { *resposta += servidor->readAll(); });
+        connect(servidor, &QTcpSocket::connected, servidor,
+                [servidor, completo] { servidor->write(completo); });
+        connect(servidor, &QTcpSocket::readyRead, servidor,
+                [servidor, resposta] { *resposta += servidor->readAll(); });
         connect(servidor, &QTcpSocket::disconnected, cliente, [cliente, servidor, resposta] {
             *resposta += servidor->readAll();
             cliente->write(*resposta);

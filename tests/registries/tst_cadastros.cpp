@@ -97,7 +97,8 @@ void profissionais(const QString &loja, const QList<QPair<int, QString>> &linhas
 {
     comando(QStringLiteral("delete from CS_MEDICOS where LOJA = %1").arg(Aspas(loja)));
     for (const auto &[codigo, nome] : linhas)
-        comando(QStringLiteral("insert into CS_MEDICOS (LOJA, CD_MEDICO, NM_MEDICO, CRM) values (%1, %2, %3, 'C')")
+        comando(QStringLiteral(
+                    "insert into CS_MEDICOS (LOJA, CD_MEDICO, NM_MEDICO, CRM) values (%1, %2, %3, 'C')")
                     .arg(Aspas(loja))
                     .arg(codigo)
                     .arg(Aspas(nome)));
@@ -107,8 +108,9 @@ void procedimentos(const QString &loja, const QStringList &codigos)
 {
     comando(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = %1").arg(Aspas(loja)));
     for (const QString &codigo : codigos)
-        comando(QStringLiteral("insert into CS_PROCEDIMENTOS (LOJA, CD_PROCEDIMENTO, NM_PROCEDIMENTO) values (%1, %2, "
-                               "'P')")
+        comando(QStringLiteral(
+                    "insert into CS_PROCEDIMENTOS (LOJA, CD_PROCEDIMENTO, NM_PROCEDIMENTO) values (%1, %2, "
+                    "'P')")
                     .arg(Aspas(loja), Aspas(codigo)));
 }
 
@@ -216,9 +218,12 @@ void TstCadastros::estadosDaJanela()
             botao(w.get(), passo.toLatin1().constData())->click();
     }
     auto *pg = controle<QTabWidget>(w.get(), "pgPadrao");
-    const QList<bool> agora{botao(w.get(), "BIncluir")->isEnabled(), botao(w.get(), "bSalvar")->isEnabled(),
-                            botao(w.get(), "bAlterar")->isEnabled(), botao(w.get(), "bDesistir")->isEnabled(),
-                            botao(w.get(), "bExcluir")->isEnabled(), controle<QGroupBox>(w.get(), "gbCad")->isEnabled(),
+    const QList<bool> agora{botao(w.get(), "BIncluir")->isEnabled(),
+                            botao(w.get(), "bSalvar")->isEnabled(),
+                            botao(w.get(), "bAlterar")->isEnabled(),
+                            botao(w.get(), "bDesistir")->isEnabled(),
+                            botao(w.get(), "bExcluir")->isEnabled(),
+                            controle<QGroupBox>(w.get(), "gbCad")->isEnabled(),
                             pg->isTabEnabled(0)};
     QCOMPARE(agora, estados);
     if (!estados.last() && w->fdCad.isActive()) {
@@ -288,7 +293,8 @@ void TstCadastros::teclas()
     QCOMPARE(busca->text(), QStringLiteral("BEATRIZ"));
     QTest::keyClick(busca, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), busca);
-    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")), QStringList{QStringLiteral("BEATRIZ COSTA")});
+    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")),
+             QStringList{QStringLiteral("BEATRIZ COSTA")});
 
     // F2: the record page, Incluir focused.
     QTest::keyClick(busca, Qt::Key_F2);
@@ -336,7 +342,8 @@ void TstCadastros::tituloOrdena()
                           QPoint(titulos->sectionViewportPosition(coluna) + 5, titulos->height() / 2));
     };
     // Grid columns: CD_MEDICO, CRM, NM_MEDICO, LOJA. Make the name order differ from the code order.
-    comando(QStringLiteral("update CS_MEDICOS set NM_MEDICO = 'ZULMIRA' where LOJA = '12' and CD_MEDICO = 1"));
+    comando(
+        QStringLiteral("update CS_MEDICOS set NM_MEDICO = 'ZULMIRA' where LOJA = '12' and CD_MEDICO = 1"));
     QTest::keyClick(edit(w.get(), "edBuscar"), Qt::Key_Return);
     QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("CD_MEDICO")), QStringList({"2", "3", "1"}));
     clica(0);
@@ -356,7 +363,8 @@ void TstCadastros::tituloOrdena()
     grade->setCurrentIndex(w->dsCad->index(2, 1));
     QCOMPARE(w->fdCad.recNo(), 2);
     QCOMPARE(edit(w.get(), "ENome")->text(), QStringLiteral("ZULMIRA"));
-    comando(QStringLiteral("update CS_MEDICOS set NM_MEDICO = 'ANTONIO SILVA' where LOJA = '12' and CD_MEDICO = 1"));
+    comando(QStringLiteral(
+        "update CS_MEDICOS set NM_MEDICO = 'ANTONIO SILVA' where LOJA = '12' and CD_MEDICO = 1"));
 }
 
 void TstCadastros::proximoCodigo_data()
@@ -395,9 +403,10 @@ void TstCadastros::proximoCodigo()
     QCOMPARE(w->fdCad.asString(QStringLiteral("LOJA")), QStringLiteral("31"));
     QCOMPARE(QApplication::focusWidget(), edit(w.get(), "ENome"));
     // The new row shows in the grid with its code.
-    QCOMPARE(colunaDaGrade(w.get(), procedimento ? QStringLiteral("CD_PROCEDIMENTO") : QStringLiteral("CD_MEDICO"))
-                 .last(),
-             proximo);
+    QCOMPARE(
+        colunaDaGrade(w.get(), procedimento ? QStringLiteral("CD_PROCEDIMENTO") : QStringLiteral("CD_MEDICO"))
+            .last(),
+        proximo);
     QVERIFY(mensagens.texts.isEmpty());
 }
 
@@ -407,7 +416,8 @@ void TstCadastros::busca_data()
     QTest::addColumn<QStringList>("nomes");
     QTest::newRow("middle of a name") << "sil" << QStringList{"ANTONIO SILVA", "CARLOS SILVEIRA"};
     QTest::newRow("empty lists all") << ""
-                                     << QStringList{"ANA O'HARA", "ANTONIO SILVA", "CARLOS SILVEIRA", "TAXA 100% PAGA"};
+                                     << QStringList{"ANA O'HARA", "ANTONIO SILVA", "CARLOS SILVEIRA",
+                                                    "TAXA 100% PAGA"};
     QTest::newRow("quote") << "o'hara" << QStringList{"ANA O'HARA"};
     QTest::newRow("typed % is a wildcard") << "a%silva" << QStringList{"ANTONIO SILVA"};
     QTest::newRow("text with %") << "100%" << QStringList{"TAXA 100% PAGA"};
@@ -455,8 +465,9 @@ void TstCadastros::roteiroProfissional()
     const QString sql = QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '41'");
     QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|MARIA D'AVILA|CRM 9")});
     // The authorization window offers it.
-    QVERIFY(noServidor(TFAutorizacaoSP::sqlMedicos(QStringLiteral("41"))).join(QLatin1Char(' ')).contains(
-        QStringLiteral("MARIA D'AVILA")));
+    QVERIFY(noServidor(TFAutorizacaoSP::sqlMedicos(QStringLiteral("41")))
+                .join(QLatin1Char(' '))
+                .contains(QStringLiteral("MARIA D'AVILA")));
 
     // Change: the code cannot be changed, so the save can only touch this row.
     botao(w.get(), "bAlterar")->click();
@@ -500,8 +511,8 @@ void TstCadastros::roteiroProcedimento()
     digita(edit(w.get(), "ENome"), QStringLiteral("raio x"));
     botao(w.get(), "bSalvar")->click();
     QCOMPARE(mensagens.texts.last(), QStringLiteral("Registro incluído com sucesso."));
-    const QString sql =
-        QStringLiteral("select CD_PROCEDIMENTO, NM_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '44' order by 1");
+    const QString sql = QStringLiteral(
+        "select CD_PROCEDIMENTO, NM_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '44' order by 1");
     QCOMPARE(noServidor(sql), QStringList({QStringLiteral("00000009|P"), QStringLiteral("00000010|RAIO X")}));
     QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("CD_PROCEDIMENTO")),
              QStringList({QStringLiteral("00000009"), QStringLiteral("00000010")}));
@@ -576,7 +587,8 @@ void TstCadastros::codigoTomadoPorOutroOperador()
                  mensagens.texts.last().contains(QStringLiteral("já cadastrado")),
              qPrintable(mensagens.texts.last()));
     // The other operator's row is untouched; this one stays open to be saved with another code.
-    const QString sql = QStringLiteral("select CD_MEDICO, NM_MEDICO from CS_MEDICOS where LOJA = '42' order by 1");
+    const QString sql =
+        QStringLiteral("select CD_MEDICO, NM_MEDICO from CS_MEDICOS where LOJA = '42' order by 1");
     QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|B")});
     QCOMPARE(a->fdCad.state(), MemTable::State::Insert);
     digita(edit(a.get(), "DbCodigo"), QStringLiteral("2"));
@@ -617,11 +629,13 @@ void TstCadastros::importacao()
                           ok, ok, ok, QStringLiteral("Favor informar Nome."),
                           QStringLiteral("Linha 5: código 1 já cadastrado; linha não importada."),
                           QStringLiteral("Linha 6: código inválido; linha não importada."),
-                          QStringLiteral("Linha 7: código inválido; linha não importada."), ok, QStringLiteral("OK")}));
-    QCOMPARE(noServidor(QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '43' order by 1")),
+                          QStringLiteral("Linha 7: código inválido; linha não importada."), ok,
+                          QStringLiteral("OK")}));
+    QCOMPARE(noServidor(QStringLiteral(
+                 "select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '43' order by 1")),
              QStringList({QStringLiteral("1|EXISTENTE|C"), QStringLiteral("10|JOSÉ DA SILVA|CRM 1"),
-                          QStringLiteral("11|MISTO|CRM 2"), QStringLiteral("12|") + QString(40, QLatin1Char('N')) +
-                                                                QStringLiteral("|CRM 3"),
+                          QStringLiteral("11|MISTO|CRM 2"),
+                          QStringLiteral("12|") + QString(40, QLatin1Char('N')) + QStringLiteral("|CRM 3"),
                           QStringLiteral("14|ÚLTIMO|CRM 4")}));
     QCOMPARE(w->windowTitle(), QStringLiteral("8 - 14;ÚLTIMO;CRM 4"));
     QCOMPARE(w->fdCad.rowCount(), 5);
@@ -638,7 +652,8 @@ void TstCadastros::arquivoDeImportacaoAusente()
     QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
     qputenv("HOME", casaAntes);
     QCOMPARE(mensagens.texts.size(), 2);
-    QVERIFY2(mensagens.texts.last().contains(QStringLiteral("medicos.csv")), qPrintable(mensagens.texts.last()));
+    QVERIFY2(mensagens.texts.last().contains(QStringLiteral("medicos.csv")),
+             qPrintable(mensagens.texts.last()));
     QCOMPARE(w->fdCad.rowCount(), 3);
     // Without the right to add professionals there is no import.
     estadoLogin().AcessosUsuario = QStringLiteral("XXX");
@@ -675,6 +690,20 @@ void TstCadastros::janelasNoMenu()
     QTRY_COMPARE(menu.mdi->subWindowList().size(), 1);
     menu.bSubCP->click();
     QCOMPARE(menu.mdi->subWindowList().size(), 2);
+
+    // After an edit is given up, the focus stays in the window: Esc still closes it.
+    QWidget *profissionais = filhas.at(0)->widget();
+    menu.mdi->setActiveSubWindow(filhas.at(0));
+    controle<QTabWidget>(profissionais, "pgPadrao")->setCurrentIndex(1);
+    botao(profissionais, "bAlterar")->click();
+    QTRY_COMPARE(QApplication::focusWidget(), edit(profissionais, "ENome"));
+    // As the mnemonic Alt+D does: the button acts, the focus stays in the editor being disabled.
+    botao(profissionais, "bDesistir")->click();
+    QCOMPARE(static_cast<TFCadPadrao *>(profissionais)->fdCad.state(), MemTable::State::Browse);
+    QVERIFY(profissionais->isAncestorOf(QApplication::focusWidget()) ||
+            QApplication::focusWidget() == profissionais);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(menu.mdi->subWindowList().size(), 1);
     TFMenu::abreProfissionais() = {};
     TFMenu::abreProcedimentos() = {};
 }

@@ -38,7 +38,8 @@ void carrega(MemTable &t, int linhas)
 {
     QList<MemRow> rows;
     for (int i = 0; i < linhas; ++i)
-        rows.append({QStringLiteral("12"), i + 1, QStringLiteral("NOME %1").arg(linhas - i, 5, 10, QLatin1Char('0')),
+        rows.append({QStringLiteral("12"), i + 1,
+                     QStringLiteral("NOME %1").arg(linhas - i, 5, 10, QLatin1Char('0')),
                      QStringLiteral("CRM%1").arg(i)});
     t.load({{"LOJA", FieldType::String, 6},
             {"CD_MEDICO", FieldType::Integer, 0},
@@ -60,8 +61,8 @@ void TstModeloTabela::init()
     m_modelo.reset();
     m_tabela = std::make_unique<MemTable>();
     m_modelo = std::make_unique<ModeloTabela>(*m_tabela, colunasGrade);
-    m_tester = std::make_unique<QAbstractItemModelTester>(m_modelo.get(),
-                                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_tester = std::make_unique<QAbstractItemModelTester>(
+        m_modelo.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 void TstModeloTabela::colunasPorNome()
@@ -138,7 +139,8 @@ void TstModeloTabela::operacoesDaTabela()
         }
     }
     QCOMPARE(m_modelo->rowCount(), linhas);
-    QCOMPARE(m_modelo->rowCount(), m_tabela->rowCount() + (m_tabela->state() == MemTable::State::Insert ? 1 : 0));
+    QCOMPARE(m_modelo->rowCount(),
+             m_tabela->rowCount() + (m_tabela->state() == MemTable::State::Insert ? 1 : 0));
     if (linhas > 0)
         QCOMPARE(celula(*m_modelo, 0, 2), primeiroNome);
     // Every row reads the table's cell.

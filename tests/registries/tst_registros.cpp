@@ -44,8 +44,9 @@ public:
             {
                 Propriedade(QStringLiteral("Codigo"), &TCad_Teste::FCodigo,
                             {Atributo<TRequerido>(true), Atributo<TDescricao>(QStringLiteral("Código"))}),
-                Propriedade(QStringLiteral("Nome"), &TCad_Teste::FNome,
-                            {Atributo<TRequerido>(true), Atributo<TDescricao>(QStringLiteral("Nome do cliente"))}),
+                Propriedade(
+                    QStringLiteral("Nome"), &TCad_Teste::FNome,
+                    {Atributo<TRequerido>(true), Atributo<TDescricao>(QStringLiteral("Nome do cliente"))}),
                 // Described, but not last: never reported.
                 Propriedade(QStringLiteral("Apelido"), &TCad_Teste::FApelido,
                             {Atributo<TDescricao>(QStringLiteral("Apelido")), Atributo<TRequerido>(true)}),
@@ -136,7 +137,8 @@ void TstRegistros::validarCampos_data()
     QTest::addColumn<QString>("campo");
     QTest::addColumn<QString>("esperado");
     QTest::newRow("all filled") << QString() << QString();
-    QTest::newRow("name empty") << "Nome" << "Valor não preenchido : Nome do cliente";
+    QTest::newRow("name empty") << "Nome"
+                                << "Valor não preenchido : Nome do cliente";
     // Zero is text "0": filled.
     QTest::newRow("code zero") << "Codigo" << QString();
     QTest::newRow("description not last") << "Apelido" << QString();
@@ -165,19 +167,31 @@ void TstRegistros::testaDoc_data()
     QTest::addColumn<QString>("documento");
     QTest::addColumn<bool>("valido");
     QTest::addColumn<bool>("erro");
-    QTest::newRow("CPF punctuated") << "F" << "529.982.247-25" << true << false;
-    QTest::newRow("CPF digits") << "F" << "52998224725" << true << false;
-    QTest::newRow("CPF wrong 2nd digit") << "F" << "529.982.247-24" << false << false;
-    QTest::newRow("CPF wrong 1st digit") << "F" << "52998224735" << false << false;
-    QTest::newRow("CPF letter in body") << "F" << "5299822A725" << false << true;
-    QTest::newRow("CPF letters as check digits") << "F" << "529982247AB" << false << false;
-    QTest::newRow("CNPJ punctuated") << "J" << "11.222.333/0001-81" << true << false;
-    QTest::newRow("CNPJ digits") << "J" << "11222333000181" << true << false;
-    QTest::newRow("CNPJ wrong") << "J" << "11.222.333/0001-82" << false << false;
-    QTest::newRow("CNPJ letter in body") << "J" << "11.222.33X/0001-81" << false << true;
+    QTest::newRow("CPF punctuated") << "F"
+                                    << "529.982.247-25" << true << false;
+    QTest::newRow("CPF digits") << "F"
+                                << "52998224725" << true << false;
+    QTest::newRow("CPF wrong 2nd digit") << "F"
+                                         << "529.982.247-24" << false << false;
+    QTest::newRow("CPF wrong 1st digit") << "F"
+                                         << "52998224735" << false << false;
+    QTest::newRow("CPF letter in body") << "F"
+                                        << "5299822A725" << false << true;
+    QTest::newRow("CPF letters as check digits") << "F"
+                                                 << "529982247AB" << false << false;
+    QTest::newRow("CNPJ punctuated") << "J"
+                                     << "11.222.333/0001-81" << true << false;
+    QTest::newRow("CNPJ digits") << "J"
+                                 << "11222333000181" << true << false;
+    QTest::newRow("CNPJ wrong") << "J"
+                                << "11.222.333/0001-82" << false << false;
+    QTest::newRow("CNPJ letter in body") << "J"
+                                         << "11.222.33X/0001-81" << false << true;
     // Anything but "F" is a company.
-    QTest::newRow("other person type") << "X" << "11222333000181" << true << false;
-    QTest::newRow("CPF checked as CNPJ") << "J" << "52998224725" << false << false;
+    QTest::newRow("other person type") << "X"
+                                       << "11222333000181" << true << false;
+    QTest::newRow("CPF checked as CNPJ") << "J"
+                                         << "52998224725" << false << false;
 }
 
 void TstRegistros::testaDoc()
@@ -201,7 +215,9 @@ void TstRegistros::decodificaArquivo_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("texto");
     QTest::newRow("utf-8") << QByteArray("JOS\xC3\x89;A\xC3\xA7\xC3\xA3o") << QStringLiteral("JOSÉ;Ação");
-    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF" "1;ANA") << QStringLiteral("1;ANA");
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF"
+                                             "1;ANA")
+                               << QStringLiteral("1;ANA");
     QTest::newRow("windows-1252") << QByteArray("JOS\xC9;A\xE7\xE3o") << QStringLiteral("JOSÉ;Ação");
     QTest::newRow("windows-1252 euro") << QByteArray("\x80 10") << QStringLiteral("€ 10");
     QTest::newRow("ascii") << QByteArray("1;ANA;CRM") << QStringLiteral("1;ANA;CRM");
@@ -237,16 +253,35 @@ void TstRegistros::separaLinha_data()
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("crm");
-    QTest::newRow("plain") << "12;ANA LIMA;CRM 55" << "12" << "ANA LIMA" << "CRM 55";
-    QTest::newRow("blanks around") << "  12 ;  ANA LIMA  ;\tCRM 55 " << "12" << "ANA LIMA" << "CRM 55";
-    QTest::newRow("digits mixed with letters") << "1a2-b3;X;Y" << "123" << "X" << "Y";
-    QTest::newRow("no separator") << "77" << "77" << "" << "";
-    QTest::newRow("fourth field ignored") << "5;B;C;D;E" << "5" << "B" << "C";
-    QTest::newRow("45-character name") << QStringLiteral("9;") + QString(45, QLatin1Char('N')) + QStringLiteral(";1")
-                                       << "9" << QString(40, QLatin1Char('N')) << "1";
-    QTest::newRow("long council number") << QStringLiteral("9;N;") + QString(25, QLatin1Char('7')) << "9" << "N"
-                                         << QString(20, QLatin1Char('7'));
-    QTest::newRow("accents") << "3;JOSÉ AÇÃO;º1" << "3" << "JOSÉ AÇÃO" << "º1";
+    QTest::newRow("plain") << "12;ANA LIMA;CRM 55"
+                           << "12"
+                           << "ANA LIMA"
+                           << "CRM 55";
+    QTest::newRow("blanks around") << "  12 ;  ANA LIMA  ;\tCRM 55 "
+                                   << "12"
+                                   << "ANA LIMA"
+                                   << "CRM 55";
+    QTest::newRow("digits mixed with letters") << "1a2-b3;X;Y"
+                                               << "123"
+                                               << "X"
+                                               << "Y";
+    QTest::newRow("no separator") << "77"
+                                  << "77"
+                                  << ""
+                                  << "";
+    QTest::newRow("fourth field ignored") << "5;B;C;D;E"
+                                          << "5"
+                                          << "B"
+                                          << "C";
+    QTest::newRow("45-character name")
+        << QStringLiteral("9;") + QString(45, QLatin1Char('N')) + QStringLiteral(";1") << "9"
+        << QString(40, QLatin1Char('N')) << "1";
+    QTest::newRow("long council number") << QStringLiteral("9;N;") + QString(25, QLatin1Char('7')) << "9"
+                                         << "N" << QString(20, QLatin1Char('7'));
+    QTest::newRow("accents") << "3;JOSÉ AÇÃO;º1"
+                             << "3"
+                             << "JOSÉ AÇÃO"
+                             << "º1";
 }
 
 void TstRegistros::separaLinha()
