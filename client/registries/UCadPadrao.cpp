@@ -344,7 +344,10 @@ void TFCadPadrao::sincronizaEditores()
 {
     const int linha = dsCad->linhaAtual();
     const MemTable::State estado = fdCad.state();
-    if (linha == m_linhaMapeada && estado == m_estadoMapeado)
+    // While a row is being typed into, only a change of row or state refills the editors; browsing, the row
+    // under the same index may be another one (after a reload, a sort or a delete).
+    const bool editando = estado == MemTable::State::Edit || estado == MemTable::State::Insert;
+    if (editando && linha == m_linhaMapeada && estado == m_estadoMapeado)
         return;
     m_linhaMapeada = linha;
     m_estadoMapeado = estado;

@@ -295,6 +295,8 @@ void TstCadastros::teclas()
     QCOMPARE(QApplication::focusWidget(), busca);
     QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")),
              QStringList{QStringLiteral("BEATRIZ COSTA")});
+    // The editors show the new first row.
+    QCOMPARE(edit(w.get(), "ENome")->text(), QStringLiteral("BEATRIZ COSTA"));
 
     // F2: the record page, Incluir focused.
     QTest::keyClick(busca, Qt::Key_F2);
@@ -525,6 +527,8 @@ void TstCadastros::roteiroProcedimento()
     botao(w.get(), "bExcluir")->click();
     QCOMPARE(mensagens.texts.last(), QStringLiteral("OK - 1 registro(s) afetado(s)"));
     QCOMPARE(noServidor(sql), QStringList{QStringLiteral("00000009|P")});
+    // The editors follow the row that is now current.
+    QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("00000009"));
 }
 
 void TstCadastros::respostaVaziaCancela_data()
