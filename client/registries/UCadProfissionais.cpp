@@ -44,8 +44,9 @@ TFCadProfissionais::TFCadProfissionais(QWidget *parent)
     auto *campos = new QWidget(this);
     m_campos->setupUi(campos);
     colocaCampos(campos);
+    // Digits only, and nine of them always fit the 32-bit code: what shows is what is saved.
     m_campos->DbCodigo->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_campos->DbCodigo));
+        QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_campos->DbCodigo));
     mapeia(m_campos->DbCodigo, colCodigo);
     mapeia(m_campos->ENome, colNome);
     mapeia(m_campos->DBEdit4, colCrm);

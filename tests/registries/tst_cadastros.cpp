@@ -458,6 +458,11 @@ void TstCadastros::roteiroProfissional()
     botao(w.get(), "BIncluir")->click();
     QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("1"));
     QVERIFY(!edit(w.get(), "DbCodigo")->isReadOnly());
+    // Digits only, as many as always fit a 32-bit code.
+    digita(edit(w.get(), "DbCodigo"), QStringLiteral("12a34567890"));
+    QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("123456789"));
+    digita(edit(w.get(), "DbCodigo"), QStringLiteral("1"));
+    edit(w.get(), "ENome")->setFocus();
     QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("maria d'avila"));
     QTest::keyClick(edit(w.get(), "ENome"), Qt::Key_Return);
     QTest::keyClicks(edit(w.get(), "DBEdit4"), QStringLiteral("crm 9"));
