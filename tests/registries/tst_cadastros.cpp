@@ -37,6 +37,7 @@ private slots:
     void direitos();
     void teclas();
     void escDeUmaMensagemNaoFechaAJanela();
+    void focoNaBuscaSoComOCadastroExibido();
     void tituloOrdena();
     void proximoCodigo_data();
     void proximoCodigo();
@@ -332,6 +333,22 @@ void TstCadastros::escDeUmaMensagemNaoFechaAJanela()
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(w->isVisible());
     QCOMPARE(w->fdCad.state(), MemTable::State::Insert);
+}
+
+void TstCadastros::focoNaBuscaSoComOCadastroExibido()
+{
+    auto w = abre<TFCadProfissionais>();
+    auto *busca = edit(w.get(), "edBuscar");
+    auto *grade = controle<QTableView>(w.get(), "DBGrid1");
+    QVERIFY(RegistroExibido());
+    grade->setFocus();
+    busca->setText(QStringLiteral("A"));
+    QCOMPARE(QApplication::focusWidget(), busca);
+    // A modal opener has run since: a change of the search text moves no focus.
+    RegistroExibido() = false;
+    grade->setFocus();
+    busca->setText(QStringLiteral("AB"));
+    QCOMPARE(QApplication::focusWidget(), grade);
 }
 
 void TstCadastros::tituloOrdena()
