@@ -66,7 +66,10 @@ ServidorHttp::ServidorHttp(MetodosTSM &metodos, const ServerConfig &config)
     // Small replies would otherwise wait for the peer's delayed acknowledgement.
     d->servidor.set_tcp_nodelay(true);
     d->servidor.set_payload_max_length(64u * 1024u * 1024u);
+    // Clients keep one connection for all their calls (a login is a dozen); an idle one holds its worker for
+    // the keep-alive time-out at most.
     d->servidor.set_keep_alive_timeout(5);
+    d->servidor.set_keep_alive_max_count(1000);
     d->servidor.set_read_timeout(60);
     d->servidor.set_write_timeout(60);
 

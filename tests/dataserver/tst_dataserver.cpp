@@ -29,6 +29,7 @@ private slots:
     void cleanupTestCase();
 
     void versaoEcoReverso();
+    void umaConexaoParaTodasAsChamadas();
     void helpersDoCliente();
     void consultasDoCliente_data();
     void consultasDoCliente();
@@ -128,6 +129,19 @@ void TestDataServer::versaoEcoReverso()
     const QString texto = QStringLiteral("a/b?c d%e.f#g:é|{}");
     QCOMPARE(c.proxy().EchoString(texto), texto);
     QCOMPARE(c.proxy().ReverseString(QStringLiteral("abc/é")), QStringLiteral("é/cba"));
+}
+
+// The server keeps the client's connection open: a login's worth of calls and more travel on one.
+void TestDataServer::umaConexaoParaTodasAsChamadas()
+{
+    ClienteTeste c = cliente();
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(c.versao(), QStringLiteral("2.0.3"));
+        QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
+        QVERIFY(c.commandos(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
+                    .contains(QLatin1String("OK")));
+    }
+    QCOMPARE(c.conexao().connectionsOpened(), 1);
 }
 
 // The client's own query and command helpers, as every window calls them.
@@ -368,7 +382,9 @@ void TestDataServer::transacaoNaoPassaDeUmPedido()
         QVERIFY(!erroDe([&] { c.commandos(QStringLiteral("begin")); }).isEmpty());
         return;
     }
-    // More requests than worker threads, so every worker's connection has seen one.
+    // More requests than worker threads, each on its own connection, so every worker's connection has seen
+    // one.
+    c.conexao().KeepAlive = false;
     for (int i = 0; i < 40; ++i)
         c.commandos(QStringLiteral("begin"));
     QTest::qWait(20);
