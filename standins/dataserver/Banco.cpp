@@ -1,6 +1,9 @@
 #include "Banco.h"
 
 #include "DadosDemo.h"
+#include "ListaDataSets.h"
+
+#include <BinaryStorage.h>
 
 #include <QHash>
 #include <QSqlDriver>
@@ -353,12 +356,13 @@ void Banco::liberaConexao()
     }
 }
 
-Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend)
+QList<Resultado::Coluna> Banco::leColunas(QSqlQuery &query, ServerConfig::Backend backend,
+                                          QList<bool> &declarado)
 {
-    Resultado r;
+    QList<Resultado::Coluna> colunas;
     const QSqlRecord rec = query.record();
     const int n = rec.count();
-    QList<bool> declarado(n, true);
+    declarado = QList<bool>(n, true);
     sqlite3_stmt *stmt = nullptr;
     if (backend == ServerConfig::Backend::Sqlite) {
         const QVariant h = query.result()->handle();
@@ -381,8 +385,17 @@ Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend)
             if (c.tipo == Resultado::Tipo::Texto && f.length() > 0)
                 c.tamanho = f.length();
         }
-        r.colunas.append(c);
+        colunas.append(c);
     }
+    return colunas;
+}
+
+Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend)
+{
+    Resultado r;
+    QList<bool> declarado;
+    r.colunas = leColunas(query, backend, declarado);
+    const int n = int(r.colunas.size());
     while (query.next()) {
         QVariantList linha;
         linha.reserve(n);
@@ -400,7 +413,7 @@ Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend)
     return r;
 }
 
-Resultado Banco::consulta(const QString &sql)
+QSqlQuery Banco::executaConsulta(const QString &sql)
 {
     QSqlDatabase db = conexao();
     QSqlQuery q(db);
@@ -409,7 +422,48 @@ Resultado Banco::consulta(const QString &sql)
         throw ErroBanco(mensagemDe(q.lastError()));
     if (!q.isSelect())
         throw ErroBanco(QStringLiteral("a consulta não devolveu linhas"));
+    return q;
+}
+
+Resultado Banco::consulta(const QString &sql)
+{
+    QSqlQuery q = executaConsulta(sql);
     return leResultado(q, m_config.backend);
+}
+
+QByteArray Banco::consultaBinaria(const QString &sql, const QString &nome)
+{
+    QSqlQuery q = executaConsulta(sql);
+    QList<bool> declarado;
+    const QList<Resultado::Coluna> colunas = leColunas(q, m_config.backend, declarado);
+    // A column only its values can type (an SQLite expression) needs them all before the column list.
+    if (declarado.contains(false))
+        return ListaDataSets::binario(leResultado(q, m_config.backend), nome);
+
+    BinaryStorageWriter escritor(ListaDataSets::colunas(colunas), nome);
+    const int n = int(colunas.size());
+    // Numbers and texts go to the writer as the driver gives them (it converts them as converte would); dates
+    // and times are parsed here.
+    QList<bool> converter(n);
+    for (int i = 0; i < n; ++i) {
+        const Resultado::Tipo t = colunas.at(i).tipo;
+        converter[i] =
+            t == Resultado::Tipo::Data || t == Resultado::Tipo::Hora || t == Resultado::Tipo::DataHora;
+    }
+    QVariantList valores(n);
+    while (q.next()) {
+        for (int i = 0; i < n; ++i) {
+            QVariant v = q.value(i);
+            if (v.isNull())
+                valores[i] = QVariant();
+            else if (converter.at(i))
+                valores[i] = converte(v, colunas.at(i).tipo);
+            else
+                valores[i] = std::move(v);
+        }
+        escritor.appendRow(valores.constData());
+    }
+    return escritor.finish();
 }
 
 qsizetype Banco::consultaCrua(const QString &sql)

@@ -40,6 +40,9 @@ public:
 
     // Client statements: text as the client sent it.
     Resultado consulta(const QString &sql);
+    // The query's rows written straight into a data set's binary storage stream as the forward-only query
+    // yields them, with no table in between.
+    QByteArray consultaBinaria(const QString &sql, const QString &nome);
     int comando(const QString &sql);
     // The statement through the driver alone (run, every value fetched), nothing converted: the rows read.
     qsizetype consultaCrua(const QString &sql);
@@ -51,10 +54,16 @@ public:
 
     QSqlDatabase conexao();
     static Resultado leResultado(QSqlQuery &query, ServerConfig::Backend backend);
+    // The columns of an executed query; declarado[i] is false for an SQLite column without a declared type,
+    // which its values type.
+    static QList<Resultado::Coluna> leColunas(QSqlQuery &query, ServerConfig::Backend backend,
+                                              QList<bool> &declarado);
     // Date forms of the wire: month/day/year as DataSQL writes it, and ISO year-month-day.
     static QDate leData(const QString &texto);
 
 private:
+    // Runs a client query forward-only; an error, or a statement that gives no rows, throws ErroBanco.
+    QSqlQuery executaConsulta(const QString &sql);
     QSqlDatabase abre(const QString &nome, bool dono);
     void criaEsquema(QSqlDatabase &db);
 

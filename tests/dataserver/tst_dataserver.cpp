@@ -1,8 +1,12 @@
+#include "Banco.h"
+#include "BinaryStorage.h"
 #include "ClienteTeste.h"
 #include "Consultas.h"
 #include "DadosDemo.h"
 #include "EstadoLogin.h"
+#include "ListaDataSets.h"
 #include "Mensagem.h"
+#include "ServerConfig.h"
 #include "ServerError.h"
 #include "ServidorHttp.h"
 #include "ServidorTeste.h"
@@ -30,6 +34,8 @@ private slots:
 
     void versaoEcoReverso();
     void umaConexaoParaTodasAsChamadas();
+    void linhasEmFluxoComoOResultadoInteiro_data();
+    void linhasEmFluxoComoOResultadoInteiro();
     void helpersDoCliente();
     void consultasDoCliente_data();
     void consultasDoCliente();
@@ -142,6 +148,45 @@ void TestDataServer::umaConexaoParaTodasAsChamadas()
                     .contains(QLatin1String("OK")));
     }
     QCOMPARE(c.conexao().connectionsOpened(), 1);
+}
+
+void TestDataServer::linhasEmFluxoComoOResultadoInteiro_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("linhas");
+    QTest::newRow("every column, dates")
+        << QStringLiteral("select * from AUTORIZACOES order by AUTORIZACAO") << 36;
+    QTest::newRow("operators") << QStringLiteral("select * from USUARIOS order by CODIGO") << 4;
+    QTest::newRow("nulls of an outer join")
+        << QStringLiteral("select L.CODIGO, L.FANTASIA, M.CD_MEDICO, M.NM_MEDICO from LOJAS L left outer "
+                          "join CS_MEDICOS M on "
+                          "M.LOJA = L.CODIGO order by L.CODIGO, M.CD_MEDICO")
+        << 5;
+    QTest::newRow("no rows") << QStringLiteral("select * from LOJAS where CODIGO = 'XX'") << 0;
+}
+
+// The server writes a query's rows into the data set as the query yields them: the very bytes of the whole
+// result written at once, the path kept for columns only their values can type.
+void TestDataServer::linhasEmFluxoComoOResultadoInteiro()
+{
+    QFETCH_GLOBAL(int, backend);
+    QFETCH(QString, sql);
+    QFETCH(int, linhas);
+    ServerConfig config;
+    if (backend == int(ServidorTeste::Backend::Sqlite)) {
+        config.sqlitePath = m_servidores.at(backend)->arquivoBanco();
+    } else {
+        config.backend = ServerConfig::Backend::Postgres;
+        config.pgHost = qEnvironmentVariable("RZ_PG_HOST", QStringLiteral("127.0.0.1"));
+        config.pgPort = qEnvironmentVariable("RZ_PG_PORT", QStringLiteral("5432")).toInt();
+        config.pgBanco = qEnvironmentVariable("RZ_PG_DB", QStringLiteral("rodarezuror"));
+        config.pgCliente = {qEnvironmentVariable("RZ_PG_CLIENT", QStringLiteral("rz_cliente")),
+                            qEnvironmentVariable("RZ_PG_CLIENT_PASSWORD")};
+    }
+    Banco banco(config);
+    const QByteArray fluxo = banco.consultaBinaria(sql, QStringLiteral("Consulta"));
+    QCOMPARE(fluxo, ListaDataSets::binario(banco.consulta(sql), QStringLiteral("Consulta")));
+    QCOMPARE(readBinaryStorage(fluxo).rowCount(), linhas);
 }
 
 // The client's own query and command helpers, as every window calls them.
