@@ -5,7 +5,8 @@
 # rows of supplier 99 there are replaced).
 # Prints, for a one-row query and a 50,000-row query: requests per second, median latency of the server
 # (one connection, wrk), the median time of the statement run straight on the database through the same driver
-# (standin-dataserver --time-sql), and the ratio server / database. Goal: ratio <= 2 for the small query.
+# (standin-dataserver --time-sql), and the ratio server / database. Goals: ratio <= 2 for the small query, <= 1.5
+# for the large one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 duration=10
@@ -88,7 +89,8 @@ measure() { # name sql
   curl -sf -H 'Accept: application/JSON' "$url" >"$work/reply" || { echo "$name: request failed" >&2; return 1; }
   read -r _ rows _ dbms < <("$server" "${dbargs[@]}" --time-sql "$sql" --repeat 25)
   if command -v wrk >/dev/null; then
-    wrk -t1 -c$conns -d"${duration}s" --latency "$url" >"$work/wrk"
+    # A loaded machine may take seconds per large reply: wait for it rather than count a time-out.
+    wrk -t1 -c$conns -d"${duration}s" --timeout 120s --latency "$url" >"$work/wrk"
     rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/wrk")
     lat=$(to_ms "$(awk '$1 == "50%" { print $2 }' "$work/wrk")")
   else

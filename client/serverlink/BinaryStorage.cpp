@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -993,9 +994,15 @@ private:
 class Writer
 {
 public:
-    Writer() { m_out.reserve(4096); }
+    Writer() = default;
 
     QByteArray write(const MemTable &table, const QString &name);
+
+    // Row by row: the head up to the opening of the row list, each row, then the rest and the dictionary.
+    void beginTable(const QList<MemColumn> &columns, const QString &name);
+    void row(const QVariant *values);
+    QByteArray finishTable();
+    qsizetype size() const { return m_used; }
 
 private:
     quint16 nameIndex(const QString &name)
@@ -1016,13 +1023,20 @@ private:
         return index;
     }
 
-    void u8(quint8 v) { m_out.append(char(v)); }
-    template <typename T> void le(T v)
+    // The stream grows in m_out by doubling; m_used bytes of it are written. Appending through a raw pointer
+    // keeps the per-value cost low: a large result is millions of small values.
+    char *put(qsizetype n)
     {
-        char b[sizeof(T)];
-        qToLittleEndian<T>(v, b);
-        m_out.append(b, sizeof(T));
+        if (m_used + n > m_out.size()) {
+            m_out.resize(std::max<qsizetype>({m_out.size() * 2, m_used + n, 4096}));
+            m_data = m_out.data();
+        }
+        char *p = m_data + m_used;
+        m_used += n;
+        return p;
     }
+    void u8(quint8 v) { *put(1) = char(v); }
+    template <typename T> void le(T v) { qToLittleEndian<T>(v, put(sizeof(T))); }
     void f64(double d)
     {
         quint64 bits;
@@ -1032,8 +1046,12 @@ private:
     void wide(const QString &s)
     {
         le<quint32>(quint32(s.size() * 2));
-        for (QChar c : s)
-            le<quint16>(c.unicode());
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            std::memcpy(put(s.size() * 2), s.utf16(), size_t(s.size()) * 2);
+        } else {
+            for (QChar c : s)
+                le<quint16>(c.unicode());
+        }
     }
 
     void begin(const char *name)
@@ -1072,8 +1090,23 @@ private:
     void writeValue(FieldType type, const QVariant &v);
 
     QByteArray m_out;
+    char *m_data = nullptr;
+    qsizetype m_used = 0;
     QHash<QString, quint16> m_index;
     QStringList m_dict;
+
+    // Row by row.
+    QList<MemColumn> m_columns;
+    QList<int> m_order; // columns in stored order: large types last
+    struct OpenSize
+    {
+        int column;
+        qsizetype at; // offset of the Size value
+        int longest;
+    };
+    QList<OpenSize> m_openSizes; // text columns without a declared size: the longest value, once known
+    quint32 m_rows = 0;
+    quint16 m_rowName = 0, m_rowIdName = 0, m_originalName = 0;
 };
 
 void Writer::writeValue(FieldType type, const QVariant &v)
@@ -1109,19 +1142,19 @@ void Writer::writeValue(FieldType type, const QVariant &v)
     case FieldType::Blob: {
         const QByteArray b = v.toByteArray();
         le<quint32>(quint32(b.size()));
-        m_out.append(b);
+        std::memcpy(put(b.size()), b.constData(), size_t(b.size()));
         break;
     }
     }
 }
 
-QByteArray Writer::write(const MemTable &table, const QString &name)
+void Writer::beginTable(const QList<MemColumn> &columns, const QString &name)
 {
-    const QList<MemColumn> &columns = table.columns();
     if (columns.size() > kMaxColumns)
         throw ServerError(
             QStringLiteral("O formato binário comporta no máximo %1 colunas.").arg(kMaxColumns));
-    m_out = QByteArray(12, '\0');
+    m_columns = columns;
+    std::memset(put(12), 0, 12);
 
     begin("Manager");
     begin("TableList");
@@ -1139,12 +1172,10 @@ QByteArray Writer::write(const MemTable &table, const QString &name)
         propInt("SourceID", i + 1);
         propEnum("DataType", writtenDataType(c.type));
         if (c.type == FieldType::String) {
-            int size = c.size;
-            if (size <= 0) {
-                for (const MemRow &row : table.rows())
-                    size = std::max(size, int(row.at(i).toString().size()));
-            }
-            propInt("Size", std::max(size, 1));
+            // Without a declared size, the longest value decides; it is filled in when the rows are done.
+            propInt("Size", std::max(c.size, 1));
+            if (c.size <= 0)
+                m_openSizes.append({i, m_used - qsizetype(sizeof(qint32)), 1});
         }
         propBool("Searchable", true);
         propBool("AllowNull", true);
@@ -1162,48 +1193,80 @@ QByteArray Writer::write(const MemTable &table, const QString &name)
     end();
 
     begin("RowList");
-    QList<int> order; // columns in stored order: large types last
     for (int i = 0; i < columns.size(); ++i) {
         if (!isLargeType(columns.at(i).type))
-            order.append(i);
+            m_order.append(i);
     }
     for (int i = 0; i < columns.size(); ++i) {
         if (isLargeType(columns.at(i).type))
-            order.append(i);
+            m_order.append(i);
     }
-    const QList<MemRow> &rows = table.rows();
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        begin("Row");
-        propUInt("RowID", quint32(r));
-        begin("Original");
-        const MemRow &row = rows.at(r);
-        for (int i : std::as_const(order)) {
-            const QVariant &v = row.at(i);
-            if (!v.isValid())
-                continue;
-            le<quint16>(quint16(i));
-            writeValue(columns.at(i).type, v);
-        }
-        end();
-        end();
+}
+
+void Writer::row(const QVariant *values)
+{
+    // The names of a row enter the dictionary with the first row, in the order they are written.
+    if (m_rows == 0) {
+        m_rowName = nameIndex(QStringLiteral("Row"));
+        m_rowIdName = nameIndex(QStringLiteral("RowID"));
+        m_originalName = nameIndex(QStringLiteral("Original"));
+    }
+    u8(kBegin);
+    u8(quint8(m_rowName));
+    le<quint16>(m_rowIdName);
+    le<quint32>(m_rows++);
+    u8(kBegin);
+    u8(quint8(m_originalName));
+    for (int i : std::as_const(m_order)) {
+        const QVariant &v = values[i];
+        if (!v.isValid())
+            continue;
+        le<quint16>(quint16(i));
+        writeValue(m_columns.at(i).type, v);
+    }
+    for (OpenSize &open : m_openSizes) {
+        const QVariant &v = values[open.column];
+        if (!v.isValid())
+            continue;
+        const auto length =
+            int(v.typeId() == QMetaType::QString ? static_cast<const QString *>(v.constData())->size()
+                                                 : v.toString().size());
+        open.longest = std::max(open.longest, length);
     }
     end();
+    end();
+}
+
+QByteArray Writer::finishTable()
+{
+    end(); // RowList
     end(); // Table
     end(); // TableList
     begin("RelationList");
     end();
     end(); // Manager
 
-    const auto dictOffset = quint32(m_out.size());
+    for (const OpenSize &open : std::as_const(m_openSizes))
+        qToLittleEndian<qint32>(open.longest, m_data + open.at);
+    const auto dictOffset = quint32(m_used);
     for (const QString &n : std::as_const(m_dict)) {
         le<quint16>(quint16(n.size() * 2));
         for (QChar c : n)
             le<quint16>(c.unicode());
     }
-    std::memcpy(m_out.data(), "ADBS", 4);
-    qToLittleEndian<quint16>(kBinaryStorageWriteVersion, m_out.data() + 4);
-    qToLittleEndian<quint32>(dictOffset, m_out.data() + 8);
-    return m_out;
+    std::memcpy(m_data, "ADBS", 4);
+    qToLittleEndian<quint16>(kBinaryStorageWriteVersion, m_data + 4);
+    qToLittleEndian<quint32>(dictOffset, m_data + 8);
+    m_out.truncate(m_used);
+    return std::move(m_out);
+}
+
+QByteArray Writer::write(const MemTable &table, const QString &name)
+{
+    beginTable(table.columns(), name);
+    for (const MemRow &r : table.rows())
+        row(r.constData());
+    return finishTable();
 }
 
 } // namespace
@@ -1211,6 +1274,35 @@ QByteArray Writer::write(const MemTable &table, const QString &name)
 QByteArray writeBinaryStorage(const MemTable &table, const QString &name)
 {
     return Writer().write(table, name);
+}
+
+struct BinaryStorageWriter::Impl
+{
+    Writer writer;
+};
+
+BinaryStorageWriter::BinaryStorageWriter(const QList<MemColumn> &columns, const QString &name)
+    : d(std::make_unique<Impl>())
+{
+    d->writer.beginTable(columns, name);
+    m_columnCount = int(columns.size());
+}
+
+BinaryStorageWriter::~BinaryStorageWriter() = default;
+
+void BinaryStorageWriter::appendRow(const QVariant *values)
+{
+    d->writer.row(values);
+}
+
+qsizetype BinaryStorageWriter::size() const
+{
+    return d->writer.size();
+}
+
+QByteArray BinaryStorageWriter::finish()
+{
+    return d->writer.finishTable();
 }
 
 void readBinaryStorageInto(const QByteArray &stream, MemTable &table, QString *name)

@@ -49,14 +49,15 @@ public:
                       stringId);
     }
 
-    QJsonValue list(const DataSetList &sets)
+    // Names with their data-set strings, in list order.
+    QJsonValue list(const QList<QPair<QString, QString>> &sets)
     {
         m_next = 3;
         QJsonArray members;
-        for (const NamedTable &set : sets) {
+        for (const auto &[name, text] : sets) {
             const int pairId = m_next++;
-            const QJsonObject key = jsonString(set.name);
-            const QJsonObject value = jsonString(encodeDataSetString(set.table, set.name));
+            const QJsonObject key = jsonString(name);
+            const QJsonObject value = jsonString(text);
             members.append(object(QStringLiteral("System.JSON.TJSONPair"),
                                   QJsonObject{{QStringLiteral("FJsonString"), key},
                                               {QStringLiteral("FJsonValue"), value},
@@ -343,7 +344,20 @@ MemTable decodeDataSetString(const QString &text, QString *name)
 
 QJsonValue writeDataSetList(const DataSetList &list)
 {
-    return Marshaller().list(list);
+    QList<QPair<QString, QString>> sets;
+    sets.reserve(list.size());
+    for (const NamedTable &set : list)
+        sets.append({set.name, encodeDataSetString(set.table, set.name)});
+    return Marshaller().list(sets);
+}
+
+QJsonValue writeDataSetList(const QList<NamedStream> &list, int compressionLevel)
+{
+    QList<QPair<QString, QString>> sets;
+    sets.reserve(list.size());
+    for (const NamedStream &set : list)
+        sets.append({set.name, base64Lines(zlibstream::compress(set.binaryStorage, compressionLevel))});
+    return Marshaller().list(sets);
 }
 
 DataSetList readDataSetList(const QJsonValue &value)

@@ -22,6 +22,15 @@ using DataSetList = QList<NamedTable>;
 // "fields":{"FDataSets":<marshalled System.JSON.TJSONObject of name -> Base64 string>}}.
 QJsonValue writeDataSetList(const DataSetList &list);
 
+// A data set already written as its binary storage stream (BinaryStorageWriter).
+struct NamedStream
+{
+    QString name;
+    QByteArray binaryStorage;
+};
+// The same result element from streams: compressed (zlib format, at the given level) and encoded here.
+QJsonValue writeDataSetList(const QList<NamedStream> &list, int compressionLevel = 6);
+
 // Reads the result element (or its FDataSets value alone) in every form a server may send: the plain
 // name -> string object, the marshalled object with System.JSON or Data.DBXJSON names, text in FStrBuffer or
 // FValue, "ref" back-references, Base64 broken by CR/LF. Malformed input throws ServerError.

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype kMaxHeaderBlock = 64 * 1024;
@@ -63,6 +65,7 @@ void HttpResponseParser::parseHeaders(const QByteArray &block)
     if (sp < 0 || code.size() != 3 || !ok || m_response.status < 100)
         malformed(QStringLiteral("código de status"));
     m_response.reason = status.mid(sp + 5).trimmed();
+    m_http10 = status.startsWith("HTTP/1.0");
     for (qsizetype i = 1; i < lines.size(); ++i) {
         QByteArray line = lines.at(i);
         if (line.endsWith('\r'))
@@ -202,6 +205,18 @@ bool HttpResponseParser::feed(const QByteArray &bytes)
         m_pos = 0;
     }
     return done();
+}
+
+bool HttpResponseParser::connectionReusable() const
+{
+    if (m_state != State::Done || m_untilClose || m_buffer.size() > m_pos)
+        return false;
+    const QList<QByteArray> tokens = m_response.header("Connection").toLower().split(',');
+    auto says = [&](const QByteArray &token) {
+        return std::any_of(tokens.begin(), tokens.end(),
+                           [&](const QByteArray &t) { return t.trimmed() == token; });
+    };
+    return m_http10 ? says("keep-alive") : !says("close");
 }
 
 void HttpResponseParser::finish()

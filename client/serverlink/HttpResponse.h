@@ -36,6 +36,10 @@ public:
     // Tells the parser the request was HEAD-like or the status has no body.
     void setNoBody(bool noBody) { m_noBody = noBody; }
 
+    // After a complete response: the connection may carry another request (HTTP/1.1 without "Connection:
+    // close", or HTTP/1.0 with keep-alive; a body framed by its length or chunks; nothing sent beyond it).
+    bool connectionReusable() const;
+
 private:
     enum class State
     {
@@ -59,6 +63,7 @@ private:
     qsizetype m_maxBody;
     bool m_untilClose = false;
     bool m_noBody = false;
+    bool m_http10 = false;
     HttpResponse m_response;
 };
 

@@ -6,6 +6,24 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+struct TDSRestConnection::Outcome
+{
+    HttpResponse response;
+    bool ok = false;
+    // The connection may carry the next call.
+    bool keep = false;
+    // The peer closed the connection before any byte of the reply came back.
+    bool unanswered = false;
+    QString failure;
+};
+
+TDSRestConnection::TDSRestConnection() = default;
+
+TDSRestConnection::~TDSRestConnection()
+{
+    disconnect();
+}
+
 QByteArray TDSRestConnection::requestBytes(const QByteArray &verb, const QByteArray &target,
                                            const QByteArray &accept, const QByteArray *body) const
 {
@@ -17,43 +35,63 @@ QByteArray TDSRestConnection::requestBytes(const QByteArray &verb, const QByteAr
     r += "If-Modified-Since: Mon, 1 Oct 1990 05:00:00 GMT\r\n";
     if (body)
         r += "Content-Length: " + QByteArray::number(body->size()) + "\r\n";
-    r += "Connection: close\r\n\r\n";
+    r += KeepAlive ? "Connection: Keep-Alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (body)
         r += *body;
     return r;
 }
 
-HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray &target,
-                                        const QByteArray &accept, const QByteArray *body)
+void TDSRestConnection::disconnect()
 {
-    if (m_busy)
-        throw ServerError(QStringLiteral("Já há uma chamada ao servidor em andamento."));
-    m_busy = true;
-    struct Release
-    {
-        bool &flag;
-        ~Release() { flag = false; }
-    } release{m_busy};
+    if (!m_socket)
+        return;
+    m_socket->abort();
+    m_socket.reset();
+}
 
-    const QByteArray request = requestBytes(verb, target, accept, body);
+std::unique_ptr<QTcpSocket> TDSRestConnection::openSocket() const
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(Host, Port);
+    return socket;
+}
+
+bool TDSRestConnection::reusable()
+{
+    if (!KeepAlive || !m_socket || m_socketHost != Host || m_socketPort != Port)
+        return false;
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    // A close (or stray bytes) that arrived while no call was waiting is seen only when the socket is read;
+    // looking now spares a call that changes data the error of a connection already gone.
+    m_socket->waitForReadyRead(0);
+    return m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0;
+}
+
+TDSRestConnection::Outcome TDSRestConnection::exchange(const QByteArray &request, bool noBody, bool reused)
+{
+    QTcpSocket &socket = *m_socket;
     HttpResponseParser parser;
-    parser.setNoBody(verb == "HEAD");
-    QString failure;
-    bool connected = false;
+    parser.setNoBody(noBody);
+    Outcome out;
+    bool connected = reused;
+    bool received = false;
+    bool closed = false;
 
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    QTcpSocket socket;
 
     auto fail = [&](const QString &message) {
-        if (failure.isEmpty() && !parser.done())
-            failure = message;
+        if (out.failure.isEmpty() && !parser.done())
+            out.failure = message;
         loop.quit();
     };
     auto receive = [&] {
+        const QByteArray bytes = socket.readAll();
+        received = received || !bytes.isEmpty();
         try {
-            if (parser.feed(socket.readAll()))
+            if (parser.feed(bytes))
                 loop.quit();
             else
                 timer.start(ReadTimeout);
@@ -61,31 +99,43 @@ HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray
             fail(e.message());
         }
     };
-
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
+    auto send = [&] {
         connected = true;
+        // Requests are small and the reply is awaited at once: no reason to hold the last segment back.
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         socket.write(request);
         timer.start(ReadTimeout);
-    });
-    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, receive);
-    // A long upload is progress too: the read time-out counts silence, not the whole call.
-    QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, [&] { timer.start(ReadTimeout); });
-    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, [&] {
+    };
+    auto peerClosed = [&] {
+        if (closed)
+            return;
+        closed = true;
         receive();
         if (parser.done())
             return;
+        out.unanswered = !received;
         try {
             parser.finish();
             loop.quit();
         } catch (const ServerError &e) {
             fail(e.message());
         }
-    });
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
-        // The server closing after its reply is the normal end of a response.
-        if (error == QAbstractSocket::RemoteHostClosedError)
-            return;
+    };
+    auto connectionError = [&] {
         fail(QStringLiteral("Erro de conexão com %1:%2: %3").arg(Host).arg(Port).arg(socket.errorString()));
+    };
+
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, send);
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, receive);
+    // A long upload is progress too: the read time-out counts silence, not the whole call.
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, [&] { timer.start(ReadTimeout); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, peerClosed);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
+        // The server closing after its reply is the normal end of a response; before it, peerClosed says so.
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            peerClosed();
+        else
+            connectionError();
     });
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         fail(connected ? QStringLiteral("Tempo de leitura esgotado (%1 ms) aguardando a resposta de %2:%3.")
@@ -98,14 +148,61 @@ HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray
                              .arg(Port));
     });
 
-    timer.start(ConnectTimeout);
-    socket.connectToHost(Host, Port);
-    if (!parser.done() && failure.isEmpty())
+    if (reused) {
+        send();
+    } else {
+        timer.start(ConnectTimeout);
+        // Connecting may already have ended inside openSocket(), before these connections existed.
+        if (socket.state() == QAbstractSocket::ConnectedState)
+            send();
+        else if (socket.state() == QAbstractSocket::UnconnectedState)
+            connectionError();
+    }
+    if (!parser.done() && out.failure.isEmpty())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::disconnect(&socket, nullptr, &loop, nullptr);
 
-    QObject::disconnect(&socket, nullptr, nullptr, nullptr);
-    socket.abort();
-    if (!parser.done())
-        throw ServerError(failure.isEmpty() ? QStringLiteral("Conexão interrompida.") : failure);
-    return parser.response();
+    out.ok = parser.done();
+    if (out.ok) {
+        out.response = parser.response();
+        out.keep = KeepAlive && !closed && parser.connectionReusable() &&
+                   socket.state() == QAbstractSocket::ConnectedState;
+    }
+    return out;
+}
+
+HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray &target,
+                                        const QByteArray &accept, const QByteArray *body, Resend resend)
+{
+    if (m_busy)
+        throw ServerError(QStringLiteral("Já há uma chamada ao servidor em andamento."));
+    m_busy = true;
+    struct Release
+    {
+        bool &flag;
+        ~Release() { flag = false; }
+    } release{m_busy};
+
+    const QByteArray request = requestBytes(verb, target, accept, body);
+    for (int attempt = 0;; ++attempt) {
+        const bool reused = reusable();
+        if (!reused) {
+            disconnect();
+            m_socket = openSocket();
+            m_socketHost = Host;
+            m_socketPort = Port;
+            ++m_opened;
+        }
+        Outcome out = exchange(request, verb == "HEAD", reused);
+        if (!out.ok || !out.keep)
+            disconnect();
+        if (out.ok)
+            return std::move(out.response);
+        // A kept connection the server closed while idle: the request never reached it, or was dropped
+        // unread. Only a call that changes nothing may go out again, once, on a new connection; any other
+        // call reports the failure, since the server may have carried it out.
+        if (reused && out.unanswered && resend == Resend::OnceIfUnanswered && attempt == 0)
+            continue;
+        throw ServerError(out.failure.isEmpty() ? QStringLiteral("Conexão interrompida.") : out.failure);
+    }
 }

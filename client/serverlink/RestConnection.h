@@ -5,30 +5,66 @@
 #include <QByteArray>
 #include <QString>
 
-// The REST connection of the data module (Conexao): where the server is and how long to wait. Each call opens
-// its own HTTP connection and closes it; no session identifier is kept. Calls are synchronous: while one
-// waits, a local event loop runs that repaints but takes no user input, and a second call attempted meanwhile
-// (from a timer or a repaint) throws ServerError instead of being sent.
+#include <memory>
+
+class QTcpSocket;
+
+// The REST connection of the data module (Conexao): where the server is and how long to wait. Calls share one
+// persistent HTTP/1.1 connection, opened on the first call and opened again when the server has closed it; no
+// session identifier is kept. Calls are synchronous: while one waits, a local event loop runs that repaints
+// but takes no user input, and a second call attempted meanwhile (from a timer or a repaint) throws
+// ServerError instead of being sent.
 class TDSRestConnection
 {
 public:
+    TDSRestConnection();
+    ~TDSRestConnection();
+    TDSRestConnection(const TDSRestConnection &) = delete;
+    TDSRestConnection &operator=(const TDSRestConnection &) = delete;
+
     QString Protocol = QStringLiteral("http");
     QString Host = QStringLiteral("127.0.0.1");
     quint16 Port = 540;
     QString UrlPath = QStringLiteral("datasnap/rest/");
     int ConnectTimeout = 60000; // ms
     int ReadTimeout = 60000;    // ms
+    // Off: every call opens its own connection and asks the server to close it (the benchmark compares both).
+    bool KeepAlive = true;
+
+    // Whether a call may be sent a second time when the reused connection it went out on turns out to have
+    // been closed by the server before any byte of the reply came back. Only calls that change nothing may.
+    enum class Resend
+    {
+        Never,
+        OnceIfUnanswered,
+    };
 
     // Sends one request; target is the path after the context ("TSM/Versao/..." plus any "?filter").
     HttpResponse execute(const QByteArray &verb, const QByteArray &target, const QByteArray &accept,
-                         const QByteArray *body);
+                         const QByteArray *body, Resend resend = Resend::Never);
 
     // The request bytes execute() sends, for tests and tools.
     QByteArray requestBytes(const QByteArray &verb, const QByteArray &target, const QByteArray &accept,
                             const QByteArray *body) const;
 
     bool busy() const { return m_busy; }
+    // Connections opened since this object was made (tests and benchmarks read it).
+    int connectionsOpened() const { return m_opened; }
+    // Closes the kept connection, if any; the next call opens a new one.
+    void disconnect();
 
 private:
+    struct Outcome;
+
+    // A new socket, already connecting to Host:Port; a TLS variant starts its handshake here instead.
+    std::unique_ptr<QTcpSocket> openSocket() const;
+    // The kept connection when it is still open to the configured server and has nothing unread.
+    bool reusable();
+    Outcome exchange(const QByteArray &request, bool noBody, bool reused);
+
+    std::unique_ptr<QTcpSocket> m_socket;
+    QString m_socketHost;
+    quint16 m_socketPort = 0;
+    int m_opened = 0;
     bool m_busy = false;
 };

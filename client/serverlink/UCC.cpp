@@ -295,6 +295,21 @@ QByteArray bytesOf(const QJsonValue &v)
     return out;
 }
 
+// Methods that only read. A read whose kept connection the server closed unanswered goes out once more; every
+// other method, Exec_Autoriza_Solavi (a GET that issues authorizations) among them, goes out once at most.
+bool onlyReads(const MethodDesc &desc)
+{
+    static const QList<QByteArray> reads{"XML",
+                                         "EchoString",
+                                         "ReverseString",
+                                         "Pesquisar",
+                                         "Letra_Maiscula",
+                                         "DownloadFile",
+                                         "Download_QualquerArquivo",
+                                         "Versao"};
+    return !desc.cached && QByteArray(desc.verb) == "GET" && reads.contains(QByteArray(desc.name));
+}
+
 } // namespace
 
 const MethodDesc &metodoTSM(MetodoTSM metodo)
@@ -411,8 +426,9 @@ QJsonArray TDSRestCommand::execute(const QList<Input> &inputs, const QString &re
     const bool post = RequestType != QLatin1String("GET");
     // The cached variants ask the server to keep the result by the "application/rest" context.
     const QByteArray accept = m_desc.cached ? QByteArray("application/rest") : QByteArray("application/JSON");
-    const HttpResponse response =
-        m_connection->execute(RequestType.toLatin1(), target, accept, post ? &body : nullptr);
+    const HttpResponse response = m_connection->execute(
+        RequestType.toLatin1(), target, accept, post ? &body : nullptr,
+        onlyReads(m_desc) ? TDSRestConnection::Resend::OnceIfUnanswered : TDSRestConnection::Resend::Never);
     return restResult(response, rawBody);
 }
 

@@ -31,6 +31,9 @@ TSMClient *TClientModule1::SMClient()
 
 void TClientModule1::defineServidor(const QString &host, quint16 port)
 {
+    // The kept connection belongs to the old address; closing it now frees that server at once.
+    if (host != Conexao.Host || port != Conexao.Port)
+        Conexao.disconnect();
     Conexao.Host = host;
     Conexao.Port = port;
 }

@@ -2,6 +2,9 @@
 
 #include "DadosDemo.h"
 #include "LimitesComando.h"
+#include "ListaDataSets.h"
+
+#include <BinaryStorage.h>
 
 #include <QHash>
 #include <QSqlDriver>
@@ -364,12 +367,13 @@ void Banco::liberaConexao()
     }
 }
 
-Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend, LimiteResposta *limite)
+QList<Resultado::Coluna> Banco::leColunas(QSqlQuery &query, ServerConfig::Backend backend,
+                                          QList<bool> &declarado)
 {
-    Resultado r;
+    QList<Resultado::Coluna> colunas;
     const QSqlRecord rec = query.record();
     const int n = rec.count();
-    QList<bool> declarado(n, true);
+    declarado = QList<bool>(n, true);
     sqlite3_stmt *stmt = nullptr;
     if (backend == ServerConfig::Backend::Sqlite) {
         const QVariant h = query.result()->handle();
@@ -392,8 +396,17 @@ Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend, Li
             if (c.tipo == Resultado::Tipo::Texto && f.length() > 0)
                 c.tamanho = f.length();
         }
-        r.colunas.append(c);
+        colunas.append(c);
     }
+    return colunas;
+}
+
+Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend, LimiteResposta *limite)
+{
+    Resultado r;
+    QList<bool> declarado;
+    r.colunas = leColunas(query, backend, declarado);
+    const int n = int(r.colunas.size());
     while (query.next()) {
         QVariantList linha;
         linha.reserve(n);
@@ -419,7 +432,8 @@ QString Banco::sqlTempoPg() const
     return QStringLiteral("SET statement_timeout = %1").arg(qint64(m_config.tempoComando) * 1000);
 }
 
-Resultado Banco::consulta(const QString &sql)
+void Banco::executaConsulta(const QString &sql,
+                            const std::function<void(QSqlQuery &, LimiteResposta &)> &leitura)
 {
     QSqlDatabase db = conexao();
     sqlite3 *sqlite = handleSqlite(db);
@@ -441,13 +455,61 @@ Resultado Banco::consulta(const QString &sql)
     if (!q.isSelect())
         throw ErroBanco(QStringLiteral("a consulta não devolveu linhas"));
     LimiteResposta tamanho(qint64(m_config.tamanhoResposta) << 20);
-    Resultado r = leResultado(q, m_config.backend, &tamanho);
+    leitura(q, tamanho);
     if (q.lastError().isValid())
         throw ErroBanco(limite.motivo(mensagemDe(q.lastError())));
     q.finish();
     if (pg)
         q.exec(QStringLiteral("ROLLBACK"));
+}
+
+Resultado Banco::consulta(const QString &sql)
+{
+    Resultado r;
+    executaConsulta(
+        sql, [&](QSqlQuery &q, LimiteResposta &tamanho) { r = leResultado(q, m_config.backend, &tamanho); });
     return r;
+}
+
+QByteArray Banco::consultaBinaria(const QString &sql, const QString &nome)
+{
+    QByteArray fluxo;
+    executaConsulta(sql, [&](QSqlQuery &q, LimiteResposta &tamanho) {
+        QList<bool> declarado;
+        const QList<Resultado::Coluna> colunas = leColunas(q, m_config.backend, declarado);
+        // A column only its values can type (an SQLite expression) needs them all before the column list.
+        if (declarado.contains(false)) {
+            fluxo = ListaDataSets::binario(leResultado(q, m_config.backend, &tamanho), nome);
+            return;
+        }
+
+        BinaryStorageWriter escritor(ListaDataSets::colunas(colunas), nome);
+        const int n = int(colunas.size());
+        // Numbers and texts go to the writer as the driver gives them (it converts them as converte would);
+        // dates and times are parsed here.
+        QList<bool> converter(n);
+        for (int i = 0; i < n; ++i) {
+            const Resultado::Tipo t = colunas.at(i).tipo;
+            converter[i] =
+                t == Resultado::Tipo::Data || t == Resultado::Tipo::Hora || t == Resultado::Tipo::DataHora;
+        }
+        QVariantList valores(n);
+        while (q.next()) {
+            for (int i = 0; i < n; ++i) {
+                QVariant v = q.value(i);
+                tamanho.soma(v);
+                if (v.isNull())
+                    valores[i] = QVariant();
+                else if (converter.at(i))
+                    valores[i] = converte(v, colunas.at(i).tipo);
+                else
+                    valores[i] = std::move(v);
+            }
+            escritor.appendRow(valores.constData());
+        }
+        fluxo = escritor.finish();
+    });
+    return fluxo;
 }
 
 qsizetype Banco::consultaCrua(const QString &sql)

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 
 class LimiteResposta;
@@ -43,6 +44,9 @@ public:
     // Client statements: text as the client sent it, each under the time limit. consulta runs reads only
     // and caps the reply's size.
     Resultado consulta(const QString &sql);
+    // The query's rows written straight into a data set's binary storage stream as the forward-only query
+    // yields them, with no table in between.
+    QByteArray consultaBinaria(const QString &sql, const QString &nome);
     int comando(const QString &sql);
     // The statement through the driver alone (run, every value fetched), nothing converted: the rows read.
     qsizetype consultaCrua(const QString &sql);
@@ -56,10 +60,18 @@ public:
     // Every row of the query; with a limit, the reply's size is counted as the rows come.
     static Resultado leResultado(QSqlQuery &query, ServerConfig::Backend backend,
                                  LimiteResposta *limite = nullptr);
+    // The columns of an executed query; declarado[i] is false for an SQLite column without a declared type,
+    // which its values type.
+    static QList<Resultado::Coluna> leColunas(QSqlQuery &query, ServerConfig::Backend backend,
+                                              QList<bool> &declarado);
     // Date forms of the wire: month/day/year as DataSQL writes it, and ISO year-month-day.
     static QDate leData(const QString &texto);
 
 private:
+    // Runs a client query forward-only, read-only and under the time limit, and hands its rows to leitura
+    // with the reply's size cap; an error, or a statement that gives no rows, throws ErroBanco.
+    void executaConsulta(const QString &sql,
+                         const std::function<void(QSqlQuery &, LimiteResposta &)> &leitura);
     QSqlDatabase abre(const QString &nome, bool dono);
     void criaEsquema(QSqlDatabase &db);
     QString sqlTempoPg() const;

@@ -1,6 +1,7 @@
 #include "ListaDataSets.h"
 
-#include "DataSetList.h"
+#include <BinaryStorage.h>
+#include <DataSetList.h>
 
 namespace {
 FieldType tipoCampo(Resultado::Tipo tipo)
@@ -29,16 +30,32 @@ FieldType tipoCampo(Resultado::Tipo tipo)
 
 namespace ListaDataSets {
 
+QList<MemColumn> colunas(const QList<Resultado::Coluna> &colunas)
+{
+    QList<MemColumn> r;
+    r.reserve(colunas.size());
+    for (const Resultado::Coluna &c : colunas)
+        r.append(MemColumn{c.nome, tipoCampo(c.tipo), c.tamanho});
+    return r;
+}
+
+QByteArray binario(const Resultado &resultado, const QString &nome)
+{
+    BinaryStorageWriter escritor(colunas(resultado.colunas), nome);
+    for (const QVariantList &linha : resultado.linhas)
+        escritor.appendRow(linha.constData());
+    return escritor.finish();
+}
+
 QJsonValue escreve(const Resultado &resultado)
 {
-    DataSetList lista;
-    lista.append(NamedTable{QStringLiteral("Consulta"), MemTable()});
-    MemTable &tabela = lista.back().table;
-    for (const Resultado::Coluna &c : resultado.colunas)
-        tabela.addColumn(c.nome, tipoCampo(c.tipo), c.tamanho);
-    for (const QVariantList &linha : resultado.linhas)
-        tabela.appendRow(linha);
-    return writeDataSetList(lista);
+    return escreve(binario(resultado, QStringLiteral("Consulta")));
+}
+
+QJsonValue escreve(const QByteArray &binario)
+{
+    // Level 1: on a 50,000-row result a quarter of level 6's time for a sixth more bytes (see the benchmark).
+    return writeDataSetList(QList<NamedStream>{{QStringLiteral("Consulta"), binario}}, 1);
 }
 
 } // namespace ListaDataSets

@@ -171,8 +171,8 @@ RespostaRest MetodosTSM::pesquisar(const QStringList &parametros)
     // The client sends "@" wherever the query means "%".
     QString sql = parametros.first();
     sql.replace(QLatin1Char('@'), QLatin1Char('%'));
-    const Resultado r = m_banco.consulta(sql);
-    return RespostaRest::resultado(ListaDataSets::escreve(r));
+    return RespostaRest::resultado(
+        ListaDataSets::escreve(m_banco.consultaBinaria(sql, QStringLiteral("Consulta"))));
 }
 
 RespostaRest MetodosTSM::commandosSqls(const QByteArray &corpo)

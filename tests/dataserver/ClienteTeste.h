@@ -22,6 +22,7 @@ public:
     QJsonArray post(const QString &metodo, const QByteArray &corpo);
 
     TSMClient &proxy() { return *m_proxy; }
+    TDSRestConnection &conexao() { return *m_conexao; }
     // Pesquisar as ExecutaConsulta sends it ("%" as "@"), its first data set.
     MemTable pesquisar(const QString &sql);
     QString commandos(const QString &comando);

@@ -1,8 +1,12 @@
+#include "Banco.h"
+#include "BinaryStorage.h"
 #include "ClienteTeste.h"
 #include "Consultas.h"
 #include "DadosDemo.h"
 #include "EstadoLogin.h"
+#include "ListaDataSets.h"
 #include "Mensagem.h"
+#include "ServerConfig.h"
 #include "ServerError.h"
 #include "ServidorHttp.h"
 #include "ServidorTeste.h"
@@ -37,6 +41,9 @@ private slots:
     void cleanupTestCase();
 
     void versaoEcoReverso();
+    void umaConexaoParaTodasAsChamadas();
+    void linhasEmFluxoComoOResultadoInteiro_data();
+    void linhasEmFluxoComoOResultadoInteiro();
     void helpersDoCliente();
     void consultasDoCliente_data();
     void consultasDoCliente();
@@ -167,6 +174,58 @@ void TestDataServer::versaoEcoReverso()
     const QString texto = QStringLiteral("a/b?c d%e.f#g:é|{}");
     QCOMPARE(c.proxy().EchoString(texto), texto);
     QCOMPARE(c.proxy().ReverseString(QStringLiteral("abc/é")), QStringLiteral("é/cba"));
+}
+
+// The server keeps the client's connection open: a login's worth of calls and more travel on one.
+void TestDataServer::umaConexaoParaTodasAsChamadas()
+{
+    ClienteTeste c = cliente();
+    for (int i = 0; i < 10; ++i) {
+        QCOMPARE(c.versao(), QStringLiteral("2.0.3"));
+        QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
+        QVERIFY(c.commandos(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
+                    .contains(QLatin1String("OK")));
+    }
+    QCOMPARE(c.conexao().connectionsOpened(), 1);
+}
+
+void TestDataServer::linhasEmFluxoComoOResultadoInteiro_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("linhas");
+    QTest::newRow("every column, dates")
+        << QStringLiteral("select * from AUTORIZACOES order by AUTORIZACAO") << 36;
+    QTest::newRow("operators") << QStringLiteral("select * from USUARIOS order by CODIGO") << 4;
+    QTest::newRow("nulls of an outer join")
+        << QStringLiteral("select L.CODIGO, L.FANTASIA, M.CD_MEDICO, M.NM_MEDICO from LOJAS L left outer "
+                          "join CS_MEDICOS M on "
+                          "M.LOJA = L.CODIGO order by L.CODIGO, M.CD_MEDICO")
+        << 5;
+    QTest::newRow("no rows") << QStringLiteral("select * from LOJAS where CODIGO = 'XX'") << 0;
+}
+
+// The server writes a query's rows into the data set as the query yields them: the very bytes of the whole
+// result written at once, the path kept for columns only their values can type.
+void TestDataServer::linhasEmFluxoComoOResultadoInteiro()
+{
+    QFETCH_GLOBAL(int, backend);
+    QFETCH(QString, sql);
+    QFETCH(int, linhas);
+    ServerConfig config;
+    if (backend == int(ServidorTeste::Backend::Sqlite)) {
+        config.sqlitePath = m_servidores.at(backend)->arquivoBanco();
+    } else {
+        config.backend = ServerConfig::Backend::Postgres;
+        config.pgHost = qEnvironmentVariable("RZ_PG_HOST", QStringLiteral("127.0.0.1"));
+        config.pgPort = qEnvironmentVariable("RZ_PG_PORT", QStringLiteral("5432")).toInt();
+        config.pgBanco = qEnvironmentVariable("RZ_PG_DB", QStringLiteral("rodarezuror"));
+        config.pgCliente = {qEnvironmentVariable("RZ_PG_CLIENT", QStringLiteral("rz_cliente")),
+                            qEnvironmentVariable("RZ_PG_CLIENT_PASSWORD")};
+    }
+    Banco banco(config);
+    const QByteArray fluxo = banco.consultaBinaria(sql, QStringLiteral("Consulta"));
+    QCOMPARE(fluxo, ListaDataSets::binario(banco.consulta(sql), QStringLiteral("Consulta")));
+    QCOMPARE(readBinaryStorage(fluxo).rowCount(), linhas);
 }
 
 // The client's own query and command helpers, as every window calls them.
@@ -407,7 +466,9 @@ void TestDataServer::transacaoNaoPassaDeUmPedido()
         QVERIFY(!erroDe([&] { c.commandos(QStringLiteral("begin")); }).isEmpty());
         return;
     }
-    // More requests than worker threads, so every worker's connection has seen one.
+    // More requests than worker threads, each on its own connection, so every worker's connection has seen
+    // one.
+    c.conexao().KeepAlive = false;
     for (int i = 0; i < 40; ++i)
         c.commandos(QStringLiteral("begin"));
     QTest::qWait(20);

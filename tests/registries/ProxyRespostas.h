@@ -45,7 +45,10 @@ private:
             tamanho = pedido.mid(cl + 15, pedido.indexOf("\r\n", cl) - cl - 15).trimmed().toLongLong();
         if (pedido.size() < fim + 4 + tamanho)
             return;
-        const QByteArray completo = pedido;
+        // One request per connection: the server closes after its reply, which ends the relay, and the
+        // client opens a new connection for its next call.
+        QByteArray completo = pedido;
+        completo.replace("Connection: Keep-Alive\r\n", "Connection: close\r\n");
         pendentes_.remove(cliente);
 
         const QByteArray alvo = completo.left(completo.indexOf("\r\n"));

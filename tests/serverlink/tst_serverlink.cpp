@@ -506,6 +506,230 @@ private slots:
         QCOMPARE(server->requests.size(), 1);
     }
 
+    // ---- the kept connection
+
+    void callsShareOneConnection()
+    {
+        server->reply(200, textReply(QStringLiteral("OK")));
+        TSMClient &c = *module->SMClient();
+        c.Versao();
+        c.EchoString(QStringLiteral("a"));
+        c.Commandos_SQLs(QJsonObject{{QStringLiteral("COMANDO"), QStringLiteral("delete from X")}});
+        QCOMPARE(server->requests.size(), 3);
+        QCOMPARE(server->connections(), 1);
+        QCOMPARE(module->Conexao.connectionsOpened(), 1);
+        for (const RecordingServer::Request &r : std::as_const(server->requests))
+            QCOMPARE(r.header("Connection"), QByteArray("Keep-Alive"));
+    }
+
+    void keepAliveOffOpensAConnectionPerCall()
+    {
+        module->Conexao.KeepAlive = false;
+        server->reply(200, textReply(QStringLiteral("OK")));
+        module->SMClient()->Versao();
+        module->SMClient()->Versao();
+        QCOMPARE(server->connections(), 2);
+        QCOMPARE(server->requests.first().header("Connection"), QByteArray("close"));
+    }
+
+    // The server ends the connection after a reply, saying so or not, or frames a reply so that the
+    // connection cannot carry another: the next call, a write, goes out once on a new connection.
+    void closedConnectionIsOpenedAgain_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("closeWhileIdle");
+        const QByteArray body = textReply(QStringLiteral("2.0.3"));
+        const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        QTest::newRow("Connection: close")
+            << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n" + length + "\r\n" + body) << true
+            << false;
+        QTest::newRow("closed without a word")
+            << QByteArray("HTTP/1.1 200 OK\r\n" + length + "\r\n" + body) << true << false;
+        QTest::newRow("closed while idle")
+            << QByteArray("HTTP/1.1 200 OK\r\n" + length + "\r\n" + body) << false << true;
+        QTest::newRow("HTTP/1.0 without keep-alive")
+            << QByteArray("HTTP/1.0 200 OK\r\n" + length + "\r\n" + body) << false << false;
+        QTest::newRow("HTTP/1.0 with keep-alive, closed")
+            << QByteArray("HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\n" + length + "\r\n" + body) << true
+            << false;
+        QTest::newRow("body until the end") << QByteArray("HTTP/1.1 200 OK\r\n\r\n" + body) << true << false;
+        QTest::newRow("bytes after the reply")
+            << QByteArray("HTTP/1.1 200 OK\r\n" + length + "\r\n" + body + "HTTP/1.1") << false << false;
+    }
+
+    void closedConnectionIsOpenedAgain()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(bool, closes);
+        QFETCH(bool, closeWhileIdle);
+        server->replyRaw(raw, closes ? RecordingServer::Then::Close : RecordingServer::Then::Keep);
+        server->reply(200, textReply(QStringLiteral("OK - 1 registro(s) afetado(s)")));
+        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.3"));
+        if (closeWhileIdle)
+            server->closeConnections();
+        const QString answer = module->SMClient()->Commandos_SQLs(
+            QJsonObject{{QStringLiteral("COMANDO"), QStringLiteral("delete from X")}});
+        QCOMPARE(answer, QStringLiteral("OK - 1 registro(s) afetado(s)"));
+        QCOMPARE(server->requests.size(), 2);
+        QCOMPARE(server->requests.at(1).connection, 2);
+        QCOMPARE(module->Conexao.connectionsOpened(), 2);
+    }
+
+    // The kept connection turns out closed when a read goes out on it, before any byte of the reply: the read
+    // goes out once more, on a new connection.
+    void unansweredReadIsSentOnceMore_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("Versao") << Call([](TSMClient &c) { QCOMPARE(c.Versao(), QStringLiteral("2.0.4")); })
+                                << textReply(QStringLiteral("2.0.4"))
+                                << QByteArray("/datasnap/rest/TSM/Versao/");
+        QTest::newRow("Pesquisar") << Call([](TSMClient &c) {
+            const DataSetList *list = c.Pesquisar(QStringLiteral("select 1"));
+            QVERIFY(list);
+            QCOMPARE(list->first().table.rowCount(), 1);
+        }) << listReply(oneColumn(QStringLiteral("A"), {5}, FieldType::Integer))
+                                   << QByteArray("/datasnap/rest/TSM/Pesquisar/select%201/");
+        QTest::newRow("EchoString") << Call([](TSMClient &c) {
+            QCOMPARE(c.EchoString(QStringLiteral("x")), QStringLiteral("x"));
+        }) << textReply(QStringLiteral("x"))
+                                    << QByteArray("/datasnap/rest/TSM/EchoString/x/");
+    }
+
+    void unansweredReadIsSentOnceMore()
+    {
+        QFETCH(Call, call);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, target);
+        server->reply(200, textReply(QStringLiteral("2.0.3")));
+        server->dropUnanswered();
+        server->reply(200, reply);
+        module->SMClient()->Versao();
+        call(*module->SMClient());
+        QCOMPARE(server->requests.size(), 3);
+        QCOMPARE(server->requests.at(1).target, target);
+        QCOMPARE(server->requests.at(2).target, target);
+        QCOMPARE(server->requests.at(1).connection, 1);
+        QCOMPARE(server->requests.at(2).connection, 2);
+    }
+
+    // A read is sent twice at most, and a second time only on a connection that was reused.
+    void unansweredReadFails_data()
+    {
+        QTest::addColumn<bool>("firstCall");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("new connection: no second try") << true << 1;
+        QTest::newRow("second try unanswered too") << false << 3;
+    }
+
+    void unansweredReadFails()
+    {
+        QFETCH(bool, firstCall);
+        QFETCH(int, requests);
+        if (!firstCall)
+            server->reply(200, textReply(QStringLiteral("2.0.3")));
+        server->dropUnanswered();
+        if (!firstCall)
+            server->dropUnanswered();
+        server->reply(200, textReply(QStringLiteral("2.0.5")));
+        if (!firstCall)
+            module->SMClient()->Versao();
+        try {
+            module->SMClient()->Versao();
+            QFAIL("no error");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), QStringLiteral("O servidor fechou a conexão sem responder."));
+        }
+        QCOMPARE(server->requests.size(), requests);
+        // The next call starts afresh.
+        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.5"));
+    }
+
+    // A call that changes data is never sent twice: the dropped connection is the caller's error.
+    void unansweredWriteIsNotResent_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::newRow("Exec_Autoriza_Solavi") << Call([](TSMClient &c) {
+            c.Exec_Autoriza_Solavi(QStringLiteral("12"), QStringLiteral("7"),
+                                   QStringLiteral("6360199110001238"), QStringLiteral("0"),
+                                   QStringLiteral("1"), QStringLiteral("x"));
+        });
+        QTest::newRow("card check") << Call([](TSMClient &c) {
+            c.Exec_Autoriza_Solavi(QStringLiteral("12"), QStringLiteral("7"),
+                                   QStringLiteral("6360199110001238"), QStringLiteral("-88"),
+                                   QStringLiteral("1"), QString());
+        });
+        QTest::newRow("Commandos_SQLs") << Call([](TSMClient &c) {
+            c.Commandos_SQLs(QJsonObject{{QStringLiteral("COMANDO"), QStringLiteral("delete from X")}});
+        });
+        QTest::newRow("Salvar") << Call([](TSMClient &c) { c.Salvar(JsonText::fromText("{\"a\":1}")); });
+        QTest::newRow("Atualizar") << Call(
+            [](TSMClient &c) { c.Atualizar(JsonText::fromText("{\"a\":1}")); });
+    }
+
+    void unansweredWriteIsNotResent()
+    {
+        QFETCH(Call, call);
+        server->reply(200, textReply(QStringLiteral("2.0.3")));
+        server->dropUnanswered();
+        server->reply(200, textReply(QStringLiteral("OK")));
+        module->SMClient()->Versao();
+        try {
+            call(*module->SMClient());
+            QFAIL("no error");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), QStringLiteral("O servidor fechou a conexão sem responder."));
+        }
+        QCOMPARE(server->requests.size(), 2);
+        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("OK"));
+        QCOMPARE(server->requests.at(2).connection, 2);
+    }
+
+    // Part of the reply came back before the connection closed: the server has the request, so even a read
+    // is not sent again.
+    void partlyReceivedReplyIsNotResent_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("part of the status line")
+            << QByteArray("HTTP/1.1 2")
+            << QStringLiteral("Resposta HTTP inválida: conexão encerrada antes do fim da resposta");
+        QTest::newRow("part of the body")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"res")
+            << QStringLiteral("Resposta HTTP inválida: conexão encerrada antes do fim da resposta");
+    }
+
+    void partlyReceivedReplyIsNotResent()
+    {
+        QFETCH(QByteArray, raw);
+        QFETCH(QString, message);
+        server->reply(200, textReply(QStringLiteral("2.0.3")));
+        server->replyRaw(raw, RecordingServer::Then::Close);
+        server->reply(200, textReply(QStringLiteral("2.0.5")));
+        module->SMClient()->Versao();
+        try {
+            module->SMClient()->Versao();
+            QFAIL("no error");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(server->requests.size(), 2);
+    }
+
+    // A reply that comes after the read time-out must not be taken for the next call's.
+    void connectionIsDroppedAfterATimeOut()
+    {
+        server->setSilent(true);
+        module->defineTempos(2000, 200);
+        QVERIFY_THROWS_EXCEPTION(ServerError, module->SMClient()->Versao());
+        server->setSilent(false);
+        server->reply(200, textReply(QStringLiteral("2.0.3")));
+        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.3"));
+        QCOMPARE(server->requests.at(1).connection, 2);
+    }
+
     void serverDateDropsTheTimeOfDay()
     {
         MemTable t;

@@ -14,6 +14,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -88,6 +89,55 @@ private slots:
         compareTables(t, back);
         QVERIFY(back.isActive());
         QCOMPARE(back.recNo(), 0);
+    }
+
+    // The writer fed row by row, as the server streams a query, writes the table's stream; a text column
+    // without a declared size takes the length of its longest value, at least 1.
+    void rowByRowWriterMatchesTheTable_data()
+    {
+        QTest::addColumn<std::function<MemTable()>>("make");
+        QTest::addColumn<QList<int>>("textSizes"); // Size read back, per text column
+        QTest::newRow("every type") << std::function<MemTable()>(everyType) << QList<int>{40};
+        QTest::newRow("text without size") << std::function<MemTable()>([] {
+            MemTable t;
+            t.addColumn(QStringLiteral("A"), FieldType::String);
+            t.addColumn(QStringLiteral("B"), FieldType::String, 3);
+            t.addColumn(QStringLiteral("C"), FieldType::String);
+            t.appendRow({QStringLiteral("ab"), QStringLiteral("x"), QVariant()});
+            t.appendRow({QStringLiteral("São Paulo"), QVariant(), QVariant()});
+            t.appendRow({QVariant(), QStringLiteral("y"), QVariant()});
+            return t;
+        }) << QList<int>{9, 3, 1};
+        QTest::newRow("no rows") << std::function<MemTable()>([] {
+            MemTable t;
+            t.addColumn(QStringLiteral("A"), FieldType::String);
+            t.addColumn(QStringLiteral("N"), FieldType::Integer);
+            return t;
+        }) << QList<int>{1};
+    }
+
+    void rowByRowWriterMatchesTheTable()
+    {
+        QFETCH(std::function<MemTable()>, make);
+        QFETCH(QList<int>, textSizes);
+        const MemTable t = make();
+        BinaryStorageWriter writer(t.columns(), QStringLiteral("Consulta"));
+        for (int r = 0; r < t.rowCount(); ++r) {
+            QVariantList row;
+            for (int c = 0; c < t.columnCount(); ++c)
+                row.append(t.cell(r, c));
+            writer.appendRow(row.constData());
+        }
+        const QByteArray stream = writer.finish();
+        QCOMPARE(stream, writeBinaryStorage(t, QStringLiteral("Consulta")));
+        const MemTable back = readBinaryStorage(stream);
+        compareTables(t, back);
+        QList<int> sizes;
+        for (const MemColumn &c : back.columns()) {
+            if (c.type == FieldType::String)
+                sizes.append(c.size);
+        }
+        QCOMPARE(sizes, textSizes);
     }
 
     void binaryHeaderAndDictionaryFollowTheLayout()

@@ -321,7 +321,7 @@ void TstAcesso::loginPeloMenuAtualizaDireitos()
     QVERIFY(!menu.bAutorizacao->isEnabled());
     QVERIFY(!menu.bRelatorio->isEnabled());
     QCOMPARE(menu.paineis.at(1)->text(), QStringLiteral("8 - BRUNO LIMA"));
-    QCOMPARE(inesperadas.texts, QStringList{QString()});
+    QCOMPARE(inesperadas.texts, QStringList{});
 }
 
 QTEST_MAIN(TstAcesso)

@@ -18,10 +18,19 @@ QList<QPointer<QWidget>> &pendingBefore()
     static QList<QPointer<QWidget>> list;
     return list;
 }
+
+// Windows whose onNext handler is running (it may run nested event loops before the window closes).
+QList<QPointer<QWidget>> &beingAnswered()
+{
+    static QList<QPointer<QWidget>> list;
+    return list;
+}
 } // namespace
 
 bool answerPendingFor(QWidget *modal)
 {
+    if (beingAnswered().contains(modal))
+        return true;
     for (const QPointer<QWidget> &before : std::as_const(pendingBefore())) {
         if (before != modal)
             return true;
@@ -42,7 +51,10 @@ void onNext(Handler handler, int timeoutMs)
             timer->stop();
             timer->deleteLater();
             pendingBefore().removeOne(before);
+            QPointer<QWidget> answered = modal;
+            beingAnswered().append(answered);
             handler(modal);
+            beingAnswered().removeOne(answered);
             return;
         }
         if (deadline.hasExpired()) {
