@@ -170,10 +170,10 @@ void appendDecoded(DataSetList &list, const QString &name, const QByteArray &tex
 {
     NamedTable set;
     set.name = name;
-    const QByteArray compressed = fromBase64Lines(QByteArrayView(text));
+    QByteArray compressed = fromBase64Lines(QByteArrayView(text));
     if (!zlibstream::looksCompressed(compressed))
         malformed(QStringLiteral("data set sem compressão zlib"));
-    set.table = readBinaryStorage(compressed);
+    set.table = readBinaryStorage(std::move(compressed));
     list.append(std::move(set));
 }
 
@@ -335,10 +335,10 @@ QString encodeDataSetString(const MemTable &table, const QString &name)
 
 MemTable decodeDataSetString(const QString &text, QString *name)
 {
-    const QByteArray compressed = fromBase64Lines(text);
+    QByteArray compressed = fromBase64Lines(text);
     if (!zlibstream::looksCompressed(compressed))
         malformed(QStringLiteral("data set sem compressão zlib"));
-    return readBinaryStorage(compressed, name);
+    return readBinaryStorage(std::move(compressed), name);
 }
 
 QJsonValue writeDataSetList(const DataSetList &list)
