@@ -2,7 +2,6 @@
 
 #include "ServerError.h"
 #include "Zlib.h"
-#include "platform/MemoryPages.h"
 
 #include <QHash>
 #include <QUuid>
@@ -324,11 +323,16 @@ class Reader
 public:
     // inputSize: the bytes the caller was given (compressed or not); what the rows may allocate is capped
     // in proportion to it, so a small stream cannot make the reader exhaust memory. owned: the bytes are the
-    // reader's alone, so pages already read may be given back while the columns fill.
+    // reader's alone, so UTF-16 text is left where it is (moved one byte down in place when it is not
+    // 2-byte aligned) and the table's text cells point into the stream instead of a copy.
     Reader(const QByteArray &data, qsizetype inputSize, bool owned)
         : m_data(data), m_p(reinterpret_cast<const uchar *>(data.constData())),
-          m_cellBudget(qint64(inputSize) * 256 + (qint64(1) << 20)), m_owned(owned)
+          m_cellBudget(qint64(inputSize) * 256 + (qint64(1) << 20)),
+          m_inPlace(owned && quintptr(m_p) % 2 == 0 && data.size() < qsizetype(MemStore::kOwnText))
     {}
+
+    // UTF-16 bytes of the stream that text cells point at (in place only).
+    qsizetype textInPlace() const { return m_textInPlace; }
 
     // Reads the stream in one pass; the first table's values go straight into its columns.
     void read(QList<ReadColumn> &columns, std::shared_ptr<MemStore> &store, QString &name);
@@ -448,8 +452,6 @@ private:
     void readInto(VK kind, MemStore &store, int row, int column);
     // After the first rows, sizes the columns for the rows the rest of the list seems to hold.
     void reserveFor(MemStore &store, qsizetype listStart);
-    // Gives back the pages of the stream already read (only bytes the reader owns).
-    void releaseRead();
     QVariant readValue(VK kind);
     // Checks a value and steps over it with the same checks as readValue, making nothing.
     void checkValue(VK kind);
@@ -472,8 +474,8 @@ private:
         int original, current, proposed, rowId, rowState, rowPriorState, rsDeleted;
     } m_row{};
     qint64 m_cellBudget;
-    bool m_owned = false;
-    qsizetype m_released = 0;
+    bool m_inPlace = false;
+    qsizetype m_textInPlace = 0;
     std::array<bool, 256> m_isRow{}; // per object name index: the name is "Row"
 };
 
@@ -654,7 +656,6 @@ void Reader::readTable(QList<ReadColumn> &columns, std::shared_ptr<MemStore> &st
                 readRow(readColumns, target);
                 if (target && ++seen == 64)
                     reserveFor(*target, listStart);
-                releaseRead();
             }
             endObject();
         } else if (child == QLatin1String("UpdatesJournal")) {
@@ -687,18 +688,9 @@ void Reader::reserveFor(MemStore &store, qsizetype listStart)
     more = std::min(more, left / (3 * std::max(1, store.columnCount())) + 16);
     more = std::min<qsizetype>(more, m_cellBudget / std::max(1, store.columnCount()));
     const qsizetype rows = store.rows() + more;
-    const qsizetype textPerRow = store.text().size() / store.rows() + 1;
-    const qsizetype text = std::min(store.text().size() + more * textPerRow, store.text().size() + left / 2);
+    const qsizetype own = store.ownText().size();
+    const qsizetype text = std::min(own + more * (own / store.rows() + 1), own + left / 2);
     store.reserveRows(rows, text);
-}
-
-void Reader::releaseRead()
-{
-    // Every megabyte: the columns grow as the stream is read, and together they stay near the stream's size.
-    if (!m_owned || m_pos - m_released < (qsizetype(1) << 20))
-        return;
-    platform::releasePages(const_cast<uchar *>(m_p) + m_released, size_t(m_pos - m_released));
-    m_released = m_pos;
 }
 
 void Reader::readColumn(QList<ReadColumn> &columns)
@@ -891,6 +883,20 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
         if (n % 2)
             malformed(QStringLiteral("texto UTF-16 com tamanho ímpar"));
         need(n);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        if (m_inPlace) {
+            // The length before the text has been read: an odd start moves down onto its last byte.
+            qsizetype at = m_pos;
+            if (at % 2) {
+                --at;
+                std::memmove(const_cast<uchar *>(m_p) + at, m_p + m_pos, n);
+            }
+            store.setBaseTextCell(row, column, quint32(at / 2), n / 2);
+            m_textInPlace += n;
+            m_pos += n;
+            return;
+        }
+#endif
         char16_t *to = store.setTextUninitialized(row, column, n / 2);
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
         if (n)
@@ -1393,7 +1399,16 @@ void readStream(QByteArray stream, MemTable &table, QString *name)
     QList<ReadColumn> columns;
     std::shared_ptr<MemStore> store;
     QString tableName;
-    Reader(raw, inputSize, owned).read(columns, store, tableName);
+    Reader reader(raw, inputSize, owned);
+    reader.read(columns, store, tableName);
+    if (reader.textInPlace() > 0) {
+        // Text is read where it was inflated. When it is a small part of the stream, it is copied out
+        // instead, so the table does not keep the rest of the stream for it.
+        if (reader.textInPlace() >= raw.size() / 4)
+            store->setBaseText(std::move(raw));
+        else
+            store->ownAllText(raw);
+    }
     raw = QByteArray();
     QList<MemColumn> memColumns;
     memColumns.reserve(columns.size());

@@ -51,23 +51,21 @@ template <typename T> void permuteArray(PodVec<T> &values, const std::vector<int
     values = std::move(out);
 }
 
-// Null bits with the one at row taken out and the rest moved down.
-void eraseBit(PodVec<quint64> &words, qsizetype row, qsizetype rowsBefore)
+// Null bits with the one at row taken out and the rest moved down; the top bit becomes null.
+void eraseBit(PodVec<quint64> &words, qsizetype row)
 {
     const qsizetype first = row >> 6;
-    const qsizetype last = (rowsBefore - 1) >> 6;
+    const qsizetype last = words.size() - 1;
     const int bit = int(row & 63);
     const quint64 low = (quint64(1) << bit) - 1;
     quint64 w = words[first];
     w = (w & low) | ((w >> 1) & ~low);
     for (qsizetype k = first; k < last; ++k) {
-        w |= (words[k + 1] & 1) << 63;
+        w = (w & ~(quint64(1) << 63)) | ((words[k + 1] & 1) << 63);
         words[k] = w;
         w = words[k + 1] >> 1;
     }
-    words[last] = w;
-    if (((rowsBefore - 1) & 63) == 0)
-        words.pop_back();
+    words[last] = w | (quint64(1) << 63);
 }
 
 } // namespace
@@ -78,64 +76,79 @@ MemStore::MemStore(const std::vector<FieldType> &types)
         addColumn(t);
 }
 
+void MemStore::setBaseText(QByteArray bytes)
+{
+    m_base = std::move(bytes);
+    m_baseText = reinterpret_cast<const char16_t *>(m_base.constData());
+}
+
+void MemStore::ownAllText(const QByteArray &base)
+{
+    const auto *from = reinterpret_cast<const char16_t *>(base.constData());
+    for (int column = 0; column < columnCount(); ++column) {
+        ColumnData &c = m_columns[size_t(column)];
+        if (c.type != FieldType::String && c.type != FieldType::Memo)
+            continue;
+        for (int row = 0; row < m_rows; ++row) {
+            if (!c.isNull(row) && !(c.start[row] & kOwnText))
+                setText(row, column, from + c.start[row], c.len[row]);
+        }
+    }
+    if (m_baseText == from) {
+        m_base = QByteArray();
+        m_baseText = nullptr;
+    }
+}
+
+// Every array of a column holds m_capacity rows: rows past m_rows are null with zero values, so adding a
+// row is a count and a value is written in place.
+void MemStore::sizeColumn(ColumnData &c, qsizetype capacity)
+{
+    const qsizetype words = (capacity + 63) >> 6;
+    c.nulls.resize(words, ~quint64(0));
+    switch (kindOf(c.type)) {
+    case Kind::I32:
+        c.i32.resize(capacity, 0);
+        break;
+    case Kind::I64:
+        c.i64.resize(capacity, 0);
+        break;
+    case Kind::F64:
+        c.f64.resize(capacity, 0.0);
+        break;
+    case Kind::Bool:
+        c.b.resize(capacity, 0);
+        break;
+    case Kind::Text:
+    case Kind::Bytes:
+        c.start.resize(capacity, 0);
+        c.len.resize(capacity, 0);
+        break;
+    }
+}
+
+void MemStore::setCapacity(qsizetype capacity)
+{
+    if (capacity > std::numeric_limits<int>::max())
+        throw ServerError(QStringLiteral("Linhas demais na tabela."));
+    for (ColumnData &c : m_columns)
+        sizeColumn(c, capacity);
+    m_capacity = capacity;
+}
+
 void MemStore::addColumn(FieldType type)
 {
     ColumnData c;
     c.type = type;
-    c.nulls.resize((qsizetype(m_rows) + 63) >> 6, ~quint64(0));
-    switch (kindOf(type)) {
-    case Kind::I32:
-        c.i32.resize(m_rows, 0);
-        break;
-    case Kind::I64:
-        c.i64.resize(m_rows, 0);
-        break;
-    case Kind::F64:
-        c.f64.resize(m_rows, 0.0);
-        break;
-    case Kind::Bool:
-        c.b.resize(m_rows, 0);
-        break;
-    case Kind::Text:
-    case Kind::Bytes:
-        c.start.resize(m_rows, 0);
-        c.len.resize(m_rows, 0);
-        break;
-    }
+    sizeColumn(c, m_capacity);
     m_columns.push_back(std::move(c));
 }
 
-void MemStore::appendNullRow()
+void MemStore::growForRow()
 {
-    const qsizetype row = m_rows;
-    const bool newWord = (row & 63) == 0;
-    for (ColumnData &c : m_columns) {
-        if (newWord)
-            c.nulls.push_back(0);
-        c.setNull(row);
-        switch (kindOf(c.type)) {
-        case Kind::I32:
-            c.i32.push_back(0);
-            break;
-        case Kind::I64:
-            c.i64.push_back(0);
-            break;
-        case Kind::F64:
-            c.f64.push_back(0.0);
-            break;
-        case Kind::Bool:
-            c.b.push_back(0);
-            break;
-        case Kind::Text:
-        case Kind::Bytes:
-            c.start.push_back(0);
-            c.len.push_back(0);
-            break;
-        }
-    }
-    if (m_rows == std::numeric_limits<int>::max())
-        throw ServerError(QStringLiteral("Linhas demais na tabela."));
-    ++m_rows;
+    // Zero-filled in small steps (the arrays' allocations grow geometrically underneath), so the rows
+    // made ready ahead of the data stay a small part of the table.
+    setCapacity(m_capacity + std::max<qsizetype>(256, m_capacity / 8));
 }
 
 void MemStore::popRow()
@@ -146,24 +159,30 @@ void MemStore::popRow()
 void MemStore::removeRow(int row)
 {
     for (ColumnData &c : m_columns) {
-        eraseBit(c.nulls, row, m_rows);
+        eraseBit(c.nulls, row);
         switch (kindOf(c.type)) {
         case Kind::I32:
             c.i32.erase(row);
+            c.i32.push_back(0);
             break;
         case Kind::I64:
             c.i64.erase(row);
+            c.i64.push_back(0);
             break;
         case Kind::F64:
             c.f64.erase(row);
+            c.f64.push_back(0.0);
             break;
         case Kind::Bool:
             c.b.erase(row);
+            c.b.push_back(0);
             break;
         case Kind::Text:
         case Kind::Bytes:
             c.start.erase(row);
+            c.start.push_back(0);
             c.len.erase(row);
+            c.len.push_back(0);
             break;
         }
     }
@@ -186,17 +205,21 @@ void MemStore::permute(const std::vector<int> &order)
         permuteArray(c.start, order);
         permuteArray(c.len, order);
         PodVec<quint64> nulls;
-        nulls.resize(c.nulls.size(), 0);
+        nulls.resize((qsizetype(order.size()) + 63) >> 6, ~quint64(0));
         for (size_t i = 0; i < order.size(); ++i) {
-            if (c.isNull(order[i]))
-                nulls[qsizetype(i) >> 6] |= quint64(1) << (i & 63);
+            if (!c.isNull(order[i]))
+                nulls[qsizetype(i) >> 6] &= ~(quint64(1) << (i & 63));
         }
         c.nulls = std::move(nulls);
     }
+    m_capacity = qsizetype(order.size());
 }
 
 void MemStore::reserveRows(qsizetype rows, qsizetype textUnits)
 {
+    // Made ready at once: the arrays take their size before anything else is allocated around them.
+    if (rows > m_capacity)
+        setCapacity(rows);
     for (ColumnData &c : m_columns) {
         c.nulls.reserve((rows + 63) >> 6);
         switch (kindOf(c.type)) {
@@ -224,14 +247,18 @@ void MemStore::reserveRows(qsizetype rows, qsizetype textUnits)
 
 void MemStore::shrinkToFit()
 {
-    for (ColumnData &c : m_columns) {
-        c.i32.shrinkToFit();
-        c.i64.shrinkToFit();
-        c.f64.shrinkToFit();
-        c.b.shrinkToFit();
-        c.start.shrinkToFit();
-        c.len.shrinkToFit();
-        c.nulls.shrinkToFit();
+    if (m_capacity > m_rows) {
+        for (ColumnData &c : m_columns) {
+            sizeColumn(c, m_rows);
+            c.i32.shrinkToFit();
+            c.i64.shrinkToFit();
+            c.f64.shrinkToFit();
+            c.b.shrinkToFit();
+            c.start.shrinkToFit();
+            c.len.shrinkToFit();
+            c.nulls.shrinkToFit();
+        }
+        m_capacity = m_rows;
     }
     m_text.shrinkToFit();
     m_blob.shrinkToFit();
@@ -263,7 +290,7 @@ QVariant MemStore::value(int row, int column) const
     case FieldType::Memo:
         if (c.len[row] == 0)
             return QString(QLatin1String("")); // empty, not null
-        return QString(reinterpret_cast<const QChar *>(m_text.data() + c.start[row]), qsizetype(c.len[row]));
+        return QString(reinterpret_cast<const QChar *>(textAt(c.start[row])), qsizetype(c.len[row]));
     case FieldType::Blob:
         if (c.len[row] == 0)
             return QByteArray("");
@@ -321,10 +348,10 @@ void MemStore::setValue(int row, int column, const QVariant &value)
 char16_t *MemStore::setTextUninitialized(int row, int column, qsizetype units)
 {
     const qsizetype at = m_text.size();
-    if (at + units > qsizetype(std::numeric_limits<quint32>::max()))
+    if (at + units >= qsizetype(kOwnText))
         throw ServerError(QStringLiteral("Texto demais na tabela."));
     ColumnData &c = m_columns[size_t(column)];
-    c.start[row] = quint32(at);
+    c.start[row] = quint32(at) | kOwnText;
     c.len[row] = quint32(units);
     c.clearNull(row);
     return m_text.extend(units);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
@@ -128,7 +129,8 @@ public:
     }
     void resize(qsizetype n, T fill)
     {
-        reserve(n);
+        if (n > m_capacity)
+            grow(n);
         for (qsizetype i = m_size; i < n; ++i)
             m_data[i] = fill;
         m_size = n;
@@ -191,28 +193,56 @@ struct ColumnData
     void clearNull(qsizetype row) { nulls[row >> 6] &= ~(quint64(1) << (row & 63)); }
 };
 
-// Every column of a table, its rows, and the one text buffer (UTF-16) and blob buffer the text and blob
-// cells point into. A cell that is rewritten leaves its old text behind; the buffers are only appended to.
+// Every column of a table, its rows, and the text and blob buffers the text and blob cells point into.
+// Text is UTF-16 in one buffer: either the stream the table was read from (its values stay where they were
+// inflated; the rest of the stream is not used) or the store's own buffer, which takes whatever is written
+// later. A cell's start has kOwnText set when it is in the own buffer. A cell that is rewritten leaves its
+// old text behind; the buffers are only appended to.
 class MemStore
 {
 public:
+    static constexpr quint32 kOwnText = 0x80000000u;
+
     explicit MemStore(const std::vector<FieldType> &types = {});
 
     int rows() const { return m_rows; }
     int columnCount() const { return int(m_columns.size()); }
     const ColumnData &column(int c) const { return m_columns[size_t(c)]; }
     ColumnData &column(int c) { return m_columns[size_t(c)]; }
-    const PodVec<char16_t> &text() const { return m_text; }
+    const PodVec<char16_t> &ownText() const { return m_text; }
     const PodVec<char> &blob() const { return m_blob; }
+    const char16_t *textAt(quint32 start) const
+    {
+        return start & kOwnText ? m_text.data() + (start & ~kOwnText) : m_baseText + start;
+    }
+
+    // Text cells may point into these bytes (2-byte aligned, at most 4 GiB); the store keeps them.
+    void setBaseText(QByteArray bytes);
+    // Copies every text cell that points into the given base bytes into the own buffer.
+    void ownAllText(const QByteArray &base);
+    // A cell whose text is units UTF-16 code units at unit offset `at` of the base text.
+    void setBaseTextCell(int row, int column, quint32 at, quint32 units)
+    {
+        ColumnData &c = m_columns[size_t(column)];
+        c.start[row] = at;
+        c.len[row] = units;
+        c.clearNull(row);
+    }
 
     void addColumn(FieldType type);
     // A row of nulls at the end.
-    void appendNullRow();
+    void appendNullRow()
+    {
+        if (m_rows == m_capacity) [[unlikely]]
+            growForRow();
+        ++m_rows;
+    }
     void popRow();
     void removeRow(int row);
     void nullRow(int row);
     // Rows in the given order (a permutation of 0..rows-1).
     void permute(const std::vector<int> &order);
+    // Room for that many rows and UTF-16 units of own text, allocated but not yet used.
     void reserveRows(qsizetype rows, qsizetype textUnits);
     void shrinkToFit();
 
@@ -227,10 +257,17 @@ public:
     void setBytes(int row, int column, const char *bytes, qsizetype size);
 
 private:
+    static void sizeColumn(ColumnData &c, qsizetype capacity);
+    void setCapacity(qsizetype capacity);
+    void growForRow();
+
     std::vector<ColumnData> m_columns;
+    QByteArray m_base;
+    const char16_t *m_baseText = nullptr;
     PodVec<char16_t> m_text;
     PodVec<char> m_blob;
     int m_rows = 0;
+    qsizetype m_capacity = 0;
 };
 
 // Direct reads of one column, for code that reads many cells (grids, reports, writers): no QVariant per cell.
@@ -252,7 +289,7 @@ public:
     bool boolean(int row) const { return m_data->b[row] != 0; }
     QStringView text(int row) const
     {
-        return QStringView(m_store->text().data() + m_data->start[row], qsizetype(m_data->len[row]));
+        return QStringView(m_store->textAt(m_data->start[row]), qsizetype(m_data->len[row]));
     }
     QByteArrayView bytes(int row) const
     {
