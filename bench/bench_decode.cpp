@@ -116,6 +116,16 @@ qsizetype inflateIsal(const Fixture &f, QByteArray &out)
 
 // ---- reading every cell once, as a grid or a report does
 
+// Through cell(row, column): one QVariant per cell.
+void readEveryCellAsVariant(const MemTable &t)
+{
+    for (int r = 0; r < t.rowCount(); ++r) {
+        for (int c = 0; c < t.columnCount(); ++c)
+            benchmark::DoNotOptimize(t.cell(r, c));
+    }
+}
+
+#if __has_include("MemColumns.h")
 // Direct column reads: numbers as they are, text as a view on the table's text, dates as day numbers.
 qint64 readEveryCell(const MemTable &t)
 {
@@ -150,15 +160,14 @@ qint64 readEveryCell(const MemTable &t)
     }
     return sum;
 }
-
-// Through cell(row, column): one QVariant per cell.
-void readEveryCellAsVariant(const MemTable &t)
+#else
+// Built against the table before its columns (the old path's figures): cell() is the only way to read.
+qint64 readEveryCell(const MemTable &t)
 {
-    for (int r = 0; r < t.rowCount(); ++r) {
-        for (int c = 0; c < t.columnCount(); ++c)
-            benchmark::DoNotOptimize(t.cell(r, c));
-    }
+    readEveryCellAsVariant(t);
+    return t.rowCount();
 }
+#endif
 
 void decodeAndReadEveryCell(const Fixture &f)
 {
@@ -375,13 +384,25 @@ void peakMemory()
 
 int main(int argc, char **argv)
 {
+    // --no-summary: only Google Benchmark's own runs (for profiling).
+    bool withSummary = true;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--no-summary") == 0) {
+            withSummary = false;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
     // Memory first, in a process that has not yet decoded anything.
-    peakMemory();
+    if (withSummary)
+        peakMemory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    summary();
+    if (withSummary)
+        summary();
     return 0;
 }
