@@ -504,6 +504,37 @@ QVariant MemTable::cell(int row, int column) const
     return m_store->value(row, column);
 }
 
+QString MemTable::cellText(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size())
+        return QString();
+    const MemColumnView v = columnView(column);
+    if (v.isNull(row))
+        return QString();
+    switch (v.type()) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return v.text(row).toString();
+    case FieldType::Integer:
+        return QString::number(v.int32(row));
+    case FieldType::LargeInt:
+        return QString::number(v.int64(row));
+    case FieldType::Date:
+        return v.date(row).toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::DateTime: {
+        // Fields as stored; no time-zone lookup for a text.
+        const qint64 ms = v.int64(row);
+        const QDate date = memdate::dateOfMs(ms);
+        const QTime time = memdate::timeOfMs(ms);
+        if (time == QTime(0, 0))
+            return date.toString(QStringLiteral("dd/MM/yyyy"));
+        return date.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+    }
+    default:
+        return textOf(cell(row, column), v.type());
+    }
+}
+
 const QList<MemRow> &MemTable::rows() const
 {
     if (!m_rowsCache) {

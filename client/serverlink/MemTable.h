@@ -87,6 +87,8 @@ public:
     const QList<MemRow> &rows() const;
     int rowCount() const { return m_store->rows(); }
     QVariant cell(int row, int column) const;
+    // textOf(cell(row, column)) read from the column without a QVariant: what a grid shows.
+    QString cellText(int row, int column) const;
     // Direct typed reads of one column (see MemColumnView); valid until the table changes.
     MemColumnView columnView(int column) const { return MemColumnView(m_store.get(), column); }
     // Replaces columns and rows at once (a loaded result) and leaves the table open on the first row.
