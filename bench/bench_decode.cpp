@@ -83,7 +83,8 @@ qsizetype inflateZlib(const Fixture &f, QByteArray &out)
 {
     uLongf size = uLongf(out.size());
     if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size,
-                   reinterpret_cast<const Bytef *>(f.compressed.constData()), uLong(f.compressed.size())) != Z_OK)
+                   reinterpret_cast<const Bytef *>(f.compressed.constData()),
+                   uLong(f.compressed.size())) != Z_OK)
         std::abort();
     return qsizetype(size);
 }
@@ -303,19 +304,23 @@ void summary()
     std::printf(", ISA-L %.2f ms (%.2f x zlib)", isalMs, isalMs / zlibMs);
 #endif
     std::printf("\n");
-    const double ourInflateMs = medianMs([&] { benchmark::DoNotOptimize(zlibstream::inflate(f.compressed)); }, runs);
+    const double ourInflateMs =
+        medianMs([&] { benchmark::DoNotOptimize(zlibstream::inflate(f.compressed)); }, runs);
     std::printf("our inflater (libdeflate, buffer grown in steps): %.2f ms\n", ourInflateMs);
 
     const QByteArray raw = zlibstream::inflate(f.compressed);
     const double jsonMs = medianMs([&] { benchmark::DoNotOptimize(jsontree::parse(f.reply).kind); }, runs);
     const QString text = base64Lines(f.compressed);
     const double base64Ms = medianMs([&] { benchmark::DoNotOptimize(fromBase64Lines(text).size()); }, runs);
-    const double binaryMs = medianMs([&] { benchmark::DoNotOptimize(readBinaryStorage(raw).rowCount()); }, runs);
+    const double binaryMs =
+        medianMs([&] { benchmark::DoNotOptimize(readBinaryStorage(raw).rowCount()); }, runs);
     const DataSetList decoded = readDataSetListDocument(f.reply);
-    const double readMs = medianMs([&] { benchmark::DoNotOptimize(readEveryCell(decoded.first().table)); }, runs);
-    std::printf("stages: JSON parse %.2f ms, Base64 %.2f ms, inflate %.2f ms, binary stream to columns %.2f ms, "
-                "read every cell %.2f ms\n",
-                jsonMs, base64Ms, ourInflateMs, binaryMs, readMs);
+    const double readMs =
+        medianMs([&] { benchmark::DoNotOptimize(readEveryCell(decoded.first().table)); }, runs);
+    std::printf(
+        "stages: JSON parse %.2f ms, Base64 %.2f ms, inflate %.2f ms, binary stream to columns %.2f ms, "
+        "read every cell %.2f ms\n",
+        jsonMs, base64Ms, ourInflateMs, binaryMs, readMs);
 
     const double decodeMs = medianMs(
         [&] { benchmark::DoNotOptimize(readDataSetListDocument(f.reply).first().table.rowCount()); }, runs);
@@ -373,7 +378,8 @@ void peakMemory()
                         "decompressed stream (goal <= 1.50; old path %.2f, %.2f with every row built)\n",
                         extra / 1e6, extra / double(f.decompressed), old.peakDecode, old.peakEveryRow);
             std::printf("memory the decoded table keeps: %.1f MB = %.2f x the decompressed stream\n",
-                        double(kept - before) * 1024.0 / 1e6, double(kept - before) * 1024.0 / double(f.decompressed));
+                        double(kept - before) * 1024.0 / 1e6,
+                        double(kept - before) * 1024.0 / double(f.decompressed));
         }
     } else {
         std::printf("peak memory: /proc/self/clear_refs not available\n");

@@ -255,7 +255,6 @@ QDate dateFromDayNumber(qint64 day)
     return QDate::fromJulianDay(kJulianOfDayZero + day);
 }
 
-
 // The ANSI code page of the server is taken as Windows-1252 (an open point, kept here).
 void decodeAnsiInto(const char *data, qsizetype size, char16_t *o)
 {
@@ -911,7 +910,8 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
     case VK::Ansi: {
         const quint32 n = le<quint32>();
         need(n);
-        decodeAnsiInto(reinterpret_cast<const char *>(m_p + m_pos), n, store.setTextUninitialized(row, column, n));
+        decodeAnsiInto(reinterpret_cast<const char *>(m_p + m_pos), n,
+                       store.setTextUninitialized(row, column, n));
         m_pos += n;
         return;
     }

@@ -367,7 +367,8 @@ DataSetList readDataSetList(const QJsonValue &value)
         malformed(QStringLiteral("lista ausente (null)"));
     if (!value.isObject())
         malformed(QStringLiteral("objeto esperado"));
-    return readTables(readList(jsontree::parse(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))));
+    return readTables(
+        readList(jsontree::parse(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))));
 }
 
 namespace {
@@ -386,7 +387,6 @@ PendingList readListDocument(const QByteArray &json)
     }
     return readList(root);
 }
-
 
 } // namespace
 

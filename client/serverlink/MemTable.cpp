@@ -528,7 +528,8 @@ QString MemTable::cellText(int row, int column) const
         const QTime time = memdate::timeOfMs(ms);
         if (time == QTime(0, 0))
             return date.toString(QStringLiteral("dd/MM/yyyy"));
-        return date.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+        return date.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
+               time.toString(QStringLiteral("HH:mm:ss"));
     }
     default:
         return textOf(cell(row, column), v.type());
@@ -887,8 +888,7 @@ void MemTable::sortBy(const QString &name, Qt::SortOrder order)
         case FieldType::String:
         case FieldType::Memo:
             return v.text(a).compare(v.text(b), Qt::CaseInsensitive);
-        case FieldType::Blob:
-        {
+        case FieldType::Blob: {
             const int c = v.bytes(a).compare(v.bytes(b));
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }

@@ -90,14 +90,16 @@ QByteArray inflate(const QByteArray &data, qsizetype maxOutput, const HeadCheck 
     while (true) {
         QByteArray out(size, Qt::Uninitialized);
         size_t written = 0;
-        const libdeflate_result rc = libdeflate_zlib_decompress_ex(
-            decompressor.d, data.constData(), size_t(data.size()), out.data(), size_t(size), nullptr, &written);
+        const libdeflate_result rc =
+            libdeflate_zlib_decompress_ex(decompressor.d, data.constData(), size_t(data.size()), out.data(),
+                                          size_t(size), nullptr, &written);
         if (rc == LIBDEFLATE_SUCCESS) {
             out.truncate(qsizetype(written));
             return out;
         }
         if (rc != LIBDEFLATE_INSUFFICIENT_SPACE)
-            throw ServerError(QStringLiteral("Dados compactados inválidos: fluxo zlib corrompido ou truncado."));
+            throw ServerError(
+                QStringLiteral("Dados compactados inválidos: fluxo zlib corrompido ou truncado."));
         if (size >= cap)
             tooLarge();
         out = QByteArray();

@@ -441,27 +441,28 @@ private slots:
         const QByteArray stream = writeBinaryStorage(everyType(), QStringLiteral("T"));
         QTest::newRow("zeros") << zlibstream::compress(QByteArray(4 << 20, '\0')) << -1
                                << QStringLiteral("ADBS");
-        QTest::newRow("text, not a stream") << zlibstream::compress(QByteArray(100000, 'x')) << -1
-                                            << QStringLiteral("ADBS");
+        QTest::newRow("text, not a stream")
+            << zlibstream::compress(QByteArray(100000, 'x')) << -1 << QStringLiteral("ADBS");
         QByteArray oldVersion = stream;
         oldVersion[4] = 4;
         QTest::newRow("old version") << zlibstream::compress(oldVersion) << -1 << QStringLiteral("versão 4");
         QByteArray noObject = stream;
         noObject[12] = 0;
         noObject[10] = 0;
-        QTest::newRow("no object after the header") << zlibstream::compress(noObject) << -1
-                                                    << QStringLiteral("dicionário");
+        QTest::newRow("no object after the header")
+            << zlibstream::compress(noObject) << -1 << QStringLiteral("dicionário");
         // A valid header over a stream far longer than its dictionary offset says: refused at that size.
         QByteArray longer = stream;
         longer.append(QByteArray(4 << 20, '\0'));
-        QTest::newRow("longer than its header says") << zlibstream::compress(longer) << -1
-                                                     << QStringLiteral("excessivo");
-        QTest::newRow("shorter than its header says") << zlibstream::compress(stream.left(stream.size() - 40))
-                                                      << -1 << QString();
+        QTest::newRow("longer than its header says")
+            << zlibstream::compress(longer) << -1 << QStringLiteral("excessivo");
+        QTest::newRow("shorter than its header says")
+            << zlibstream::compress(stream.left(stream.size() - 40)) << -1 << QString();
         QByteArray badCheck = zlibstream::compress(stream);
         badCheck[badCheck.size() - 1] = char(badCheck.at(badCheck.size() - 1) ^ 1);
         QTest::newRow("Adler-32 wrong") << badCheck << -1 << QStringLiteral("compactados");
-        QTest::newRow("bytes after the zlib stream") << zlibstream::compress(stream) + "lixo" << 4 << QString();
+        QTest::newRow("bytes after the zlib stream")
+            << zlibstream::compress(stream) + "lixo" << 4 << QString();
         // Expands by far more than the first buffer allows: read in a larger one.
         MemTable many;
         many.addColumn(QStringLiteral("N"), FieldType::Integer);
@@ -549,7 +550,8 @@ private slots:
     // The direct column reads give what cell() gives, in the stored encodings.
     void columnViewsReadTheStoredValues()
     {
-        const MemTable t = readBinaryStorage(zlibstream::compress(writeBinaryStorage(everyType(), QStringLiteral("T"))));
+        const MemTable t =
+            readBinaryStorage(zlibstream::compress(writeBinaryStorage(everyType(), QStringLiteral("T"))));
         const MemTable reference = everyType();
         for (int c = 0; c < t.columnCount(); ++c) {
             const MemColumnView v = t.columnView(c);
@@ -607,9 +609,11 @@ private slots:
         t.addColumn(QStringLiteral("QUANDO"), FieldType::DateTime);
         QList<MemRow> plain;
         for (int i = 0; i < 200; ++i) {
-            const MemRow row{i % 7 ? QVariant(i) : QVariant(), i % 5 ? QVariant(QStringLiteral("n%1").arg(199 - i)) : QVariant(),
+            const MemRow row{i % 7 ? QVariant(i) : QVariant(),
+                             i % 5 ? QVariant(QStringLiteral("n%1").arg(199 - i)) : QVariant(),
                              i % 3 ? QVariant(i * 0.5) : QVariant(),
-                             i % 11 ? QVariant(QDateTime(QDate(2026, 1, 1).addDays(i), QTime(i % 24, 0))) : QVariant()};
+                             i % 11 ? QVariant(QDateTime(QDate(2026, 1, 1).addDays(i), QTime(i % 24, 0)))
+                                    : QVariant()};
             t.appendRow(row);
             plain.append(row);
         }
@@ -630,8 +634,10 @@ private slots:
         check();
         t.sortBy(QStringLiteral("NOME"));
         std::stable_sort(plain.begin(), plain.end(), [](const MemRow &a, const MemRow &b) {
-            return !a.at(1).isValid() ? b.at(1).isValid()
-                                      : b.at(1).isValid() && a.at(1).toString().compare(b.at(1).toString(), Qt::CaseInsensitive) < 0;
+            return !a.at(1).isValid()
+                       ? b.at(1).isValid()
+                       : b.at(1).isValid() &&
+                             a.at(1).toString().compare(b.at(1).toString(), Qt::CaseInsensitive) < 0;
         });
         check();
         t.sortBy(QStringLiteral("VALOR"), Qt::DescendingOrder);
