@@ -7,7 +7,6 @@
 #include "JsonTree.h"
 #include "Zlib.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -250,15 +250,23 @@ BENCHMARK(BM_DecodeReply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReplyReadEveryCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReplyEveryCellAsVariant)->Unit(benchmark::kMillisecond);
 
-// Median of several timed runs, in milliseconds.
+// This thread's CPU time in milliseconds: on a machine shared with other work, time spent waiting for a core
+// is not counted (page faults and system calls are).
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Median of several timed runs, in milliseconds of CPU time.
 template <typename F> double medianMs(F &&f, int runs)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
+        const double start = cpuMs();
         f();
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+        times.push_back(cpuMs() - start);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -297,7 +305,8 @@ void summary()
     QByteArray out(f.decompressed, Qt::Uninitialized);
     const double zlibMs = medianMs([&] { benchmark::DoNotOptimize(inflateZlib(f, out)); }, runs);
     const double libdeflateMs = medianMs([&] { benchmark::DoNotOptimize(inflateLibdeflate(f, out)); }, runs);
-    std::printf("inflate alone, medians of %d: zlib %.2f ms, libdeflate %.2f ms (%.2f x zlib)", runs, zlibMs,
+    std::printf("CPU time of this thread, medians of %d runs each\n", runs);
+    std::printf("inflate alone: zlib %.2f ms, libdeflate %.2f ms (%.2f x zlib)", zlibMs,
                 libdeflateMs, libdeflateMs / zlibMs);
 #ifdef RZ_HAVE_ISAL
     const double isalMs = medianMs([&] { benchmark::DoNotOptimize(inflateIsal(f, out)); }, runs);
