@@ -285,15 +285,16 @@ long statusKb(const char *field)
 }
 
 // The old path: main before the columnar table and libdeflate (rows kept in the stream, built as QVariant
-// lists when read; zlib), measured with this bench's figures on the same machine, 2026-12-17.
+// lists when read; zlib), measured with this bench (built against that table) on the same machine in the same
+// hour, 2026-12-17, CPU-time medians like the figures beside them.
 struct OldPath
 {
-    double inflateMs = 8.3;
-    double decodeMs = 10.9;
-    double everyCellMs = 38.7;  // decode, then every cell through cell(row, column)
-    double everyRowMs = 30.2;   // decode, then every row's value list (rows())
-    double peakDecode = 1.40;   // x the decompressed stream
-    double peakEveryRow = 4.13; // every row built: every cell readable without building it again
+    double inflateMs = 11.54;
+    double decodeMs = 16.55;
+    double everyCellMs = 256.58; // decode, then every cell through cell(row, column)
+    double everyRowMs = 194.61;  // decode, then every row's value list (rows())
+    double peakDecode = 1.40;    // x the decompressed stream
+    double peakEveryRow = 4.13;  // every row built: every cell readable without building it again
 };
 
 void summary()
@@ -306,8 +307,8 @@ void summary()
     const double zlibMs = medianMs([&] { benchmark::DoNotOptimize(inflateZlib(f, out)); }, runs);
     const double libdeflateMs = medianMs([&] { benchmark::DoNotOptimize(inflateLibdeflate(f, out)); }, runs);
     std::printf("CPU time of this thread, medians of %d runs each\n", runs);
-    std::printf("inflate alone: zlib %.2f ms, libdeflate %.2f ms (%.2f x zlib)", zlibMs,
-                libdeflateMs, libdeflateMs / zlibMs);
+    std::printf("inflate alone: zlib %.2f ms, libdeflate %.2f ms (%.2f x zlib)", zlibMs, libdeflateMs,
+                libdeflateMs / zlibMs);
 #ifdef RZ_HAVE_ISAL
     const double isalMs = medianMs([&] { benchmark::DoNotOptimize(inflateIsal(f, out)); }, runs);
     std::printf(", ISA-L %.2f ms (%.2f x zlib)", isalMs, isalMs / zlibMs);
