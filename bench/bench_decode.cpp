@@ -127,36 +127,44 @@ void readEveryCellAsVariant(const MemTable &t)
 }
 
 #if __has_include("MemColumns.h")
-// Direct column reads: numbers as they are, text as a view on the table's text, dates as day numbers.
+// Direct column reads, row by row as a grid or a report reads them: numbers as they are, text as a view on
+// the table's text (its first character read), dates as day numbers.
 qint64 readEveryCell(const MemTable &t)
 {
+    std::vector<MemColumnView> views;
+    for (int c = 0; c < t.columnCount(); ++c)
+        views.push_back(t.columnView(c));
     qint64 sum = 0;
-    for (int c = 0; c < t.columnCount(); ++c) {
-        const MemColumnView v = t.columnView(c);
-        const int n = v.size();
-        switch (v.type()) {
-        case FieldType::Integer:
-        case FieldType::Date:
-        case FieldType::Time:
-            for (int r = 0; r < n; ++r)
-                sum += v.isNull(r) ? 0 : v.int32(r);
-            break;
-        case FieldType::LargeInt:
-        case FieldType::DateTime:
-            for (int r = 0; r < n; ++r)
-                sum += v.isNull(r) ? 0 : v.int64(r);
-            break;
-        case FieldType::String:
-        case FieldType::Memo:
-            for (int r = 0; r < n; ++r) {
+    for (int r = 0, n = t.rowCount(); r < n; ++r) {
+        for (const MemColumnView &v : views) {
+            if (v.isNull(r))
+                continue;
+            switch (v.type()) {
+            case FieldType::Integer:
+            case FieldType::Date:
+            case FieldType::Time:
+                sum += v.int32(r);
+                break;
+            case FieldType::LargeInt:
+            case FieldType::DateTime:
+                sum += v.int64(r);
+                break;
+            case FieldType::Float:
+                sum += qint64(v.real(r));
+                break;
+            case FieldType::Boolean:
+                sum += v.boolean(r);
+                break;
+            case FieldType::String:
+            case FieldType::Memo: {
                 const QStringView s = v.text(r);
-                sum += v.isNull(r) ? 0 : s.size() + (s.isEmpty() ? 0 : s.front().unicode());
+                sum += s.size() + (s.isEmpty() ? 0 : s.front().unicode());
+                break;
             }
-            break;
-        default:
-            for (int r = 0; r < n; ++r)
-                benchmark::DoNotOptimize(t.cell(r, c));
-            break;
+            case FieldType::Blob:
+                sum += v.bytes(r).size();
+                break;
+            }
         }
     }
     return sum;
@@ -289,10 +297,10 @@ long statusKb(const char *field)
 // hour, 2026-12-17, CPU-time medians like the figures beside them.
 struct OldPath
 {
-    double inflateMs = 11.54;
-    double decodeMs = 16.55;
-    double everyCellMs = 256.58; // decode, then every cell through cell(row, column)
-    double everyRowMs = 194.61;  // decode, then every row's value list (rows())
+    double inflateMs = 11.22;
+    double decodeMs = 15.02;
+    double everyCellMs = 251.69; // decode, then every cell through cell(row, column)
+    double everyRowMs = 52.10;   // decode, then every row's value list (rows())
     double peakDecode = 1.40;    // x the decompressed stream
     double peakEveryRow = 4.13;  // every row built: every cell readable without building it again
 };
@@ -304,7 +312,11 @@ void summary()
                 kRows, f.reply.size() / 1e6, f.compressed.size() / 1e6, f.decompressed / 1e6);
     constexpr int runs = 15;
     QByteArray out(f.decompressed, Qt::Uninitialized);
+    // The headline figures first, while nothing else the summary makes is in memory.
     const double zlibMs = medianMs([&] { benchmark::DoNotOptimize(inflateZlib(f, out)); }, runs);
+    const double everyCellMs = medianMs([&] { decodeAndReadEveryCell(f); }, runs);
+    const double decodeMs = medianMs(
+        [&] { benchmark::DoNotOptimize(readDataSetListDocument(f.reply).first().table.rowCount()); }, runs);
     const double libdeflateMs = medianMs([&] { benchmark::DoNotOptimize(inflateLibdeflate(f, out)); }, runs);
     std::printf("CPU time of this thread, medians of %d runs each\n", runs);
     std::printf("inflate alone: zlib %.2f ms, libdeflate %.2f ms (%.2f x zlib)", zlibMs, libdeflateMs,
@@ -318,23 +330,25 @@ void summary()
         medianMs([&] { benchmark::DoNotOptimize(zlibstream::inflate(f.compressed)); }, runs);
     std::printf("our inflater (libdeflate, buffer grown in steps): %.2f ms\n", ourInflateMs);
 
-    const QByteArray raw = zlibstream::inflate(f.compressed);
     const double jsonMs = medianMs([&] { benchmark::DoNotOptimize(jsontree::parse(f.reply).kind); }, runs);
-    const QString text = base64Lines(f.compressed);
-    const double base64Ms = medianMs([&] { benchmark::DoNotOptimize(fromBase64Lines(text).size()); }, runs);
-    const double binaryMs =
-        medianMs([&] { benchmark::DoNotOptimize(readBinaryStorage(raw).rowCount()); }, runs);
-    const DataSetList decoded = readDataSetListDocument(f.reply);
-    const double readMs =
-        medianMs([&] { benchmark::DoNotOptimize(readEveryCell(decoded.first().table)); }, runs);
+    double base64Ms = 0, binaryMs = 0, readMs = 0;
+    {
+        const QString text = base64Lines(f.compressed);
+        base64Ms = medianMs([&] { benchmark::DoNotOptimize(fromBase64Lines(text).size()); }, runs);
+    }
+    {
+        const QByteArray raw = zlibstream::inflate(f.compressed);
+        binaryMs = medianMs([&] { benchmark::DoNotOptimize(readBinaryStorage(raw).rowCount()); }, runs);
+    }
+    {
+        const DataSetList decoded = readDataSetListDocument(f.reply);
+        readMs = medianMs([&] { benchmark::DoNotOptimize(readEveryCell(decoded.first().table)); }, runs);
+    }
     std::printf(
-        "stages: JSON parse %.2f ms, Base64 %.2f ms, inflate %.2f ms, binary stream to columns %.2f ms, "
-        "read every cell %.2f ms\n",
+        "stages: JSON parse %.2f ms, Base64 %.2f ms, inflate %.2f ms, binary stream to columns (text copied) "
+        "%.2f ms, read every cell %.2f ms\n",
         jsonMs, base64Ms, ourInflateMs, binaryMs, readMs);
 
-    const double decodeMs = medianMs(
-        [&] { benchmark::DoNotOptimize(readDataSetListDocument(f.reply).first().table.rowCount()); }, runs);
-    const double everyCellMs = medianMs([&] { decodeAndReadEveryCell(f); }, runs);
     const double variantMs = medianMs(
         [&] {
             const DataSetList list = readDataSetListDocument(f.reply);
