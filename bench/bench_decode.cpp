@@ -1,21 +1,29 @@
-// Decoding a query reply of 50,000 rows x 10 columns (text, integers, dates) from JSON into a table, next to
-// zlib's inflate alone on the same compressed bytes. Prints both, their ratio (goal: decode <= 1.3 x inflate)
-// and the peak memory of one decode relative to the decompressed stream.
+// Decoding a query reply of 50,000 rows x 10 columns (text, integers, dates) from JSON into a table and
+// reading every cell once, next to zlib's inflate alone on the same compressed bytes. Also inflaters side by
+// side (zlib, libdeflate, ISA-L) and the peak memory of a decode. Figures are printed, never checked; the
+// last line is "every-cell ratio: X.XX" (median decode and read every cell / median zlib inflate alone).
 #include "BinaryStorage.h"
 #include "DataSetList.h"
 #include "JsonTree.h"
 #include "Zlib.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <zlib.h>
+#ifdef RZ_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -69,13 +77,142 @@ const Fixture &fixture()
     return f;
 }
 
-void BM_InflateOnly(benchmark::State &state)
+// ---- inflaters alone, each into a buffer of the known size (the least each can cost)
+
+qsizetype inflateZlib(const Fixture &f, QByteArray &out)
+{
+    uLongf size = uLongf(out.size());
+    if (uncompress(reinterpret_cast<Bytef *>(out.data()), &size,
+                   reinterpret_cast<const Bytef *>(f.compressed.constData()),
+                   uLong(f.compressed.size())) != Z_OK)
+        std::abort();
+    return qsizetype(size);
+}
+
+qsizetype inflateLibdeflate(const Fixture &f, QByteArray &out)
+{
+    static libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    size_t size = 0;
+    if (libdeflate_zlib_decompress(d, f.compressed.constData(), size_t(f.compressed.size()), out.data(),
+                                   size_t(out.size()), &size) != LIBDEFLATE_SUCCESS)
+        std::abort();
+    return qsizetype(size);
+}
+
+#ifdef RZ_HAVE_ISAL
+qsizetype inflateIsal(const Fixture &f, QByteArray &out)
+{
+    static auto state = std::make_unique<inflate_state>();
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_ZLIB;
+    state->next_in = reinterpret_cast<uint8_t *>(const_cast<char *>(f.compressed.constData()));
+    state->avail_in = uint32_t(f.compressed.size());
+    state->next_out = reinterpret_cast<uint8_t *>(out.data());
+    state->avail_out = uint32_t(out.size());
+    if (isal_inflate(state.get()) != ISAL_DECOMP_OK || state->block_state != ISAL_BLOCK_FINISH)
+        std::abort();
+    return qsizetype(state->total_out);
+}
+#endif
+
+// ---- reading every cell once, as a grid or a report does
+
+// Through cell(row, column): one QVariant per cell.
+void readEveryCellAsVariant(const MemTable &t)
+{
+    for (int r = 0; r < t.rowCount(); ++r) {
+        for (int c = 0; c < t.columnCount(); ++c)
+            benchmark::DoNotOptimize(t.cell(r, c));
+    }
+}
+
+#if __has_include("MemColumns.h")
+// Direct column reads, row by row as a grid or a report reads them: numbers as they are, text as a view on
+// the table's text (its first character read), dates as day numbers.
+qint64 readEveryCell(const MemTable &t)
+{
+    std::vector<MemColumnView> views;
+    for (int c = 0; c < t.columnCount(); ++c)
+        views.push_back(t.columnView(c));
+    qint64 sum = 0;
+    for (int r = 0, n = t.rowCount(); r < n; ++r) {
+        for (const MemColumnView &v : views) {
+            if (v.isNull(r))
+                continue;
+            switch (v.type()) {
+            case FieldType::Integer:
+            case FieldType::Date:
+            case FieldType::Time:
+                sum += v.int32(r);
+                break;
+            case FieldType::LargeInt:
+            case FieldType::DateTime:
+                sum += v.int64(r);
+                break;
+            case FieldType::Float:
+                sum += qint64(v.real(r));
+                break;
+            case FieldType::Boolean:
+                sum += v.boolean(r);
+                break;
+            case FieldType::String:
+            case FieldType::Memo: {
+                const QStringView s = v.text(r);
+                sum += s.size() + (s.isEmpty() ? 0 : s.front().unicode());
+                break;
+            }
+            case FieldType::Blob:
+                sum += v.bytes(r).size();
+                break;
+            }
+        }
+    }
+    return sum;
+}
+#else
+// Built against the table before its columns (the old path's figures): cell() is the only way to read.
+qint64 readEveryCell(const MemTable &t)
+{
+    readEveryCellAsVariant(t);
+    return t.rowCount();
+}
+#endif
+
+void decodeAndReadEveryCell(const Fixture &f)
+{
+    const DataSetList list = readDataSetListDocument(f.reply);
+    benchmark::DoNotOptimize(readEveryCell(list.first().table));
+}
+
+void BM_InflateZlib(benchmark::State &state)
 {
     const Fixture &f = fixture();
+    QByteArray out(f.decompressed, Qt::Uninitialized);
     for (auto _ : state)
-        benchmark::DoNotOptimize(zlibstream::inflate(f.compressed));
+        benchmark::DoNotOptimize(inflateZlib(f, out));
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
+
+void BM_InflateLibdeflate(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    QByteArray out(f.decompressed, Qt::Uninitialized);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(inflateLibdeflate(f, out));
+    state.SetBytesProcessed(state.iterations() * f.decompressed);
+}
+
+#ifdef RZ_HAVE_ISAL
+void BM_InflateIsal(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    QByteArray out(f.decompressed, Qt::Uninitialized);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(inflateIsal(f, out));
+    state.SetBytesProcessed(state.iterations() * f.decompressed);
+}
+BENCHMARK(BM_InflateIsal)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_DecodeReply(benchmark::State &state)
 {
@@ -87,25 +224,20 @@ void BM_DecodeReply(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
-void BM_DecodeReplyEveryRow(benchmark::State &state)
+void BM_DecodeReplyReadEveryCell(benchmark::State &state)
 {
     const Fixture &f = fixture();
-    for (auto _ : state) {
-        DataSetList list = readDataSetListDocument(f.reply);
-        benchmark::DoNotOptimize(list.first().table.rows().size());
-    }
+    for (auto _ : state)
+        decodeAndReadEveryCell(f);
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
-// Building the value lists of every row of an already read table (the table is copied: copies share the
-// stored rows, and the copy's rows are built and freed).
-void BM_BuildEveryRow(benchmark::State &state)
+void BM_DecodeReplyEveryCellAsVariant(benchmark::State &state)
 {
     const Fixture &f = fixture();
-    const DataSetList list = readDataSetListDocument(f.reply);
     for (auto _ : state) {
-        const MemTable copy = list.first().table;
-        benchmark::DoNotOptimize(copy.rows().size());
+        const DataSetList list = readDataSetListDocument(f.reply);
+        readEveryCellAsVariant(list.first().table);
     }
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
@@ -119,22 +251,33 @@ void BM_BinaryStreamOnly(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
-BENCHMARK(BM_InflateOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateZlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateLibdeflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryStreamOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReply)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeReplyEveryRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildEveryRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeReplyReadEveryCell)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeReplyEveryCellAsVariant)->Unit(benchmark::kMillisecond);
 
-template <typename F> double bestMs(F &&f, int runs)
+// This thread's CPU time in milliseconds: on a machine shared with other work, time spent waiting for a core
+// is not counted (page faults and system calls are).
+double cpuMs()
 {
-    double best = 1e300;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Median of several timed runs, in milliseconds of CPU time.
+template <typename F> double medianMs(F &&f, int runs)
+{
+    std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
+        const double start = cpuMs();
         f();
-        best = std::min(best, double(clock.nsecsElapsed()) / 1e6);
+        times.push_back(cpuMs() - start);
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 long statusKb(const char *field)
@@ -149,41 +292,96 @@ long statusKb(const char *field)
     return -1;
 }
 
+// The old path: main before the columnar table and libdeflate (rows kept in the stream, built as QVariant
+// lists when read; zlib), measured with this bench (built against that table) on the same machine in the same
+// hour, 2026-12-17, CPU-time medians like the figures beside them.
+struct OldPath
+{
+    double inflateMs = 11.22;
+    double decodeMs = 15.02;
+    double everyCellMs = 251.69; // decode, then every cell through cell(row, column)
+    double everyRowMs = 52.10;   // decode, then every row's value list (rows())
+    double peakDecode = 1.40;    // x the decompressed stream
+    double peakEveryRow = 4.13;  // every row built: every cell readable without building it again
+};
+
 void summary()
 {
     const Fixture &f = fixture();
-    const double inflateMs = bestMs([&] { benchmark::DoNotOptimize(zlibstream::inflate(f.compressed)); }, 7);
-    const double decodeMs = bestMs(
-        [&] { benchmark::DoNotOptimize(readDataSetListDocument(f.reply).first().table.rowCount()); }, 7);
     std::printf("\nreply: %d rows x 10 columns, JSON %.1f MB, compressed %.1f MB, decompressed %.1f MB\n",
                 kRows, f.reply.size() / 1e6, f.compressed.size() / 1e6, f.decompressed / 1e6);
-    std::printf(
-        "inflate only: %.1f ms\ndecode JSON to table: %.1f ms\nratio decode/inflate: %.2f (goal <= 1.30)\n",
-        inflateMs, decodeMs, decodeMs / inflateMs);
+    constexpr int runs = 15;
+    QByteArray out(f.decompressed, Qt::Uninitialized);
+    // The headline figures first, while nothing else the summary makes is in memory.
+    const double zlibMs = medianMs([&] { benchmark::DoNotOptimize(inflateZlib(f, out)); }, runs);
+    const double everyCellMs = medianMs([&] { decodeAndReadEveryCell(f); }, runs);
+    const double decodeMs = medianMs(
+        [&] { benchmark::DoNotOptimize(readDataSetListDocument(f.reply).first().table.rowCount()); }, runs);
+    const double libdeflateMs = medianMs([&] { benchmark::DoNotOptimize(inflateLibdeflate(f, out)); }, runs);
+    std::printf("CPU time of this thread, medians of %d runs each\n", runs);
+    std::printf("inflate alone: zlib %.2f ms, libdeflate %.2f ms (%.2f x zlib)", zlibMs, libdeflateMs,
+                libdeflateMs / zlibMs);
+#ifdef RZ_HAVE_ISAL
+    const double isalMs = medianMs([&] { benchmark::DoNotOptimize(inflateIsal(f, out)); }, runs);
+    std::printf(", ISA-L %.2f ms (%.2f x zlib)", isalMs, isalMs / zlibMs);
+#endif
+    std::printf("\n");
+    const double ourInflateMs =
+        medianMs([&] { benchmark::DoNotOptimize(zlibstream::inflate(f.compressed)); }, runs);
+    std::printf("our inflater (libdeflate, buffer grown in steps): %.2f ms\n", ourInflateMs);
 
-    // Where the decode time goes, stage by stage.
-    const QByteArray raw = zlibstream::inflate(f.compressed);
-    const double jsonMs = bestMs([&] { benchmark::DoNotOptimize(jsontree::parse(f.reply).kind); }, 5);
-    const QString text = base64Lines(f.compressed);
-    const double base64Ms = bestMs([&] { benchmark::DoNotOptimize(fromBase64Lines(text).size()); }, 5);
-    const double binaryMs = bestMs([&] { benchmark::DoNotOptimize(readBinaryStorage(raw).rowCount()); }, 5);
+    const double jsonMs = medianMs([&] { benchmark::DoNotOptimize(jsontree::parse(f.reply).kind); }, runs);
+    double base64Ms = 0, binaryMs = 0, readMs = 0;
+    {
+        const QString text = base64Lines(f.compressed);
+        base64Ms = medianMs([&] { benchmark::DoNotOptimize(fromBase64Lines(text).size()); }, runs);
+    }
+    {
+        const QByteArray raw = zlibstream::inflate(f.compressed);
+        binaryMs = medianMs([&] { benchmark::DoNotOptimize(readBinaryStorage(raw).rowCount()); }, runs);
+    }
+    {
+        const DataSetList decoded = readDataSetListDocument(f.reply);
+        readMs = medianMs([&] { benchmark::DoNotOptimize(readEveryCell(decoded.first().table)); }, runs);
+    }
     std::printf(
-        "  stages: JSON parse %.1f ms, Base64 %.1f ms, inflate %.1f ms, binary stream to table %.1f ms\n",
-        jsonMs, base64Ms, inflateMs, binaryMs);
-    // A consumer that walks every stored row (rows(), a grid over all of them) pays for the row lists too.
-    const double allRowsMs = bestMs(
+        "stages: JSON parse %.2f ms, Base64 %.2f ms, inflate %.2f ms, binary stream to columns (text copied) "
+        "%.2f ms, read every cell %.2f ms\n",
+        jsonMs, base64Ms, ourInflateMs, binaryMs, readMs);
+
+    const double variantMs = medianMs(
         [&] {
-            DataSetList list = readDataSetListDocument(f.reply);
+            const DataSetList list = readDataSetListDocument(f.reply);
+            readEveryCellAsVariant(list.first().table);
+        },
+        runs);
+    const double everyRowMs = medianMs(
+        [&] {
+            const DataSetList list = readDataSetListDocument(f.reply);
             benchmark::DoNotOptimize(list.first().table.rows().size());
         },
-        5);
-    std::printf("decode JSON to table and build every row list: %.1f ms (%.2f x inflate)\n", allRowsMs,
-                allRowsMs / inflateMs);
+        runs);
+    const OldPath old;
+    std::printf("\n%-58s %10s %10s\n", "", "now", "old path");
+    std::printf("%-58s %7.2f ms %7.2f ms\n", "zlib inflate alone", zlibMs, old.inflateMs);
+    std::printf("%-58s %7.2f ms %7.2f ms\n", "decode reply to an open table", decodeMs, old.decodeMs);
+    std::printf("%-58s %7.2f ms %7.2f ms\n", "decode and read every cell (columns now, cell() before)",
+                everyCellMs, old.everyCellMs);
+    std::printf("%-58s %7.2f ms %7.2f ms\n", "decode and read every cell as a QVariant (cell())", variantMs,
+                old.everyCellMs);
+    std::printf("%-58s %7.2f ms %7.2f ms\n", "decode and build every row's value list (rows())", everyRowMs,
+                old.everyRowMs);
+    std::printf("%-58s %7.2f x  %7.2f x  (goal <= 1.00)\n", "decode and read every cell / zlib inflate",
+                everyCellMs / zlibMs, old.everyCellMs / old.inflateMs);
+    std::printf("%-58s %7.2f x  %7.2f x\n", "decode alone / zlib inflate", decodeMs / zlibMs,
+                old.decodeMs / old.inflateMs);
+    std::printf("every-cell ratio: %.2f\n", everyCellMs / zlibMs);
 }
 
 void peakMemory()
 {
     const Fixture &f = fixture();
+    const OldPath old;
     // Peak memory of one decode: reset the high-water mark, decode, compare with the resident size before.
 #ifdef __GLIBC__
     // Hand the fixture's freed heap back first, or the decode reuses resident pages and shows no growth.
@@ -193,21 +391,20 @@ void peakMemory()
     if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
         clear.close();
         const long before = statusKb("VmRSS:");
-        long rowsPeak = 0;
         {
             DataSetList list = readDataSetListDocument(f.reply);
-            benchmark::DoNotOptimize(list.first().table.rowCount());
+            // Every cell is readable once decoded: read them all, nothing more is built.
+            benchmark::DoNotOptimize(readEveryCell(list.first().table));
             const long peak = statusKb("VmHWM:");
+            const long kept = statusKb("VmRSS:");
             const double extra = double(peak - before) * 1024.0;
-            std::printf("peak memory of one decode: %.1f MB above the input = %.2f x the decompressed size\n",
-                        extra / 1e6, extra / double(f.decompressed));
-            // Then every row built as value lists (rows(), or any change to the table).
-            benchmark::DoNotOptimize(list.first().table.rows().size());
-            rowsPeak = statusKb("VmHWM:");
+            std::printf("peak memory of one decode, every cell readable and read: %.1f MB = %.2f x the "
+                        "decompressed stream (goal <= 1.50; old path %.2f, %.2f with every row built)\n",
+                        extra / 1e6, extra / double(f.decompressed), old.peakDecode, old.peakEveryRow);
+            std::printf("memory the decoded table keeps: %.1f MB = %.2f x the decompressed stream\n",
+                        double(kept - before) * 1024.0 / 1e6,
+                        double(kept - before) * 1024.0 / double(f.decompressed));
         }
-        const double extra = double(rowsPeak - before) * 1024.0;
-        std::printf("peak memory with every row built: %.1f MB = %.2f x the decompressed size\n", extra / 1e6,
-                    extra / double(f.decompressed));
     } else {
         std::printf("peak memory: /proc/self/clear_refs not available\n");
     }
@@ -217,13 +414,25 @@ void peakMemory()
 
 int main(int argc, char **argv)
 {
+    // --no-summary: only Google Benchmark's own runs (for profiling).
+    bool withSummary = true;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--no-summary") == 0) {
+            withSummary = false;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
     // Memory first, in a process that has not yet decoded anything.
-    peakMemory();
+    if (withSummary)
+        peakMemory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    summary();
+    if (withSummary)
+        summary();
     return 0;
 }

@@ -11,11 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
         const DataSetList list = readDataSetListDocument(bytes);
-        // Build every value: rows are checked when read and built on demand, and both must agree.
+        // Every value, as a QVariant and through the direct column reads.
         for (const NamedTable &set : list) {
             for (int r = 0; r < set.table.rowCount(); ++r) {
-                for (int c = 0; c < set.table.columnCount(); ++c)
+                for (int c = 0; c < set.table.columnCount(); ++c) {
                     (void)set.table.cell(r, c);
+                    const MemColumnView v = set.table.columnView(c);
+                    if (!v.isNull(r) && (v.type() == FieldType::String || v.type() == FieldType::Memo))
+                        (void)v.text(r).toString();
+                }
             }
         }
     } catch (const ServerError &) {

@@ -5,11 +5,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRZ_FUZZ=ON
-cmake --build "$build" --target fuzz_datasetlist fuzz_reply
+cmake --build "$build" --target fuzz_datasetlist fuzz_reply fuzz_inflate
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$build/artifacts"
-for target in fuzz_datasetlist fuzz_reply; do
+for target in fuzz_datasetlist fuzz_reply fuzz_inflate; do
   mkdir -p "$work/$target"
   cp "$root/fuzz/corpus/$target/"* "$work/$target/"
   "$build/bin/$target" "$work/$target" -max_total_time=60 -rss_limit_mb=2048 -timeout=10 \

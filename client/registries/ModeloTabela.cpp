@@ -83,17 +83,20 @@ QVariant ModeloTabela::data(const QModelIndex &index, int role) const
     case Qt::EditRole: {
         if (naTabela < 0)
             return {};
-        QVariant valor;
+        const QVariant nulo = role == Qt::EditRole ? QVariant(QString()) : QVariant();
         if (linhaEmEdicao(index.row())) {
             // The edit buffer; between the end of an insert and the model's notice there is none.
+            QVariant valor;
             if (m_tabela.state() == MemTable::State::Insert || m_tabela.state() == MemTable::State::Edit)
                 valor = m_tabela.value(m_colunas.at(index.column()));
-        } else {
-            valor = m_tabela.cell(index.row(), naTabela);
+            if (!valor.isValid())
+                return nulo;
+            return MemTable::textOf(valor, m_tabela.columns().at(naTabela).type);
         }
-        if (!valor.isValid())
-            return role == Qt::EditRole ? QVariant(QString()) : QVariant();
-        return MemTable::textOf(valor, m_tabela.columns().at(naTabela).type);
+        // Stored rows are read from the column directly, without a QVariant per cell.
+        if (index.row() >= m_tabela.rowCount() || m_tabela.columnView(naTabela).isNull(index.row()))
+            return nulo;
+        return m_tabela.cellText(index.row(), naTabela);
     }
     case Qt::BackgroundRole:
         if (index.row() == linhaAtual())

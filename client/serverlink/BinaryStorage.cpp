@@ -250,31 +250,29 @@ bool isLargeType(FieldType type)
 // ---- dates: day 1 is 0001-01-01
 
 const qint64 kJulianOfDayZero = QDate(1, 1, 1).toJulianDay() - 1;
-constexpr double kMsPerDay = 86400000.0;
 
 QDate dateFromDayNumber(qint64 day)
 {
     return QDate::fromJulianDay(kJulianOfDayZero + day);
 }
 
-qint64 dayNumber(const QDate &date)
-{
-    return date.toJulianDay() - kJulianOfDayZero;
-}
-
 // The ANSI code page of the server is taken as Windows-1252 (an open point, kept here).
-QString decodeAnsi(const char *data, qsizetype size)
+void decodeAnsiInto(const char *data, qsizetype size, char16_t *o)
 {
     static const char16_t k80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString out(size, Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
     for (qsizetype i = 0; i < size; ++i) {
         const auto c = quint8(data[i]);
         o[i] = (c >= 0x80 && c < 0xA0) ? k80[c - 0x80] : char16_t(c);
     }
+}
+
+QString decodeAnsi(const char *data, qsizetype size)
+{
+    QString out(size, Qt::Uninitialized);
+    decodeAnsiInto(data, size, reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
 
@@ -320,23 +318,24 @@ struct ReadColumn
     VK kind = VK::Wide;
 };
 
-// Where each kept row's values are in the stream: the offset of its chosen row version's first value, or -1
-// for a row with no values.
-using RowOffsets = std::vector<qsizetype>;
-
 class Reader
 {
 public:
     // inputSize: the bytes the caller was given (compressed or not); what the rows may allocate is capped
-    // in proportion to it, so a small stream cannot make the reader exhaust memory.
-    Reader(const QByteArray &data, qsizetype inputSize)
+    // in proportion to it, so a small stream cannot make the reader exhaust memory. owned: the bytes are the
+    // reader's alone, so UTF-16 text is left where it is (moved one byte down in place when it is not
+    // 2-byte aligned) and the table's text cells point into the stream instead of a copy.
+    Reader(const QByteArray &data, qsizetype inputSize, bool owned)
         : m_data(data), m_p(reinterpret_cast<const uchar *>(data.constData())),
-          m_cellBudget(qint64(inputSize) * 256 + (qint64(1) << 20))
+          m_cellBudget(qint64(inputSize) * 256 + (qint64(1) << 20)),
+          m_inPlace(owned && quintptr(m_p) % 2 == 0 && data.size() < qsizetype(MemStore::kOwnText))
     {}
 
-    void read(QList<ReadColumn> &columns, RowOffsets &rows, QString &name);
-    // One row from an offset that read() gave; the stream was checked then.
-    MemRow buildRow(qsizetype offset, const QList<ReadColumn> &columns, const MemRow &nullRow);
+    // UTF-16 bytes of the stream that text cells point at (in place only).
+    qsizetype textInPlace() const { return m_textInPlace; }
+
+    // Reads the stream in one pass; the first table's values go straight into its columns.
+    void read(QList<ReadColumn> &columns, std::shared_ptr<MemStore> &store, QString &name);
 
 private:
     // Bounds-checked primitive reads.
@@ -445,10 +444,14 @@ private:
     QVariant readPropValue(PT type);
     void readEmptyObject(const QString &name);
     void readJournal();
-    void readTable(QList<ReadColumn> &columns, RowOffsets &rows, QString &name);
+    void readTable(QList<ReadColumn> &columns, std::shared_ptr<MemStore> &store, QString &name);
     void readColumn(QList<ReadColumn> &columns);
-    void readRow(const QList<ReadColumn> &columns, RowOffsets &rows);
-    bool checkRowVersion(const QList<ReadColumn> &columns);
+    void readRow(const QList<ReadColumn> &columns, MemStore *store);
+    void checkRowVersion(const QList<ReadColumn> &columns);
+    void fillRowVersion(const QList<ReadColumn> &columns, MemStore &store, int row);
+    void readInto(VK kind, MemStore &store, int row, int column);
+    // After the first rows, sizes the columns for the rows the rest of the list seems to hold.
+    void reserveFor(MemStore &store, qsizetype listStart);
     QVariant readValue(VK kind);
     // Checks a value and steps over it with the same checks as readValue, making nothing.
     void checkValue(VK kind);
@@ -471,6 +474,8 @@ private:
         int original, current, proposed, rowId, rowState, rowPriorState, rsDeleted;
     } m_row{};
     qint64 m_cellBudget;
+    bool m_inPlace = false;
+    qsizetype m_textInPlace = 0;
     std::array<bool, 256> m_isRow{}; // per object name index: the name is "Row"
 };
 
@@ -493,7 +498,7 @@ void Reader::loadDictionary(qsizetype offset)
         m_isRow[size_t(i)] = m_dict.at(i) == QLatin1String("Row");
 }
 
-void Reader::read(QList<ReadColumn> &columns, RowOffsets &rows, QString &name)
+void Reader::read(QList<ReadColumn> &columns, std::shared_ptr<MemStore> &store, QString &name)
 {
     if (m_data.size() < 12 || !m_data.startsWith("ADBS"))
         malformed(QStringLiteral("assinatura \"ADBS\" ausente"));
@@ -525,7 +530,7 @@ void Reader::read(QList<ReadColumn> &columns, RowOffsets &rows, QString &name)
             while (!atEnd()) {
                 if (beginObject() != QLatin1String("Table"))
                     malformed(QStringLiteral("objeto \"Table\" esperado"));
-                readTable(columns, rows, name);
+                readTable(columns, store, name);
             }
             endObject();
         } else if (child == QLatin1String("RelationList")) {
@@ -613,18 +618,20 @@ void Reader::readJournal()
     endObject();
 }
 
-void Reader::readTable(QList<ReadColumn> &columns, RowOffsets &rows, QString &name)
+void Reader::readTable(QList<ReadColumn> &columns, std::shared_ptr<MemStore> &store, QString &name)
 {
     const auto props = readProps(kTableProps, QStringLiteral("Table"));
-    // The first table of the stream is the data set; a query result has exactly one.
+    // The first table of the stream is the data set; a query result has exactly one. Others are checked.
     const bool keep = !m_haveTable;
     if (keep)
         name = props.value(kTableProps, "Name", QStringLiteral("Table")).toString();
     QList<ReadColumn> readColumns;
-    RowOffsets readRows;
+    std::shared_ptr<MemStore> readStore;
     while (!atEnd()) {
         const QString child = beginObject();
         if (child == QLatin1String("ColumnList")) {
+            if (readStore)
+                malformed(QStringLiteral("\"ColumnList\" depois de \"RowList\""));
             readProps(kColumnListProps, child);
             while (!atEnd()) {
                 if (beginObject() != QLatin1String("Column"))
@@ -635,9 +642,20 @@ void Reader::readTable(QList<ReadColumn> &columns, RowOffsets &rows, QString &na
         } else if (child == QLatin1String("ConstraintList") || child == QLatin1String("ViewList")) {
             readEmptyObject(child);
         } else if (child == QLatin1String("RowList")) {
+            if (!readStore) {
+                std::vector<FieldType> types;
+                for (const ReadColumn &c : std::as_const(readColumns))
+                    types.push_back(c.column.type);
+                readStore = std::make_shared<MemStore>(types);
+            }
+            MemStore *target = keep ? readStore.get() : nullptr;
+            const qsizetype listStart = m_pos;
+            int seen = 0;
             while (!atEnd()) {
                 beginRow();
-                readRow(readColumns, readRows);
+                readRow(readColumns, target);
+                if (target && ++seen == 64)
+                    reserveFor(*target, listStart);
             }
             endObject();
         } else if (child == QLatin1String("UpdatesJournal")) {
@@ -648,10 +666,31 @@ void Reader::readTable(QList<ReadColumn> &columns, RowOffsets &rows, QString &na
     }
     endObject();
     if (keep) {
+        if (!readStore) {
+            std::vector<FieldType> types;
+            for (const ReadColumn &c : std::as_const(readColumns))
+                types.push_back(c.column.type);
+            readStore = std::make_shared<MemStore>(types);
+        }
+        readStore->shrinkToFit();
         columns = std::move(readColumns);
-        rows = std::move(readRows);
+        store = std::move(readStore);
         m_haveTable = true;
     }
+}
+
+void Reader::reserveFor(MemStore &store, qsizetype listStart)
+{
+    const qsizetype perRow = std::max<qsizetype>(1, (m_pos - listStart) / store.rows());
+    const qsizetype left = m_end - m_pos;
+    // Never more than the bytes left could fill (each value takes at least three bytes), nor than the cap.
+    qsizetype more = left / perRow + left / perRow / 16 + 16;
+    more = std::min(more, left / (3 * std::max(1, store.columnCount())) + 16);
+    more = std::min<qsizetype>(more, m_cellBudget / std::max(1, store.columnCount()));
+    const qsizetype rows = store.rows() + more;
+    const qsizetype own = store.ownText().size();
+    const qsizetype text = std::min(own + more * (own / store.rows() + 1), own + left / 2);
+    store.reserveRows(rows, text);
 }
 
 void Reader::readColumn(QList<ReadColumn> &columns)
@@ -677,7 +716,7 @@ void Reader::readColumn(QList<ReadColumn> &columns)
     columns.append(c);
 }
 
-void Reader::readRow(const QList<ReadColumn> &columns, RowOffsets &rows)
+void Reader::readRow(const QList<ReadColumn> &columns, MemStore *store)
 {
     // Row properties in their order: RowID, RowState, RowPriorState (all optional).
     int state = -1;
@@ -700,22 +739,37 @@ void Reader::readRow(const QList<ReadColumn> &columns, RowOffsets &rows)
     }
     if (state >= 0)
         checkName(quint16(state)); // must name a dictionary entry
-    // Every version is checked; the row keeps where its current version (else its original) starts.
-    qsizetype chosen = -1;
-    bool haveOriginal = false, haveCurrent = false;
+    // A deleted row is history, not data: its versions are only checked.
+    if (state >= 0 && state == m_row.rsDeleted)
+        store = nullptr;
+    int row = -1;
+    if (store) {
+        // Every kept row costs a cell per column: what the rows may allocate is capped here.
+        m_cellBudget -= std::max(1, int(columns.size()));
+        if (m_cellBudget < 0)
+            malformed(QStringLiteral("linhas demais para o tamanho dos dados"));
+        store->appendNullRow();
+        row = store->rows() - 1;
+    }
+    // Every version is checked; the row takes its current version, else its original.
+    bool haveOriginal = false, haveCurrent = false, filled = false;
     while (!atEnd()) {
         if (u8() != kBegin)
             malformed(QStringLiteral("objeto esperado na posição %1").arg(m_pos - 1));
         const int version = u8();
         checkName(quint16(version));
-        ++m_depth; // ended by checkRowVersion
-        const qsizetype start = m_pos;
+        ++m_depth; // ended by checkRowVersion / fillRowVersion
         if (version == m_row.original || version == m_row.current) {
             // The current version wins over the original, whichever comes first.
             const bool current = version == m_row.current;
-            const bool values = checkRowVersion(columns);
-            if (current || !haveCurrent)
-                chosen = values ? start : -1;
+            if (store && (current || !haveCurrent)) {
+                if (filled)
+                    store->nullRow(row);
+                fillRowVersion(columns, *store, row);
+                filled = true;
+            } else {
+                checkRowVersion(columns);
+            }
             (current ? haveCurrent : haveOriginal) = true;
         } else if (version == m_row.proposed) {
             checkRowVersion(columns);
@@ -724,49 +778,158 @@ void Reader::readRow(const QList<ReadColumn> &columns, RowOffsets &rows)
         }
     }
     endObject();
-    // A deleted row is history, not data.
-    if ((state >= 0 && state == m_row.rsDeleted) || (!haveOriginal && !haveCurrent))
-        return;
-    rows.push_back(chosen);
+    if (store && !haveOriginal && !haveCurrent)
+        store->popRow();
 }
 
-// Checks one row version up to its end; true when it holds at least one value.
-bool Reader::checkRowVersion(const QList<ReadColumn> &columns)
+// Checks one row version up to its end, making nothing.
+void Reader::checkRowVersion(const QList<ReadColumn> &columns)
 {
     const ReadColumn *defs = columns.constData();
     const auto count = quint16(columns.size());
-    bool values = false;
     while (!atEnd()) {
         const quint16 index = le<quint16>();
         if (index >= count)
             malformed(QStringLiteral("índice de coluna %1 fora da tabela").arg(index));
-        if (!values) {
-            // A version with values becomes a row of its own: what the rows may allocate is capped here.
-            m_cellBudget -= count;
-            if (m_cellBudget < 0)
-                malformed(QStringLiteral("linhas demais para o tamanho dos dados"));
-            values = true;
-        }
         checkValue(defs[index].kind);
     }
     endObject();
-    return values;
 }
 
-MemRow Reader::buildRow(qsizetype offset, const QList<ReadColumn> &columns, const MemRow &nullRow)
+// Reads one row version into a row of the columns.
+void Reader::fillRowVersion(const QList<ReadColumn> &columns, MemStore &store, int row)
 {
-    if (offset < 0)
-        return nullRow;
-    m_pos = offset;
-    m_end = m_data.size();
-    MemRow row(columns.size());
-    QVariant *cells = row.data();
     const ReadColumn *defs = columns.constData();
+    const auto count = quint16(columns.size());
     while (!atEnd()) {
         const quint16 index = le<quint16>();
-        cells[index] = readValue(defs[index].kind);
+        if (index >= count)
+            malformed(QStringLiteral("índice de coluna %1 fora da tabela").arg(index));
+        readInto(defs[index].kind, store, row, index);
     }
-    return row;
+    endObject();
+}
+
+void Reader::readInto(VK kind, MemStore &store, int row, int column)
+{
+    ColumnData &c = store.column(column);
+    switch (kind) {
+    case VK::Boolean:
+        c.b[row] = le<quint16>() != 0 ? 1 : 0;
+        break;
+    case VK::SByte:
+        c.i32[row] = qint8(u8());
+        break;
+    case VK::Byte:
+        c.i32[row] = u8();
+        break;
+    case VK::Int16:
+        c.i32[row] = le<qint16>();
+        break;
+    case VK::UInt16:
+        c.i32[row] = le<quint16>();
+        break;
+    case VK::Int32:
+        c.i32[row] = le<qint32>();
+        break;
+    case VK::UInt32:
+        c.i64[row] = le<quint32>();
+        break;
+    case VK::Int64:
+        c.i64[row] = le<qint64>();
+        break;
+    case VK::UInt64: {
+        const quint64 v = le<quint64>();
+        if (v > quint64(std::numeric_limits<qint64>::max()))
+            malformed(QStringLiteral("inteiro sem sinal grande demais"));
+        c.i64[row] = qint64(v);
+        break;
+    }
+    case VK::Single:
+    case VK::Double:
+    case VK::Extended:
+    case VK::Currency:
+    case VK::Bcd:
+        c.f64[row] = kind == VK::Double ? f64() : readValue(kind).toDouble();
+        break;
+    case VK::DateTime: {
+        const double ms = f64();
+        if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
+            malformed(QStringLiteral("data e hora fora do intervalo"));
+        c.i64[row] = qint64(std::llround(ms));
+        break;
+    }
+    case VK::DateTimeStamp: {
+        const QDateTime dt = readValue(kind).toDateTime();
+        c.i64[row] = memdate::msOf(dt.date(), dt.time());
+        break;
+    }
+    case VK::Date: {
+        const qint32 day = le<qint32>();
+        if (!dateFromDayNumber(day).isValid())
+            malformed(QStringLiteral("data inválida"));
+        c.i32[row] = day;
+        break;
+    }
+    case VK::Time: {
+        const qint32 ms = le<qint32>();
+        if (ms < 0 || ms >= 86400000)
+            malformed(QStringLiteral("hora inválida"));
+        c.i32[row] = ms;
+        break;
+    }
+    case VK::Wide: {
+        const quint32 n = le<quint32>();
+        if (n % 2)
+            malformed(QStringLiteral("texto UTF-16 com tamanho ímpar"));
+        need(n);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        if (m_inPlace) {
+            // The length before the text has been read: an odd start moves down onto its last byte.
+            qsizetype at = m_pos;
+            if (at % 2) {
+                --at;
+                std::memmove(const_cast<uchar *>(m_p) + at, m_p + m_pos, n);
+            }
+            store.setBaseTextCell(row, column, quint32(at / 2), n / 2);
+            m_textInPlace += n;
+            m_pos += n;
+            return;
+        }
+#endif
+        char16_t *to = store.setTextUninitialized(row, column, n / 2);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        if (n)
+            std::memcpy(to, m_p + m_pos, n);
+#else
+        for (quint32 i = 0; i < n / 2; ++i)
+            to[i] = qFromLittleEndian<quint16>(m_p + m_pos + 2 * i);
+#endif
+        m_pos += n;
+        return;
+    }
+    case VK::Ansi: {
+        const quint32 n = le<quint32>();
+        need(n);
+        decodeAnsiInto(reinterpret_cast<const char *>(m_p + m_pos), n,
+                       store.setTextUninitialized(row, column, n));
+        m_pos += n;
+        return;
+    }
+    case VK::Bytes: {
+        const quint32 n = le<quint32>();
+        need(n);
+        store.setBytes(row, column, reinterpret_cast<const char *>(m_p + m_pos), n);
+        m_pos += n;
+        return;
+    }
+    case VK::Guid: {
+        const QString id = readValue(kind).toString();
+        store.setText(row, column, reinterpret_cast<const char16_t *>(id.constData()), id.size());
+        return;
+    }
+    }
+    c.clearNull(row);
 }
 
 QVariant Reader::readValue(VK kind)
@@ -962,33 +1125,6 @@ void Reader::checkValue(VK kind)
     }
 }
 
-// The rows of a read stream, kept as the stream itself and built one at a time.
-class StoredRows final : public MemRowSource
-{
-public:
-    StoredRows(const QByteArray &data, QList<ReadColumn> columns, RowOffsets offsets)
-        : m_data(data), m_columns(std::move(columns)), m_offsets(std::move(offsets)),
-          m_nullRow(m_columns.size())
-    {}
-    int rowCount() const override { return int(m_offsets.size()); }
-    MemRow row(int index) const override
-    {
-        return Reader(m_data, m_data.size()).buildRow(m_offsets[size_t(index)], m_columns, m_nullRow);
-    }
-    void appendAll(QList<MemRow> &out) const override
-    {
-        Reader reader(m_data, m_data.size());
-        for (const qsizetype offset : m_offsets)
-            out.append(reader.buildRow(offset, m_columns, m_nullRow));
-    }
-
-private:
-    QByteArray m_data;
-    QList<ReadColumn> m_columns;
-    RowOffsets m_offsets;
-    MemRow m_nullRow; // shared by every row without values
-};
-
 // ---- writer
 
 class Writer
@@ -1129,14 +1265,14 @@ void Writer::writeValue(FieldType type, const QVariant &v)
         le<quint16>(v.toBool() ? 0xFFFF : 0);
         break;
     case FieldType::Date:
-        le<qint32>(qint32(dayNumber(v.toDate())));
+        le<qint32>(qint32(memdate::dayOf(v.toDate())));
         break;
     case FieldType::Time:
         le<qint32>(v.toTime().msecsSinceStartOfDay());
         break;
     case FieldType::DateTime: {
         const QDateTime dt = v.toDateTime();
-        f64(double(dayNumber(dt.date())) * kMsPerDay + double(dt.time().msecsSinceStartOfDay()));
+        f64(double(memdate::msOf(dt.date(), dt.time())));
         break;
     }
     case FieldType::Blob: {
@@ -1305,30 +1441,85 @@ QByteArray BinaryStorageWriter::finish()
     return d->writer.finishTable();
 }
 
-void readBinaryStorageInto(const QByteArray &stream, MemTable &table, QString *name)
+namespace {
+
+// The most a stream's name dictionary may take: a query result's dictionary is a fixed vocabulary of object,
+// property and type names (a few kilobytes).
+constexpr qsizetype kMaxDictionaryBytes = qsizetype(1) << 20;
+
+// The first bytes of an inflated stream: refused at once unless they begin a binary storage stream; else
+// the dictionary offset they give bounds the rest.
+zlibstream::Bound checkStreamHead(QByteArrayView head)
 {
-    QByteArray raw = !stream.startsWith("ADBS") && zlibstream::looksCompressed(stream)
-                         ? zlibstream::inflate(stream)
-                         : stream;
-    // The table keeps the stream for its rows: bytes we do not own (QByteArray::fromRawData) are copied.
-    if (!raw.data_ptr().isMutable())
-        raw = QByteArray(raw.constData(), raw.size());
+    if (head.size() < 13 || !head.startsWith("ADBS"))
+        malformed(QStringLiteral("assinatura \"ADBS\" ausente"));
+    const auto *p = reinterpret_cast<const uchar *>(head.data());
+    const quint16 version = qFromLittleEndian<quint16>(p + 4);
+    if (version < kMinVersion || version > kMaxVersion)
+        malformed(QStringLiteral("versão %1 não suportada").arg(version));
+    // Either header layout (see Reader::read); the larger offset that fits bounds the stream.
+    qsizetype offset = -1;
+    if (p[12] == kBegin)
+        offset = qFromLittleEndian<quint32>(p + 8);
+    if (p[10] == kBegin)
+        offset = std::max<qsizetype>(offset, qFromLittleEndian<quint32>(p + 6));
+    if (offset < 10)
+        malformed(QStringLiteral("deslocamento do dicionário inválido"));
+    return {offset + (qsizetype(64) << 10), offset + kMaxDictionaryBytes};
+}
+
+void readStream(QByteArray stream, MemTable &table, QString *name)
+{
+    const qsizetype inputSize = stream.size();
+    QByteArray raw;
+    bool owned = false;
+    if (!stream.startsWith("ADBS") && zlibstream::looksCompressed(stream)) {
+        raw = zlibstream::inflate(stream, zlibstream::kMaxOutput, checkStreamHead);
+        stream = QByteArray(); // the compressed bytes go before the columns grow
+        owned = true;
+    } else {
+        raw = std::move(stream);
+    }
     QList<ReadColumn> columns;
-    RowOffsets rows;
+    std::shared_ptr<MemStore> store;
     QString tableName;
-    Reader(raw, stream.size()).read(columns, rows, tableName);
+    Reader reader(raw, inputSize, owned);
+    reader.read(columns, store, tableName);
+    if (reader.textInPlace() > 0) {
+        // Text is read where it was inflated. When it is a small part of the stream, it is copied out
+        // instead, so the table does not keep the rest of the stream for it.
+        if (reader.textInPlace() >= raw.size() / 4)
+            store->setBaseText(std::move(raw));
+        else
+            store->ownAllText(raw);
+    }
+    raw = QByteArray();
     QList<MemColumn> memColumns;
     memColumns.reserve(columns.size());
     for (const ReadColumn &c : std::as_const(columns))
         memColumns.append(c.column);
-    table.load(memColumns, std::make_shared<const StoredRows>(raw, std::move(columns), std::move(rows)));
+    table.load(memColumns, std::move(store));
     if (name)
         *name = tableName;
+}
+
+} // namespace
+
+void readBinaryStorageInto(const QByteArray &stream, MemTable &table, QString *name)
+{
+    readStream(stream, table, name);
 }
 
 MemTable readBinaryStorage(const QByteArray &stream, QString *name)
 {
     MemTable table;
-    readBinaryStorageInto(stream, table, name);
+    readStream(stream, table, name);
+    return table;
+}
+
+MemTable readBinaryStorage(QByteArray &&stream, QString *name)
+{
+    MemTable table;
+    readStream(std::move(stream), table, name);
     return table;
 }

@@ -167,23 +167,38 @@ private:
     QHash<qint64, const Node *> m_ids;
 };
 
-void appendDecoded(DataSetList &list, const QString &name, const QByteArray &text)
+// A data set found in the reply, its Base64 decoded; its stream is read once the JSON tree is let go, so the
+// tree and the streams are never in memory together.
+struct Pending
 {
-    NamedTable set;
-    set.name = name;
-    const QByteArray compressed = fromBase64Lines(QByteArrayView(text));
+    QString name;
+    QByteArray compressed;
+};
+using PendingList = std::vector<Pending>;
+
+void appendDecoded(PendingList &list, const QString &name, const QByteArray &text)
+{
+    QByteArray compressed = fromBase64Lines(QByteArrayView(text));
     if (!zlibstream::looksCompressed(compressed))
         malformed(QStringLiteral("data set sem compressão zlib"));
-    set.table = readBinaryStorage(compressed);
-    list.append(std::move(set));
+    list.push_back({name, std::move(compressed)});
 }
 
-DataSetList readMarshalledObject(const Unmarshaller &u, const Node &value)
+DataSetList readTables(PendingList pending)
+{
+    DataSetList list;
+    list.reserve(qsizetype(pending.size()));
+    for (Pending &p : pending)
+        list.append({p.name, readBinaryStorage(std::move(p.compressed))});
+    return list;
+}
+
+PendingList readMarshalledObject(const Unmarshaller &u, const Node &value)
 {
     const Node *members = u.fieldsOf(value).member("FMembers");
     if (!members || members->kind != Node::Array)
         malformed(QStringLiteral("FMembers ausente"));
-    DataSetList list;
+    PendingList list;
     for (const Node &member : members->items) {
         const Node &pair = u.fieldsOf(member);
         const Node *key = pair.member("FJsonString");
@@ -201,7 +216,7 @@ DataSetList readMarshalledObject(const Unmarshaller &u, const Node &value)
     return list;
 }
 
-DataSetList readList(const Node &value)
+PendingList readList(const Node &value)
 {
     if (value.isNull())
         malformed(QStringLiteral("lista ausente (null)"));
@@ -223,7 +238,7 @@ DataSetList readList(const Node &value)
         return readMarshalledObject(u, list);
 
     // The plain form: name -> string in document order, non-strings skipped.
-    DataSetList sets;
+    PendingList sets;
     for (const auto &m : list.members) {
         if (m.second.isString())
             appendDecoded(sets, QString::fromUtf8(m.first), m.second.text);
@@ -336,10 +351,10 @@ QString encodeDataSetString(const MemTable &table, const QString &name)
 
 MemTable decodeDataSetString(const QString &text, QString *name)
 {
-    const QByteArray compressed = fromBase64Lines(text);
+    QByteArray compressed = fromBase64Lines(text);
     if (!zlibstream::looksCompressed(compressed))
         malformed(QStringLiteral("data set sem compressão zlib"));
-    return readBinaryStorage(compressed, name);
+    return readBinaryStorage(std::move(compressed), name);
 }
 
 QJsonValue writeDataSetList(const DataSetList &list)
@@ -366,10 +381,13 @@ DataSetList readDataSetList(const QJsonValue &value)
         malformed(QStringLiteral("lista ausente (null)"));
     if (!value.isObject())
         malformed(QStringLiteral("objeto esperado"));
-    return readList(jsontree::parse(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)));
+    return readTables(
+        readList(jsontree::parse(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))));
 }
 
-DataSetList readDataSetListDocument(const QByteArray &json)
+namespace {
+
+PendingList readListDocument(const QByteArray &json)
 {
     const Node root = jsontree::parse(json);
     if (!root.isObject())
@@ -382,4 +400,11 @@ DataSetList readDataSetListDocument(const QByteArray &json)
         return readList(result->items.back());
     }
     return readList(root);
+}
+
+} // namespace
+
+DataSetList readDataSetListDocument(const QByteArray &json)
+{
+    return readTables(readListDocument(json));
 }

@@ -38,44 +38,6 @@ QDateTime dateTimeFromText(const QString &text)
         tr("Valor '%1' não pode ser convertido para %2.").arg(value.toString(), fieldTypeName(type)));
 }
 
-int compareValues(const QVariant &a, const QVariant &b, FieldType type)
-{
-    const bool an = !a.isValid(), bn = !b.isValid();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    switch (type) {
-    case FieldType::String:
-    case FieldType::Memo:
-        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-    case FieldType::Blob:
-        return a.toByteArray().compare(b.toByteArray());
-    case FieldType::Integer:
-    case FieldType::LargeInt: {
-        const qint64 x = a.toLongLong(), y = b.toLongLong();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case FieldType::Float: {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case FieldType::Boolean:
-        return int(a.toBool()) - int(b.toBool());
-    case FieldType::Date: {
-        const QDate x = a.toDate(), y = b.toDate();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case FieldType::Time: {
-        const QTime x = a.toTime(), y = b.toTime();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    case FieldType::DateTime: {
-        const QDateTime x = a.toDateTime(), y = b.toDateTime();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    }
-    return 0;
-}
-
 } // namespace
 
 QString fieldTypeName(FieldType type)
@@ -246,7 +208,20 @@ void MemField::setValue(const QVariant &value) const
 
 // ---- MemTable
 
-MemTable::MemTable(QObject *parent) : QObject(parent) {}
+namespace {
+
+std::shared_ptr<MemStore> emptyStore(const QList<MemColumn> &columns)
+{
+    std::vector<FieldType> types;
+    types.reserve(size_t(columns.size()));
+    for (const MemColumn &c : columns)
+        types.push_back(c.type);
+    return std::make_shared<MemStore>(types);
+}
+
+} // namespace
+
+MemTable::MemTable(QObject *parent) : QObject(parent), m_store(std::make_shared<MemStore>()) {}
 
 MemTable::MemTable(const MemTable &other) : QObject(nullptr)
 {
@@ -254,13 +229,12 @@ MemTable::MemTable(const MemTable &other) : QObject(nullptr)
 }
 
 MemTable::MemTable(MemTable &&other) noexcept
-    : QObject(nullptr), m_columns(std::move(other.m_columns)), m_rows(std::move(other.m_rows)),
-      m_source(std::move(other.m_source)), m_buffer(std::move(other.m_buffer)), m_state(other.m_state),
+    : QObject(nullptr), m_columns(std::move(other.m_columns)), m_store(std::move(other.m_store)),
+      m_rowsCache(std::move(other.m_rowsCache)), m_buffer(std::move(other.m_buffer)), m_state(other.m_state),
       m_current(other.m_current), m_eof(other.m_eof), m_bof(other.m_bof)
 {
     other.m_columns.clear();
-    other.m_rows.clear();
-    other.dropSource();
+    other.resetStore();
     other.m_state = State::Inactive;
     other.m_current = -1;
     other.m_eof = other.m_bof = true;
@@ -283,17 +257,15 @@ MemTable &MemTable::operator=(MemTable &&other) noexcept
     if (this != &other) {
         emit aboutToReset();
         m_columns = std::move(other.m_columns);
-        m_rows = std::move(other.m_rows);
-        dropSource();
-        m_source = std::move(other.m_source);
+        m_store = std::move(other.m_store);
+        m_rowsCache = std::move(other.m_rowsCache);
         m_buffer = std::move(other.m_buffer);
         m_state = other.m_state;
         m_current = other.m_current;
         m_eof = other.m_eof;
         m_bof = other.m_bof;
         other.m_columns.clear();
-        other.m_rows.clear();
-        other.dropSource();
+        other.resetStore();
         other.m_state = State::Inactive;
         other.m_current = -1;
         other.m_eof = other.m_bof = true;
@@ -309,14 +281,27 @@ MemTable::~MemTable() = default;
 void MemTable::copyFrom(const MemTable &other)
 {
     m_columns = other.m_columns;
-    m_rows = other.m_rows;
-    dropSource();
-    m_source = other.m_source; // shared: a source never changes
+    m_store = other.m_store; // shared until either side changes
+    m_rowsCache = other.m_rowsCache;
     m_buffer = other.m_buffer;
     m_state = other.m_state;
     m_current = other.m_current;
     m_eof = other.m_eof;
     m_bof = other.m_bof;
+}
+
+MemStore &MemTable::writableStore()
+{
+    changed();
+    if (m_store.use_count() > 1)
+        m_store = std::make_shared<MemStore>(*m_store);
+    return *m_store;
+}
+
+void MemTable::resetStore()
+{
+    changed();
+    m_store = emptyStore(m_columns);
 }
 
 void MemTable::addColumn(const QString &name, FieldType type, int size)
@@ -329,11 +314,9 @@ void MemTable::addColumn(const MemColumn &column)
     if (isActive())
         throw ServerError(
             tr("Não é possível acrescentar a coluna '%1' a uma tabela aberta.").arg(column.name));
-    materialize();
     emit aboutToReset();
+    writableStore().addColumn(column.type);
     m_columns.append(column);
-    for (MemRow &row : m_rows)
-        row.append(QVariant());
     emit reset();
 }
 
@@ -490,9 +473,11 @@ void MemTable::appendRow(const MemRow &row)
     stored.reserve(m_columns.size());
     for (int i = 0; i < m_columns.size(); ++i)
         stored.append(i < row.size() ? normalized(row.at(i), m_columns.at(i).type) : QVariant());
-    materialize();
-    m_rows.append(std::move(stored));
-    const int at = int(m_rows.size()) - 1;
+    MemStore &store = writableStore();
+    store.appendNullRow();
+    const int at = store.rows() - 1;
+    for (int i = 0; i < stored.size(); ++i)
+        store.setValue(at, i, stored.at(i));
     // An open table that was empty now stands on its first row.
     if (isActive() && m_current < 0) {
         m_eof = false;
@@ -512,77 +497,83 @@ static QVariant outward(const QVariant &v, FieldType type)
 
 QVariant MemTable::cell(int row, int column) const
 {
-    if (row < 0 || row >= storedCount() || column < 0 || column >= m_columns.size())
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size())
         return {};
-    return outward(storedRow(row).at(column), m_columns.at(column).type);
+    if (m_columns.at(column).type == FieldType::DateTime)
+        return columnView(column).isNull(row) ? QVariant() : QVariant(columnView(column).dateTime(row));
+    return m_store->value(row, column);
 }
 
-const MemRow &MemTable::storedRow(int row) const
+QString MemTable::cellText(int row, int column) const
 {
-    if (!m_source)
-        return m_rows.at(row);
-    if (m_cachedRow != row) {
-        m_cachedRow = -1; // stays invalid if building throws
-        m_cached = m_source->row(row);
-        m_cachedRow = row;
+    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns.size())
+        return QString();
+    const MemColumnView v = columnView(column);
+    if (v.isNull(row))
+        return QString();
+    switch (v.type()) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return v.text(row).toString();
+    case FieldType::Integer:
+        return QString::number(v.int32(row));
+    case FieldType::LargeInt:
+        return QString::number(v.int64(row));
+    case FieldType::Date:
+        return v.date(row).toString(QStringLiteral("dd/MM/yyyy"));
+    case FieldType::DateTime: {
+        // Fields as stored; no time-zone lookup for a text.
+        const qint64 ms = v.int64(row);
+        const QDate date = memdate::dateOfMs(ms);
+        const QTime time = memdate::timeOfMs(ms);
+        if (time == QTime(0, 0))
+            return date.toString(QStringLiteral("dd/MM/yyyy"));
+        return date.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
+               time.toString(QStringLiteral("HH:mm:ss"));
     }
-    return m_cached;
+    default:
+        return textOf(cell(row, column), v.type());
+    }
 }
 
-void MemTable::materialize() const
+const QList<MemRow> &MemTable::rows() const
 {
-    if (!m_source)
-        return;
-    QList<MemRow> rows;
-    rows.reserve(m_source->rowCount());
-    m_source->appendAll(rows);
-    m_rows = std::move(rows);
-    const_cast<MemTable *>(this)->dropSource();
+    if (!m_rowsCache) {
+        auto rows = std::make_shared<QList<MemRow>>();
+        rows->reserve(rowCount());
+        for (int r = 0; r < rowCount(); ++r) {
+            MemRow row;
+            row.reserve(m_columns.size());
+            for (int c = 0; c < m_columns.size(); ++c)
+                row.append(m_store->value(r, c));
+            rows->append(std::move(row));
+        }
+        m_rowsCache = std::move(rows);
+    }
+    return *m_rowsCache;
 }
 
-void MemTable::dropSource()
+void MemTable::load(const QList<MemColumn> &columns, const QList<MemRow> &rows)
 {
-    m_source.reset();
-    m_cached.clear();
-    m_cachedRow = -1;
+    auto store = emptyStore(columns);
+    for (const MemRow &row : rows) {
+        store->appendNullRow();
+        const int at = store->rows() - 1;
+        for (int c = 0; c < std::min<int>(int(row.size()), int(columns.size())); ++c)
+            store->setValue(at, c, normalized(row.at(c), columns.at(c).type));
+    }
+    load(columns, std::move(store));
 }
 
-void MemTable::load(const QList<MemColumn> &columns, QList<MemRow> rows)
+void MemTable::load(const QList<MemColumn> &columns, std::shared_ptr<MemStore> store)
 {
     emit aboutToReset();
-    dropSource();
+    changed();
     m_columns = columns;
-    m_rows = std::move(rows);
-    // Rows may share one all-null row; only a row of the wrong width is touched (resize would detach).
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).size() != m_columns.size())
-            m_rows[i].resize(m_columns.size());
-    }
+    m_store = store ? std::move(store) : emptyStore(columns);
     m_buffer.clear();
     m_state = State::Browse;
-    m_current = m_rows.isEmpty() ? -1 : 0;
-    m_eof = m_bof = true;
-    if (!m_rows.isEmpty())
-        m_eof = false;
-    emit reset();
-    emit stateChanged(m_state);
-    emit currentChanged(m_current);
-}
-
-void MemTable::load(const QList<MemColumn> &columns, std::shared_ptr<const MemRowSource> source)
-{
-    if (!source) {
-        load(columns, QList<MemRow>());
-        return;
-    }
-    emit aboutToReset();
-    dropSource();
-    m_columns = columns;
-    m_rows.clear();
-    m_source = std::move(source);
-    m_buffer.clear();
-    m_state = State::Browse;
-    const bool empty = storedCount() == 0;
+    const bool empty = rowCount() == 0;
     m_current = empty ? -1 : 0;
     m_bof = true;
     m_eof = empty;
@@ -612,8 +603,7 @@ void MemTable::close()
     if (!isActive() && isEmpty())
         return;
     emit aboutToReset();
-    m_rows.clear();
-    dropSource();
+    resetStore();
     m_buffer.clear();
     m_state = State::Inactive;
     m_current = -1;
@@ -630,6 +620,7 @@ void MemTable::clear()
         return;
     emit aboutToReset();
     m_columns.clear();
+    resetStore();
     emit reset();
 }
 
@@ -681,7 +672,7 @@ void MemTable::last()
         cancel();
     m_eof = true;
     m_bof = isEmpty();
-    setCurrent(storedCount() - 1);
+    setCurrent(rowCount() - 1);
 }
 
 void MemTable::next()
@@ -691,7 +682,7 @@ void MemTable::next()
     if (m_state != State::Browse)
         post();
     m_bof = false;
-    if (m_current + 1 < storedCount())
+    if (m_current + 1 < rowCount())
         setCurrent(m_current + 1);
     else
         m_eof = true;
@@ -723,7 +714,7 @@ bool MemTable::bof() const
 void MemTable::setRecNo(int row)
 {
     requireBrowse("setRecNo");
-    if (row < 0 || row >= storedCount())
+    if (row < 0 || row >= rowCount())
         throw ServerError(tr("Linha %1 fora da tabela.").arg(row));
     m_bof = m_eof = false;
     setCurrent(row);
@@ -737,7 +728,7 @@ QVariant MemTable::currentValue(int column) const
         return outward(m_buffer.value(column), m_columns.at(column).type);
     if (m_state == State::Inactive || m_current < 0)
         return {};
-    return outward(storedRow(m_current).value(column), m_columns.at(column).type);
+    return cell(m_current, column);
 }
 
 MemField MemTable::fieldByName(const QString &name)
@@ -801,7 +792,11 @@ void MemTable::edit()
         return;
     if (m_current < 0)
         throw ServerError(tr("Não há registro para editar."));
-    m_buffer = storedRow(m_current);
+    MemRow row;
+    row.reserve(m_columns.size());
+    for (int c = 0; c < m_columns.size(); ++c)
+        row.append(m_store->value(m_current, c));
+    m_buffer = std::move(row);
     setState(State::Edit);
 }
 
@@ -821,19 +816,22 @@ void MemTable::setValue(int column, const QVariant &value)
 
 void MemTable::post()
 {
-    if (m_state == State::Insert || m_state == State::Edit)
-        materialize();
     if (m_state == State::Insert) {
-        m_rows.append(m_buffer);
+        MemStore &store = writableStore();
+        store.appendNullRow();
+        const int at = store.rows() - 1;
+        for (int c = 0; c < m_buffer.size(); ++c)
+            store.setValue(at, c, m_buffer.at(c));
         m_buffer.clear();
-        const int at = int(m_rows.size()) - 1;
         m_state = State::Browse;
         emit rowInserted(at);
         emit stateChanged(m_state);
         m_bof = m_eof = false;
         setCurrent(at);
     } else if (m_state == State::Edit) {
-        m_rows[m_current] = m_buffer;
+        MemStore &store = writableStore();
+        for (int c = 0; c < m_buffer.size(); ++c)
+            store.setValue(m_current, c, m_buffer.at(c));
         m_buffer.clear();
         m_state = State::Browse;
         emit rowChanged(m_current);
@@ -859,17 +857,16 @@ void MemTable::remove()
     cancel();
     if (m_current < 0)
         throw ServerError(tr("Não há registro para excluir."));
-    materialize();
     const int at = m_current;
     emit rowAboutToBeRemoved(at);
-    m_rows.removeAt(at);
+    writableStore().removeRow(at);
     emit rowRemoved(at);
-    if (m_rows.isEmpty()) {
+    if (rowCount() == 0) {
         m_eof = m_bof = true;
         setCurrent(-1);
     } else {
         m_current = -1; // force the notification even when the index stays the same
-        setCurrent(std::min(at, int(m_rows.size()) - 1));
+        setCurrent(std::min(at, rowCount() - 1));
     }
 }
 
@@ -877,16 +874,46 @@ void MemTable::sortBy(const QString &name, Qt::SortOrder order)
 {
     const int column = requireColumn(name);
     requireBrowse("sortBy");
-    const FieldType type = m_columns.at(column).type;
-    materialize();
     emit aboutToReset();
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const MemRow &a, const MemRow &b) {
-        const int c = compareValues(a.at(column), b.at(column), type);
+    const int n = rowCount();
+    std::vector<int> sorted(size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        sorted[size_t(i)] = i;
+    const MemColumnView v = columnView(column);
+    const auto compare = [&](int a, int b) -> int {
+        const bool an = v.isNull(a), bn = v.isNull(b);
+        if (an || bn)
+            return an == bn ? 0 : (an ? -1 : 1);
+        switch (v.type()) {
+        case FieldType::String:
+        case FieldType::Memo:
+            return v.text(a).compare(v.text(b), Qt::CaseInsensitive);
+        case FieldType::Blob: {
+            const int c = v.bytes(a).compare(v.bytes(b));
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        case FieldType::Integer:
+        case FieldType::Date:
+        case FieldType::Time:
+            return v.int32(a) < v.int32(b) ? -1 : (v.int32(a) > v.int32(b) ? 1 : 0);
+        case FieldType::LargeInt:
+        case FieldType::DateTime:
+            return v.int64(a) < v.int64(b) ? -1 : (v.int64(a) > v.int64(b) ? 1 : 0);
+        case FieldType::Float:
+            return v.real(a) < v.real(b) ? -1 : (v.real(a) > v.real(b) ? 1 : 0);
+        case FieldType::Boolean:
+            return int(v.boolean(a)) - int(v.boolean(b));
+        }
+        return 0;
+    };
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        const int c = compare(a, b);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
+    writableStore().permute(sorted);
     m_bof = true;
-    m_eof = m_rows.isEmpty();
-    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_eof = n == 0;
+    m_current = n == 0 ? -1 : 0;
     emit reset();
     emit currentChanged(m_current);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MemColumns.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -7,24 +9,6 @@
 #include <QVariant>
 
 #include <memory>
-
-// Column types of the in-memory table. Values are held as QString (String, Memo), qint32 (Integer),
-// qint64 (LargeInt), double (Float), bool (Boolean), QDate, QTime, QDateTime (wall-clock time as the server
-// wrote it; reads hand it out as local time with the same fields) and QByteArray (Blob); a null value is an
-// invalid QVariant.
-enum class FieldType
-{
-    String,
-    Integer,
-    LargeInt,
-    Float,
-    Boolean,
-    Date,
-    Time,
-    DateTime,
-    Blob,
-    Memo,
-};
 
 QString fieldTypeName(FieldType type);
 
@@ -38,22 +22,6 @@ struct MemColumn
 using MemRow = QList<QVariant>;
 
 class MemTable;
-
-// Rows kept in their stored form and built one at a time when read (a decoded stream). A source checks every
-// row when it is made, so building one never fails.
-class MemRowSource
-{
-public:
-    virtual ~MemRowSource() = default;
-    virtual int rowCount() const = 0;
-    virtual MemRow row(int index) const = 0;
-    // Every row in order, appended to out.
-    virtual void appendAll(QList<MemRow> &out) const
-    {
-        for (int i = 0, n = rowCount(); i < n; ++i)
-            out.append(row(i));
-    }
-};
 
 // A handle on one column of a table's current row, as returned by fieldByName.
 class MemField
@@ -79,7 +47,10 @@ private:
 
 // A client-side table: named, typed columns, rows, a current row and an end-of-data flag. Filled whole by a
 // query, read by column name (case-insensitive), edited through an edit buffer (append/edit, post/cancel).
-// Copies take the columns, rows, state and position, never the parent or the connections.
+// Values are held by column (MemStore: one typed array per column, text in one buffer, nulls in bits), so a
+// loaded result costs about what its values take and a grid reads them without a QVariant per cell
+// (columnView). Copies take the columns, rows, state and position, never the parent or the connections;
+// they share the stored values until one of them changes.
 class MemTable : public QObject
 {
     Q_OBJECT
@@ -110,20 +81,20 @@ public:
     // Appends a row at the end without touching the state or the position; values are converted to the
     // columns' types (throws ServerError when one cannot be).
     void appendRow(const MemRow &row);
-    // Stored rows, for codecs (date-times here are held as Qt::UTC; cell() gives them as local time). Rows
-    // still held by a row source are built here, all at once.
-    const QList<MemRow> &rows() const
-    {
-        materialize();
-        return m_rows;
-    }
-    int rowCount() const { return storedCount(); }
+    // Every row as a list of values (date-times here are held as Qt::UTC; cell() gives them as local time).
+    // Built on demand from the columns and kept until the table changes: for tests and small tables; code
+    // that reads many cells uses columnView.
+    const QList<MemRow> &rows() const;
+    int rowCount() const { return m_store->rows(); }
     QVariant cell(int row, int column) const;
+    // textOf(cell(row, column)) read from the column without a QVariant: what a grid shows.
+    QString cellText(int row, int column) const;
+    // Direct typed reads of one column (see MemColumnView); valid until the table changes.
+    MemColumnView columnView(int column) const { return MemColumnView(m_store.get(), column); }
     // Replaces columns and rows at once (a loaded result) and leaves the table open on the first row.
-    void load(const QList<MemColumn> &columns, QList<MemRow> rows);
-    // The same from a row source: each row is built when first read; rows() or any change of the rows
-    // builds them all.
-    void load(const QList<MemColumn> &columns, std::shared_ptr<const MemRowSource> source);
+    void load(const QList<MemColumn> &columns, const QList<MemRow> &rows);
+    // The same from filled columns (a decoder); the store's column types must match.
+    void load(const QList<MemColumn> &columns, std::shared_ptr<MemStore> store);
 
     // Opening and closing. close() discards the rows but keeps the columns; clear() drops both.
     void open();
@@ -139,7 +110,7 @@ public:
     void prior();
     bool eof() const;
     bool bof() const;
-    bool isEmpty() const { return storedCount() == 0; }
+    bool isEmpty() const { return rowCount() == 0; }
     int recNo() const { return m_current; } // 0-based, -1 when there is no current row
     void setRecNo(int row);
 
@@ -190,18 +161,14 @@ private:
     void setState(State state);
     void setCurrent(int row);
     void copyFrom(const MemTable &other);
-    int storedCount() const { return m_source ? m_source->rowCount() : int(m_rows.size()); }
-    // One stored row; from a source it is built into a one-row cache, valid until the next call.
-    const MemRow &storedRow(int row) const;
-    void materialize() const;
-    void dropSource();
+    // The store, made this table's own before a change (copies share it until then).
+    MemStore &writableStore();
+    void changed() const { m_rowsCache.reset(); }
+    void resetStore();
 
     QList<MemColumn> m_columns;
-    // Rows come either from m_rows or, until materialize() builds them into m_rows, from m_source.
-    mutable QList<MemRow> m_rows;
-    mutable std::shared_ptr<const MemRowSource> m_source;
-    mutable MemRow m_cached;
-    mutable int m_cachedRow = -1;
+    std::shared_ptr<MemStore> m_store;
+    mutable std::shared_ptr<QList<MemRow>> m_rowsCache;
     MemRow m_buffer;
     State m_state = State::Inactive;
     int m_current = -1;

@@ -2,9 +2,11 @@
 
 #include "ServerError.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <new>
 
 namespace zlibstream {
 
@@ -27,45 +29,82 @@ QByteArray compress(const QByteArray &data, int level)
     return out;
 }
 
-QByteArray inflate(const QByteArray &data, qsizetype maxOutput)
+namespace {
+
+[[noreturn]] void tooLarge()
 {
-    // Deflate cannot expand beyond about 1032:1; anything claiming more is malformed.
-    const qsizetype cap = std::min(maxOutput, data.size() * 1040 + 4096);
+    throw ServerError(QStringLiteral("Dados compactados inválidos: tamanho descompactado excessivo."));
+}
+
+// The first bytes of the output alone, through zlib's streaming inflate (a few microseconds).
+QByteArray inflateHead(const QByteArray &data)
+{
     z_stream zs{};
     if (inflateInit2(&zs, 15) != Z_OK)
         throw ServerError(QStringLiteral("zlib: falha ao iniciar a descompressão."));
-    QByteArray out;
-    out.resize(std::min<qsizetype>(cap, std::max<qsizetype>(data.size() * 4, 4096)));
+    QByteArray head(kHeadBytes, Qt::Uninitialized);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     zs.avail_in = uInt(data.size());
-    int rc = Z_OK;
-    while (true) {
-        if (qsizetype(zs.total_out) == out.size()) {
-            if (out.size() >= cap) {
-                inflateEnd(&zs);
-                throw ServerError(
-                    QStringLiteral("Dados compactados inválidos: tamanho descompactado excessivo."));
-            }
-            out.resize(std::min(cap, out.size() * 2));
-        }
-        zs.next_out = reinterpret_cast<Bytef *>(out.data() + zs.total_out);
-        zs.avail_out = uInt(out.size() - qsizetype(zs.total_out));
-        rc = ::inflate(&zs, Z_NO_FLUSH);
-        if (rc == Z_STREAM_END)
-            break;
-        if (rc == Z_BUF_ERROR && zs.avail_out > 0) {
-            inflateEnd(&zs);
-            throw ServerError(QStringLiteral("Dados compactados inválidos: fluxo zlib truncado."));
-        }
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            const QString why = zs.msg ? QString::fromLatin1(zs.msg) : QString::number(rc);
-            inflateEnd(&zs);
-            throw ServerError(QStringLiteral("Dados compactados inválidos: %1.").arg(why));
-        }
-    }
-    out.truncate(qsizetype(zs.total_out));
+    zs.next_out = reinterpret_cast<Bytef *>(head.data());
+    zs.avail_out = uInt(head.size());
+    const int rc = ::inflate(&zs, Z_SYNC_FLUSH);
+    const auto got = qsizetype(zs.total_out);
+    const QString why = zs.msg ? QString::fromLatin1(zs.msg) : QString::number(rc);
     inflateEnd(&zs);
-    return out;
+    if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && got > 0))
+        throw ServerError(QStringLiteral("Dados compactados inválidos: %1.").arg(why));
+    head.truncate(got);
+    return head;
+}
+
+struct Decompressor
+{
+    Decompressor() : d(libdeflate_alloc_decompressor())
+    {
+        if (!d)
+            throw std::bad_alloc();
+    }
+    ~Decompressor() { libdeflate_free_decompressor(d); }
+    Decompressor(const Decompressor &) = delete;
+    Decompressor &operator=(const Decompressor &) = delete;
+    libdeflate_decompressor *d;
+};
+
+} // namespace
+
+QByteArray inflate(const QByteArray &data, qsizetype maxOutput, const HeadCheck &check)
+{
+    // Deflate cannot expand beyond about 1032:1; anything claiming more is malformed.
+    qsizetype cap = std::min(maxOutput, data.size() * 1040 + 4096);
+    qsizetype size = std::max<qsizetype>(data.size() * 8, 64 << 10);
+    if (check) {
+        const Bound bound = check(QByteArrayView(inflateHead(data)));
+        cap = std::min(cap, bound.most);
+        size = bound.likely;
+    }
+    // libdeflate inflates whole buffers, about three times as fast as zlib. The buffer grows in steps: the
+    // first is what the stream is likely to need but at most 32 times its input (a claim in the stream is
+    // not trusted with more); each retry frees the last buffer and doubles, up to the cap.
+    size = std::min({size, std::max<qsizetype>(data.size() * 32, 4 << 20), cap});
+    Decompressor decompressor;
+    while (true) {
+        QByteArray out(size, Qt::Uninitialized);
+        size_t written = 0;
+        const libdeflate_result rc =
+            libdeflate_zlib_decompress_ex(decompressor.d, data.constData(), size_t(data.size()), out.data(),
+                                          size_t(size), nullptr, &written);
+        if (rc == LIBDEFLATE_SUCCESS) {
+            out.truncate(qsizetype(written));
+            return out;
+        }
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE)
+            throw ServerError(
+                QStringLiteral("Dados compactados inválidos: fluxo zlib corrompido ou truncado."));
+        if (size >= cap)
+            tooLarge();
+        out = QByteArray();
+        size = std::min(cap, size * 2);
+    }
 }
 
 bool looksCompressed(const QByteArray &data)

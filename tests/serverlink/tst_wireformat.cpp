@@ -481,6 +481,236 @@ private slots:
         QCOMPARE(zlibstream::inflate(bomb).size(), qsizetype(8 << 20));
     }
 
+    // A compressed data set is refused by its first bytes unless they begin a stream; one that passes is
+    // bounded by the size its header gives; a valid one reads however much it expands.
+    void compressedStreamChecks_data()
+    {
+        QTest::addColumn<QByteArray>("compressed");
+        QTest::addColumn<int>("rows"); // -1: refused
+        QTest::addColumn<QString>("error");
+        const QByteArray stream = writeBinaryStorage(everyType(), QStringLiteral("T"));
+        QTest::newRow("zeros") << zlibstream::compress(QByteArray(4 << 20, '\0')) << -1
+                               << QStringLiteral("ADBS");
+        QTest::newRow("text, not a stream")
+            << zlibstream::compress(QByteArray(100000, 'x')) << -1 << QStringLiteral("ADBS");
+        QByteArray oldVersion = stream;
+        oldVersion[4] = 4;
+        QTest::newRow("old version") << zlibstream::compress(oldVersion) << -1 << QStringLiteral("versão 4");
+        QByteArray noObject = stream;
+        noObject[12] = 0;
+        noObject[10] = 0;
+        QTest::newRow("no object after the header")
+            << zlibstream::compress(noObject) << -1 << QStringLiteral("dicionário");
+        // A valid header over a stream far longer than its dictionary offset says: refused at that size.
+        QByteArray longer = stream;
+        longer.append(QByteArray(4 << 20, '\0'));
+        QTest::newRow("longer than its header says")
+            << zlibstream::compress(longer) << -1 << QStringLiteral("excessivo");
+        QTest::newRow("shorter than its header says")
+            << zlibstream::compress(stream.left(stream.size() - 40)) << -1 << QString();
+        QByteArray badCheck = zlibstream::compress(stream);
+        badCheck[badCheck.size() - 1] = char(badCheck.at(badCheck.size() - 1) ^ 1);
+        QTest::newRow("Adler-32 wrong") << badCheck << -1 << QStringLiteral("compactados");
+        QTest::newRow("bytes after the zlib stream")
+            << zlibstream::compress(stream) + "lixo" << 4 << QString();
+        // Expands by far more than the first buffer allows: read in a larger one.
+        MemTable many;
+        many.addColumn(QStringLiteral("N"), FieldType::Integer);
+        for (int i = 0; i < 300000; ++i)
+            many.appendRow({0});
+        const QByteArray manyStream = zlibstream::compress(writeBinaryStorage(many, QStringLiteral("T")), 9);
+        QTest::newRow("expands 200 times") << manyStream << 300000 << QString();
+    }
+
+    void compressedStreamChecks()
+    {
+        QFETCH(QByteArray, compressed);
+        QFETCH(int, rows);
+        QFETCH(QString, error);
+        if (rows >= 0) {
+            QCOMPARE(readBinaryStorage(compressed).rowCount(), rows);
+            QCOMPARE(decodeDataSetString(base64Lines(compressed)).rowCount(), rows);
+            return;
+        }
+        try {
+            (void)readBinaryStorage(compressed);
+            QFAIL("not refused");
+        } catch (const ServerError &e) {
+            QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+        }
+    }
+
+    // Text cells point into the inflated stream (moved one byte down when it was not 2-byte aligned) or,
+    // when text is a small part of it, into a copy: values and alignment hold either way.
+    void decodedTextWherever_data()
+    {
+        // Our writer's column list has an odd or even size by its count of flags: one table of each.
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("one text column") << QStringLiteral("text");
+        QTest::newRow("text and memo") << QStringLiteral("memo");
+        QTest::newRow("text a small part of the stream") << QStringLiteral("numbers");
+    }
+
+    void decodedTextWherever()
+    {
+        QFETCH(QString, kind);
+        MemTable table;
+        if (kind == QLatin1String("numbers")) {
+            for (int c = 0; c < 12; ++c)
+                table.addColumn(QStringLiteral("N%1").arg(c), FieldType::LargeInt);
+        }
+        table.addColumn(QStringLiteral("A"), FieldType::String);
+        if (kind == QLatin1String("memo"))
+            table.addColumn(QStringLiteral("B"), FieldType::Memo);
+        for (int i = 0; i < 300; ++i) {
+            const QString v = QStringLiteral("Ação nº %1 ").arg(i).repeated(i % 4);
+            if (kind == QLatin1String("numbers"))
+                table.appendRow({i, i, i, i, i, i, i, i, i, i, i, i, QString::number(i)});
+            else if (kind == QLatin1String("memo"))
+                table.appendRow({v, i % 3 ? QVariant(v + QStringLiteral("!")) : QVariant()});
+            else
+                table.appendRow({v});
+        }
+        MemTable decoded;
+        {
+            QByteArray compressed = zlibstream::compress(writeBinaryStorage(table, QStringLiteral("T")));
+            decoded = readBinaryStorage(std::move(compressed));
+        }
+        compareTables(table, decoded);
+        for (int c = 0; c < decoded.columnCount(); ++c) {
+            const MemColumnView v = decoded.columnView(c);
+            if (v.type() != FieldType::String && v.type() != FieldType::Memo)
+                continue;
+            for (int r = 0; r < v.size(); ++r) {
+                QCOMPARE(v.isNull(r), !table.cell(r, c).isValid());
+                QCOMPARE(quintptr(v.text(r).utf16()) % alignof(char16_t), quintptr(0));
+                if (!v.isNull(r))
+                    QCOMPARE(v.text(r).toString(), table.cell(r, c).toString());
+            }
+        }
+        // Changes after the decode go to the table's own text; the decoded text stays.
+        decoded.setRecNo(1);
+        decoded.edit();
+        decoded.setValue(decoded.columns().last().name, QStringLiteral("novo"));
+        decoded.post();
+        QCOMPARE(decoded.cell(1, decoded.columnCount() - 1).toString(), QStringLiteral("novo"));
+        QCOMPARE(decoded.cell(2, decoded.columnCount() - 1), table.cell(2, table.columnCount() - 1));
+    }
+
+    // The direct column reads give what cell() gives, in the stored encodings.
+    void columnViewsReadTheStoredValues()
+    {
+        const MemTable t =
+            readBinaryStorage(zlibstream::compress(writeBinaryStorage(everyType(), QStringLiteral("T"))));
+        const MemTable reference = everyType();
+        for (int c = 0; c < t.columnCount(); ++c) {
+            const MemColumnView v = t.columnView(c);
+            QCOMPARE(v.size(), reference.rowCount());
+            for (int r = 0; r < v.size(); ++r) {
+                const QVariant x = reference.cell(r, c);
+                QCOMPARE(t.cellText(r, c), MemTable::textOf(x, v.type()));
+                QCOMPARE(v.isNull(r), !x.isValid());
+                if (!x.isValid())
+                    continue;
+                switch (v.type()) {
+                case FieldType::String:
+                case FieldType::Memo:
+                    QCOMPARE(v.text(r).toString(), x.toString());
+                    break;
+                case FieldType::Integer:
+                    QCOMPARE(v.int32(r), x.toInt());
+                    break;
+                case FieldType::LargeInt:
+                    QCOMPARE(v.int64(r), x.toLongLong());
+                    break;
+                case FieldType::Float:
+                    QCOMPARE(v.real(r), x.toDouble());
+                    break;
+                case FieldType::Boolean:
+                    QCOMPARE(v.boolean(r), x.toBool());
+                    break;
+                case FieldType::Date:
+                    QCOMPARE(v.date(r), x.toDate());
+                    QCOMPARE(v.int32(r), qint32(x.toDate().toJulianDay() - QDate(1, 1, 1).toJulianDay() + 1));
+                    break;
+                case FieldType::Time:
+                    QCOMPARE(v.time(r), x.toTime());
+                    QCOMPARE(v.int32(r), x.toTime().msecsSinceStartOfDay());
+                    break;
+                case FieldType::DateTime:
+                    QCOMPARE(v.dateTime(r), x.toDateTime());
+                    break;
+                case FieldType::Blob:
+                    QCOMPARE(v.bytes(r).toByteArray(), x.toByteArray());
+                    break;
+                }
+            }
+        }
+    }
+
+    // Rows removed, sorted, edited and appended across the 64-row words of the null bits, next to the same
+    // changes made to a plain list of rows.
+    void columnsFollowAPlainListThroughChanges()
+    {
+        MemTable t;
+        t.addColumn(QStringLiteral("ID"), FieldType::Integer);
+        t.addColumn(QStringLiteral("NOME"), FieldType::String);
+        t.addColumn(QStringLiteral("VALOR"), FieldType::Float);
+        t.addColumn(QStringLiteral("QUANDO"), FieldType::DateTime);
+        QList<MemRow> plain;
+        for (int i = 0; i < 200; ++i) {
+            const MemRow row{i % 7 ? QVariant(i) : QVariant(),
+                             i % 5 ? QVariant(QStringLiteral("n%1").arg(199 - i)) : QVariant(),
+                             i % 3 ? QVariant(i * 0.5) : QVariant(),
+                             i % 11 ? QVariant(QDateTime(QDate(2026, 1, 1).addDays(i), QTime(i % 24, 0)))
+                                    : QVariant()};
+            t.appendRow(row);
+            plain.append(row);
+        }
+        t.open();
+        const MemTable before = t; // shares the columns until t changes
+        auto check = [&] {
+            QCOMPARE(t.rowCount(), int(plain.size()));
+            for (int r = 0; r < t.rowCount(); ++r) {
+                for (int c = 0; c < t.columnCount(); ++c)
+                    QCOMPARE(t.cell(r, c), plain.at(r).at(c));
+            }
+        };
+        for (int at : {0, 63, 63, 64, 127, 150, 190}) {
+            t.setRecNo(std::min(at, t.rowCount() - 1));
+            plain.removeAt(t.recNo());
+            t.remove();
+        }
+        check();
+        t.sortBy(QStringLiteral("NOME"));
+        std::stable_sort(plain.begin(), plain.end(), [](const MemRow &a, const MemRow &b) {
+            return !a.at(1).isValid()
+                       ? b.at(1).isValid()
+                       : b.at(1).isValid() &&
+                             a.at(1).toString().compare(b.at(1).toString(), Qt::CaseInsensitive) < 0;
+        });
+        check();
+        t.sortBy(QStringLiteral("VALOR"), Qt::DescendingOrder);
+        std::stable_sort(plain.begin(), plain.end(), [](const MemRow &a, const MemRow &b) {
+            return a.at(2).isValid() && (!b.at(2).isValid() || a.at(2).toDouble() > b.at(2).toDouble());
+        });
+        check();
+        t.setRecNo(70);
+        t.edit();
+        t.setValue(QStringLiteral("NOME"), QVariant());
+        t.setValue(QStringLiteral("VALOR"), 1.25);
+        t.post();
+        plain[70][1] = QVariant();
+        plain[70][2] = 1.25;
+        t.append();
+        t.setValue(QStringLiteral("ID"), 999);
+        t.post();
+        plain.append({999, QVariant(), QVariant(), QVariant()});
+        check();
+        QCOMPARE(before.rowCount(), 200);
+        QCOMPARE(before.cell(1, 1).toString(), QStringLiteral("n198"));
+    }
+
     // A read stream keeps its rows stored until they are needed; every operation must see the same table as
     // one loaded with built rows.
     void decodedTableActsAsALoadedOne_data()
