@@ -2,7 +2,11 @@
 
 #include "Abertura.h"
 #include "UAutorizaoProced.h"
+#include "UConfiguraRDP.h"
 #include "UMenu.h"
+#include "uRelAutorizacoes.h"
+
+#include <QLabel>
 
 namespace {
 TFAutorizacaoSP *FAutorizacaoSP = nullptr;
@@ -11,4 +15,9 @@ TFAutorizacaoSP *FAutorizacaoSP = nullptr;
 void RegistraJanelas()
 {
     TFMenu::abreAutorizacao() = [] { AbreModal(FAutorizacaoSP, 0, QString(), QString()); };
+    TFMenu::abreRelatorio() = [](TFMenu *menu) { menu->AbreJanelaMDI<TFrelAutorizacoes>(); };
+    PainelImpressao() = [](const QString &texto) {
+        if (FMenu)
+            FMenu->paineis.at(3)->setText(texto);
+    };
 }
