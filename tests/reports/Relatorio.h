@@ -17,10 +17,13 @@ struct RelatorioTeste
     QList<TrabalhoTexto> trabalhos;
     QList<bool> previews;
 
-    RelatorioTeste()
+    // guarda: keep the finished jobs instead of showing or printing them.
+    explicit RelatorioTeste(bool guarda = true)
     {
         TFrdp::arquivo() = dir.filePath(QStringLiteral("Relatorios.ini"));
         Frdp = &frdp;
+        if (!guarda)
+            return;
         frdp.RDP.defineSaida([this](const TrabalhoTexto &t, bool preview, const QString &) {
             trabalhos.append(t);
             previews.append(preview);
