@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -52,6 +54,11 @@ void TFrelAncestral::showEvent(QShowEvent *evento)
         m_mostrado = true;
         if (!FormCanResize())
             setFixedSize(sizeHint());
+        // Centred in the main window's area, once the child window's frame has its size.
+        QTimer::singleShot(0, this, [this] {
+            if (auto *filha = qobject_cast<QMdiSubWindow *>(parentWidget()); filha && filha->mdiArea())
+                filha->move(filha->mdiArea()->viewport()->rect().center() - filha->rect().center());
+        });
         FormShow();
     }
 }
