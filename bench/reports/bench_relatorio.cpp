@@ -91,8 +91,10 @@ int main(int argc, char *argv[])
             "CD_PROCEDIMENTO, CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) "
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < ") +
         QString::number(linhas) +
-        QStringLiteral(") "
-            "select 2000000 + i, '12', printf('03/%02d/2021', 1 + i % 31), printf('%02d:%02d', 8 + i % 10, i % 60), "
+        QStringLiteral(
+            ") "
+            "select 2000000 + i, '12', printf('03/%02d/2021', 1 + i % 31), printf('%02d:%02d', 8 + i % 10, i "
+            "% 60), "
             "'91', '18', printf('%06d', 123 + i % 2000), '00000001', i % 3, 1 + i % 3, '1', 7, '' from n"));
 
     QTemporaryDir dir;
@@ -126,12 +128,13 @@ int main(int argc, char *argv[])
     }
     const double q = mediana(consultasMs);
     const double r = mediana(relatorioMs);
-    std::printf("authorizations report, %d rows with user names, %d pages into PDF (%lld KiB)\n", linhas, paginas,
-                QFileInfo(pdf).size() / 1024);
+    std::printf("authorizations report, %d rows with user names, %d pages into PDF (%lld KiB)\n", linhas,
+                paginas, QFileInfo(pdf).size() / 1024);
     std::printf("  queries alone (%d: the period + one lookup per card): %9.1f ms\n", consultas, q);
     std::printf("  report into PDF:                                    %9.1f ms\n", r);
     std::printf("  ratio: %.2fx (goal <= 2x)\n", r / q);
-    std::printf("  name lookups sent by the report: %d (one per card; %d rows)\n", janela.consultasDeNome(), linhas);
+    std::printf("  name lookups sent by the report: %d (one per card; %d rows)\n", janela.consultasDeNome(),
+                linhas);
     std::printf("  peak memory (max RSS): %ld KiB before the runs, %ld KiB after\n", picoAntes, picoKb());
     return 0;
 }

@@ -41,7 +41,8 @@ ArquivoIni::ArquivoIni(QString caminho) : m_caminho(std::move(caminho))
 QString ArquivoIni::decodifica(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                      : QStringConverter::Utf16BE);
         return d.decode(bytes.mid(2));
     }
     const QByteArray corpo = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;

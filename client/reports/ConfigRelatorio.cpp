@@ -28,7 +28,8 @@ ValoresRelatorio LeValoresRelatorio(const QString &arquivo, const QString &secao
     v.zebrada = ini.leTexto(secao, QStringLiteral("ZEBRADA"), p.zebrada);
     v.rodape = ini.leTexto(secao, QStringLiteral("RODAPE"), p.rodape);
     v.cabecalho = ini.leTexto(secao, QStringLiteral("CABECALHO"), p.cabecalho);
-    v.grafico = ini.leTexto(secao, QStringLiteral("PGFRAFICO"), QStringLiteral("Sim")) == QLatin1String("Sim");
+    v.grafico =
+        ini.leTexto(secao, QStringLiteral("PGFRAFICO"), QStringLiteral("Sim")) == QLatin1String("Sim");
     return v;
 }
 
@@ -48,6 +49,7 @@ bool GravaValoresRelatorio(const QString &arquivo, const QString &secao, const V
     ini.escreve(secao, QStringLiteral("ZEBRADA"), v.zebrada);
     ini.escreve(secao, QStringLiteral("RODAPE"), v.rodape);
     ini.escreve(secao, QStringLiteral("CABECALHO"), v.cabecalho);
-    ini.escreve(secao, QStringLiteral("PGFRAFICO"), v.grafico ? QStringLiteral("Sim") : QStringLiteral("Não"));
+    ini.escreve(secao, QStringLiteral("PGFRAFICO"),
+                v.grafico ? QStringLiteral("Sim") : QStringLiteral("Não"));
     return ini.grava(erro);
 }

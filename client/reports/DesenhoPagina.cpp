@@ -14,7 +14,7 @@ constexpr int kTamanhoBase = 1000;
 struct Metrica
 {
     QString familia;
-    double avanco = 0.6;    // advance of one character, in ems
+    double avanco = 0.6;     // advance of one character, in ems
     double ascendente = 0.8; // in ems
     double altura = 1.0;     // ascent + descent, in ems
 };

@@ -69,8 +69,12 @@ QByteArray inicioPcl(const TrabalhoTexto &t)
 QByteArray BytesModoTexto(const TrabalhoTexto &trabalho)
 {
     const bool pcl = trabalho.modelo == ModeloImpressora::HP;
-    const QByteArray ligaNegrito = pcl ? QByteArray("\x1B(s3B") : QByteArray("\x1B" "E");
-    const QByteArray desligaNegrito = pcl ? QByteArray("\x1B(s0B") : QByteArray("\x1B" "F");
+    const QByteArray ligaNegrito = pcl ? QByteArray("\x1B(s3B")
+                                       : QByteArray("\x1B"
+                                                    "E");
+    const QByteArray desligaNegrito = pcl ? QByteArray("\x1B(s0B")
+                                          : QByteArray("\x1B"
+                                                       "F");
     QByteArray out = pcl ? inicioPcl(trabalho) : inicioEscP(trabalho);
     for (const PaginaTexto &pagina : trabalho.paginas) {
         const QList<LinhaGrade> grade = pagina.grade(trabalho.linhas, trabalho.colunas);

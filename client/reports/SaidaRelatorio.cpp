@@ -87,8 +87,9 @@ bool SalvaTrabalho(const TrabalhoTexto &trabalho, const QString &arquivo)
     if (arquivo.endsWith(QLatin1String(".prn"), Qt::CaseInsensitive)) {
         QSaveFile f(arquivo);
         if (!f.open(QIODevice::WriteOnly) || f.write(BytesModoTexto(trabalho)) < 0 || !f.commit()) {
-            MostraMensagem(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString()),
-                           MsgErro);
+            MostraMensagem(
+                QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString()),
+                MsgErro);
             return false;
         }
         return true;
@@ -105,9 +106,10 @@ void ImprimeTrabalho(const TrabalhoTexto &trabalho, QWidget *parent)
     platform::PrintQueues &filas = platform::printQueues();
     const QStringList impressoras = filas.names();
     if (impressoras.isEmpty()) {
-        MostraMensagem(QStringLiteral("Nenhuma impressora está instalada. O relatório pode ser visualizado na "
-                                      "tela ou salvo em PDF."),
-                       MsgAlerta);
+        MostraMensagem(
+            QStringLiteral("Nenhuma impressora está instalada. O relatório pode ser visualizado na "
+                           "tela ou salvo em PDF."),
+            MsgAlerta);
         return;
     }
     TFConfiguracaoImpressao setup(impressoras, filas.defaultName(), trabalho.modelo, parent);
@@ -222,9 +224,9 @@ void TFVisualizaRelatorio::bImprimirClick()
 
 void TFVisualizaRelatorio::bSalvarClick()
 {
-    const QString arquivo =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Salvar relatório"), m_trabalho.titulo + QStringLiteral(".pdf"),
-                                     QStringLiteral("PDF (*.pdf);;Arquivo para a impressora, modo texto (*.prn)"));
+    const QString arquivo = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Salvar relatório"), m_trabalho.titulo + QStringLiteral(".pdf"),
+        QStringLiteral("PDF (*.pdf);;Arquivo para a impressora, modo texto (*.prn)"));
     if (!arquivo.isEmpty())
         SalvaTrabalho(m_trabalho, arquivo);
 }

@@ -191,16 +191,19 @@ void TFrdp::Configura(const QString &pcab01, const QString &pCab02, const QStrin
     const QString tituloJob = titulo.isEmpty() ? pcab01 : titulo;
     RDP.TitulodoRelatorio = tituloJob;
     static const QList<std::pair<QString, FonteTamanho>> fontes = {
-        {QStringLiteral("S05cpp"), FonteTamanho::S05cpp}, {QStringLiteral("S10cpp"), FonteTamanho::S10cpp},
-        {QStringLiteral("S12cpp"), FonteTamanho::S12cpp}, {QStringLiteral("S17cpp"), FonteTamanho::S17cpp},
+        {QStringLiteral("S05cpp"), FonteTamanho::S05cpp},
+        {QStringLiteral("S10cpp"), FonteTamanho::S10cpp},
+        {QStringLiteral("S12cpp"), FonteTamanho::S12cpp},
+        {QStringLiteral("S17cpp"), FonteTamanho::S17cpp},
         {QStringLiteral("S20cpp"), FonteTamanho::S20cpp}};
     for (const auto &[nome, fonte] : fontes) {
         if (Efonte->currentText() == nome)
             RDP.FonteTamanhoPadrao = fonte;
     }
-    RDP.TamanhoQteLPP = Elpp->currentText() == QLatin1String("Seis") ? LinhasPorPolegada::Seis
-                                                                      : LinhasPorPolegada::Oito;
-    RDP.Acentuacao = Eacento->currentText() == sim ? TipoAcentuacao::Transliterate : TipoAcentuacao::SemAcento;
+    RDP.TamanhoQteLPP =
+        Elpp->currentText() == QLatin1String("Seis") ? LinhasPorPolegada::Seis : LinhasPorPolegada::Oito;
+    RDP.Acentuacao =
+        Eacento->currentText() == sim ? TipoAcentuacao::Transliterate : TipoAcentuacao::SemAcento;
     RDP.TamanhoQteColunas = inteiroDe(Ecolunas, QStringLiteral("Quantidade Colunas:"));
     RDP.TamanhoQteLinhas = inteiroDe(Elinhas, QStringLiteral("Quantidade Linhas:"));
     RDP.Preview = Epreview->currentText() == sim;

@@ -19,7 +19,8 @@
 
 bool AbortaImpressao = false;
 
-TFrelAncestral::TFrelAncestral(QWidget *parent) : QWidget(parent), m_ui(std::make_unique<Ui::TFrelAncestral>())
+TFrelAncestral::TFrelAncestral(QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::TFrelAncestral>())
 {
     m_ui->setupUi(this);
     Panel2 = m_ui->Panel2;

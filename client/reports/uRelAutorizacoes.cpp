@@ -88,7 +88,8 @@ QString TFrelAutorizacoes::sqlAutorizacoes(const QString &empresa, const QDate &
 
 QString TFrelAutorizacoes::sqlTitular(const QString &franquia, const QString &codigo, const QString &via)
 {
-    return QStringLiteral("select NOME from MC_CARTOES where C_FRANQUIA = %1 and C_CODIGO = %2 and C_VIA = %3")
+    return QStringLiteral(
+               "select NOME from MC_CARTOES where C_FRANQUIA = %1 and C_CODIGO = %2 and C_VIA = %3")
         .arg(Aspas(franquia), Aspas(codigo), Aspas(via));
 }
 
@@ -134,7 +135,8 @@ QString TFrelAutorizacoes::nomeDoUsuario()
     ExecutaConsulta(titular ? sqlTitular(franquia, codigo, Copia(cartao, 1, 1))
                             : sqlDependente(dependente, franquia, codigo),
                     tTempB);
-    const QString nome = tTempB.isActive() && !tTempB.eof() ? tTempB.asString(QStringLiteral("NOME")) : QString();
+    const QString nome =
+        tTempB.isActive() && !tTempB.eof() ? tTempB.asString(QStringLiteral("NOME")) : QString();
     m_nomes.insert(chave, nome);
     return nome;
 }
@@ -155,7 +157,8 @@ void TFrelAutorizacoes::BokClick()
         return;
     botoes(false);
     try {
-        Frdp->Configura(titulo, QStringLiteral("Periodo: ") + EdataI->text() + QStringLiteral(" a ") + EdataF->text(),
+        Frdp->Configura(titulo,
+                        QStringLiteral("Periodo: ") + EdataI->text() + QStringLiteral(" a ") + EdataF->text(),
                         colunas, 96, QString());
     } catch (const std::exception &erro) {
         // The settings cannot be applied: nothing was opened; the window is ready again.
@@ -172,14 +175,17 @@ void TFrelAutorizacoes::BokClick()
     try {
         ExecutaConsulta(sqlAutorizacoes(estadoLogin().CodEmpresa, inicio, fim), tTempA);
         while (tTempA.isActive() && !tTempA.eof() && !AbortaImpressao) {
-            const QString cartao = textoCartao(
-                tTempA.asString(QStringLiteral("C_FRANQUIA")), tTempA.asString(QStringLiteral("CARTAO")),
-                tTempA.asString(QStringLiteral("C_CODIGO")), tTempA.asInteger(QStringLiteral("CD_DEPENDENTE")));
+            const QString cartao = textoCartao(tTempA.asString(QStringLiteral("C_FRANQUIA")),
+                                               tTempA.asString(QStringLiteral("CARTAO")),
+                                               tTempA.asString(QStringLiteral("C_CODIGO")),
+                                               tTempA.asInteger(QStringLiteral("CD_DEPENDENTE")));
             SB->showMessage(QStringLiteral("Data: ") + tTempA.asString(QStringLiteral("DATA")) +
-                            QStringLiteral(" Autorizacao: ") + tTempA.asString(QStringLiteral("AUTORIZACAO")));
+                            QStringLiteral(" Autorizacao: ") +
+                            tTempA.asString(QStringLiteral("AUTORIZACAO")));
             ImprimeTexto(LinhaAtual, 1,
-                         linhaCorpo(tTempA.asString(QStringLiteral("DATA")), tTempA.asString(QStringLiteral("HORA")),
-                                    cartao, tTempA.asString(QStringLiteral("AUTORIZACAO")),
+                         linhaCorpo(tTempA.asString(QStringLiteral("DATA")),
+                                    tTempA.asString(QStringLiteral("HORA")), cartao,
+                                    tTempA.asString(QStringLiteral("AUTORIZACAO")),
                                     tTempA.asString(QStringLiteral("CD_PROCEDIMENTO")),
                                     tTempA.asString(QStringLiteral("NM_MEDICO"))));
             LinhaAtual += 1;

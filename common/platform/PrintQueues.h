@@ -16,7 +16,8 @@ public:
     // The default queue, or "" when there is none.
     virtual QString defaultName() = 0;
     // Sends data to queue as one raw job titled title. False with the system's reason in error.
-    virtual bool sendRaw(const QString &queue, const QString &title, const QByteArray &data, QString &error) = 0;
+    virtual bool sendRaw(const QString &queue, const QString &title, const QByteArray &data,
+                         QString &error) = 0;
 };
 
 PrintQueues &printQueues();

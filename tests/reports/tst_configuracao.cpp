@@ -79,12 +79,13 @@ void TstConfiguracao::simNaoDoArquivo_data()
     QTest::addColumn<bool>("preview");
     QTest::newRow("windows-1252") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=N\xE3o\r\n") << "Não" << false;
     QTest::newRow("utf-8") << QByteArray("[REL_AUTORIZACOES]\nPREVIEW=N\xC3\xA3o\n") << "Não" << false;
-    QTest::newRow("utf-8-bom") << QByteArray("\xEF\xBB\xBF[rel_autorizacoes]\npreview = Sim\n") << "Sim" << true;
+    QTest::newRow("utf-8-bom") << QByteArray("\xEF\xBB\xBF[rel_autorizacoes]\npreview = Sim\n") << "Sim"
+                               << true;
     QTest::newRow("minusculo") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=sim\r\n") << "sim" << false;
     QTest::newRow("aspas") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=\"Sim\"\r\n") << "Sim" << true;
     QTest::newRow("outra-secao") << QByteArray("[OUTRO]\r\nPREVIEW=N\xE3o\r\n") << "Sim" << true;
-    QTest::newRow("primeira-vale") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=Sim\r\nPREVIEW=N\xE3o\r\n") << "Sim"
-                                   << true;
+    QTest::newRow("primeira-vale") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=Sim\r\nPREVIEW=N\xE3o\r\n")
+                                   << "Sim" << true;
 }
 
 void TstConfiguracao::simNaoDoArquivo()
@@ -109,9 +110,10 @@ void TstConfiguracao::gravaAsChavesEmOrdem()
     r.frdp.CBgrafico->setChecked(false);
     r.frdp.Bok->click();
     QVERIFY(mensagens_.isEmpty());
-    QCOMPARE(r.leIni(), QByteArray("[REL_AUTORIZACOES]\r\nLIN=72\r\nCOL=96\r\nLIN_INI=0\r\nCOL_INI=0\r\nLPP=Seis\r\n"
-                                   "TF=S12cpp\r\nACENTO=N\xE3o\r\nPREVIEW=N\xE3o\r\nRIMALINA=Sim\r\nZEBRADA=N\xE3o\r\n"
-                                   "RODAPE=Sim\r\nCABECALHO=Sim\r\nPGFRAFICO=N\xE3o\r\n"));
+    QCOMPARE(r.leIni(),
+             QByteArray("[REL_AUTORIZACOES]\r\nLIN=72\r\nCOL=96\r\nLIN_INI=0\r\nCOL_INI=0\r\nLPP=Seis\r\n"
+                        "TF=S12cpp\r\nACENTO=N\xE3o\r\nPREVIEW=N\xE3o\r\nRIMALINA=Sim\r\nZEBRADA=N\xE3o\r\n"
+                        "RODAPE=Sim\r\nCABECALHO=Sim\r\nPGFRAFICO=N\xE3o\r\n"));
     // What was written reads back the same.
     r.frdp.Elinhas->clear();
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 80, QStringLiteral("S10cpp"));
@@ -129,8 +131,9 @@ void TstConfiguracao::gravaPreservaOResto()
     QCOMPARE(r.frdp.Ecolunas->text(), QStringLiteral("132"));
     r.frdp.Bok->click();
     const QByteArray gravado = r.leIni();
-    QVERIFY(gravado.startsWith("; relatorios\r\n[OUTRO]\r\nLIN=40\r\n\r\n[REL_AUTORIZACOES]\r\nCOL=132\r\nEXTRA=1\r\n"
-                               "LIN=66\r\nLIN_INI=0\r\n"));
+    QVERIFY(gravado.startsWith(
+        "; relatorios\r\n[OUTRO]\r\nLIN=40\r\n\r\n[REL_AUTORIZACOES]\r\nCOL=132\r\nEXTRA=1\r\n"
+        "LIN=66\r\nLIN_INI=0\r\n"));
     QVERIFY(gravado.endsWith("PGFRAFICO=Sim\r\n\r\n[FIM]\r\nX=Y\r\n"));
     QCOMPARE(ArquivoIni(TFrdp::arquivo()).leTexto(QStringLiteral("OUTRO"), QStringLiteral("lin"), QString()),
              QStringLiteral("40"));
@@ -140,10 +143,14 @@ void TstConfiguracao::numeroInvalidoNaoGravaNada_data()
 {
     QTest::addColumn<QString>("campo");
     QTest::addColumn<QString>("rotulo");
-    QTest::newRow("linhas") << "Elinhas" << "Quantidade Linhas:";
-    QTest::newRow("colunas") << "Ecolunas" << "Quantidade Colunas:";
-    QTest::newRow("linha-inicial") << "ElinhaIni" << "Linha Inicial:";
-    QTest::newRow("coluna-inicial") << "EcolunaIni" << "Coluna Inicial:";
+    QTest::newRow("linhas") << "Elinhas"
+                            << "Quantidade Linhas:";
+    QTest::newRow("colunas") << "Ecolunas"
+                             << "Quantidade Colunas:";
+    QTest::newRow("linha-inicial") << "ElinhaIni"
+                                   << "Linha Inicial:";
+    QTest::newRow("coluna-inicial") << "EcolunaIni"
+                                    << "Coluna Inicial:";
 }
 
 void TstConfiguracao::numeroInvalidoNaoGravaNada()
@@ -164,7 +171,8 @@ void TstConfiguracao::numeroInvalidoNaoGravaNada()
         janela->findChild<QPushButton *>(QStringLiteral("Bcancelar"))->click();
     });
     r.frdp.Edita(TFrelAutorizacoes::secao);
-    QCOMPARE(mensagens_, QStringList{QStringLiteral("16:%1 \"12a\" não é um número inteiro válido.").arg(rotulo)});
+    QCOMPARE(mensagens_,
+             QStringList{QStringLiteral("16:%1 \"12a\" não é um número inteiro válido.").arg(rotulo)});
     QCOMPARE(r.leIni(), QByteArray("[REL_AUTORIZACOES]\r\nLIN=60\r\n"));
 }
 

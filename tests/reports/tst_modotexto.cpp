@@ -42,20 +42,40 @@ void TstModoTexto::bytesEscP_data()
     QTest::addColumn<int>("acentuacao");
     QTest::addColumn<QByteArray>("inicio");
     QTest::addColumn<QByteArray>("corpo");
-    const QByteArray corpo1252("EMPRESA\r\n  \x1B" "ET\xEDtulo\x1B" "F   Pag.: 001\r\n\r\nA\xE7\xE3o\r\n\fFIM\r\n\f");
-    const QByteArray corpoAscii("EMPRESA\r\n  \x1B" "ET?tulo\x1B" "F   Pag.: 001\r\n\r\nA??o\r\n\fFIM\r\n\f");
+    const QByteArray corpo1252("EMPRESA\r\n  \x1B"
+                               "ET\xEDtulo\x1B"
+                               "F   Pag.: 001\r\n\r\nA\xE7\xE3o\r\n\fFIM\r\n\f");
+    const QByteArray corpoAscii("EMPRESA\r\n  \x1B"
+                                "ET?tulo\x1B"
+                                "F   Pag.: 001\r\n\r\nA??o\r\n\fFIM\r\n\f");
     QTest::newRow("12cpp-6lpp-1252") << int(FonteTamanho::S12cpp) << int(LinhasPorPolegada::Seis)
                                      << int(TipoAcentuacao::Transliterate)
-                                     << QByteArray("\x1B@\x1BM\x12\x1BW\x00\x1B" "2\x1B" "C\x0A", 13) << corpo1252;
-    QTest::newRow("17cpp-8lpp-ascii") << int(FonteTamanho::S17cpp) << int(LinhasPorPolegada::Oito)
-                                      << int(TipoAcentuacao::SemAcento)
-                                      << QByteArray("\x1B@\x1BP\x0F\x1BW\x00\x1B" "0\x1B" "C\x0A", 13) << corpoAscii;
+                                     << QByteArray("\x1B@\x1BM\x12\x1BW\x00\x1B"
+                                                   "2\x1B"
+                                                   "C\x0A",
+                                                   13)
+                                     << corpo1252;
+    QTest::newRow("17cpp-8lpp-ascii")
+        << int(FonteTamanho::S17cpp) << int(LinhasPorPolegada::Oito) << int(TipoAcentuacao::SemAcento)
+        << QByteArray("\x1B@\x1BP\x0F\x1BW\x00\x1B"
+                      "0\x1B"
+                      "C\x0A",
+                      13)
+        << corpoAscii;
     QTest::newRow("5cpp") << int(FonteTamanho::S05cpp) << int(LinhasPorPolegada::Seis)
                           << int(TipoAcentuacao::Transliterate)
-                          << QByteArray("\x1B@\x1BP\x12\x1BW\x01\x1B" "2\x1B" "C\x0A", 13) << corpo1252;
+                          << QByteArray("\x1B@\x1BP\x12\x1BW\x01\x1B"
+                                        "2\x1B"
+                                        "C\x0A",
+                                        13)
+                          << corpo1252;
     QTest::newRow("20cpp") << int(FonteTamanho::S20cpp) << int(LinhasPorPolegada::Seis)
                            << int(TipoAcentuacao::Transliterate)
-                           << QByteArray("\x1B@\x1BM\x0F\x1BW\x00\x1B" "2\x1B" "C\x0A", 13) << corpo1252;
+                           << QByteArray("\x1B@\x1BM\x0F\x1BW\x00\x1B"
+                                         "2\x1B"
+                                         "C\x0A",
+                                         13)
+                           << corpo1252;
 }
 
 void TstModoTexto::bytesEscP()
@@ -65,8 +85,8 @@ void TstModoTexto::bytesEscP()
     QFETCH(int, acentuacao);
     QFETCH(QByteArray, inicio);
     QFETCH(QByteArray, corpo);
-    const QByteArray bytes = BytesModoTexto(
-        pequeno(FonteTamanho(fonte), LinhasPorPolegada(lpp), TipoAcentuacao(acentuacao)));
+    const QByteArray bytes =
+        BytesModoTexto(pequeno(FonteTamanho(fonte), LinhasPorPolegada(lpp), TipoAcentuacao(acentuacao)));
     QCOMPARE(bytes, inicio + corpo);
 }
 
@@ -75,9 +95,11 @@ void TstModoTexto::bytesPcl()
     TrabalhoTexto t = pequeno(FonteTamanho::S12cpp, LinhasPorPolegada::Oito, TipoAcentuacao::Transliterate);
     t.modelo = ModeloImpressora::HP;
     const QByteArray bytes = BytesModoTexto(t);
-    QVERIFY(bytes.startsWith("\x1B" "E\x1B(s12H\x1B&l8D\x1B&l10F"));
+    QVERIFY(bytes.startsWith("\x1B"
+                             "E\x1B(s12H\x1B&l8D\x1B&l10F"));
     QVERIFY(bytes.contains("\x1B(s3BT\xEDtulo\x1B(s0B"));
-    QVERIFY(bytes.endsWith("FIM\r\n\f\x1B" "E"));
+    QVERIFY(bytes.endsWith("FIM\r\n\f\x1B"
+                           "E"));
 }
 
 void TstModoTexto::modeloPorNome_data()

@@ -40,8 +40,8 @@ void TstPaginas::paginas_data()
 
     const QString colunas = TFrelAutorizacoes::colunas;
     QTest::newRow("padrao") << QByteArray() << colunas << 3 << false;
-    QTest::newRow("deslocamentos") << QByteArray("[REL_AUTORIZACOES]\r\nLIN_INI=2\r\nCOL_INI=3\r\n") << colunas << 2
-                                   << false;
+    QTest::newRow("deslocamentos") << QByteArray("[REL_AUTORIZACOES]\r\nLIN_INI=2\r\nCOL_INI=3\r\n")
+                                   << colunas << 2 << false;
     QTest::newRow("sem-cabecalho") << QByteArray("[REL_AUTORIZACOES]\r\nCABECALHO=N\xE3o\r\n") << colunas << 2
                                    << false;
     QTest::newRow("cab03-vazio") << QByteArray() << QString() << 2 << false;
@@ -70,12 +70,13 @@ void TstPaginas::paginas()
     rdp.Abrir();
     for (int i = 0; i < linhasCorpo; ++i) {
         ImprimeTexto(LinhaAtual, 1,
-                     TFrelAutorizacoes::linhaCorpo(QStringLiteral("%1/12/2026").arg(1 + i % 17, 2, 10, QLatin1Char('0')),
-                                                   QStringLiteral("08:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
-                                                   TFrelAutorizacoes::textoCartao(QStringLiteral("91"), QStringLiteral("17"),
-                                                                                  QStringLiteral("000123"), i % 3),
-                                                   QString::number(1000 + i), QStringLiteral("10101012"),
-                                                   QStringLiteral("ANTONIO SILVA")));
+                     TFrelAutorizacoes::linhaCorpo(
+                         QStringLiteral("%1/12/2026").arg(1 + i % 17, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("08:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                         TFrelAutorizacoes::textoCartao(QStringLiteral("91"), QStringLiteral("17"),
+                                                        QStringLiteral("000123"), i % 3),
+                         QString::number(1000 + i), QStringLiteral("10101012"),
+                         QStringLiteral("ANTONIO SILVA")));
         LinhaAtual += 1;
         if (comNome) {
             ImprimeTexto(LinhaAtual, 13, QStringLiteral("USUARIO: MARIA DA SILVA"));
@@ -102,7 +103,9 @@ void TstPaginas::paginaPassadaDe999()
     r.frdp.RDP.Fechar();
     const TrabalhoTexto &t = r.trabalhos.first();
     QCOMPARE(t.paginas.size(), 1001);
-    const auto linha2 = [&](int pagina) { return t.paginas.at(pagina - 1).grade(t.linhas, t.colunas).at(1).texto; };
+    const auto linha2 = [&](int pagina) {
+        return t.paginas.at(pagina - 1).grade(t.linhas, t.colunas).at(1).texto;
+    };
     QVERIFY(linha2(999).trimmed().endsWith(QLatin1String("Pag.: 999")));
     QVERIFY(linha2(1000).trimmed().endsWith(QLatin1String("Pag.: 000")));
     QVERIFY(linha2(1001).trimmed().endsWith(QLatin1String("Pag.: 001")));
@@ -130,13 +133,19 @@ void TstPaginas::campos_data()
 {
     QTest::addColumn<QStringList>("campos");
     QTest::addColumn<QString>("linha");
-    QTest::newRow("cabem") << QStringList{"17/12/2026", "08:05", "91/000123-1", "1234", "10101012", "ANTONIO SILVA"}
+    QTest::newRow("cabem") << QStringList{"17/12/2026", "08:05",    "91/000123-1",
+                                          "1234",       "10101012", "ANTONIO SILVA"}
                            << QStringLiteral("17/12/2026  08:05  91/000123-1       1234      10101012      "
                                              "ANTONIO SILVA       ");
-    QTest::newRow("cortados") << QStringList{"17/12/2026 10:00:00", "08:05:33", "6360199110001234567890", "12345678901",
-                                             "123456789012345", "MARIA APARECIDA DOS SANTOS"}
-                              << QStringLiteral("17/12/2026 1" "08:05:3" "636019911000123456" "1234567890"
-                                                "12345678901234" "MARIA APARECIDA DOS ");
+    QTest::newRow("cortados") << QStringList{"17/12/2026 10:00:00",    "08:05:33",
+                                             "6360199110001234567890", "12345678901",
+                                             "123456789012345",        "MARIA APARECIDA DOS SANTOS"}
+                              << QStringLiteral("17/12/2026 1"
+                                                "08:05:3"
+                                                "636019911000123456"
+                                                "1234567890"
+                                                "12345678901234"
+                                                "MARIA APARECIDA DOS ");
     QTest::newRow("vazios") << QStringList{"", "", "", "", "", ""} << QString(81, QLatin1Char(' '));
 }
 
@@ -144,8 +153,8 @@ void TstPaginas::campos()
 {
     QFETCH(QStringList, campos);
     QFETCH(QString, linha);
-    QCOMPARE(TFrelAutorizacoes::linhaCorpo(campos.at(0), campos.at(1), campos.at(2), campos.at(3), campos.at(4),
-                                           campos.at(5)),
+    QCOMPARE(TFrelAutorizacoes::linhaCorpo(campos.at(0), campos.at(1), campos.at(2), campos.at(3),
+                                           campos.at(4), campos.at(5)),
              linha);
 }
 
@@ -156,10 +165,20 @@ void TstPaginas::cartoes_data()
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<int>("dependente");
     QTest::addColumn<QString>("texto");
-    QTest::newRow("titular") << "91" << "17" << "000123" << 0 << "636019911000123" "7";
-    QTest::newRow("titular-negativo") << "92" << "24" << "000789" << -1 << "6360199220007894";
-    QTest::newRow("dependente") << "1234" << "" << "56789" << 2 << "1234/56789-2";
-    QTest::newRow("dependente-10") << "91" << "17" << "000123" << 10 << "91/000123-10";
+    QTest::newRow("titular") << "91"
+                             << "17"
+                             << "000123" << 0
+                             << "636019911000123"
+                                "7";
+    QTest::newRow("titular-negativo") << "92"
+                                      << "24"
+                                      << "000789" << -1 << "6360199220007894";
+    QTest::newRow("dependente") << "1234"
+                                << ""
+                                << "56789" << 2 << "1234/56789-2";
+    QTest::newRow("dependente-10") << "91"
+                                   << "17"
+                                   << "000123" << 10 << "91/000123-10";
 }
 
 void TstPaginas::cartoes()

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -65,22 +65,17 @@ struct Janela
 {
     RelatorioTeste r;
     TFrelAutorizacoes w;
-    explicit Janela(bool guarda = true) : r(guarda)
-    {
-        mostraAtiva(&w);
-    }
+    explicit Janela(bool guarda = true) : r(guarda) { mostraAtiva(&w); }
     void periodo(const QString &inicio, const QString &fim)
     {
         w.EdataI->setText(inicio);
         w.EdataF->setText(fim);
     }
-    void roda()
-    {
-        QTest::mouseClick(w.Bok, Qt::LeftButton);
-    }
+    void roda() { QTest::mouseClick(w.Bok, Qt::LeftButton); }
     bool pronta() const
     {
-        return w.Bok->isEnabled() && w.Bconfig->isEnabled() && w.Bfechar->isEnabled() && !w.Baborta->isEnabled();
+        return w.Bok->isEnabled() && w.Bconfig->isEnabled() && w.Bfechar->isEnabled() &&
+               !w.Baborta->isEnabled();
     }
     // Runs acao once, in the events let through after the first row.
     void depoisDaPrimeiraLinha(std::function<void()> acao)
@@ -111,20 +106,25 @@ void TstRelAutorizacoes::initTestCase()
     QVERIFY(amb_.inicia());
     // 10/01/2020: the report's cases; holder 91/000123 via 1 (MARIA), her dependent 2 (LUCIA), a professional
     // the supplier does not have, and rows that must never list.
-    AmbienteCliente::comando(colunasInsert + QStringLiteral(
-        "values (90001, '12', '01/10/2020', '14:30', '91', '18', '000123', '10101012', 0, 1, '1', 7, ''), "
-        "(90002, '12', '01/10/2020', '08:15', '91', '18', '000123', '00000001', 2, 2, '1', 7, ''), "
-        "(90003, '12', '01/10/2020', '09:00', '91', '18', '000123', '00000001', 0, 1, '0', 7, ''), "
-        "(90004, '12', '01/10/2020', '09:10', '91', '18', '000123', '00000001', 0, 1, 'C', 7, ''), "
-        "(90005, '15', '01/10/2020', '09:20', '91', '18', '000123', '40301630', 0, 0, '1', 7, ''), "
-        "(90006, '12', '01/10/2020', '11:45', '91', '18', '000123', '00000002', 1, 99, '1', 7, ''), "
-        "(90007, '12', '01/09/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, ''), "
-        "(90008, '12', '01/11/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, '')"));
+    AmbienteCliente::comando(
+        colunasInsert +
+        QStringLiteral(
+            "values (90001, '12', '01/10/2020', '14:30', '91', '18', '000123', '10101012', 0, 1, '1', 7, "
+            "''), "
+            "(90002, '12', '01/10/2020', '08:15', '91', '18', '000123', '00000001', 2, 2, '1', 7, ''), "
+            "(90003, '12', '01/10/2020', '09:00', '91', '18', '000123', '00000001', 0, 1, '0', 7, ''), "
+            "(90004, '12', '01/10/2020', '09:10', '91', '18', '000123', '00000001', 0, 1, 'C', 7, ''), "
+            "(90005, '15', '01/10/2020', '09:20', '91', '18', '000123', '40301630', 0, 0, '1', 7, ''), "
+            "(90006, '12', '01/10/2020', '11:45', '91', '18', '000123', '00000002', 1, 99, '1', 7, ''), "
+            "(90007, '12', '01/09/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, ''), "
+            "(90008, '12', '01/11/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, '')"));
     // 15/02/2020: 70 authorizations, two pages.
-    AmbienteCliente::comando(colunasInsert + QStringLiteral(
-        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 70) "
-        "select 91000 + i, '12', '02/15/2020', printf('%02d:%02d', 8 + i / 60, i % 60), '91', '18', '000123', "
-        "'00000001', i % 3, 1 + i % 3, '1', 7, '' from n"));
+    AmbienteCliente::comando(
+        colunasInsert +
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 70) "
+                       "select 91000 + i, '12', '02/15/2020', printf('%02d:%02d', 8 + i / 60, i % 60), '91', "
+                       "'18', '000123', "
+                       "'00000001', i % 3, 1 + i % 3, '1', 7, '' from n"));
     PainelImpressao() = [this](const QString &texto) { painel_.append(texto); };
 }
 
@@ -158,7 +158,8 @@ void TstRelAutorizacoes::listaDoPeriodo()
     QVERIFY(confereGolden(QStringLiteral("relatorio-periodo"), linhasDoTrabalho(j.r.trabalhos.first())));
     QVERIFY(j.pronta());
     // Emptied when the window is ready and when a page ends; the page number while it is printed.
-    QCOMPARE(painel_, (QStringList{QString(), QString(), QStringLiteral("Imprimindo Pagina: 1"), QString(), QString()}));
+    QCOMPARE(painel_, (QStringList{QString(), QString(), QStringLiteral("Imprimindo Pagina: 1"), QString(),
+                                   QString()}));
     QVERIFY(j.w.SB->currentMessage().isEmpty());
 }
 
@@ -253,7 +254,8 @@ void TstRelAutorizacoes::visualizacaoNaTela()
                                    QStringLiteral("Página 2 de 2"), QStringLiteral("Página 1 de 2")}));
     QVERIFY(!proximaNoFim);
     // 96 columns at 12 per inch and 66 lines at 6 per inch: 8 x 11 inches, plus the side strips.
-    QVERIFY2(folha.width() > 8 * 96 && folha.height() > 11 * 96, qPrintable(QStringLiteral("%1x%2").arg(folha.width()).arg(folha.height())));
+    QVERIFY2(folha.width() > 8 * 96 && folha.height() > 11 * 96,
+             qPrintable(QStringLiteral("%1x%2").arg(folha.width()).arg(folha.height())));
     QVERIFY(j.pronta());
     QVERIFY(painel_.contains(QStringLiteral("Imprimindo Pagina: 2")));
     QCOMPARE(painel_.last(), QString());
@@ -279,7 +281,8 @@ void TstRelAutorizacoes::pdfDeDuasPaginas()
     QVERIFY(paginas.at(0).contains(QStringLiteral("Pag.: 001")));
     QVERIFY(paginas.at(1).contains(QStringLiteral("Pag.: 002")));
     QVERIFY(paginas.at(1).contains(QStringLiteral("TOTAL DE AUTORIZACOES: 70")));
-    QVERIFY(paginas.at(0).contains(QRegularExpression(QStringLiteral("15/02/2020 +08:03 +6360199110001238 +91003"))));
+    QVERIFY(paginas.at(0).contains(
+        QRegularExpression(QStringLiteral("15/02/2020 +08:03 +6360199110001238 +91003"))));
 }
 
 void TstRelAutorizacoes::dataInvalida()
@@ -333,16 +336,16 @@ void TstRelAutorizacoes::semImpressora()
     Janela j(false);
     j.r.escreveIni("[REL_AUTORIZACOES]\r\nPREVIEW=N\xE3o\r\n");
     j.w.Bconfig->setEnabled(true);
-    ModalAnswer::onNext([](QWidget *janela) {
-        janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click();
-    });
+    ModalAnswer::onNext(
+        [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click(); });
     QTest::mouseClick(j.w.Bconfig, Qt::LeftButton);
     QCOMPARE(j.w.Bok->text(), QStringLiteral("Imprimir..."));
     j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
     ModalWatcher mensagens;
     j.roda();
-    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Nenhuma impressora está instalada. O relatório pode ser "
-                                                         "visualizado na tela ou salvo em PDF.")});
+    QCOMPARE(mensagens.texts,
+             QStringList{QStringLiteral("Nenhuma impressora está instalada. O relatório pode ser "
+                                        "visualizado na tela ou salvo em PDF.")});
     QVERIFY(j.pronta());
 }
 
@@ -367,8 +370,13 @@ void TstRelAutorizacoes::impressoraDeTexto()
     QCOMPARE(modo, QStringLiteral("Texto, códigos Epson"));
     QCOMPARE(filas.filasUsadas, QStringList{QStringLiteral("EPSON_LX-300")});
     const QByteArray bytes = filas.enviados.value(0);
-    QVERIFY(bytes.startsWith(QByteArray("\x1B@\x1BM\x12\x1BW\x00\x1B" "2\x1B" "C\x42", 13)));
-    QVERIFY(bytes.contains("\x1B" "ERelatorio de Autorizacoes Quelmora\x1B" "F"));
+    QVERIFY(bytes.startsWith(QByteArray("\x1B@\x1BM\x12\x1BW\x00\x1B"
+                                        "2\x1B"
+                                        "C\x42",
+                                        13)));
+    QVERIFY(bytes.contains("\x1B"
+                           "ERelatorio de Autorizacoes Quelmora\x1B"
+                           "F"));
     QVERIFY(bytes.contains("\r\n\r\nTOTAL DE AUTORIZACOES: 3\r\n"));
     QVERIFY(bytes.endsWith("=====\r\n\f"));
     QVERIFY(j.pronta());
