@@ -1,7 +1,9 @@
 #include "AmbienteCliente.h"
 #include "DesenhoPagina.h"
+#include "JanelasDoMenu.h"
 #include "Relatorio.h"
 #include "SaidaRelatorio.h"
+#include "UMenu.h"
 #include "platform/PrintQueues.h"
 #include "uRelAutorizacoes.h"
 
@@ -37,6 +39,7 @@ private slots:
     void fecharDuranteORelatorio();
     void semImpressora();
     void impressoraDeTexto();
+    void fecharOProgramaDuranteORelatorio();
 
 private:
     AmbienteCliente amb_;
@@ -289,7 +292,10 @@ void TstRelAutorizacoes::dataInvalida()
 {
     Janela j;
     j.periodo(QStringLiteral("32/01/2020"), QStringLiteral("10/01/2020"));
-    ModalWatcher mensagens;
+    // Answered with its button: the report window is ready here, and its Esc action must not take a key meant
+    // for the message.
+    ModalWatcher mensagens(
+        [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bsim"))->click(); });
     j.roda();
     QCOMPARE(mensagens.texts, QStringList{QStringLiteral("'32/01/2020' não é uma data válida.")});
     QVERIFY(j.r.trabalhos.isEmpty());
@@ -380,6 +386,53 @@ void TstRelAutorizacoes::impressoraDeTexto()
     QVERIFY(bytes.contains("\r\n\r\nTOTAL DE AUTORIZACOES: 3\r\n"));
     QVERIFY(bytes.endsWith("=====\r\n\f"));
     QVERIFY(j.pronta());
+}
+
+// The main window's button opens one report window; ending the program while it runs stops the report at the
+// next row, drops its job and closes the window.
+void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    const auto painel = PainelImpressao();
+    TFMenu menu;
+    menu.Timer1->stop();
+    menu.resize(1000, 700);
+    FMenu = &menu;
+    RegistraJanelas();
+    QVERIFY(mostraAtiva(&menu));
+    RelatorioTeste r;
+    QTest::mouseClick(menu.bRelatorio, Qt::LeftButton);
+    QTest::mouseClick(menu.bRelatorio, Qt::LeftButton);
+    QCOMPARE(menu.mdi->subWindowList().size(), 1);
+    auto *w = qobject_cast<TFrelAutorizacoes *>(menu.mdi->subWindowList().first()->widget());
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Relatorio de Autorizações por Período"));
+    QPointer<TFrelAutorizacoes> janela(w);
+    w->EdataI->setText(QStringLiteral("15/02/2020"));
+    w->EdataF->setText(QStringLiteral("15/02/2020"));
+    QString painelDurante;
+    auto feito = std::make_shared<bool>(false);
+    connect(w->SB, &QStatusBar::messageChanged, w, [&, feito](const QString &texto) {
+        if (*feito || texto.isEmpty())
+            return;
+        *feito = true;
+        QTimer::singleShot(0, [&] {
+            painelDurante = menu.paineis.at(3)->text();
+            menu.close();
+        });
+    });
+    QTest::mouseClick(w->Bok, Qt::LeftButton);
+    QCOMPARE(painelDurante, QStringLiteral("Imprimindo Pagina: 1"));
+    QVERIFY(r.trabalhos.isEmpty());
+    QVERIFY(!r.frdp.RDP.aberto());
+    QTRY_VERIFY(janela.isNull());
+    QVERIFY(!menu.isVisible());
+    QCOMPARE(menu.paineis.at(3)->text(), QString());
+    FMenu = nullptr;
+    PainelImpressao() = painel;
+    TFMenu::abreRelatorio() = {};
+    TFMenu::abreAutorizacao() = {};
+    QApplication::setQuitOnLastWindowClosed(true);
 }
 
 QTEST_MAIN(TstRelAutorizacoes)
