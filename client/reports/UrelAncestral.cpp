@@ -139,16 +139,26 @@ void TFrelAncestral::concluiFechamentoPedido()
     });
 }
 
-// Enter moves the focus to the next control of the window, as on the other windows of the program.
+// Enter moves the focus to the next control of the window, as on the other windows of the program, and
+// presses a focused button.
 bool TFrelAncestral::eventFilter(QObject *objeto, QEvent *evento)
 {
     if (evento->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(objeto);
         const auto *tecla = static_cast<QKeyEvent *>(evento);
-        if (w && isAncestorOf(w) && (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) &&
-            (qobject_cast<QLineEdit *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QComboBox *>(w))) {
-            focusNextChild();
-            return true;
+        const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+        if (w && enter && isAncestorOf(w)) {
+            if (auto *botao = qobject_cast<QPushButton *>(w)) {
+                // Enter presses the focused button, as a click would.
+                if (botao->isEnabled())
+                    botao->click();
+                return true;
+            }
+            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QCheckBox *>(w) ||
+                qobject_cast<QComboBox *>(w)) {
+                focusNextChild();
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(objeto, evento);

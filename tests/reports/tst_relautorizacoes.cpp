@@ -153,8 +153,18 @@ void TstRelAutorizacoes::listaDoPeriodo()
     QCOMPARE(j.w.EdataI->text(), QStringLiteral("17/12/2026"));
     QVERIFY(j.w.EdataI->hasFocus());
     QVERIFY(j.pronta());
-    j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
-    j.roda();
+    // By keyboard: the start date, Enter, the end date, Enter, the check box, Enter, and Enter on the button.
+    j.w.EdataI->selectAll();
+    QTest::keyClicks(j.w.EdataI, QStringLiteral("10012020"));
+    QTest::keyClick(j.w.EdataI, Qt::Key_Return);
+    QVERIFY(j.w.EdataF->hasFocus());
+    j.w.EdataF->selectAll();
+    QTest::keyClicks(j.w.EdataF, QStringLiteral("10012020"));
+    QTest::keyClick(j.w.EdataF, Qt::Key_Return);
+    QVERIFY(j.w.CheckBox1->hasFocus());
+    QTest::keyClick(j.w.CheckBox1, Qt::Key_Return);
+    QVERIFY(j.w.Bok->hasFocus());
+    QTest::keyClick(j.w.Bok, Qt::Key_Return);
     QCOMPARE(j.r.trabalhos.size(), 1);
     QVERIFY(j.r.previews.first());
     QCOMPARE(j.r.trabalhos.first().titulo, TFrelAutorizacoes::titulo);
