@@ -2,6 +2,8 @@
 
 #include "Abertura.h"
 #include "UAutorizaoProced.h"
+#include "UCadProcedimentos.h"
+#include "UCadProfissionais.h"
 #include "UConfiguraRDP.h"
 #include "UMenu.h"
 #include "uRelAutorizacoes.h"
@@ -15,6 +17,8 @@ TFAutorizacaoSP *FAutorizacaoSP = nullptr;
 void RegistraJanelas()
 {
     TFMenu::abreAutorizacao() = [] { AbreModal(FAutorizacaoSP, 0, QString(), QString()); };
+    TFMenu::abreProfissionais() = [](TFMenu *menu) { menu->AbreJanelaMDI<TFCadProfissionais>(); };
+    TFMenu::abreProcedimentos() = [](TFMenu *menu) { menu->AbreJanelaMDI<TFCadProcedimentos>(); };
     TFMenu::abreRelatorio() = [](TFMenu *menu) { menu->AbreJanelaMDI<TFrelAutorizacoes>(); };
     PainelImpressao() = [](const QString &texto) {
         if (FMenu)
