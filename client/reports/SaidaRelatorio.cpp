@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -227,8 +228,11 @@ void TFVisualizaRelatorio::bSalvarClick()
     const QString arquivo = QFileDialog::getSaveFileName(
         this, QStringLiteral("Salvar relatório"), m_trabalho.titulo + QStringLiteral(".pdf"),
         QStringLiteral("PDF (*.pdf);;Arquivo para a impressora, modo texto (*.prn)"));
-    if (!arquivo.isEmpty())
-        SalvaTrabalho(m_trabalho, arquivo);
+    if (arquivo.isEmpty())
+        return;
+    // A name typed without an ending gets the PDF one.
+    SalvaTrabalho(m_trabalho,
+                  QFileInfo(arquivo).suffix().isEmpty() ? arquivo + QStringLiteral(".pdf") : arquivo);
 }
 
 TFConfiguracaoImpressao::TFConfiguracaoImpressao(const QStringList &impressoras, const QString &padrao,

@@ -34,6 +34,8 @@ private slots:
     void abortar();
     void visualizacaoNaTela();
     void pdfDeDuasPaginas();
+    void salvarPelaVisualizacao_data();
+    void salvarPelaVisualizacao();
     void dataInvalida();
     void configuracaoInvalida();
     void fecharDuranteORelatorio();
@@ -296,6 +298,39 @@ void TstRelAutorizacoes::pdfDeDuasPaginas()
     QVERIFY(paginas.at(1).contains(QStringLiteral("TOTAL DE AUTORIZACOES: 70")));
     QVERIFY(paginas.at(0).contains(
         QRegularExpression(QStringLiteral("15/02/2020 +08:03 +6360199110001238 +91003"))));
+}
+
+void TstRelAutorizacoes::salvarPelaVisualizacao_data()
+{
+    QTest::addColumn<QString>("arquivo");
+    QTest::addColumn<QByteArray>("inicio");
+    QTest::newRow("pdf") << "relatorio.pdf" << QByteArray("%PDF-");
+    QTest::newRow("modo texto") << "relatorio.prn" << QByteArray("\x1B@");
+}
+
+// "Salvar..." of the preview: the file dialog answered with a name; its ending chooses PDF or the text mode.
+void TstRelAutorizacoes::salvarPelaVisualizacao()
+{
+    QFETCH(QString, arquivo);
+    QFETCH(QByteArray, inicio);
+    Janela j(false);
+    j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
+    const QString caminho = j.r.dir.filePath(arquivo);
+    ModalAnswer::onNext([&](QWidget *preview) {
+        ModalAnswer::onNext([&](QWidget *dialogo) {
+            auto *nome = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(nome);
+            nome->setText(caminho);
+            QTest::keyClick(nome, Qt::Key_Return);
+        });
+        QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("bSalvar")), Qt::LeftButton);
+        QTest::keyClick(preview, Qt::Key_Escape);
+    });
+    j.roda();
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith(inicio));
+    QVERIFY(j.pronta());
 }
 
 void TstRelAutorizacoes::dataInvalida()
