@@ -4,7 +4,11 @@
 #include "UAutorizaoProced.h"
 #include "UCadProcedimentos.h"
 #include "UCadProfissionais.h"
+#include "UConfiguraRDP.h"
 #include "UMenu.h"
+#include "uRelAutorizacoes.h"
+
+#include <QLabel>
 
 namespace {
 TFAutorizacaoSP *FAutorizacaoSP = nullptr;
@@ -15,4 +19,9 @@ void RegistraJanelas()
     TFMenu::abreAutorizacao() = [] { AbreModal(FAutorizacaoSP, 0, QString(), QString()); };
     TFMenu::abreProfissionais() = [](TFMenu *menu) { menu->AbreJanelaMDI<TFCadProfissionais>(); };
     TFMenu::abreProcedimentos() = [](TFMenu *menu) { menu->AbreJanelaMDI<TFCadProcedimentos>(); };
+    TFMenu::abreRelatorio() = [](TFMenu *menu) { menu->AbreJanelaMDI<TFrelAutorizacoes>(); };
+    PainelImpressao() = [](const QString &texto) {
+        if (FMenu)
+            FMenu->paineis.at(3)->setText(texto);
+    };
 }

@@ -4,6 +4,7 @@
 #include "JanelaModal.h"
 #include "JanelasDoMenu.h"
 #include "UCM.h"
+#include "UConfiguraRDP.h"
 #include "UMenu.h"
 #include "platform/Processes.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
         menu.setGeometry(tela->availableGeometry());
     menu.showMaximized();
     TClientModule1 modulo(configuracao);
+    TFrdp configuraRelatorio(&menu);
     CriaDialogos();
     RegistraJanelas();
 

@@ -10,6 +10,7 @@
 #include "uFuncoes.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -278,6 +279,12 @@ void TFMenu::JvXPButton24Click()
         MostraOperador();
         AplicaAcessos();
     });
+}
+
+void TFMenu::closeEvent(QCloseEvent *evento)
+{
+    mdi->closeAllSubWindows();
+    QMainWindow::closeEvent(evento);
 }
 
 void TFMenu::JvXPButton14Click()

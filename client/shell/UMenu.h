@@ -65,6 +65,10 @@ public:
     static std::function<void(TFMenu *)> &abreRelatorio();
     static std::function<void()> &abreAutorizacao();
 
+protected:
+    // Child windows are asked to close first, so a running report stops at its next row.
+    void closeEvent(QCloseEvent *evento) override;
+
 private:
     void Timer1Timer();
     void bProfissionaisClick();

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "PaginaTexto.h"
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class FolhaVisualizacao;
+namespace Ui {
+class TFVisualizaRelatorio;
+class TFConfiguracaoImpressao;
+} // namespace Ui
+
+// Where a closed job goes: the preview window, or a printer chosen in the print setup.
+
+// Shows the job in the preview window, modally; caption is the window's caption.
+void VisualizaTrabalho(const TrabalhoTexto &trabalho, const QString &caption, QWidget *parent);
+// Asks for a printer and prints: through the driver in graphic mode, or as raw text with the printer's own
+// codes. The printer-name mapping list decides the mode when it knows the name, else the job's model does.
+// With no printer installed it says so and prints nothing.
+void ImprimeTrabalho(const TrabalhoTexto &trabalho, QWidget *parent);
+// Saves the job: a name ending in ".prn" gets the text-mode bytes, anything else a PDF. False with the
+// reason shown.
+bool SalvaTrabalho(const TrabalhoTexto &trabalho, const QString &arquivo);
+
+// The preview window: one page at a time, zoom, first/previous/next/last, print and save.
+class TFVisualizaRelatorio : public QDialog
+{
+    Q_OBJECT
+public:
+    TFVisualizaRelatorio(const TrabalhoTexto &trabalho, const QString &caption, QWidget *parent = nullptr);
+    ~TFVisualizaRelatorio() override;
+
+    QToolButton *bPrimeira = nullptr;
+    QToolButton *bAnterior = nullptr;
+    QToolButton *bProxima = nullptr;
+    QToolButton *bUltima = nullptr;
+    QLabel *LPagina = nullptr;
+    QComboBox *Czoom = nullptr;
+    QPushButton *bImprimir = nullptr;
+    QPushButton *bSalvar = nullptr;
+    QPushButton *bFechar = nullptr;
+    QScrollArea *ScrollPagina = nullptr;
+
+    int pagina() const { return m_pagina; }
+    void mostraPagina(int indice);
+    const TrabalhoTexto &trabalho() const { return m_trabalho; }
+
+protected:
+    void keyPressEvent(QKeyEvent *evento) override;
+
+private:
+    void ZoomChange();
+    void bImprimirClick();
+    void bSalvarClick();
+
+    std::unique_ptr<Ui::TFVisualizaRelatorio> m_ui;
+    TrabalhoTexto m_trabalho;
+    FolhaVisualizacao *m_folha = nullptr;
+    int m_pagina = 0;
+};
+
+// The print setup: the printer and the mode that printer gets.
+class TFConfiguracaoImpressao : public QDialog
+{
+    Q_OBJECT
+public:
+    TFConfiguracaoImpressao(const QStringList &impressoras, const QString &padrao, ModeloImpressora modeloJob,
+                            QWidget *parent = nullptr);
+    ~TFConfiguracaoImpressao() override;
+
+    QComboBox *Eimpressora = nullptr;
+    QLabel *Lmodo = nullptr;
+    QPushButton *Bok = nullptr;
+    QPushButton *Bcancelar = nullptr;
+
+    ModeloImpressora modelo() const;
+
+private:
+    void EimpressoraChange();
+
+    std::unique_ptr<Ui::TFConfiguracaoImpressao> m_ui;
+    ModeloImpressora m_modeloJob;
+};

@@ -1,0 +1,256 @@
+#include "UConfiguraRDP.h"
+#include "ui_UConfiguraRDP.h"
+
+#include "ConfigRelatorio.h"
+#include "EstadoLogin.h"
+#include "Mensagem.h"
+#include "Relogio.h"
+#include "SaidaRelatorio.h"
+#include "uFuncoes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+QString SecaoAtual;
+QString FonteRel;
+quint8 ColunasRel = 0;
+QString Cab01;
+QString Cab02;
+QString Cab03;
+qint32 LinhaAtual = 0;
+qint32 LinhaIni = 0;
+qint32 ColunaIni = 0;
+TFrdp *Frdp = nullptr;
+
+namespace {
+
+const QString sim = QStringLiteral("Sim");
+
+// The integer in an edit; otherwise an error that names the field by its label.
+int inteiroDe(const QLineEdit *edit, const QString &campo)
+{
+    qint32 valor = 0;
+    if (!InteiroDecimal(edit->text(), valor))
+        throw ErroConfiguracao(
+            QStringLiteral("%1 \"%2\" não é um número inteiro válido.").arg(campo, edit->text()));
+    return valor;
+}
+
+} // namespace
+
+QString DataCurta(const QDate &data)
+{
+    return data.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+std::function<void(const QString &)> &PainelImpressao()
+{
+    static std::function<void(const QString &)> painel;
+    return painel;
+}
+
+void MostraPainelImpressao(const QString &texto)
+{
+    if (PainelImpressao())
+        PainelImpressao()(texto);
+}
+
+QString &TFrdp::arquivo()
+{
+    static QString caminho;
+    if (caminho.isEmpty())
+        caminho = ArquivoRelatorios();
+    return caminho;
+}
+
+TFrdp::TFrdp(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFrdp>())
+{
+    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("Frdp"));
+    Elinhas = m_ui->Elinhas;
+    Ecolunas = m_ui->Ecolunas;
+    Elpp = m_ui->Elpp;
+    Efonte = m_ui->Efonte;
+    Eacento = m_ui->Eacento;
+    Epreview = m_ui->Epreview;
+    Erimalina = m_ui->Erimalina;
+    Ezebrada = m_ui->Ezebrada;
+    ElinhaIni = m_ui->ElinhaIni;
+    EcolunaIni = m_ui->EcolunaIni;
+    Ecabecalho = m_ui->Ecabecalho;
+    Erodape = m_ui->Erodape;
+    CBgrafico = m_ui->CBgrafico;
+    Bok = m_ui->Bok;
+    Bcancelar = m_ui->Bcancelar;
+    Bok->setDefault(true);
+    connect(Bok, &QPushButton::clicked, this, &TFrdp::BokClick);
+    connect(Bcancelar, &QPushButton::clicked, this, &TFrdp::BcancelarClick);
+
+    RDP.OnNewPage = [this](int pagina) { RDPNewPage(pagina); };
+    RDP.OnBeforeNewPage = [this](int pagina) { RDPBeforeNewPage(pagina); };
+    RDP.defineSaida([this](const TrabalhoTexto &trabalho, bool preview, const QString &caption) {
+        if (preview)
+            VisualizaTrabalho(trabalho, caption, parentWidget());
+        else
+            ImprimeTrabalho(trabalho, parentWidget());
+    });
+    if (!Frdp)
+        Frdp = this;
+}
+
+TFrdp::~TFrdp()
+{
+    if (Frdp == this)
+        Frdp = nullptr;
+}
+
+void TFrdp::showEvent(QShowEvent *evento)
+{
+    QDialog::showEvent(evento);
+    if (parentWidget())
+        move(parentWidget()->geometry().center() - rect().center());
+    FormShow();
+}
+
+void TFrdp::FormShow()
+{
+    const ValoresRelatorio v = LeValoresRelatorio(arquivo(), SecaoAtual, ColunasRel, FonteRel);
+    Elinhas->setText(QString::number(v.lin));
+    Ecolunas->setText(QString::number(v.col));
+    ElinhaIni->setText(QString::number(v.linIni));
+    EcolunaIni->setText(QString::number(v.colIni));
+    Elpp->setCurrentText(v.lpp);
+    Efonte->setCurrentText(v.tf);
+    Eacento->setCurrentText(v.acento);
+    Epreview->setCurrentText(v.preview);
+    Erimalina->setCurrentText(v.rimalina);
+    Ezebrada->setCurrentText(v.zebrada);
+    Erodape->setCurrentText(v.rodape);
+    Ecabecalho->setCurrentText(v.cabecalho);
+    CBgrafico->setChecked(v.grafico);
+}
+
+void TFrdp::LoadRel(const QString &NomeDaSecao, quint8 _colunas, const QString &_fonte)
+{
+    SecaoAtual = NomeDaSecao;
+    FonteRel = _fonte;
+    ColunasRel = _colunas;
+    FormShow();
+}
+
+void TFrdp::Edita(const QString &NomedaSecao)
+{
+    SecaoAtual = NomedaSecao;
+    exec();
+}
+
+// Every number is checked before anything is written, so a bad field never leaves half the keys saved.
+void TFrdp::BokClick()
+{
+    ValoresRelatorio v;
+    try {
+        v.lin = inteiroDe(Elinhas, QStringLiteral("Quantidade Linhas:"));
+        v.col = inteiroDe(Ecolunas, QStringLiteral("Quantidade Colunas:"));
+        v.linIni = inteiroDe(ElinhaIni, QStringLiteral("Linha Inicial:"));
+        v.colIni = inteiroDe(EcolunaIni, QStringLiteral("Coluna Inicial:"));
+    } catch (const ErroConfiguracao &erro) {
+        MostraMensagem(QString::fromStdString(erro.what()), MsgErro);
+        return;
+    }
+    v.lpp = Elpp->currentText();
+    v.tf = Efonte->currentText();
+    v.acento = Eacento->currentText();
+    v.preview = Epreview->currentText();
+    v.rimalina = Erimalina->currentText();
+    v.zebrada = Ezebrada->currentText();
+    v.rodape = Erodape->currentText();
+    v.cabecalho = Ecabecalho->currentText();
+    v.grafico = CBgrafico->isChecked();
+    QString erro;
+    if (!GravaValoresRelatorio(arquivo(), SecaoAtual, v, erro)) {
+        MostraMensagem(QStringLiteral("Não foi possível gravar as configurações: ") + erro, MsgErro);
+        return;
+    }
+    accept();
+}
+
+void TFrdp::BcancelarClick()
+{
+    reject();
+}
+
+void TFrdp::Configura(const QString &pcab01, const QString &pCab02, const QString &pCab03, int ptraco,
+                      const QString &titulo)
+{
+    Cab01 = pcab01;
+    Cab02 = pCab02;
+    Cab03 = pCab03;
+    LinhaAtual = 0;
+    const QString tituloJob = titulo.isEmpty() ? pcab01 : titulo;
+    RDP.TitulodoRelatorio = tituloJob;
+    static const QList<std::pair<QString, FonteTamanho>> fontes = {
+        {QStringLiteral("S05cpp"), FonteTamanho::S05cpp},
+        {QStringLiteral("S10cpp"), FonteTamanho::S10cpp},
+        {QStringLiteral("S12cpp"), FonteTamanho::S12cpp},
+        {QStringLiteral("S17cpp"), FonteTamanho::S17cpp},
+        {QStringLiteral("S20cpp"), FonteTamanho::S20cpp}};
+    for (const auto &[nome, fonte] : fontes) {
+        if (Efonte->currentText() == nome)
+            RDP.FonteTamanhoPadrao = fonte;
+    }
+    RDP.TamanhoQteLPP =
+        Elpp->currentText() == QLatin1String("Seis") ? LinhasPorPolegada::Seis : LinhasPorPolegada::Oito;
+    RDP.Acentuacao =
+        Eacento->currentText() == sim ? TipoAcentuacao::Transliterate : TipoAcentuacao::SemAcento;
+    RDP.TamanhoQteColunas = inteiroDe(Ecolunas, QStringLiteral("Quantidade Colunas:"));
+    RDP.TamanhoQteLinhas = inteiroDe(Elinhas, QStringLiteral("Quantidade Linhas:"));
+    RDP.Preview = Epreview->currentText() == sim;
+    RDP.Remalina = Erimalina->currentText() == sim;
+    RDP.PaginaZebrada = Ezebrada->currentText() == sim;
+    RDP.CaptionPreview = tituloJob;
+    if (CBgrafico->isChecked())
+        RDP.Impressora = ModeloImpressora::Grafico;
+    LinhaIni = inteiroDe(ElinhaIni, QStringLiteral("Linha Inicial:"));
+    ColunaIni = inteiroDe(EcolunaIni, QStringLiteral("Coluna Inicial:"));
+    _traco = quint8(ptraco);
+}
+
+void TFrdp::RDPNewPage(int Pagina)
+{
+    const int L = LinhaIni;
+    const int C = ColunaIni;
+    const int direita = RDP.TamanhoQteColunas - C - 16;
+    LinhaAtual = L + 1;
+    if (Ecabecalho->currentText() == sim) {
+        RDP.Imp(L + 1, C + 1, estadoLogin().NomeEmpresa);
+        RDP.ImpF(L + 2, C + 1, Cab01, EstiloFonte::Negrito);
+        RDP.Imp(L + 2, direita, QStringLiteral("Pag.: ") + NumeroComZeros(3, 0, Pagina));
+        RDP.Imp(L + 3, C + 1, Cab02);
+        RDP.Imp(L + 3, direita, QStringLiteral("Data: ") + DataCurta(HojeNoComputador()));
+        RDP.Imp(L + 4, C + 1, Replica(QStringLiteral("="), _traco));
+        if (!Cab03.isEmpty()) {
+            RDP.Imp(L + 5, C + 1, Cab03);
+            RDP.Imp(L + 6, C + 1, Replica(QStringLiteral("="), _traco));
+            LinhaAtual = L + 7;
+        } else {
+            LinhaAtual = L + 5;
+        }
+    }
+    MostraPainelImpressao(QStringLiteral("Imprimindo Pagina: ") + QString::number(Pagina));
+}
+
+void TFrdp::RDPBeforeNewPage(int Pagina)
+{
+    Q_UNUSED(Pagina);
+    MostraPainelImpressao(QString());
+    if (Erodape->currentText() == sim)
+        RDP.Imp(RDP.TamanhoQteLinhas - 1, ColunaIni + 1, Replica(QStringLiteral("="), _traco));
+}
+
+void ImprimeTexto(int linha, int coluna, const QString &texto)
+{
+    if (Frdp)
+        Frdp->RDP.Imp(linha, coluna + ColunaIni, texto);
+}

@@ -1,0 +1,218 @@
+#include "uRelAutorizacoes.h"
+#include "ui_uRelAutorizacoes.h"
+
+#include "Consultas.h"
+#include "EstadoLogin.h"
+#include "Mensagem.h"
+#include "Relogio.h"
+#include "ServerError.h"
+#include "UConfiguraRDP.h"
+#include "uFuncoes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+const QString TFrelAutorizacoes::secao = QStringLiteral("REL_AUTORIZACOES");
+const QString TFrelAutorizacoes::titulo = QStringLiteral("Relatorio de Autorizacoes Quelmora");
+const QString TFrelAutorizacoes::colunas =
+    QStringLiteral("   DATA     HORA   CARTAO            Nº AUTO.  PROCEDIMENTO  PROFISSIONAL");
+
+namespace {
+
+// The masked date edits: digits in dd/mm/yyyy, the slashes kept in the text, "_" for a missing digit.
+const QString mascaraData = QStringLiteral("00/00/0000;_");
+
+bool dataCurta(const QString &texto, QDate &data)
+{
+    data = QDate::fromString(texto, QStringLiteral("dd/MM/yyyy"));
+    return data.isValid();
+}
+
+} // namespace
+
+TFrelAutorizacoes::TFrelAutorizacoes(QWidget *parent)
+    : TFrelAncestral(parent), m_entradas(std::make_unique<Ui::EntradasRelAutorizacoes>())
+{
+    setObjectName(QStringLiteral("FrelAutorizacoes"));
+    setWindowTitle(QStringLiteral("Relatorio de Autorizações por Período"));
+    auto *entradas = new QWidget(Panel2);
+    m_entradas->setupUi(entradas);
+    auto *layout = new QVBoxLayout(Panel2);
+    layout->addWidget(entradas);
+    layout->addStretch(1);
+    EdataI = m_entradas->EdataI;
+    EdataF = m_entradas->EdataF;
+    CheckBox1 = m_entradas->CheckBox1;
+    for (QLineEdit *e : {EdataI, EdataF}) {
+        e->setInputMask(mascaraData);
+        e->setMaxLength(10);
+    }
+    resize(520, 200);
+}
+
+TFrelAutorizacoes::~TFrelAutorizacoes() = default;
+
+void TFrelAutorizacoes::FormShow()
+{
+    if (Frdp)
+        Frdp->LoadRel(secao, 96, QStringLiteral("S12cpp"));
+    TFrelAncestral::FormShow();
+    const QString hoje = DataCurta(HojeNoComputador());
+    EdataI->setText(hoje);
+    EdataF->setText(hoje);
+    EdataI->setFocus();
+}
+
+void TFrelAutorizacoes::BconfigClick()
+{
+    if (Frdp)
+        Frdp->Edita(secao);
+    TFrelAncestral::BconfigClick();
+}
+
+QString TFrelAutorizacoes::sqlAutorizacoes(const QString &empresa, const QDate &inicio, const QDate &fim)
+{
+    return QStringLiteral("select A.DATA, A.HORA, A.AUTORIZACAO, A.C_FRANQUIA, A.CARTAO, A.C_CODIGO, "
+                          "A.CD_PROCEDIMENTO, A.CD_DEPENDENTE, M.NM_MEDICO "
+                          "from AUTORIZACOES A left outer join CS_MEDICOS M "
+                          "on M.LOJA = A.LOJA and M.CD_MEDICO = A.CD_MEDICO "
+                          "where A.LOJA = %1 and A.DATA between %2 and %3 "
+                          "and A.STATUS <> '0' and A.STATUS <> 'C' "
+                          "order by A.DATA, A.HORA")
+        .arg(Aspas(empresa), Aspas(DataSQL(inicio)), Aspas(DataSQL(fim)));
+}
+
+QString TFrelAutorizacoes::sqlTitular(const QString &franquia, const QString &codigo, const QString &via)
+{
+    return QStringLiteral(
+               "select NOME from MC_CARTOES where C_FRANQUIA = %1 and C_CODIGO = %2 and C_VIA = %3")
+        .arg(Aspas(franquia), Aspas(codigo), Aspas(via));
+}
+
+QString TFrelAutorizacoes::sqlDependente(qint32 dependente, const QString &franquia, const QString &codigo)
+{
+    return QStringLiteral(
+               "select NOME from DEPENDENTES where CD_DEPENDENTE = %1 and C_FRANQUIA = %2 and C_CODIGO = %3")
+        .arg(QString::number(dependente), Aspas(franquia), Aspas(codigo));
+}
+
+QString TFrelAutorizacoes::textoCartao(const QString &franquia, const QString &cartao, const QString &codigo,
+                                       qint32 dependente)
+{
+    if (dependente <= 0)
+        return estadoLogin().PrefixoCartao + franquia + Copia(cartao, 1, 1) + codigo + Copia(cartao, 2, 1);
+    return franquia + QLatin1Char('/') + codigo + QLatin1Char('-') + QString::number(dependente);
+}
+
+QString TFrelAutorizacoes::linhaCorpo(const QString &data, const QString &hora, const QString &cartao,
+                                      const QString &autorizacao, const QString &procedimento,
+                                      const QString &medico)
+{
+    const QChar b(QLatin1Char(' '));
+    return PreencheDireita(data, 12, b) + PreencheDireita(hora, 7, b) + PreencheDireita(cartao, 18, b) +
+           PreencheDireita(autorizacao, 10, b) + PreencheDireita(procedimento, 14, b) +
+           PreencheDireita(medico, 20, b);
+}
+
+// The card user's name of the current row, looked up once per card within a run.
+QString TFrelAutorizacoes::nomeDoUsuario()
+{
+    const QString franquia = tTempA.asString(QStringLiteral("C_FRANQUIA"));
+    const QString codigo = tTempA.asString(QStringLiteral("C_CODIGO"));
+    const QString cartao = tTempA.asString(QStringLiteral("CARTAO"));
+    const qint32 dependente = tTempA.asInteger(QStringLiteral("CD_DEPENDENTE"));
+    const bool titular = dependente <= 0;
+    const QString chave = titular ? QStringLiteral("T|%1|%2|%3").arg(franquia, codigo, Copia(cartao, 1, 1))
+                                  : QStringLiteral("D|%1|%2|%3").arg(franquia, codigo).arg(dependente);
+    const auto achado = m_nomes.constFind(chave);
+    if (achado != m_nomes.constEnd())
+        return achado.value();
+    ++m_consultasNome;
+    ExecutaConsulta(titular ? sqlTitular(franquia, codigo, Copia(cartao, 1, 1))
+                            : sqlDependente(dependente, franquia, codigo),
+                    tTempB);
+    const QString nome =
+        tTempB.isActive() && !tTempB.eof() ? tTempB.asString(QStringLiteral("NOME")) : QString();
+    m_nomes.insert(chave, nome);
+    return nome;
+}
+
+void TFrelAutorizacoes::BokClick()
+{
+    QDate inicio;
+    QDate fim;
+    for (QLineEdit *e : {EdataI, EdataF}) {
+        QDate &d = e == EdataI ? inicio : fim;
+        if (!dataCurta(e->text(), d)) {
+            MostraMensagem(QStringLiteral("'%1' não é uma data válida.").arg(e->displayText()), MsgErro);
+            e->setFocus();
+            return;
+        }
+    }
+    if (!Frdp)
+        return;
+    botoes(false);
+    try {
+        Frdp->Configura(titulo,
+                        QStringLiteral("Periodo: ") + EdataI->text() + QStringLiteral(" a ") + EdataF->text(),
+                        colunas, 96, QString());
+    } catch (const std::exception &erro) {
+        // The settings cannot be applied: nothing was opened; the window is ready again.
+        MostraMensagem(TextoDoErro(erro), MsgErro);
+        botoes(true);
+        return;
+    }
+    ImpressoraTexto &rdp = Frdp->RDP;
+    rdp.Abrir();
+    const QPointer<TFrelAutorizacoes> vivo(this);
+    m_nomes.clear();
+    m_consultasNome = 0;
+    int contador = 0;
+    try {
+        ExecutaConsulta(sqlAutorizacoes(estadoLogin().CodEmpresa, inicio, fim), tTempA);
+        while (tTempA.isActive() && !tTempA.eof() && !AbortaImpressao) {
+            const QString cartao = textoCartao(tTempA.asString(QStringLiteral("C_FRANQUIA")),
+                                               tTempA.asString(QStringLiteral("CARTAO")),
+                                               tTempA.asString(QStringLiteral("C_CODIGO")),
+                                               tTempA.asInteger(QStringLiteral("CD_DEPENDENTE")));
+            SB->showMessage(QStringLiteral("Data: ") + tTempA.asString(QStringLiteral("DATA")) +
+                            QStringLiteral(" Autorizacao: ") +
+                            tTempA.asString(QStringLiteral("AUTORIZACAO")));
+            ImprimeTexto(LinhaAtual, 1,
+                         linhaCorpo(tTempA.asString(QStringLiteral("DATA")),
+                                    tTempA.asString(QStringLiteral("HORA")), cartao,
+                                    tTempA.asString(QStringLiteral("AUTORIZACAO")),
+                                    tTempA.asString(QStringLiteral("CD_PROCEDIMENTO")),
+                                    tTempA.asString(QStringLiteral("NM_MEDICO"))));
+            LinhaAtual += 1;
+            if (CheckBox1->isChecked()) {
+                ImprimeTexto(LinhaAtual, 13, QStringLiteral("USUARIO: ") + nomeDoUsuario());
+                LinhaAtual += 1;
+            }
+            contador += 1;
+            if (LinhaAtual > rdp.TamanhoQteLinhas - 3)
+                rdp.Novapagina();
+            tTempA.next();
+            QApplication::processEvents();
+            if (!vivo)
+                return;
+        }
+    } catch (const std::exception &erro) {
+        MostraMensagem(QStringLiteral("Houve um erro: ") + TextoDoErro(erro), MsgAlerta);
+    }
+    if (!vivo)
+        return;
+    LinhaAtual += 1;
+    ImprimeTexto(LinhaAtual, 1, QStringLiteral("TOTAL DE AUTORIZACOES: ") + QString::number(contador));
+    if (fechamentoPedido())
+        rdp.Abandona();
+    else
+        rdp.Fechar();
+    tTempA.close();
+    botoes(true);
+    concluiFechamentoPedido();
+}

@@ -1,0 +1,224 @@
+#include "ArquivoIni.h"
+#include "ConfigRelatorio.h"
+#include "Mensagem.h"
+#include "ModalAnswer.h"
+#include "Relatorio.h"
+#include "uRelAutorizacoes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+// Relatorios.ini and the settings window: defaults, the "Sim" rules, both encodings, the write order, and a
+// value that is not a number.
+class TstConfiguracao : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void semArquivoValemOsPadroes();
+    void simNaoDoArquivo_data();
+    void simNaoDoArquivo();
+    void gravaAsChavesEmOrdem();
+    void gravaPreservaOResto();
+    void numeroInvalidoNaoGravaNada_data();
+    void numeroInvalidoNaoGravaNada();
+    void configuraComNumeroInvalido();
+    void graficoNaoVoltaAoEpson();
+    void editaMostraAJanela();
+
+private:
+    QStringList mensagens_;
+    Mostrador anterior_;
+};
+
+void TstConfiguracao::init()
+{
+    mensagens_.clear();
+    anterior_ = defineMostrador([this](const QString &texto, int tipo) {
+        mensagens_.append(QStringLiteral("%1:%2").arg(tipo).arg(texto));
+        return false;
+    });
+}
+
+void TstConfiguracao::cleanup()
+{
+    defineMostrador(anterior_);
+}
+
+void TstConfiguracao::semArquivoValemOsPadroes()
+{
+    RelatorioTeste r;
+    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
+    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    const ImpressoraTexto &rdp = r.frdp.RDP;
+    QCOMPARE(rdp.TamanhoQteLinhas, 66);
+    QCOMPARE(rdp.TamanhoQteColunas, 96);
+    QCOMPARE(rdp.FonteTamanhoPadrao, FonteTamanho::S12cpp);
+    QCOMPARE(rdp.TamanhoQteLPP, LinhasPorPolegada::Seis);
+    QCOMPARE(rdp.Acentuacao, TipoAcentuacao::SemAcento);
+    QVERIFY(rdp.Preview);
+    QVERIFY(rdp.Remalina);
+    QVERIFY(!rdp.PaginaZebrada);
+    QCOMPARE(rdp.Impressora, ModeloImpressora::Grafico);
+    QCOMPARE(rdp.TitulodoRelatorio, QStringLiteral("T"));
+    QCOMPARE(rdp.CaptionPreview, QStringLiteral("T"));
+    QCOMPARE(LinhaIni, 0);
+    QCOMPARE(ColunaIni, 0);
+    QCOMPARE(r.frdp.Eacento->currentText(), QStringLiteral("Não"));
+    QVERIFY(!QFile::exists(TFrdp::arquivo()));
+}
+
+void TstConfiguracao::simNaoDoArquivo_data()
+{
+    QTest::addColumn<QByteArray>("arquivo");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("preview");
+    QTest::newRow("windows-1252") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=N\xE3o\r\n") << "Não" << false;
+    QTest::newRow("utf-8") << QByteArray("[REL_AUTORIZACOES]\nPREVIEW=N\xC3\xA3o\n") << "Não" << false;
+    QTest::newRow("utf-8-bom") << QByteArray("\xEF\xBB\xBF[rel_autorizacoes]\npreview = Sim\n") << "Sim"
+                               << true;
+    QTest::newRow("minusculo") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=sim\r\n") << "sim" << false;
+    QTest::newRow("aspas") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=\"Sim\"\r\n") << "Sim" << true;
+    QTest::newRow("outra-secao") << QByteArray("[OUTRO]\r\nPREVIEW=N\xE3o\r\n") << "Sim" << true;
+    QTest::newRow("primeira-vale") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=Sim\r\nPREVIEW=N\xE3o\r\n")
+                                   << "Sim" << true;
+}
+
+void TstConfiguracao::simNaoDoArquivo()
+{
+    QFETCH(QByteArray, arquivo);
+    QFETCH(QString, texto);
+    QFETCH(bool, preview);
+    RelatorioTeste r;
+    r.escreveIni(arquivo);
+    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
+    QCOMPARE(r.frdp.Epreview->currentText(), texto);
+    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    QCOMPARE(r.frdp.RDP.Preview, preview);
+}
+
+void TstConfiguracao::gravaAsChavesEmOrdem()
+{
+    RelatorioTeste r;
+    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
+    r.frdp.Elinhas->setText(QStringLiteral(" 72"));
+    r.frdp.Epreview->setCurrentText(QStringLiteral("Não"));
+    r.frdp.CBgrafico->setChecked(false);
+    r.frdp.Bok->click();
+    QVERIFY(mensagens_.isEmpty());
+    QCOMPARE(r.leIni(),
+             QByteArray("[REL_AUTORIZACOES]\r\nLIN=72\r\nCOL=96\r\nLIN_INI=0\r\nCOL_INI=0\r\nLPP=Seis\r\n"
+                        "TF=S12cpp\r\nACENTO=N\xE3o\r\nPREVIEW=N\xE3o\r\nRIMALINA=Sim\r\nZEBRADA=N\xE3o\r\n"
+                        "RODAPE=Sim\r\nCABECALHO=Sim\r\nPGFRAFICO=N\xE3o\r\n"));
+    // What was written reads back the same.
+    r.frdp.Elinhas->clear();
+    r.frdp.LoadRel(TFrelAutorizacoes::secao, 80, QStringLiteral("S10cpp"));
+    QCOMPARE(r.frdp.Elinhas->text(), QStringLiteral("72"));
+    QCOMPARE(r.frdp.Efonte->currentText(), QStringLiteral("S12cpp"));
+    QVERIFY(!r.frdp.CBgrafico->isChecked());
+}
+
+// Other sections, comments and keys stay; known keys change in place, new ones join their section.
+void TstConfiguracao::gravaPreservaOResto()
+{
+    RelatorioTeste r;
+    r.escreveIni("; relatorios\n[OUTRO]\nLIN=40\n\n[REL_AUTORIZACOES]\nCOL=132\nEXTRA=1\n\n[FIM]\nX=Y\n");
+    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
+    QCOMPARE(r.frdp.Ecolunas->text(), QStringLiteral("132"));
+    r.frdp.Bok->click();
+    const QByteArray gravado = r.leIni();
+    QVERIFY(gravado.startsWith(
+        "; relatorios\r\n[OUTRO]\r\nLIN=40\r\n\r\n[REL_AUTORIZACOES]\r\nCOL=132\r\nEXTRA=1\r\n"
+        "LIN=66\r\nLIN_INI=0\r\n"));
+    QVERIFY(gravado.endsWith("PGFRAFICO=Sim\r\n\r\n[FIM]\r\nX=Y\r\n"));
+    QCOMPARE(ArquivoIni(TFrdp::arquivo()).leTexto(QStringLiteral("OUTRO"), QStringLiteral("lin"), QString()),
+             QStringLiteral("40"));
+}
+
+void TstConfiguracao::numeroInvalidoNaoGravaNada_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("rotulo");
+    QTest::newRow("linhas") << "Elinhas"
+                            << "Quantidade Linhas:";
+    QTest::newRow("colunas") << "Ecolunas"
+                             << "Quantidade Colunas:";
+    QTest::newRow("linha-inicial") << "ElinhaIni"
+                                   << "Linha Inicial:";
+    QTest::newRow("coluna-inicial") << "EcolunaIni"
+                                    << "Coluna Inicial:";
+}
+
+void TstConfiguracao::numeroInvalidoNaoGravaNada()
+{
+    QFETCH(QString, campo);
+    QFETCH(QString, rotulo);
+    RelatorioTeste r;
+    r.escreveIni("[REL_AUTORIZACOES]\r\nLIN=60\r\n");
+    SecaoAtual = TFrelAutorizacoes::secao;
+    ModalAnswer::onNext([&](QWidget *janela) {
+        auto *edit = janela->findChild<QLineEdit *>(campo);
+        auto *outro = janela->findChild<QLineEdit *>(QStringLiteral("Elinhas"));
+        outro->setText(QStringLiteral("70"));
+        edit->setText(QStringLiteral("12a"));
+        janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click();
+        // The window stays open on the message; then the operator cancels.
+        QVERIFY(janela->isVisible());
+        janela->findChild<QPushButton *>(QStringLiteral("Bcancelar"))->click();
+    });
+    r.frdp.Edita(TFrelAutorizacoes::secao);
+    QCOMPARE(mensagens_,
+             QStringList{QStringLiteral("16:%1 \"12a\" não é um número inteiro válido.").arg(rotulo)});
+    QCOMPARE(r.leIni(), QByteArray("[REL_AUTORIZACOES]\r\nLIN=60\r\n"));
+}
+
+void TstConfiguracao::configuraComNumeroInvalido()
+{
+    RelatorioTeste r;
+    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
+    r.frdp.Elinhas->setText(QStringLiteral("sessenta"));
+    QVERIFY_THROWS_EXCEPTION(ErroConfiguracao,
+                             r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString()));
+}
+
+void TstConfiguracao::graficoNaoVoltaAoEpson()
+{
+    RelatorioTeste r;
+    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
+    r.frdp.CBgrafico->setChecked(false);
+    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    QCOMPARE(r.frdp.RDP.Impressora, ModeloImpressora::Epson);
+    r.frdp.CBgrafico->setChecked(true);
+    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    r.frdp.CBgrafico->setChecked(false);
+    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    QCOMPARE(r.frdp.RDP.Impressora, ModeloImpressora::Grafico);
+}
+
+// Edita reloads the section when the window shows; the operator's values are saved with "&Ok".
+void TstConfiguracao::editaMostraAJanela()
+{
+    RelatorioTeste r;
+    r.escreveIni("[REL_AUTORIZACOES]\r\nTF=S17cpp\r\n");
+    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
+    r.frdp.Efonte->setCurrentText(QStringLiteral("S05cpp"));
+    QString titulo;
+    QString fonte;
+    ModalAnswer::onNext([&](QWidget *janela) {
+        titulo = janela->windowTitle();
+        fonte = janela->findChild<QComboBox *>(QStringLiteral("Efonte"))->currentText();
+        janela->findChild<QComboBox *>(QStringLiteral("Elpp"))->setCurrentText(QStringLiteral("Oito"));
+        QTest::keyClick(janela->findChild<QPushButton *>(QStringLiteral("Bok")), Qt::Key_Space);
+    });
+    r.frdp.Edita(TFrelAutorizacoes::secao);
+    QCOMPARE(titulo, QStringLiteral("Configuração de relatório"));
+    QCOMPARE(fonte, QStringLiteral("S17cpp"));
+    QVERIFY(r.leIni().contains("LPP=Oito\r\n"));
+}
+
+QTEST_MAIN(TstConfiguracao)
+#include "tst_configuracao.moc"

@@ -1,0 +1,484 @@
+#include "AmbienteCliente.h"
+#include "DesenhoPagina.h"
+#include "JanelasDoMenu.h"
+#include "Relatorio.h"
+#include "SaidaRelatorio.h"
+#include "UMenu.h"
+#include "platform/PrintQueues.h"
+#include "uRelAutorizacoes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+// The authorizations report against the stand-in server: what it lists, the names, abort and close while it
+// runs, the settings failing, and where the job goes (preview, PDF, a printer, no printer).
+class TstRelAutorizacoes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void listaDoPeriodo();
+    void inicioDepoisDoFim();
+    void nomesDosUsuarios();
+    void abortar_data();
+    void abortar();
+    void visualizacaoNaTela();
+    void pdfDeDuasPaginas();
+    void salvarPelaVisualizacao_data();
+    void salvarPelaVisualizacao();
+    void dataInvalida();
+    void configuracaoInvalida();
+    void fecharDuranteORelatorio();
+    void semImpressora();
+    void impressoraDeTexto();
+    void fecharOProgramaDuranteORelatorio();
+
+private:
+    AmbienteCliente amb_;
+    QStringList painel_;
+};
+
+namespace {
+
+struct Filas : platform::PrintQueues
+{
+    QStringList nomes;
+    QList<QByteArray> enviados;
+    QStringList filasUsadas;
+    QStringList names() override { return nomes; }
+    QString defaultName() override { return nomes.value(0); }
+    bool sendRaw(const QString &fila, const QString &, const QByteArray &dados, QString &) override
+    {
+        filasUsadas.append(fila);
+        enviados.append(dados);
+        return true;
+    }
+};
+
+// The report window, shown and active, over the settings window of the case.
+struct Janela
+{
+    RelatorioTeste r;
+    TFrelAutorizacoes w;
+    explicit Janela(bool guarda = true) : r(guarda) { mostraAtiva(&w); }
+    void periodo(const QString &inicio, const QString &fim)
+    {
+        w.EdataI->setText(inicio);
+        w.EdataF->setText(fim);
+    }
+    void roda() { QTest::mouseClick(w.Bok, Qt::LeftButton); }
+    bool pronta() const
+    {
+        return w.Bok->isEnabled() && w.Bconfig->isEnabled() && w.Bfechar->isEnabled() &&
+               !w.Baborta->isEnabled();
+    }
+    // Runs acao once, in the events let through after the first row.
+    void depoisDaPrimeiraLinha(std::function<void()> acao)
+    {
+        auto feito = std::make_shared<bool>(false);
+        QObject::connect(w.SB, &QStatusBar::messageChanged, &w, [feito, acao](const QString &texto) {
+            if (*feito || texto.isEmpty())
+                return;
+            *feito = true;
+            QTimer::singleShot(0, acao);
+        });
+    }
+};
+
+const QString colunasInsert = QStringLiteral(
+    "insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, "
+    "CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) ");
+
+QString linhasDoTrabalho(const TrabalhoTexto &t)
+{
+    return t.comoTexto();
+}
+
+} // namespace
+
+void TstRelAutorizacoes::initTestCase()
+{
+    QVERIFY(amb_.inicia());
+    // 10/01/2020: the report's cases; holder 91/000123 via 1 (MARIA), her dependent 2 (LUCIA), a professional
+    // the supplier does not have, and rows that must never list.
+    AmbienteCliente::comando(
+        colunasInsert +
+        QStringLiteral(
+            "values (90001, '12', '01/10/2020', '14:30', '91', '18', '000123', '10101012', 0, 1, '1', 7, "
+            "''), "
+            "(90002, '12', '01/10/2020', '08:15', '91', '18', '000123', '00000001', 2, 2, '1', 7, ''), "
+            "(90003, '12', '01/10/2020', '09:00', '91', '18', '000123', '00000001', 0, 1, '0', 7, ''), "
+            "(90004, '12', '01/10/2020', '09:10', '91', '18', '000123', '00000001', 0, 1, 'C', 7, ''), "
+            "(90005, '15', '01/10/2020', '09:20', '91', '18', '000123', '40301630', 0, 0, '1', 7, ''), "
+            "(90006, '12', '01/10/2020', '11:45', '91', '18', '000123', '00000002', 1, 99, '1', 7, ''), "
+            "(90007, '12', '01/09/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, ''), "
+            "(90008, '12', '01/11/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, '')"));
+    // 15/02/2020: 70 authorizations, two pages.
+    AmbienteCliente::comando(
+        colunasInsert +
+        QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 70) "
+                       "select 91000 + i, '12', '02/15/2020', printf('%02d:%02d', 8 + i / 60, i % 60), '91', "
+                       "'18', '000123', "
+                       "'00000001', i % 3, 1 + i % 3, '1', 7, '' from n"));
+    PainelImpressao() = [this](const QString &texto) { painel_.append(texto); };
+}
+
+void TstRelAutorizacoes::init()
+{
+    amb_.reinicia();
+    DefineHojeNoComputador(QDate(2026, 12, 17));
+    estadoLogin().CodEmpresa = QStringLiteral("12");
+    estadoLogin().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
+    estadoLogin().PrefixoCartao = QStringLiteral("636019");
+    painel_.clear();
+}
+
+void TstRelAutorizacoes::cleanup()
+{
+    platform::setPrintQueues(nullptr);
+}
+
+void TstRelAutorizacoes::listaDoPeriodo()
+{
+    Janela j;
+    QCOMPARE(j.w.Bok->text(), QStringLiteral("Visualizar..."));
+    QCOMPARE(j.w.EdataI->text(), QStringLiteral("17/12/2026"));
+    QVERIFY(j.w.EdataI->hasFocus());
+    QVERIFY(j.pronta());
+    // By keyboard: the start date, Enter, the end date, Enter, the check box, Enter, and Enter on the button.
+    j.w.EdataI->selectAll();
+    QTest::keyClicks(j.w.EdataI, QStringLiteral("10012020"));
+    QTest::keyClick(j.w.EdataI, Qt::Key_Return);
+    QVERIFY(j.w.EdataF->hasFocus());
+    j.w.EdataF->selectAll();
+    QTest::keyClicks(j.w.EdataF, QStringLiteral("10012020"));
+    QTest::keyClick(j.w.EdataF, Qt::Key_Return);
+    QVERIFY(j.w.CheckBox1->hasFocus());
+    QTest::keyClick(j.w.CheckBox1, Qt::Key_Return);
+    QVERIFY(j.w.Bok->hasFocus());
+    QTest::keyClick(j.w.Bok, Qt::Key_Return);
+    QCOMPARE(j.r.trabalhos.size(), 1);
+    QVERIFY(j.r.previews.first());
+    QCOMPARE(j.r.trabalhos.first().titulo, TFrelAutorizacoes::titulo);
+    QVERIFY(confereGolden(QStringLiteral("relatorio-periodo"), linhasDoTrabalho(j.r.trabalhos.first())));
+    QVERIFY(j.pronta());
+    // Emptied when the window is ready and when a page ends; the page number while it is printed.
+    QCOMPARE(painel_, (QStringList{QString(), QString(), QStringLiteral("Imprimindo Pagina: 1"), QString(),
+                                   QString()}));
+    QVERIFY(j.w.SB->currentMessage().isEmpty());
+}
+
+void TstRelAutorizacoes::inicioDepoisDoFim()
+{
+    Janela j;
+    j.periodo(QStringLiteral("11/01/2020"), QStringLiteral("09/01/2020"));
+    j.roda();
+    QCOMPARE(j.r.trabalhos.size(), 1);
+    const QList<LinhaGrade> g = j.r.trabalhos.first().paginas.first().grade(66, 96);
+    QCOMPARE(g.at(6).texto.trimmed(), QString());
+    QCOMPARE(g.at(7).texto.trimmed(), QStringLiteral("TOTAL DE AUTORIZACOES: 0"));
+    QCOMPARE(g.at(2).texto.left(36), QStringLiteral("Periodo: 11/01/2020 a 09/01/2020    "));
+}
+
+// Each name is looked up once per card within a run.
+void TstRelAutorizacoes::nomesDosUsuarios()
+{
+    Janela j;
+    j.periodo(QStringLiteral("09/01/2020"), QStringLiteral("11/01/2020"));
+    j.w.CheckBox1->setChecked(true);
+    j.roda();
+    QCOMPARE(j.r.trabalhos.size(), 1);
+    QVERIFY(confereGolden(QStringLiteral("relatorio-nomes"), linhasDoTrabalho(j.r.trabalhos.first())));
+    QCOMPARE(j.w.consultasDeNome(), 3);
+}
+
+void TstRelAutorizacoes::abortar_data()
+{
+    QTest::addColumn<QString>("resposta");
+    QTest::addColumn<int>("total");
+    QTest::newRow("nao") << "Bnao" << 70;
+    QTest::newRow("sim") << "Bsim" << 1;
+}
+
+void TstRelAutorizacoes::abortar()
+{
+    QFETCH(QString, resposta);
+    QFETCH(int, total);
+    Janela j;
+    j.periodo(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
+    bool abortaHabilitado = false;
+    bool fecharHabilitado = true;
+    QString pergunta;
+    j.depoisDaPrimeiraLinha([&] {
+        abortaHabilitado = j.w.Baborta->isEnabled();
+        fecharHabilitado = j.w.Bfechar->isEnabled() || j.w.Acfechar->isEnabled();
+        ModalAnswer::onNext([&](QWidget *janela) {
+            pergunta = ModalAnswer::textOf(janela);
+            janela->findChild<QPushButton *>(resposta)->click();
+        });
+        QTest::mouseClick(j.w.Baborta, Qt::LeftButton);
+    });
+    j.roda();
+    QVERIFY(abortaHabilitado);
+    QVERIFY(!fecharHabilitado);
+    QCOMPARE(pergunta, QStringLiteral("Confirma Abortar impressão?"));
+    QCOMPARE(j.r.trabalhos.size(), 1);
+    const QString texto = j.r.trabalhos.first().comoTexto();
+    QVERIFY2(texto.contains(QStringLiteral("TOTAL DE AUTORIZACOES: %1\n").arg(total)), qPrintable(texto));
+    QCOMPARE(int(texto.count(QStringLiteral("\n15/02/2020  "))), total);
+    QVERIFY(j.pronta());
+}
+
+// The real preview: caption, pages, keys; the window is ready again when it closes.
+void TstRelAutorizacoes::visualizacaoNaTela()
+{
+    Janela j(false);
+    j.periodo(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
+    QString caption;
+    QStringList paginas;
+    bool proximaNoFim = true;
+    QSize folha;
+    ModalAnswer::onNext([&](QWidget *janela) {
+        auto *preview = qobject_cast<TFVisualizaRelatorio *>(janela);
+        QVERIFY(preview);
+        caption = preview->windowTitle();
+        paginas.append(preview->LPagina->text());
+        QTest::keyClick(preview, Qt::Key_PageDown);
+        paginas.append(preview->LPagina->text());
+        QTest::keyClick(preview, Qt::Key_PageDown);
+        paginas.append(preview->LPagina->text());
+        proximaNoFim = preview->bProxima->isEnabled();
+        folha = preview->findChild<QWidget *>(QStringLiteral("Folha"))->size();
+        QTest::keyClick(preview, Qt::Key_Home);
+        paginas.append(preview->LPagina->text());
+        QTest::keyClick(preview, Qt::Key_Escape);
+    });
+    j.roda();
+    QCOMPARE(caption, TFrelAutorizacoes::titulo);
+    QCOMPARE(paginas, (QStringList{QStringLiteral("Página 1 de 2"), QStringLiteral("Página 2 de 2"),
+                                   QStringLiteral("Página 2 de 2"), QStringLiteral("Página 1 de 2")}));
+    QVERIFY(!proximaNoFim);
+    // 96 columns at 12 per inch and 66 lines at 6 per inch: 8 x 11 inches, plus the side strips.
+    QVERIFY2(folha.width() > 8 * 96 && folha.height() > 11 * 96,
+             qPrintable(QStringLiteral("%1x%2").arg(folha.width()).arg(folha.height())));
+    QVERIFY(j.pronta());
+    QVERIFY(painel_.contains(QStringLiteral("Imprimindo Pagina: 2")));
+    QCOMPARE(painel_.last(), QString());
+}
+
+void TstRelAutorizacoes::pdfDeDuasPaginas()
+{
+    Janela j;
+    j.periodo(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
+    j.roda();
+    QCOMPARE(j.r.trabalhos.size(), 1);
+    QCOMPARE(j.r.trabalhos.first().paginas.size(), 2);
+    const QString pdf = j.r.dir.filePath(QStringLiteral("relatorio.pdf"));
+    QVERIFY(SalvaTrabalho(j.r.trabalhos.first(), pdf));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString texto = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(int(texto.count(QLatin1Char('\f'))), 2);
+    const QStringList paginas = texto.split(QLatin1Char('\f'));
+    QVERIFY2(paginas.at(0).contains(TFrelAutorizacoes::titulo), qPrintable(texto.left(400)));
+    QVERIFY(paginas.at(0).contains(QStringLiteral("Pag.: 001")));
+    QVERIFY(paginas.at(1).contains(QStringLiteral("Pag.: 002")));
+    QVERIFY(paginas.at(1).contains(QStringLiteral("TOTAL DE AUTORIZACOES: 70")));
+    QVERIFY(paginas.at(0).contains(
+        QRegularExpression(QStringLiteral("15/02/2020 +08:03 +6360199110001238 +91003"))));
+}
+
+void TstRelAutorizacoes::salvarPelaVisualizacao_data()
+{
+    QTest::addColumn<QString>("arquivo");
+    QTest::addColumn<QByteArray>("inicio");
+    QTest::newRow("pdf") << "relatorio.pdf" << QByteArray("%PDF-");
+    QTest::newRow("modo texto") << "relatorio.prn" << QByteArray("\x1B@");
+}
+
+// "Salvar..." of the preview: the file dialog answered with a name; its ending chooses PDF or the text mode.
+void TstRelAutorizacoes::salvarPelaVisualizacao()
+{
+    QFETCH(QString, arquivo);
+    QFETCH(QByteArray, inicio);
+    Janela j(false);
+    j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
+    const QString caminho = j.r.dir.filePath(arquivo);
+    ModalAnswer::onNext([&](QWidget *preview) {
+        ModalAnswer::onNext([&](QWidget *dialogo) {
+            auto *nome = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(nome);
+            nome->setText(caminho);
+            QTest::keyClick(nome, Qt::Key_Return);
+        });
+        QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("bSalvar")), Qt::LeftButton);
+        QTest::keyClick(preview, Qt::Key_Escape);
+    });
+    j.roda();
+    QFile f(caminho);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith(inicio));
+    QVERIFY(j.pronta());
+}
+
+void TstRelAutorizacoes::dataInvalida()
+{
+    Janela j;
+    j.periodo(QStringLiteral("32/01/2020"), QStringLiteral("10/01/2020"));
+    // Answered with its button: the report window is ready here, and its Esc action must not take a key meant
+    // for the message.
+    ModalWatcher mensagens(
+        [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bsim"))->click(); });
+    j.roda();
+    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("'32/01/2020' não é uma data válida.")});
+    QVERIFY(j.r.trabalhos.isEmpty());
+    QVERIFY(j.pronta());
+}
+
+// A number field of the settings that is not a number: the message names it, the window is ready again.
+void TstRelAutorizacoes::configuracaoInvalida()
+{
+    Janela j;
+    j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
+    j.r.frdp.Ecolunas->setText(QStringLiteral("noventa"));
+    ModalWatcher mensagens;
+    j.roda();
+    QCOMPARE(mensagens.texts,
+             QStringList{QStringLiteral("Quantidade Colunas: \"noventa\" não é um número inteiro válido.")});
+    QVERIFY(j.r.trabalhos.isEmpty());
+    QVERIFY(!j.r.frdp.RDP.aberto());
+    QVERIFY(j.pronta());
+}
+
+// Closing while the report runs stops it at the next row; the job is dropped and the window closes.
+void TstRelAutorizacoes::fecharDuranteORelatorio()
+{
+    Janela j;
+    j.periodo(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
+    bool visivelLogoApos = false;
+    j.depoisDaPrimeiraLinha([&] {
+        j.w.close();
+        visivelLogoApos = j.w.isVisible();
+    });
+    j.roda();
+    QVERIFY(visivelLogoApos);
+    QVERIFY(j.r.trabalhos.isEmpty());
+    QVERIFY(!j.r.frdp.RDP.aberto());
+    QTRY_VERIFY(!j.w.isVisible());
+    QVERIFY(!AbortaImpressao);
+}
+
+void TstRelAutorizacoes::semImpressora()
+{
+    Filas filas;
+    platform::setPrintQueues(&filas);
+    Janela j(false);
+    j.r.escreveIni("[REL_AUTORIZACOES]\r\nPREVIEW=N\xE3o\r\n");
+    j.w.Bconfig->setEnabled(true);
+    ModalAnswer::onNext(
+        [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click(); });
+    QTest::mouseClick(j.w.Bconfig, Qt::LeftButton);
+    QCOMPARE(j.w.Bok->text(), QStringLiteral("Imprimir..."));
+    j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
+    ModalWatcher mensagens;
+    j.roda();
+    QCOMPARE(mensagens.texts,
+             QStringList{QStringLiteral("Nenhuma impressora está instalada. O relatório pode ser "
+                                        "visualizado na tela ou salvo em PDF.")});
+    QVERIFY(j.pronta());
+}
+
+// A dot-matrix queue: the mapping list picks the text mode; the job goes as Epson codes.
+void TstRelAutorizacoes::impressoraDeTexto()
+{
+    Filas filas;
+    filas.nomes = {QStringLiteral("HP_LaserJet"), QStringLiteral("EPSON_LX-300")};
+    platform::setPrintQueues(&filas);
+    Janela j(false);
+    j.r.frdp.Epreview->setCurrentText(QStringLiteral("Não"));
+    j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
+    QString modo;
+    ModalAnswer::onNext([&](QWidget *janela) {
+        auto *setup = qobject_cast<TFConfiguracaoImpressao *>(janela);
+        QVERIFY(setup);
+        setup->Eimpressora->setCurrentText(QStringLiteral("EPSON_LX-300"));
+        modo = setup->Lmodo->text();
+        setup->Bok->click();
+    });
+    j.roda();
+    QCOMPARE(modo, QStringLiteral("Texto, códigos Epson"));
+    QCOMPARE(filas.filasUsadas, QStringList{QStringLiteral("EPSON_LX-300")});
+    const QByteArray bytes = filas.enviados.value(0);
+    QVERIFY(bytes.startsWith(QByteArray("\x1B@\x1BM\x12\x1BW\x00\x1B"
+                                        "2\x1B"
+                                        "C\x42",
+                                        13)));
+    QVERIFY(bytes.contains("\x1B"
+                           "ERelatorio de Autorizacoes Quelmora\x1B"
+                           "F"));
+    QVERIFY(bytes.contains("\r\n\r\nTOTAL DE AUTORIZACOES: 3\r\n"));
+    QVERIFY(bytes.endsWith("=====\r\n\f"));
+    QVERIFY(j.pronta());
+}
+
+// The main window's button opens one report window; ending the program while it runs stops the report at the
+// next row, drops its job and closes the window.
+void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    const auto painel = PainelImpressao();
+    TFMenu menu;
+    menu.Timer1->stop();
+    menu.resize(1000, 700);
+    FMenu = &menu;
+    RegistraJanelas();
+    QVERIFY(mostraAtiva(&menu));
+    RelatorioTeste r;
+    QTest::mouseClick(menu.bRelatorio, Qt::LeftButton);
+    QTest::mouseClick(menu.bRelatorio, Qt::LeftButton);
+    QCOMPARE(menu.mdi->subWindowList().size(), 1);
+    auto *w = qobject_cast<TFrelAutorizacoes *>(menu.mdi->subWindowList().first()->widget());
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Relatorio de Autorizações por Período"));
+    QPointer<TFrelAutorizacoes> janela(w);
+    w->EdataI->setText(QStringLiteral("15/02/2020"));
+    w->EdataF->setText(QStringLiteral("15/02/2020"));
+    QString painelDurante;
+    auto feito = std::make_shared<bool>(false);
+    connect(w->SB, &QStatusBar::messageChanged, w, [&, feito](const QString &texto) {
+        if (*feito || texto.isEmpty())
+            return;
+        *feito = true;
+        QTimer::singleShot(0, [&] {
+            painelDurante = menu.paineis.at(3)->text();
+            menu.close();
+        });
+    });
+    QTest::mouseClick(w->Bok, Qt::LeftButton);
+    QCOMPARE(painelDurante, QStringLiteral("Imprimindo Pagina: 1"));
+    QVERIFY(r.trabalhos.isEmpty());
+    QVERIFY(!r.frdp.RDP.aberto());
+    QTRY_VERIFY(janela.isNull());
+    QVERIFY(!menu.isVisible());
+    QCOMPARE(menu.paineis.at(3)->text(), QString());
+    FMenu = nullptr;
+    PainelImpressao() = painel;
+    TFMenu::abreRelatorio() = {};
+    TFMenu::abreAutorizacao() = {};
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+QTEST_MAIN(TstRelAutorizacoes)
+#include "tst_relautorizacoes.moc"
