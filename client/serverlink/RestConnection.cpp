@@ -3,6 +3,8 @@
 #include "ServerError.h"
 
 #include <QEventLoop>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -23,6 +25,61 @@ QByteArray TDSRestConnection::requestBytes(const QByteArray &verb, const QByteAr
     return r;
 }
 
+std::unique_ptr<QTcpSocket> TDSRestConnection::createSocket() const
+{
+    if (Protocol.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return std::make_unique<QTcpSocket>();
+    if (!QSslSocket::supportsSsl())
+        throw ServerError(
+            QStringLiteral("Conexão segura (https) indisponível: a biblioteca TLS (OpenSSL) não "
+                           "foi encontrada neste computador."));
+    auto socket = std::make_unique<QSslSocket>();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!CaFile.isEmpty()) {
+        // The network's own authority replaces the system's list: only certificates it signed are taken.
+        const QList<QSslCertificate> cas = QSslCertificate::fromPath(CaFile, QSsl::Pem);
+        if (cas.isEmpty())
+            throw ServerError(
+                QStringLiteral("O arquivo de certificados %1 não existe ou não contém certificados.")
+                    .arg(CaFile));
+        tls.setCaCertificates(cas);
+    }
+    socket->setSslConfiguration(tls);
+    return socket;
+}
+
+void TDSRestConnection::connectSocket(QTcpSocket &socket) const
+{
+    if (auto *tls = qobject_cast<QSslSocket *>(&socket))
+        tls->connectToHostEncrypted(Host, Port);
+    else
+        socket.connectToHost(Host, Port);
+}
+
+QString TDSRestConnection::connectionFailure(const QTcpSocket &socket) const
+{
+    const auto *tls = qobject_cast<const QSslSocket *>(&socket);
+    if (tls && socket.error() == QAbstractSocket::SslHandshakeFailedError) {
+        QStringList motivos;
+        for (const QSslError &e : tls->sslHandshakeErrors())
+            motivos << e.errorString();
+        if (motivos.isEmpty())
+            return QStringLiteral("Falha na conexão segura com %1:%2: %3")
+                .arg(Host)
+                .arg(Port)
+                .arg(socket.errorString());
+        motivos.removeDuplicates();
+        return QStringLiteral("O certificado do servidor %1:%2 não é válido; a conexão foi recusada por "
+                              "segurança. %3")
+            .arg(Host)
+            .arg(Port)
+            .arg(motivos.join(QStringLiteral("; ")));
+    }
+    return QStringLiteral("Erro de conexão com %1:%2: %3").arg(Host).arg(Port).arg(socket.errorString());
+}
+
 HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray &target,
                                         const QByteArray &accept, const QByteArray *body)
 {
@@ -41,10 +98,11 @@ HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray
     QString failure;
     bool connected = false;
 
+    const std::unique_ptr<QTcpSocket> connection = createSocket();
+    QTcpSocket &socket = *connection;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    QTcpSocket socket;
 
     auto fail = [&](const QString &message) {
         if (failure.isEmpty() && !parser.done())
@@ -85,7 +143,7 @@ HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray
         // The server closing after its reply is the normal end of a response.
         if (error == QAbstractSocket::RemoteHostClosedError)
             return;
-        fail(QStringLiteral("Erro de conexão com %1:%2: %3").arg(Host).arg(Port).arg(socket.errorString()));
+        fail(connectionFailure(socket));
     });
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         fail(connected ? QStringLiteral("Tempo de leitura esgotado (%1 ms) aguardando a resposta de %2:%3.")
@@ -99,7 +157,7 @@ HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray
     });
 
     timer.start(ConnectTimeout);
-    socket.connectToHost(Host, Port);
+    connectSocket(socket);
     if (!parser.done() && failure.isEmpty())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 

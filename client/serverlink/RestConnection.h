@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class QTcpSocket;
+
 // The REST connection of the data module (Conexao): where the server is and how long to wait. Each call opens
 // its own HTTP connection and closes it; no session identifier is kept. Calls are synchronous: while one
 // waits, a local event loop runs that repaints but takes no user input, and a second call attempted meanwhile
@@ -12,7 +16,8 @@
 class TDSRestConnection
 {
 public:
-    QString Protocol = QStringLiteral("http");
+    QString Protocol = QStringLiteral("http"); // "https": TLS, the server's certificate verified
+    QString CaFile; // PEM certificate authorities for https; empty: the system's store
     QString Host = QStringLiteral("127.0.0.1");
     quint16 Port = 540;
     QString UrlPath = QStringLiteral("datasnap/rest/");
@@ -30,5 +35,12 @@ public:
     bool busy() const { return m_busy; }
 
 private:
+    // The socket of one call, plain or TLS as Protocol says (throws ServerError when TLS cannot be set up),
+    // and its connection to Host:Port. A certificate that fails verification ends the connection with
+    // errorOccurred(SslHandshakeFailedError); connectionFailure() words every failure for the operator.
+    std::unique_ptr<QTcpSocket> createSocket() const;
+    void connectSocket(QTcpSocket &socket) const;
+    QString connectionFailure(const QTcpSocket &socket) const;
+
     bool m_busy = false;
 };

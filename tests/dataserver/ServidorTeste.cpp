@@ -89,6 +89,21 @@ bool ServidorTeste::inicia(Backend backend, QString &erro, const QStringList &ex
         args << QStringLiteral("--config") << ini;
     }
     args << extras;
+    return iniciaProcesso(args, erro);
+}
+
+bool ServidorTeste::iniciaNoBancoDe(const ServidorTeste &outro, Backend backend, QString &erro)
+{
+    QStringList args = {QStringLiteral("--port"), QStringLiteral("0")};
+    if (backend == Backend::Sqlite)
+        args << QStringLiteral("--db") << outro.arquivoBanco();
+    else
+        args << QStringLiteral("--config") << outro.m_dir.filePath(QStringLiteral("pg.ini"));
+    return iniciaProcesso(args, erro);
+}
+
+bool ServidorTeste::iniciaProcesso(const QStringList &args, QString &erro)
+{
     m_processo = std::make_unique<QProcess>();
     m_processo->setProcessChannelMode(QProcess::SeparateChannels);
     // A test that crashes must not leave its server running.

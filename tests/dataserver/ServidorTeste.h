@@ -20,6 +20,8 @@ public:
     ~ServidorTeste();
     // False with a reason in erro; the PostgreSQL back end resets its tables first.
     bool inicia(Backend backend, QString &erro, const QStringList &extras = {});
+    // A second server on the database of a running one (the same SQLite file or PostgreSQL database).
+    bool iniciaNoBancoDe(const ServidorTeste &outro, Backend backend, QString &erro);
     void para();
     quint16 porta() const { return m_porta; }
     QString arquivoBanco() const { return m_dir.filePath(QStringLiteral("teste.sqlite")); }
@@ -29,6 +31,8 @@ public:
 
 private:
     bool zeraPostgres(QString &erro);
+
+    bool iniciaProcesso(const QStringList &args, QString &erro);
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_processo;
