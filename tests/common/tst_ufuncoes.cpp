@@ -426,14 +426,19 @@ void TstUFuncoes::configuracaoHttps_data()
     QTest::addColumn<QString>("protocolo");
     QTest::addColumn<QString>("ca"); // relative to the settings' folder; "/..." absolute
     QTest::addColumn<int>("avisos");
-    QTest::newRow("default") << "[Servidor]\nHost=h\n" << "http" << QString() << 0;
-    QTest::newRow("https, system store") << "[Servidor]\nProtocolo=HTTPS\n" << "https" << QString() << 0;
+    QTest::newRow("default") << "[Servidor]\nHost=h\n"
+                             << "http" << QString() << 0;
+    QTest::newRow("https, system store") << "[Servidor]\nProtocolo=HTTPS\n"
+                                         << "https" << QString() << 0;
     QTest::newRow("https, CA beside the settings")
-        << "[Servidor]\nProtocolo=https\nCertificadoCA=rede/ca.pem\n" << "https" << "rede/ca.pem" << 0;
+        << "[Servidor]\nProtocolo=https\nCertificadoCA=rede/ca.pem\n"
+        << "https"
+        << "rede/ca.pem" << 0;
     QTest::newRow("absolute CA") << "[Servidor]\nProtocolo=https\nCertificadoCA=/etc/ssl/rede.pem\n"
                                  << "https"
                                  << "/etc/ssl/rede.pem" << 0;
-    QTest::newRow("unknown protocol") << "[Servidor]\nProtocolo=ftp\n" << "http" << QString() << 1;
+    QTest::newRow("unknown protocol") << "[Servidor]\nProtocolo=ftp\n"
+                                      << "http" << QString() << 1;
 }
 
 void TstUFuncoes::configuracaoHttps()

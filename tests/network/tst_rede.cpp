@@ -66,7 +66,8 @@ void TstRede::initTestCase()
         QSKIP("runs on the network of scripts/network: scripts/network --run build/bin/tst_rede");
     m_porta = static_cast<quint16>(qEnvironmentVariableIntValue("RZ_REDE_PORTA"));
     m_ca = qEnvironmentVariable("RZ_REDE_CA");
-    for (const QString &p : qEnvironmentVariable("RZ_REDE_SERVIDORES").split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString &p :
+         qEnvironmentVariable("RZ_REDE_SERVIDORES").split(QLatin1Char(' '), Qt::SkipEmptyParts))
         m_servidores << p.toLongLong();
     QCOMPARE(m_servidores.size(), 2);
 }
@@ -100,10 +101,9 @@ QList<TstRede::Chamada> TstRede::rajada(int marca, int nClientes, int nVezes, in
                 ch.fone = QStringLiteral("5%1%2%3").arg(marca).arg(t).arg(i, 8, 10, QLatin1Char('0'));
                 ch.inicioMs = relogio.elapsed();
                 try {
-                    ch.resposta = proxy.Exec_Autoriza_Solavi(QStringLiteral("12"), QStringLiteral("7"),
-                                                             QStringLiteral("6360199110001238"),
-                                                             QStringLiteral("0"), QStringLiteral("1"),
-                                                             mensagem(ch.fone));
+                    ch.resposta = proxy.Exec_Autoriza_Solavi(
+                        QStringLiteral("12"), QStringLiteral("7"), QStringLiteral("6360199110001238"),
+                        QStringLiteral("0"), QStringLiteral("1"), mensagem(ch.fone));
                     const QStringList campos = ch.resposta.split(QLatin1Char(';'));
                     ch.autorizada = campos.size() == 3 && campos.at(0) == QLatin1String("00") &&
                                     campos.at(2) == QLatin1String("AUTORIZADO");
@@ -192,7 +192,8 @@ void TstRede::servidorCaiNoMeioDaRajada()
             falhasAplicadas += int(achadas.size());
         }
         // After its failure each client carries on through the other server.
-        QVERIFY2(ultimaFalha < vezes - 5, qPrintable(QStringLiteral("client %1 failed at call %2").arg(t).arg(ultimaFalha)));
+        QVERIFY2(ultimaFalha < vezes - 5,
+                 qPrintable(QStringLiteral("client %1 failed at call %2").arg(t).arg(ultimaFalha)));
         depois += vezes - 1 - ultimaFalha;
     }
     qInfo("server killed after %lld ms; %d calls failed with the connection message (%d of them had been "
