@@ -199,8 +199,9 @@ void TstRede::servidorCaiNoMeioDaRajada()
     qInfo("server killed after %lld ms; %d calls failed with the connection message (%d of them had been "
           "applied, once), %d answered",
           qint64(mortoEmMs), falhas, falhasAplicadas, int(numeros.size()));
-    // At most the calls in flight on the killed server, plus the odd one sent to it before nginx saw it down.
-    QVERIFY2(falhas <= 2 * clientes, qPrintable(QString::number(falhas)));
+    // Only calls in flight on the killed server fail, at most one per client: one refused by the dead server
+    // is passed to the other.
+    QVERIFY2(falhas <= clientes, qPrintable(QString::number(falhas)));
     QVERIFY(depois > 0);
 }
 
