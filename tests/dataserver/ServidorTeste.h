@@ -27,6 +27,8 @@ public:
     QString arquivoBanco() const { return m_dir.filePath(QStringLiteral("teste.sqlite")); }
 
     static bool postgresConfigurado();
+    // One statement on the PostgreSQL database through the owner's role.
+    static bool executaComoDono(const QString &sql, QString &erro);
     static QString executavel();
 
 private:

@@ -47,6 +47,7 @@ private slots:
     void autorizacao();
     void clientesSimultaneos();
     void doisServidoresNumUnicoBanco();
+    void numeracaoContinuaEmBancoExistente();
     void ajudaELinhaDeComando();
     void caminhoDaChamada_data();
     void caminhoDaChamada();
@@ -729,6 +730,31 @@ void TestDataServer::doisServidoresNumUnicoBanco()
     QCOMPARE(t.rowCount(), nThreads * nVezes);
     for (int r = 0; r < t.rowCount(); ++r)
         QCOMPARE(t.cell(r, 1).toString(), numeros.value(t.cell(r, 0).toInt()));
+    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
+}
+
+// A database made before the numbers came from the database (PostgreSQL: without the sequence) goes on after
+// its highest number once a server starts on it.
+void TestDataServer::numeracaoContinuaEmBancoExistente()
+{
+    QFETCH_GLOBAL(int, backend);
+    ClienteTeste c = cliente();
+    const int maior =
+        c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt() + 40;
+    c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
+                               "(%1, '78', '05/02/2024', '10:00', '1')")
+                    .arg(maior));
+    QString erro;
+    if (backend == int(ServidorTeste::Backend::Postgres))
+        QVERIFY2(ServidorTeste::executaComoDono(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), erro),
+                 qPrintable(erro));
+    ServidorTeste outro;
+    QVERIFY2(outro.iniciaNoBancoDe(*m_servidores.at(backend), ServidorTeste::Backend(backend), erro),
+             qPrintable(erro));
+    const QString r = ClienteTeste(outro.porta())
+                          .autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
+                                    mensagem("00000001", "1", "0", "41998765432"));
+    QCOMPARE(r, QStringLiteral("00;%1;AUTORIZADO").arg(maior + 1));
     c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
 }
 
