@@ -2,6 +2,8 @@
 
 #include "Abertura.h"
 #include "UAutorizaoProced.h"
+#include "UCadProcedimentos.h"
+#include "UCadProfissionais.h"
 #include "UMenu.h"
 
 namespace {
@@ -11,4 +13,6 @@ TFAutorizacaoSP *FAutorizacaoSP = nullptr;
 void RegistraJanelas()
 {
     TFMenu::abreAutorizacao() = [] { AbreModal(FAutorizacaoSP, 0, QString(), QString()); };
+    TFMenu::abreProfissionais() = [](TFMenu *menu) { menu->AbreJanelaMDI<TFCadProfissionais>(); };
+    TFMenu::abreProcedimentos() = [](TFMenu *menu) { menu->AbreJanelaMDI<TFCadProcedimentos>(); };
 }

@@ -239,7 +239,15 @@ RespostaRest MetodosTSM::salva(const QByteArray &corpo, bool atualiza)
                                       resto + chave);
         if (q.numRowsAffected() > 0)
             return RespostaRest::resultado(QStringLiteral("Registro alterado com sucesso."));
-        // The professionals' import sends new rows through Atualizar: an absent key is inserted.
+        // Older clients' import sent new rows through Atualizar: an absent key is inserted.
+    } else {
+        // A new row never replaces one that exists: two operators adding the same code at once.
+        QSqlQuery q = m_banco.executa(
+            QStringLiteral("select count(*) from %1 where LOJA = ? and %2 = ?").arg(tabela, colunaCodigo),
+            chave);
+        if (q.next() && q.value(0).toLongLong() > 0)
+            return RespostaRest::erro(QStringLiteral("Registro já cadastrado: %1 %2 %3 na loja %4.")
+                                          .arg(tabela, colunaCodigo, chave.at(1).toString(), loja));
     }
     m_banco.executa(insert, chave + resto);
     return RespostaRest::resultado(QStringLiteral("Registro incluído com sucesso."));

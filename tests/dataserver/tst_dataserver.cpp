@@ -7,6 +7,9 @@
 #include "ServidorHttp.h"
 #include "ServidorTeste.h"
 #include "UCM.h"
+#include "UClass_Procedimentos.h"
+#include "UConversaoJsonObject.h"
+#include "uClass_Profissionais.h"
 #include "uFuncoes.h"
 
 #include <QMutex>
@@ -41,6 +44,7 @@ private slots:
     void trocaDeSenhaPeloCodigo_data();
     void trocaDeSenhaPeloCodigo();
     void salvarEAtualizar();
+    void registrosDoCliente();
     void verificacaoDeCartao_data();
     void verificacaoDeCartao();
     void autorizacao_data();
@@ -484,6 +488,56 @@ void TestDataServer::salvarEAtualizar()
     QCOMPARE(c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"))
                  .contains(QLatin1String("OK")),
              true);
+}
+
+// The records as the registry windows send them land in their tables; a Salvar of a key that exists is an
+// error and leaves the row as it was.
+void TestDataServer::registrosDoCliente()
+{
+    ClienteTeste c = cliente();
+    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
+    c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
+    TCad_Profiss medico;
+    medico.setLoja(QStringLiteral("78"));
+    medico.setCd_Medico(41);
+    medico.setNm_Medico(QStringLiteral("JOSÉ D'ÁVILA \\ \"ZÉ\""));
+    medico.setCRM(QStringLiteral("0012"));
+    TCad_Proced procedimento;
+    procedimento.setLoja(QStringLiteral("78"));
+    procedimento.setCd_Procedimento(QStringLiteral("00000041"));
+    procedimento.setNm_Procedimento(QString(99, QLatin1Char('X')));
+    const QByteArray jsonMedico = TConvertObjeto::ObjetoParaJSON(medico).value();
+    const QByteArray jsonProcedimento = TConvertObjeto::ObjetoParaJSON(procedimento).value();
+    QVERIFY(!c.salvar(jsonMedico).isEmpty());
+    QVERIFY(!c.salvar(jsonProcedimento).isEmpty());
+
+    const QString outro = QStringLiteral("OUTRO OPERADOR");
+    medico.setNm_Medico(outro);
+    const QString duplicado = erroDe([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(medico).value()); });
+    QVERIFY2(duplicado.contains(QStringLiteral("já cadastrado")), qPrintable(duplicado));
+    procedimento.setNm_Procedimento(outro);
+    QVERIFY(!erroDe([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(procedimento).value()); }).isEmpty());
+
+    const MemTable m = c.pesquisar(
+        QStringLiteral("select LOJA, CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '78'"));
+    QCOMPARE(m.rowCount(), 1);
+    QCOMPARE(m.cell(0, 1).toInt(), 41);
+    QCOMPARE(m.cell(0, 2).toString(), QStringLiteral("JOSÉ D'ÁVILA \\ \"ZÉ\""));
+    QCOMPARE(m.cell(0, 3).toString(), QStringLiteral("0012"));
+    const MemTable p = c.pesquisar(
+        QStringLiteral("select CD_PROCEDIMENTO, NM_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '78'"));
+    QCOMPARE(p.rowCount(), 1);
+    QCOMPARE(p.cell(0, 0).toString(), QStringLiteral("00000041"));
+    QCOMPARE(p.cell(0, 1).toString(), QString(99, QLatin1Char('X')));
+
+    // Atualizar changes the row in place.
+    QVERIFY(!c.atualizar(TConvertObjeto::ObjetoParaJSON(medico).value()).isEmpty());
+    QCOMPARE(c.pesquisar(QStringLiteral("select NM_MEDICO from CS_MEDICOS where LOJA = '78'"))
+                 .cell(0, 0)
+                 .toString(),
+             outro);
+    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
+    c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
 }
 
 void TestDataServer::verificacaoDeCartao_data()

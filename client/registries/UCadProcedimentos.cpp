@@ -1,0 +1,176 @@
+#include "UCadProcedimentos.h"
+
+#include "Consultas.h"
+#include "EstadoLogin.h"
+#include "Mensagem.h"
+#include "ServerError.h"
+#include "UCM.h"
+#include "UClass_Procedimentos.h"
+#include "UConversaoJsonObject.h"
+#include "uFuncoes.h"
+#include "ui_UCadPadrao.h"
+#include "ui_UCadProcedimentos.h"
+
+#include <QMessageBox>
+
+namespace {
+
+const QString colLoja = QStringLiteral("LOJA");
+const QString colCodigo = QStringLiteral("CD_PROCEDIMENTO");
+const QString colNome = QStringLiteral("NM_PROCEDIMENTO");
+
+QList<MemColumn> camposProcedimentos()
+{
+    return {
+        {colLoja, FieldType::String, 6}, {colCodigo, FieldType::String, 8}, {colNome, FieldType::String, 99}};
+}
+
+} // namespace
+
+TFCadProcedimentos::TFCadProcedimentos(QWidget *parent)
+    : TFCadPadrao(camposProcedimentos(), parent), m_campos(std::make_unique<Ui::CamposProcedimentos>())
+{
+    setWindowTitle(QStringLiteral("Procedimentos"));
+    m_ui->RelativePanel1->setText(QStringLiteral(" Procedimentos"));
+    auto *campos = new QWidget(this);
+    m_campos->setupUi(campos);
+    colocaCampos(campos);
+    mapeia(m_campos->DbCodigo, colCodigo);
+    mapeia(m_campos->ENome, colNome);
+    defineEditorChave(m_campos->DbCodigo);
+    dsCadDataChange();
+}
+
+TFCadProcedimentos::~TFCadProcedimentos() = default;
+
+QString TFCadProcedimentos::sqlLista(const QString &loja, const QString &busca)
+{
+    QString sql = QStringLiteral("select * from CS_PROCEDIMENTOS where LOJA = ") + Aspas(loja);
+    if (!busca.isEmpty())
+        sql +=
+            QStringLiteral(" and NM_PROCEDIMENTO like ") + Aspas(QLatin1Char('%') + busca + QLatin1Char('%'));
+    return sql + QStringLiteral(" order by NM_PROCEDIMENTO");
+}
+
+QString TFCadProcedimentos::sqlMaiorCodigo(const QString &loja)
+{
+    return QStringLiteral("select max(CD_PROCEDIMENTO) as UCODIGO from CS_PROCEDIMENTOS where LOJA = ") +
+           Aspas(loja);
+}
+
+QString TFCadProcedimentos::sqlExclui(const QString &loja, const QString &codigo)
+{
+    return QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = %1 and CD_PROCEDIMENTO = %2")
+        .arg(Aspas(loja), Aspas(codigo));
+}
+
+QString TFCadProcedimentos::ProximoCodigo(const QVariant &maior)
+{
+    qint32 n = 0;
+    if (!maior.isValid() || !InteiroDecimal(maior.toString(), n) || n < 0 || n >= 99999999)
+        return QStringLiteral("00000001");
+    return NumeroComZeros(8, 0, double(n) + 1);
+}
+
+void TFCadProcedimentos::FormShow()
+{
+    TFCadPadrao::FormShow();
+    carrega(sqlLista(estadoLogin().CodEmpresa, QString()));
+}
+
+void TFCadProcedimentos::edBuscarKeyPress()
+{
+    carrega(sqlLista(estadoLogin().CodEmpresa, m_ui->edBuscar->text()));
+}
+
+void TFCadProcedimentos::BIncluirClick()
+{
+    TFCadPadrao::BIncluirClick();
+    m_tabelaCodigo = std::make_unique<MemTable>();
+    MemTable *tabela = m_tabelaCodigo.get();
+    defineTConsulta(tabela);
+    ExecutaConsulta(sqlMaiorCodigo(estadoLogin().CodEmpresa), *tabela);
+    QVariant maior;
+    try {
+        maior = tabela->value(QStringLiteral("UCODIGO"));
+    } catch (const std::exception &) {
+        maior = QVariant();
+    }
+    defineCampo(colLoja, estadoLogin().CodEmpresa);
+    defineCampo(colCodigo, ProximoCodigo(maior));
+    m_campos->ENome->setFocus();
+}
+
+void TFCadProcedimentos::bAlterarClick()
+{
+    TFCadPadrao::bAlterarClick();
+    m_campos->ENome->setFocus();
+}
+
+void TFCadProcedimentos::bSalvarClick()
+{
+    confirmaEditores();
+    if (Apara(m_campos->ENome->text()).isEmpty()) {
+        MostraMensagem(QStringLiteral("Favor informar Nome."), MsgAlerta);
+        m_campos->ENome->setFocus();
+        return;
+    }
+    try {
+        if (Apara(fdCad.asString(colCodigo)).isEmpty()) {
+            MostraMensagem(QStringLiteral("Favor informar Código."), MsgAlerta);
+            m_campos->DbCodigo->setFocus();
+            return;
+        }
+        TCad_Proced oProced;
+        oProced.setLoja(fdCad.asString(colLoja));
+        oProced.setCd_Procedimento(fdCad.asString(colCodigo));
+        oProced.setNm_Procedimento(fdCad.asString(colNome));
+        const std::optional<QByteArray> json = TConvertObjeto::ObjetoParaJSON(oProced);
+        if (!json)
+            throw ServerError(QStringLiteral("O registro não pôde ser convertido."));
+        TSMClient *proxy = SMClientDoModulo();
+        const QString resposta = fdCad.state() == MemTable::State::Insert
+                                     ? proxy->Salvar(JsonText::fromText(*json))
+                                     : proxy->Atualizar(JsonText::fromText(*json));
+        if (resposta.isEmpty()) {
+            MostraMensagem(QStringLiteral("Ocorreu um erro : "), MsgAlerta);
+            fdCad.cancel();
+            return;
+        }
+        MostraMensagem(resposta, MsgInformacao);
+        fdCad.post();
+    } catch (const std::exception &erro) {
+        MostraMensagem(QStringLiteral("Ocorreu um erro ") + TextoDoErro(erro), MsgInformacao);
+    }
+}
+
+void TFCadProcedimentos::bExcluirClick()
+{
+    if (m_campos->DbCodigo->text().isEmpty())
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Aviso"), QStringLiteral("Excluir ?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    try {
+        const QString resposta = EnviaComando(sqlExclui(fdCad.asString(colLoja), fdCad.asString(colCodigo)));
+        if (resposta.contains(QLatin1String("OK"))) {
+            MostraMensagem(resposta, MsgInformacao);
+            fdCad.remove();
+        } else {
+            MostraMensagem(QStringLiteral("Ocorreu um erro:") + resposta, MsgErro);
+        }
+    } catch (const std::exception &erro) {
+        MostraMensagem(QStringLiteral("Ocorreu um erro:") + TextoDoErro(erro), MsgErro);
+    }
+}
+
+void TFCadProcedimentos::dsCadDataChange()
+{
+    TFCadPadrao::dsCadDataChange();
+    const bool navegando = fdCad.state() == MemTable::State::Browse;
+    m_ui->BIncluir->setEnabled(navegando && TemAcesso(5));
+    m_ui->bAlterar->setEnabled(navegando && TemAcesso(5));
+    // Delete comes back whenever the list is browsed again, as it is when the window opens: procedures have
+    // no delete right of their own, and an edit must not take the button away until the window is reopened.
+    m_ui->bExcluir->setEnabled(navegando);
+}

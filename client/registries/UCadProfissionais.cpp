@@ -1,0 +1,288 @@
+#include "UCadProfissionais.h"
+
+#include "ArquivoMedicos.h"
+#include "Consultas.h"
+#include "EstadoLogin.h"
+#include "Mensagem.h"
+#include "ServerError.h"
+#include "UCM.h"
+#include "UConversaoJsonObject.h"
+#include "uClass_Profissionais.h"
+#include "uFuncoes.h"
+#include "ui_UCadPadrao.h"
+#include "ui_UCadProfissionais.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QRegularExpressionValidator>
+
+#include <limits>
+
+namespace {
+
+const QString colLoja = QStringLiteral("LOJA");
+const QString colCodigo = QStringLiteral("CD_MEDICO");
+const QString colNome = QStringLiteral("NM_MEDICO");
+const QString colCrm = QStringLiteral("CRM");
+
+QList<MemColumn> camposProfissionais()
+{
+    return {{colCodigo, FieldType::Integer, 0},
+            {colCrm, FieldType::String, 20},
+            {colNome, FieldType::String, 70},
+            {colLoja, FieldType::String, 20}};
+}
+
+} // namespace
+
+TFCadProfissionais::TFCadProfissionais(QWidget *parent)
+    : TFCadPadrao(camposProfissionais(), parent), m_campos(std::make_unique<Ui::CamposProfissionais>())
+{
+    setWindowTitle(QStringLiteral("Profissionais"));
+    m_ui->RelativePanel1->setText(QStringLiteral(" Profissionais"));
+    auto *campos = new QWidget(this);
+    m_campos->setupUi(campos);
+    colocaCampos(campos);
+    // Digits only, and nine of them always fit the 32-bit code: what shows is what is saved.
+    m_campos->DbCodigo->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_campos->DbCodigo));
+    mapeia(m_campos->DbCodigo, colCodigo);
+    mapeia(m_campos->ENome, colNome);
+    mapeia(m_campos->DBEdit4, colCrm);
+    defineEditorChave(m_campos->DbCodigo);
+    m_ui->JvToolBar1->setToolTip(QStringLiteral("Duplo clique: importar %1").arg(ArquivoImportacao()));
+    dsCadDataChange();
+}
+
+TFCadProfissionais::~TFCadProfissionais() = default;
+
+QString TFCadProfissionais::ArquivoImportacao()
+{
+    return QDir::toNativeSeparators(QDir::home().filePath(QStringLiteral("medicos.csv")));
+}
+
+QString TFCadProfissionais::sqlLista(const QString &loja, const QString &busca)
+{
+    QString sql = QStringLiteral("select * from CS_MEDICOS where LOJA = ") + Aspas(loja);
+    if (!busca.isEmpty())
+        sql += QStringLiteral(" and NM_MEDICO like ") + Aspas(QLatin1Char('%') + busca + QLatin1Char('%'));
+    return sql + QStringLiteral(" order by NM_MEDICO");
+}
+
+QString TFCadProfissionais::sqlMaiorCodigo(const QString &loja)
+{
+    return QStringLiteral("select max(CD_MEDICO) as UCODIGO from CS_MEDICOS where LOJA = ") + Aspas(loja);
+}
+
+QString TFCadProfissionais::sqlExiste(const QString &loja, qint32 codigo)
+{
+    return QStringLiteral("select count(*) as N from CS_MEDICOS where LOJA = %1 and CD_MEDICO = %2")
+        .arg(Aspas(loja))
+        .arg(codigo);
+}
+
+QString TFCadProfissionais::sqlExclui(const QString &loja, qint32 codigo)
+{
+    return QStringLiteral("delete from CS_MEDICOS where LOJA = %1 and CD_MEDICO = %2")
+        .arg(Aspas(loja))
+        .arg(codigo);
+}
+
+void TFCadProfissionais::FormShow()
+{
+    TFCadPadrao::FormShow();
+    carrega(sqlLista(estadoLogin().CodEmpresa, QString()));
+}
+
+void TFCadProfissionais::edBuscarKeyPress()
+{
+    carrega(sqlLista(estadoLogin().CodEmpresa, m_ui->edBuscar->text()));
+}
+
+void TFCadProfissionais::BIncluirClick()
+{
+    TFCadPadrao::BIncluirClick();
+    m_tabelaCodigo = std::make_unique<MemTable>();
+    MemTable *tabela = m_tabelaCodigo.get();
+    defineTConsulta(tabela);
+    ExecutaConsulta(sqlMaiorCodigo(estadoLogin().CodEmpresa), *tabela);
+    QVariant codigo = 1;
+    try {
+        const qint64 proximo = qint64(tabela->asInteger(QStringLiteral("UCODIGO"))) + 1;
+        // Past the last 32-bit code the operator types one.
+        codigo = proximo <= std::numeric_limits<qint32>::max() ? QVariant(qint32(proximo)) : QVariant();
+    } catch (const std::exception &) {
+        codigo = 1;
+    }
+    defineCampo(colLoja, estadoLogin().CodEmpresa);
+    defineCampo(colCodigo, codigo);
+    m_campos->ENome->setFocus();
+}
+
+void TFCadProfissionais::bAlterarClick()
+{
+    TFCadPadrao::bAlterarClick();
+    m_campos->ENome->setFocus();
+}
+
+TFCadProfissionais::Resultado TFCadProfissionais::salva(const QString &nome, QString &resposta)
+{
+    if (Apara(nome).isEmpty())
+        return Resultado::SemNome;
+    try {
+        if (fdCad.isNull(colCodigo))
+            return Resultado::SemCodigo;
+        TCad_Profiss oMedicos;
+        oMedicos.setLoja(fdCad.asString(colLoja));
+        oMedicos.setCd_Medico(fdCad.asInteger(colCodigo));
+        oMedicos.setNm_Medico(fdCad.asString(colNome));
+        oMedicos.setCRM(fdCad.asString(colCrm));
+        const std::optional<QByteArray> json = TConvertObjeto::ObjetoParaJSON(oMedicos);
+        if (!json)
+            throw ServerError(QStringLiteral("O registro não pôde ser convertido."));
+        TSMClient *proxy = SMClientDoModulo();
+        // A new row goes through Salvar, so a code another operator took meanwhile is refused, not
+        // overwritten.
+        resposta = fdCad.state() == MemTable::State::Insert ? proxy->Salvar(JsonText::fromText(*json))
+                                                            : proxy->Atualizar(JsonText::fromText(*json));
+        if (resposta.isEmpty()) {
+            fdCad.cancel();
+            return Resultado::RespostaVazia;
+        }
+        fdCad.post();
+        return Resultado::Salvo;
+    } catch (const std::exception &erro) {
+        resposta = TextoDoErro(erro);
+        return Resultado::Erro;
+    }
+}
+
+void TFCadProfissionais::bSalvarClick()
+{
+    confirmaEditores();
+    QString resposta;
+    switch (salva(m_campos->ENome->text(), resposta)) {
+    case Resultado::Salvo:
+        MostraMensagem(resposta, MsgInformacao);
+        break;
+    case Resultado::SemNome:
+        MostraMensagem(QStringLiteral("Favor informar Nome."), MsgAlerta);
+        m_campos->ENome->setFocus();
+        break;
+    case Resultado::SemCodigo:
+        MostraMensagem(QStringLiteral("Favor informar Código."), MsgAlerta);
+        m_campos->DbCodigo->setFocus();
+        break;
+    case Resultado::RespostaVazia:
+        MostraMensagem(QStringLiteral("Ocorreu um erro : "), MsgAlerta);
+        break;
+    case Resultado::Erro:
+        MostraMensagem(QStringLiteral("Ocorreu um erro ") + resposta, MsgInformacao);
+        break;
+    }
+}
+
+void TFCadProfissionais::bExcluirClick()
+{
+    if (m_campos->DbCodigo->text().isEmpty())
+        return;
+    if (QMessageBox::question(this, QStringLiteral("Aviso"), QStringLiteral("Excluir ?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    try {
+        const QString resposta = EnviaComando(sqlExclui(fdCad.asString(colLoja), fdCad.asInteger(colCodigo)));
+        if (resposta.contains(QLatin1String("OK"))) {
+            MostraMensagem(resposta, MsgInformacao);
+            fdCad.remove();
+        } else {
+            MostraMensagem(QStringLiteral("Ocorreu um erro:") + resposta, MsgErro);
+        }
+    } catch (const std::exception &erro) {
+        MostraMensagem(QStringLiteral("Ocorreu um erro:") + TextoDoErro(erro), MsgErro);
+    }
+}
+
+void TFCadProfissionais::dsCadDataChange()
+{
+    TFCadPadrao::dsCadDataChange();
+    const bool navegando = fdCad.state() == MemTable::State::Browse;
+    m_ui->BIncluir->setEnabled(navegando && TemAcesso(4));
+    m_ui->bAlterar->setEnabled(navegando && TemAcesso(4));
+    m_ui->bExcluir->setEnabled(navegando && TemAcesso(99));
+}
+
+void TFCadProfissionais::JvToolBar1DblClick()
+{
+    // The import adds professionals: the same right as Incluir, and never over a row being edited.
+    if (!TemAcesso(4) || fdCad.state() != MemTable::State::Browse)
+        return;
+    const QString caminho = ArquivoImportacao();
+    if (!MostraMensagem(QStringLiteral("Confirma Importar %1 ?").arg(caminho), MsgPergunta))
+        return;
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        MostraMensagem(QStringLiteral("Erro de entrada/saída em %1: %2").arg(caminho, arquivo.errorString()),
+                       MsgErro);
+        return;
+    }
+    const QStringList linhas = LinhasDoArquivo(DecodificaArquivoTexto(arquivo.readAll()));
+    arquivo.close();
+    const QString loja = estadoLogin().CodEmpresa;
+    for (int i = 0; i < linhas.size(); ++i) {
+        const QString &linha = linhas.at(i);
+        const int numero = i + 1;
+        setWindowTitle(QStringLiteral("%1 - %2").arg(numero).arg(linha));
+        const LinhaMedico campos = SeparaLinhaMedico(linha);
+        qint32 codigo = 0;
+        if (!InteiroDecimal(campos.codigo, codigo)) {
+            MostraMensagem(QStringLiteral("Linha %1: código inválido; linha não importada.").arg(numero),
+                           MsgAlerta);
+            continue;
+        }
+        MemTable existe;
+        ExecutaConsulta(sqlExiste(loja, codigo), existe);
+        try {
+            if (existe.asInteger(QStringLiteral("N")) > 0) {
+                MostraMensagem(QStringLiteral("Linha %1: código %2 já cadastrado; linha não importada.")
+                                   .arg(numero)
+                                   .arg(codigo),
+                               MsgAlerta);
+                continue;
+            }
+        } catch (const std::exception &) {
+            // The query's failure has been shown; the line is not sent unchecked.
+            continue;
+        }
+        QString resposta;
+        Resultado r = Resultado::Erro;
+        try {
+            fdCad.append();
+            defineCampo(colLoja, loja);
+            defineCampo(colCodigo, codigo);
+            defineCampo(colNome, campos.nome);
+            defineCampo(colCrm, campos.crm);
+            r = salva(campos.nome, resposta);
+        } catch (const std::exception &erro) {
+            resposta = TextoDoErro(erro);
+        }
+        switch (r) {
+        case Resultado::Salvo:
+            MostraMensagem(resposta, MsgInformacao);
+            break;
+        case Resultado::SemNome:
+            fdCad.cancel();
+            MostraMensagem(QStringLiteral("Favor informar Nome."), MsgAlerta);
+            break;
+        case Resultado::RespostaVazia:
+            MostraMensagem(QStringLiteral("Ocorreu um erro : "), MsgAlerta);
+            break;
+        case Resultado::SemCodigo:
+        case Resultado::Erro:
+            fdCad.cancel();
+            MostraMensagem(resposta, MsgAlerta);
+            break;
+        }
+    }
+    MostraMensagem(QStringLiteral("OK"), MsgInformacao);
+}

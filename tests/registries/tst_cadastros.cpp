@@ -1,0 +1,738 @@
+#include "AmbienteCliente.h"
+#include "JanelasDoMenu.h"
+#include "MemTable.h"
+#include "ProxyRespostas.h"
+#include "UAutorizaoProced.h"
+#include "UCadProcedimentos.h"
+#include "UCadProfissionais.h"
+#include "UMenu.h"
+#include "uFuncoes.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+// The professionals and procedures registries against the stand-in data server, driven as the operator does.
+class TstCadastros : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void estadosDaJanela_data();
+    void estadosDaJanela();
+    void direitos_data();
+    void direitos();
+    void teclas();
+    void escDeUmaMensagemNaoFechaAJanela();
+    void focoNaBuscaSoComOCadastroExibido();
+    void tituloOrdena();
+    void proximoCodigo_data();
+    void proximoCodigo();
+    void busca_data();
+    void busca();
+    void roteiroProfissional();
+    void roteiroProcedimento();
+    void respostaVaziaCancela_data();
+    void respostaVaziaCancela();
+    void exclusaoSemOKMantemALinha();
+    void codigoTomadoPorOutroOperador();
+    void importacao();
+    void arquivoDeImportacaoAusente();
+    void janelasNoMenu();
+
+private:
+    AmbienteCliente amb_;
+    std::unique_ptr<ProxyRespostas> proxy_;
+};
+
+namespace {
+
+const QString todosOsDireitos(120, QLatin1Char('X'));
+
+template <typename T> T *controle(QWidget *janela, const char *nome)
+{
+    T *c = janela->findChild<T *>(QLatin1String(nome));
+    if (!c)
+        qFatal("control %s not found", nome);
+    return c;
+}
+
+QPushButton *botao(QWidget *janela, const char *nome)
+{
+    return controle<QPushButton>(janela, nome);
+}
+
+QLineEdit *edit(QWidget *janela, const char *nome)
+{
+    return controle<QLineEdit>(janela, nome);
+}
+
+template <typename T> std::unique_ptr<T> abre()
+{
+    auto janela = std::make_unique<T>();
+    janela->resize(800, 500);
+    if (!mostraAtiva(janela.get()))
+        qWarning("the registry window did not become active");
+    return janela;
+}
+
+void comando(const QString &sql)
+{
+    AmbienteCliente::comando(sql);
+}
+
+void profissionais(const QString &loja, const QList<QPair<int, QString>> &linhas)
+{
+    comando(QStringLiteral("delete from CS_MEDICOS where LOJA = %1").arg(Aspas(loja)));
+    for (const auto &[codigo, nome] : linhas)
+        comando(QStringLiteral(
+                    "insert into CS_MEDICOS (LOJA, CD_MEDICO, NM_MEDICO, CRM) values (%1, %2, %3, 'C')")
+                    .arg(Aspas(loja))
+                    .arg(codigo)
+                    .arg(Aspas(nome)));
+}
+
+void procedimentos(const QString &loja, const QStringList &codigos)
+{
+    comando(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = %1").arg(Aspas(loja)));
+    for (const QString &codigo : codigos)
+        comando(QStringLiteral(
+                    "insert into CS_PROCEDIMENTOS (LOJA, CD_PROCEDIMENTO, NM_PROCEDIMENTO) values (%1, %2, "
+                    "'P')")
+                    .arg(Aspas(loja), Aspas(codigo)));
+}
+
+// The server's rows of a query, one text per row with the columns joined by "|".
+QStringList noServidor(const QString &sql)
+{
+    MemTable t;
+    ExecutaConsulta(sql, t);
+    QStringList linhas;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        QStringList campos;
+        for (int c = 0; c < t.columnCount(); ++c)
+            campos << MemTable::textOf(t.cell(r, c), t.columns().at(c).type);
+        linhas << campos.join(QLatin1Char('|'));
+    }
+    return linhas;
+}
+
+// The texts of one grid column, top to bottom.
+QStringList colunaDaGrade(TFCadPadrao *janela, const QString &coluna)
+{
+    QStringList textos;
+    const int c = janela->dsCad->coluna(coluna);
+    for (int r = 0; r < janela->dsCad->rowCount(); ++r)
+        textos << janela->dsCad->data(janela->dsCad->index(r, c)).toString();
+    return textos;
+}
+
+void digita(QLineEdit *e, const QString &texto)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, texto);
+}
+
+// Answers the confirmation with "Sim", a QMessageBox with the given button, every other window with Escape.
+ModalAnswer::Handler responde(QMessageBox::StandardButton naCaixa = QMessageBox::Yes)
+{
+    return [naCaixa](QWidget *janela) {
+        if (auto *caixa = qobject_cast<QMessageBox *>(janela)) {
+            caixa->button(naCaixa)->click();
+            return;
+        }
+        if (auto *sim = janela->findChild<QPushButton *>(QStringLiteral("Bsim"));
+            sim && janela->findChild<QPushButton *>(QStringLiteral("Bnao"))) {
+            sim->click();
+            return;
+        }
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(janela, &esc);
+    };
+}
+
+} // namespace
+
+void TstCadastros::initTestCase()
+{
+    QVERIFY(amb_.inicia());
+    proxy_ = std::make_unique<ProxyRespostas>(amb_.servidor.porta());
+    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proxy_->porta());
+}
+
+void TstCadastros::init()
+{
+    amb_.reinicia();
+    estadoLogin().CodUsuario = 7;
+    estadoLogin().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
+    estadoLogin().CodEmpresa = QStringLiteral("12");
+    estadoLogin().AcessosUsuario = todosOsDireitos;
+    proxy_->respostas.clear();
+}
+
+void TstCadastros::cleanup()
+{
+    proxy_->respostas.clear();
+}
+
+void TstCadastros::estadosDaJanela_data()
+{
+    QTest::addColumn<QString>("acao");
+    // Incluir, Salvar, Alterar, Desistir, Excluir, gbCad, "&Consultar"
+    QTest::addColumn<QList<bool>>("estados");
+    QTest::newRow("browsing") << "" << QList<bool>{true, false, true, false, true, false, true};
+    QTest::newRow("editing") << "BAlterar" << QList<bool>{false, true, false, true, false, true, false};
+    QTest::newRow("inserting") << "BIncluir" << QList<bool>{false, true, false, true, false, true, false};
+    QTest::newRow("closed") << "close" << QList<bool>{false, false, false, false, false, false, false};
+    QTest::newRow("back after Desistir")
+        << "BAlterar bDesistir" << QList<bool>{true, false, true, false, true, false, true};
+}
+
+void TstCadastros::estadosDaJanela()
+{
+    QFETCH(QString, acao);
+    QFETCH(QList<bool>, estados);
+    auto w = abre<TFCadProfissionais>();
+    QCOMPARE(w->fdCad.rowCount(), 3);
+    const QStringList passos = acao.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &passo : passos) {
+        if (passo == QLatin1String("close"))
+            w->fdCad.close();
+        else if (passo == QLatin1String("BAlterar"))
+            botao(w.get(), "bAlterar")->click();
+        else
+            botao(w.get(), passo.toLatin1().constData())->click();
+    }
+    auto *pg = controle<QTabWidget>(w.get(), "pgPadrao");
+    const QList<bool> agora{botao(w.get(), "BIncluir")->isEnabled(),
+                            botao(w.get(), "bSalvar")->isEnabled(),
+                            botao(w.get(), "bAlterar")->isEnabled(),
+                            botao(w.get(), "bDesistir")->isEnabled(),
+                            botao(w.get(), "bExcluir")->isEnabled(),
+                            controle<QGroupBox>(w.get(), "gbCad")->isEnabled(),
+                            pg->isTabEnabled(0)};
+    QCOMPARE(agora, estados);
+    if (!estados.last() && w->fdCad.isActive()) {
+        // The list cannot be reached with the mouse while a row is being changed.
+        pg->setCurrentIndex(1);
+        QTest::mouseClick(pg->tabBar(), Qt::LeftButton, {}, pg->tabBar()->tabRect(0).center());
+        QCOMPARE(pg->currentIndex(), 1);
+    }
+}
+
+void TstCadastros::direitos_data()
+{
+    QTest::addColumn<QString>("acessos");
+    QTest::addColumn<bool>("profIncluir");
+    QTest::addColumn<bool>("profExcluir");
+    QTest::addColumn<bool>("procIncluir");
+    QTest::newRow("every right") << todosOsDireitos << true << true << true;
+    // Operator 8: every right up to 40 except 2 and 3; no 99.
+    QString oito(40, QLatin1Char('X'));
+    oito[1] = oito[2] = QLatin1Char(' ');
+    QTest::newRow("operator 8") << oito << true << false << true;
+    QTest::newRow("only 99") << QString(98, QLatin1Char(' ')) + QLatin1Char('X') << false << true << false;
+    QTest::newRow("lower-case x") << QStringLiteral("xxxxx") << false << false << false;
+    QTest::newRow("none") << QString() << false << false << false;
+}
+
+void TstCadastros::direitos()
+{
+    QFETCH(QString, acessos);
+    QFETCH(bool, profIncluir);
+    QFETCH(bool, profExcluir);
+    QFETCH(bool, procIncluir);
+    estadoLogin().AcessosUsuario = acessos;
+    {
+        auto w = abre<TFCadProfissionais>();
+        QCOMPARE(botao(w.get(), "BIncluir")->isEnabled(), profIncluir);
+        QCOMPARE(botao(w.get(), "bAlterar")->isEnabled(), profIncluir);
+        QCOMPARE(botao(w.get(), "bExcluir")->isEnabled(), profExcluir);
+    }
+    auto w = abre<TFCadProcedimentos>();
+    QCOMPARE(botao(w.get(), "BIncluir")->isEnabled(), procIncluir);
+    QCOMPARE(botao(w.get(), "bAlterar")->isEnabled(), procIncluir);
+    // Procedures have no delete right: Excluir follows the browsing state alone, also after an edit.
+    QVERIFY(botao(w.get(), "bExcluir")->isEnabled());
+    if (procIncluir) {
+        botao(w.get(), "bAlterar")->click();
+        QVERIFY(!botao(w.get(), "bExcluir")->isEnabled());
+        botao(w.get(), "bDesistir")->click();
+        QVERIFY(botao(w.get(), "bExcluir")->isEnabled());
+    }
+}
+
+void TstCadastros::teclas()
+{
+    auto w = abre<TFCadProfissionais>();
+    auto *pg = controle<QTabWidget>(w.get(), "pgPadrao");
+    auto *busca = edit(w.get(), "edBuscar");
+    QTRY_COMPARE(QApplication::focusWidget(), busca);
+
+    // Up or Down on the list page: to the grid.
+    QTest::keyClick(busca, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), controle<QTableView>(w.get(), "DBGrid1"));
+
+    // Enter in the search box searches and stays there.
+    busca->setFocus();
+    QTest::keyClicks(busca, QStringLiteral("beatriz"));
+    QCOMPARE(busca->text(), QStringLiteral("BEATRIZ"));
+    QTest::keyClick(busca, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), busca);
+    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")),
+             QStringList{QStringLiteral("BEATRIZ COSTA")});
+    // The editors show the new first row.
+    QCOMPARE(edit(w.get(), "ENome")->text(), QStringLiteral("BEATRIZ COSTA"));
+
+    // F2: the record page, Incluir focused.
+    QTest::keyClick(busca, Qt::Key_F2);
+    QCOMPARE(pg->currentWidget()->objectName(), QStringLiteral("TabCad"));
+    QCOMPARE(QApplication::focusWidget(), botao(w.get(), "BIncluir"));
+
+    // Enter in an editor moves on to the next one.
+    botao(w.get(), "bAlterar")->click();
+    auto *nome = edit(w.get(), "ENome");
+    QCOMPARE(QApplication::focusWidget(), nome);
+    QTest::keyClick(nome, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), edit(w.get(), "DBEdit4"));
+    botao(w.get(), "bDesistir")->click();
+
+    // Esc closes, from either page.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!w->isVisible());
+    QVERIFY(!w->fdCad.isActive());
+}
+
+void TstCadastros::escDeUmaMensagemNaoFechaAJanela()
+{
+    auto w = abre<TFCadProfissionais>();
+    botao(w.get(), "BIncluir")->click();
+    {
+        // Esc closes the message on its press; its release reaches the registry.
+        ModalWatcher mensagens;
+        botao(w.get(), "bSalvar")->click();
+        QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Favor informar Nome.")});
+    }
+    QApplication::setActiveWindow(w.get());
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->fdCad.state(), MemTable::State::Insert);
+}
+
+void TstCadastros::focoNaBuscaSoComOCadastroExibido()
+{
+    auto w = abre<TFCadProfissionais>();
+    auto *busca = edit(w.get(), "edBuscar");
+    auto *grade = controle<QTableView>(w.get(), "DBGrid1");
+    QVERIFY(RegistroExibido());
+    grade->setFocus();
+    busca->setText(QStringLiteral("A"));
+    QCOMPARE(QApplication::focusWidget(), busca);
+    // A modal opener has run since: a change of the search text moves no focus.
+    RegistroExibido() = false;
+    grade->setFocus();
+    busca->setText(QStringLiteral("AB"));
+    QCOMPARE(QApplication::focusWidget(), grade);
+}
+
+void TstCadastros::tituloOrdena()
+{
+    auto w = abre<TFCadProfissionais>();
+    auto *grade = controle<QTableView>(w.get(), "DBGrid1");
+    QHeaderView *titulos = grade->horizontalHeader();
+    auto clica = [&](int coluna) {
+        QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {},
+                          QPoint(titulos->sectionViewportPosition(coluna) + 5, titulos->height() / 2));
+    };
+    // Grid columns: CD_MEDICO, CRM, NM_MEDICO, LOJA. Make the name order differ from the code order.
+    comando(
+        QStringLiteral("update CS_MEDICOS set NM_MEDICO = 'ZULMIRA' where LOJA = '12' and CD_MEDICO = 1"));
+    QTest::keyClick(edit(w.get(), "edBuscar"), Qt::Key_Return);
+    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("CD_MEDICO")), QStringList({"2", "3", "1"}));
+    clica(0);
+    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("CD_MEDICO")), QStringList({"1", "2", "3"}));
+    QCOMPARE(w->iIndex, 0);
+    QCOMPARE(edit(w.get(), "edBuscar")->placeholderText(), QStringLiteral("CD_MEDICO"));
+    QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
+             ModeloTabela::corTituloOrdem);
+    clica(2);
+    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")),
+             QStringList({"BEATRIZ COSTA", "CARLOS SILVEIRA", "ZULMIRA"}));
+    QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    QCOMPARE(w->dsCad->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
+             ModeloTabela::corTituloOrdem);
+    QCOMPARE(QApplication::focusWidget(), edit(w.get(), "edBuscar"));
+    // The current row follows the grid's cursor, and the editors the current row.
+    grade->setCurrentIndex(w->dsCad->index(2, 1));
+    QCOMPARE(w->fdCad.recNo(), 2);
+    QCOMPARE(edit(w.get(), "ENome")->text(), QStringLiteral("ZULMIRA"));
+    comando(QStringLiteral(
+        "update CS_MEDICOS set NM_MEDICO = 'ANTONIO SILVA' where LOJA = '12' and CD_MEDICO = 1"));
+}
+
+void TstCadastros::proximoCodigo_data()
+{
+    QTest::addColumn<bool>("procedimento");
+    QTest::addColumn<QStringList>("codigos");
+    QTest::addColumn<QString>("proximo");
+    QTest::newRow("first professional") << false << QStringList() << "1";
+    QTest::newRow("after 1") << false << QStringList{"1"} << "2";
+    QTest::newRow("after 1 2 7") << false << QStringList{"1", "2", "7"} << "8";
+    QTest::newRow("first procedure") << true << QStringList() << "00000001";
+    QTest::newRow("after 00000041") << true << QStringList{"00000041", "00000007"} << "00000042";
+    QTest::newRow("after a non-numeric code") << true << QStringList{"00000041", "ABC"} << "00000001";
+}
+
+void TstCadastros::proximoCodigo()
+{
+    QFETCH(bool, procedimento);
+    QFETCH(QStringList, codigos);
+    QFETCH(QString, proximo);
+    estadoLogin().CodEmpresa = QStringLiteral("31");
+    std::unique_ptr<TFCadPadrao> w;
+    if (procedimento) {
+        procedimentos(QStringLiteral("31"), codigos);
+        w = abre<TFCadProcedimentos>();
+    } else {
+        QList<QPair<int, QString>> linhas;
+        for (const QString &c : codigos)
+            linhas.append({c.toInt(), QStringLiteral("N") + c});
+        profissionais(QStringLiteral("31"), linhas);
+        w = abre<TFCadProfissionais>();
+    }
+    ModalWatcher mensagens;
+    botao(w.get(), "BIncluir")->click();
+    QCOMPARE(edit(w.get(), "DbCodigo")->text(), proximo);
+    QCOMPARE(w->fdCad.asString(QStringLiteral("LOJA")), QStringLiteral("31"));
+    QCOMPARE(QApplication::focusWidget(), edit(w.get(), "ENome"));
+    // The new row shows in the grid with its code.
+    QCOMPARE(
+        colunaDaGrade(w.get(), procedimento ? QStringLiteral("CD_PROCEDIMENTO") : QStringLiteral("CD_MEDICO"))
+            .last(),
+        proximo);
+    QVERIFY(mensagens.texts.isEmpty());
+}
+
+void TstCadastros::busca_data()
+{
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QStringList>("nomes");
+    QTest::newRow("middle of a name") << "sil" << QStringList{"ANTONIO SILVA", "CARLOS SILVEIRA"};
+    QTest::newRow("empty lists all") << ""
+                                     << QStringList{"ANA O'HARA", "ANTONIO SILVA", "CARLOS SILVEIRA",
+                                                    "TAXA 100% PAGA"};
+    QTest::newRow("quote") << "o'hara" << QStringList{"ANA O'HARA"};
+    QTest::newRow("typed % is a wildcard") << "a%silva" << QStringList{"ANTONIO SILVA"};
+    QTest::newRow("text with %") << "100%" << QStringList{"TAXA 100% PAGA"};
+    QTest::newRow("nothing found") << "zzz" << QStringList();
+    QTest::newRow("statement in the text") << "x'; delete from cs_medicos; --" << QStringList();
+}
+
+void TstCadastros::busca()
+{
+    QFETCH(QString, digitado);
+    QFETCH(QStringList, nomes);
+    estadoLogin().CodEmpresa = QStringLiteral("40");
+    profissionais(QStringLiteral("40"), {{1, QStringLiteral("ANTONIO SILVA")},
+                                         {3, QStringLiteral("CARLOS SILVEIRA")},
+                                         {4, QStringLiteral("ANA O'HARA")},
+                                         {5, QStringLiteral("TAXA 100% PAGA")}});
+    auto w = abre<TFCadProfissionais>();
+    ModalWatcher mensagens;
+    auto *busca = edit(w.get(), "edBuscar");
+    QTest::keyClicks(busca, digitado);
+    QTest::keyClick(busca, Qt::Key_Enter);
+    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")), nomes);
+    QVERIFY(mensagens.texts.isEmpty());
+    QCOMPARE(noServidor(QStringLiteral("select count(*) from CS_MEDICOS where LOJA = '40'")),
+             QStringList{QStringLiteral("4")});
+}
+
+void TstCadastros::roteiroProfissional()
+{
+    estadoLogin().CodEmpresa = QStringLiteral("41");
+    profissionais(QStringLiteral("41"), {});
+    auto w = abre<TFCadProfissionais>();
+    QMessageBox::StandardButton naCaixa = QMessageBox::No;
+    ModalWatcher mensagens([&naCaixa](QWidget *janela) { responde(naCaixa)(janela); });
+
+    botao(w.get(), "BIncluir")->click();
+    QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("1"));
+    QVERIFY(!edit(w.get(), "DbCodigo")->isReadOnly());
+    // Digits only, as many as always fit a 32-bit code.
+    digita(edit(w.get(), "DbCodigo"), QStringLiteral("12a34567890"));
+    QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("123456789"));
+    digita(edit(w.get(), "DbCodigo"), QStringLiteral("1"));
+    edit(w.get(), "ENome")->setFocus();
+    QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("maria d'avila"));
+    QTest::keyClick(edit(w.get(), "ENome"), Qt::Key_Return);
+    QTest::keyClicks(edit(w.get(), "DBEdit4"), QStringLiteral("crm 9"));
+    botao(w.get(), "bSalvar")->click();
+    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Registro incluído com sucesso.")});
+    QCOMPARE(w->fdCad.state(), MemTable::State::Browse);
+    const QString sql = QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '41'");
+    QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|MARIA D'AVILA|CRM 9")});
+    // The authorization window offers it.
+    QVERIFY(noServidor(TFAutorizacaoSP::sqlMedicos(QStringLiteral("41")))
+                .join(QLatin1Char(' '))
+                .contains(QStringLiteral("MARIA D'AVILA")));
+
+    // Change: the code cannot be changed, so the save can only touch this row.
+    botao(w.get(), "bAlterar")->click();
+    QVERIFY(edit(w.get(), "DbCodigo")->isReadOnly());
+    digita(edit(w.get(), "ENome"), QStringLiteral("maria souza"));
+    botao(w.get(), "bSalvar")->click();
+    QCOMPARE(mensagens.texts.last(), QStringLiteral("Registro alterado com sucesso."));
+    QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|MARIA SOUZA|CRM 9")});
+    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")), QStringList{QStringLiteral("MARIA SOUZA")});
+
+    // Delete: "Não" keeps it, "Sim" deletes it on the server and in the list.
+    botao(w.get(), "bExcluir")->click();
+    QCOMPARE(mensagens.texts.last(), QStringLiteral("Excluir ?"));
+    QCOMPARE(w->fdCad.rowCount(), 1);
+    naCaixa = QMessageBox::Yes;
+    mensagens.texts.clear();
+    botao(w.get(), "bExcluir")->click();
+    QCOMPARE(mensagens.texts,
+             QStringList({QStringLiteral("Excluir ?"), QStringLiteral("OK - 1 registro(s) afetado(s)")}));
+    QCOMPARE(w->fdCad.rowCount(), 0);
+    QVERIFY(noServidor(sql).isEmpty());
+    QVERIFY(edit(w.get(), "DbCodigo")->text().isEmpty());
+    // Nothing selected: Excluir does nothing.
+    botao(w.get(), "bExcluir")->click();
+    QCOMPARE(mensagens.texts.size(), 2);
+}
+
+void TstCadastros::roteiroProcedimento()
+{
+    estadoLogin().CodEmpresa = QStringLiteral("44");
+    procedimentos(QStringLiteral("44"), {QStringLiteral("00000009")});
+    auto w = abre<TFCadProcedimentos>();
+    ModalWatcher mensagens(responde(QMessageBox::Yes));
+    botao(w.get(), "BIncluir")->click();
+    QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("00000010"));
+    // A name of blanks only is refused.
+    QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("   "));
+    botao(w.get(), "bSalvar")->click();
+    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Favor informar Nome.")});
+    QCOMPARE(w->fdCad.state(), MemTable::State::Insert);
+    digita(edit(w.get(), "ENome"), QStringLiteral("raio x"));
+    botao(w.get(), "bSalvar")->click();
+    QCOMPARE(mensagens.texts.last(), QStringLiteral("Registro incluído com sucesso."));
+    const QString sql = QStringLiteral(
+        "select CD_PROCEDIMENTO, NM_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '44' order by 1");
+    QCOMPARE(noServidor(sql), QStringList({QStringLiteral("00000009|P"), QStringLiteral("00000010|RAIO X")}));
+    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("CD_PROCEDIMENTO")),
+             QStringList({QStringLiteral("00000009"), QStringLiteral("00000010")}));
+    QVERIFY(botao(w.get(), "bExcluir")->isEnabled());
+
+    botao(w.get(), "bAlterar")->click();
+    digita(edit(w.get(), "ENome"), QStringLiteral("raio x torax"));
+    botao(w.get(), "bSalvar")->click();
+    QCOMPARE(noServidor(sql).last(), QStringLiteral("00000010|RAIO X TORAX"));
+    botao(w.get(), "bExcluir")->click();
+    QCOMPARE(mensagens.texts.last(), QStringLiteral("OK - 1 registro(s) afetado(s)"));
+    QCOMPARE(noServidor(sql), QStringList{QStringLiteral("00000009|P")});
+    // The editors follow the row that is now current.
+    QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("00000009"));
+}
+
+void TstCadastros::respostaVaziaCancela_data()
+{
+    QTest::addColumn<bool>("procedimento");
+    QTest::newRow("professional") << false;
+    QTest::newRow("procedure") << true;
+}
+
+void TstCadastros::respostaVaziaCancela()
+{
+    QFETCH(bool, procedimento);
+    estadoLogin().CodEmpresa = QStringLiteral("45");
+    profissionais(QStringLiteral("45"), {});
+    procedimentos(QStringLiteral("45"), {});
+    std::unique_ptr<TFCadPadrao> w;
+    if (procedimento)
+        w = abre<TFCadProcedimentos>();
+    else
+        w = abre<TFCadProfissionais>();
+    proxy_->respostas.insert("Salvar", QString());
+    ModalWatcher mensagens;
+    botao(w.get(), "BIncluir")->click();
+    QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("X"));
+    botao(w.get(), "bSalvar")->click();
+    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Ocorreu um erro : ")});
+    QCOMPARE(w->fdCad.state(), MemTable::State::Browse);
+    QCOMPARE(w->fdCad.rowCount(), 0);
+    QCOMPARE(w->dsCad->rowCount(), 0);
+}
+
+void TstCadastros::exclusaoSemOKMantemALinha()
+{
+    auto w = abre<TFCadProfissionais>();
+    proxy_->respostas.insert("Commandos_SQLs", QStringLiteral("falhou: ok só em minúsculas"));
+    ModalWatcher mensagens(responde(QMessageBox::Yes));
+    botao(w.get(), "bExcluir")->click();
+    QCOMPARE(mensagens.texts, QStringList({QStringLiteral("Excluir ?"),
+                                           QStringLiteral("Ocorreu um erro:falhou: ok só em minúsculas")}));
+    QCOMPARE(w->fdCad.rowCount(), 3);
+}
+
+void TstCadastros::codigoTomadoPorOutroOperador()
+{
+    estadoLogin().CodEmpresa = QStringLiteral("42");
+    profissionais(QStringLiteral("42"), {});
+    auto a = abre<TFCadProfissionais>();
+    auto b = abre<TFCadProfissionais>();
+    ModalWatcher mensagens;
+    botao(a.get(), "BIncluir")->click();
+    botao(b.get(), "BIncluir")->click();
+    QCOMPARE(edit(a.get(), "DbCodigo")->text(), QStringLiteral("1"));
+    QCOMPARE(edit(b.get(), "DbCodigo")->text(), QStringLiteral("1"));
+    QTest::keyClicks(edit(b.get(), "ENome"), QStringLiteral("b"));
+    botao(b.get(), "bSalvar")->click();
+    QTest::keyClicks(edit(a.get(), "ENome"), QStringLiteral("a"));
+    botao(a.get(), "bSalvar")->click();
+    QCOMPARE(mensagens.texts.size(), 2);
+    QVERIFY2(mensagens.texts.last().startsWith(QStringLiteral("Ocorreu um erro ")) &&
+                 mensagens.texts.last().contains(QStringLiteral("já cadastrado")),
+             qPrintable(mensagens.texts.last()));
+    // The other operator's row is untouched; this one stays open to be saved with another code.
+    const QString sql =
+        QStringLiteral("select CD_MEDICO, NM_MEDICO from CS_MEDICOS where LOJA = '42' order by 1");
+    QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|B")});
+    QCOMPARE(a->fdCad.state(), MemTable::State::Insert);
+    digita(edit(a.get(), "DbCodigo"), QStringLiteral("2"));
+    botao(a.get(), "bSalvar")->click();
+    QCOMPARE(noServidor(sql), QStringList({QStringLiteral("1|B"), QStringLiteral("2|A")}));
+}
+
+void TstCadastros::importacao()
+{
+    QTemporaryDir casa;
+    const QByteArray casaAntes = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(casa.path()));
+    estadoLogin().CodEmpresa = QStringLiteral("43");
+    profissionais(QStringLiteral("43"), {{1, QStringLiteral("EXISTENTE")}});
+    QFile arquivo(casa.filePath(QStringLiteral("medicos.csv")));
+    QVERIFY(arquivo.open(QIODevice::WriteOnly));
+    // Windows-1252, as written on the clinics' older machines.
+    arquivo.write("10;JOS\xC9 DA SILVA;CRM 1\r\n"
+                  "1a1;MISTO;CRM 2\r\n"
+                  "12;" +
+                  QByteArray(45, 'N') +
+                  ";CRM 3\r\n"
+                  "13\r\n"
+                  "1;REPETIDO;X\r\n"
+                  ";SEM CODIGO;\r\n"
+                  "99999999999;GRANDE;\r\n"
+                  "14;\xDALTIMO;CRM 4");
+    arquivo.close();
+
+    auto w = abre<TFCadProfissionais>();
+    ModalWatcher mensagens(responde());
+    QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
+    qputenv("HOME", casaAntes);
+    const QString ok = QStringLiteral("Registro incluído com sucesso.");
+    QCOMPARE(mensagens.texts,
+             QStringList({QStringLiteral("Confirma Importar %1 ?")
+                              .arg(QDir::toNativeSeparators(casa.filePath(QStringLiteral("medicos.csv")))),
+                          ok, ok, ok, QStringLiteral("Favor informar Nome."),
+                          QStringLiteral("Linha 5: código 1 já cadastrado; linha não importada."),
+                          QStringLiteral("Linha 6: código inválido; linha não importada."),
+                          QStringLiteral("Linha 7: código inválido; linha não importada."), ok,
+                          QStringLiteral("OK")}));
+    QCOMPARE(noServidor(QStringLiteral(
+                 "select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '43' order by 1")),
+             QStringList({QStringLiteral("1|EXISTENTE|C"), QStringLiteral("10|JOSÉ DA SILVA|CRM 1"),
+                          QStringLiteral("11|MISTO|CRM 2"),
+                          QStringLiteral("12|") + QString(40, QLatin1Char('N')) + QStringLiteral("|CRM 3"),
+                          QStringLiteral("14|ÚLTIMO|CRM 4")}));
+    QCOMPARE(w->windowTitle(), QStringLiteral("8 - 14;ÚLTIMO;CRM 4"));
+    QCOMPARE(w->fdCad.rowCount(), 5);
+    QCOMPARE(w->fdCad.state(), MemTable::State::Browse);
+}
+
+void TstCadastros::arquivoDeImportacaoAusente()
+{
+    QTemporaryDir casa;
+    const QByteArray casaAntes = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(casa.path()));
+    auto w = abre<TFCadProfissionais>();
+    ModalWatcher mensagens(responde());
+    QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
+    qputenv("HOME", casaAntes);
+    QCOMPARE(mensagens.texts.size(), 2);
+    QVERIFY2(mensagens.texts.last().contains(QStringLiteral("medicos.csv")),
+             qPrintable(mensagens.texts.last()));
+    QCOMPARE(w->fdCad.rowCount(), 3);
+    // Without the right to add professionals there is no import.
+    estadoLogin().AcessosUsuario = QStringLiteral("XXX");
+    QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
+    QCOMPARE(mensagens.texts.size(), 2);
+}
+
+void TstCadastros::janelasNoMenu()
+{
+    RegistraJanelas();
+    TFMenu menu;
+    menu.Timer1->stop();
+    menu.resize(1000, 700);
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    menu.bProfissionais->click();
+    menu.bProfissionais->click();
+    menu.bSubCP->click();
+    const QList<QMdiSubWindow *> filhas = menu.mdi->subWindowList();
+    QCOMPARE(filhas.size(), 2);
+    QVERIFY(qobject_cast<TFCadProfissionais *>(filhas.at(0)->widget()));
+    QVERIFY(qobject_cast<TFCadProcedimentos *>(filhas.at(1)->widget()));
+    QCOMPARE(filhas.at(0)->windowTitle(), QStringLiteral("Profissionais"));
+    // Each loaded its list when it showed.
+    QCOMPARE(static_cast<TFCadPadrao *>(filhas.at(1)->widget())->fdCad.rowCount(), 3);
+    // Esc closes the child window; the button opens a new one.
+    QWidget *lista = filhas.at(1)->widget()->findChild<QWidget *>(QStringLiteral("edBuscar"));
+    QApplication::setActiveWindow(&menu);
+    QVERIFY(QTest::qWaitForWindowActive(&menu));
+    menu.mdi->setActiveSubWindow(filhas.at(1));
+    lista->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), lista);
+    QTest::keyClick(lista, Qt::Key_Escape);
+    QTRY_COMPARE(menu.mdi->subWindowList().size(), 1);
+    menu.bSubCP->click();
+    QCOMPARE(menu.mdi->subWindowList().size(), 2);
+
+    // After an edit is given up, the focus stays in the window: Esc still closes it.
+    QWidget *profissionais = filhas.at(0)->widget();
+    menu.mdi->setActiveSubWindow(filhas.at(0));
+    controle<QTabWidget>(profissionais, "pgPadrao")->setCurrentIndex(1);
+    botao(profissionais, "bAlterar")->click();
+    QTRY_COMPARE(QApplication::focusWidget(), edit(profissionais, "ENome"));
+    // As the mnemonic Alt+D does: the button acts, the focus stays in the editor being disabled.
+    botao(profissionais, "bDesistir")->click();
+    QCOMPARE(static_cast<TFCadPadrao *>(profissionais)->fdCad.state(), MemTable::State::Browse);
+    QVERIFY(profissionais->isAncestorOf(QApplication::focusWidget()) ||
+            QApplication::focusWidget() == profissionais);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(menu.mdi->subWindowList().size(), 1);
+    TFMenu::abreProfissionais() = {};
+    TFMenu::abreProcedimentos() = {};
+}
+
+QTEST_MAIN(TstCadastros)
+#include "tst_cadastros.moc"

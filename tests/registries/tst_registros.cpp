@@ -1,0 +1,297 @@
+#include "ArquivoMedicos.h"
+#include "UClass_Atributos.h"
+#include "UClass_Procedimentos.h"
+#include "UConversaoJsonObject.h"
+#include "uClass_Profissionais.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+// Entity records: their JSON, the attribute-driven validations, and the professionals' import file.
+class TstRegistros : public QObject
+{
+    Q_OBJECT
+private slots:
+    void jsonProfissional();
+    void jsonProcedimento();
+    void jsonEscapaTexto();
+    void metadados();
+    void validarCampos_data();
+    void validarCampos();
+    void testaDoc_data();
+    void testaDoc();
+    void decodificaArquivo_data();
+    void decodificaArquivo();
+    void linhasDoArquivo_data();
+    void linhasDoArquivo();
+    void separaLinha_data();
+    void separaLinha();
+};
+
+namespace {
+
+// A record with the attributes the system's records leave out, to drive the two validations.
+class TCad_Teste : public TFuncoes_BD
+{
+public:
+    static const TClasseRegistro &Metadados()
+    {
+        static const TClasseRegistro classe{
+            QStringLiteral("uTeste"),
+            QStringLiteral("TCad_Teste"),
+            {Atributo<TNome_Tabela>(QStringLiteral("TESTE"))},
+            {
+                Propriedade(QStringLiteral("Codigo"), &TCad_Teste::FCodigo,
+                            {Atributo<TRequerido>(true), Atributo<TDescricao>(QStringLiteral("Código"))}),
+                Propriedade(
+                    QStringLiteral("Nome"), &TCad_Teste::FNome,
+                    {Atributo<TRequerido>(true), Atributo<TDescricao>(QStringLiteral("Nome do cliente"))}),
+                // Described, but not last: never reported.
+                Propriedade(QStringLiteral("Apelido"), &TCad_Teste::FApelido,
+                            {Atributo<TDescricao>(QStringLiteral("Apelido")), Atributo<TRequerido>(true)}),
+                // The last TRequerido wins.
+                Propriedade(QStringLiteral("Obs"), &TCad_Teste::FObs,
+                            {Atributo<TRequerido>(true), Atributo<TRequerido>(false),
+                             Atributo<TDescricao>(QStringLiteral("Observação"))}),
+                Propriedade(QStringLiteral("Pessoa"), &TCad_Teste::FPessoa, {}),
+                Propriedade(QStringLiteral("CNPJ_CPF"), &TCad_Teste::FDoc, {}),
+            }};
+        return classe;
+    }
+    const TClasseRegistro &Classe() const override { return Metadados(); }
+
+    qint32 FCodigo = 1;
+    QString FNome = QStringLiteral("ANA");
+    QString FApelido = QStringLiteral("ANINHA");
+    QString FObs = QStringLiteral("-");
+    QString FPessoa;
+    QString FDoc;
+};
+
+} // namespace
+
+void TstRegistros::jsonProfissional()
+{
+    TCad_Profiss p;
+    p.setLoja(QStringLiteral("001"));
+    p.setCd_Medico(7);
+    p.setNm_Medico(QStringLiteral("ANA"));
+    p.setCRM(QStringLiteral("123"));
+    QCOMPARE(TConvertObjeto::ObjetoParaJSON(p).value(),
+             QByteArray(R"({"type":"uClass_Profissionais.TCad_Profiss","id":1,"fields":{"FLoja":"001",)"
+                        R"("FCd_Medico":7,"FNm_Medico":"ANA","FCRM":"123"}})"));
+}
+
+void TstRegistros::jsonProcedimento()
+{
+    TCad_Proced p;
+    p.setLoja(QStringLiteral("12"));
+    p.setCd_Procedimento(QStringLiteral("00000012"));
+    p.setNm_Procedimento(QStringLiteral("RAIO X"));
+    QCOMPARE(TConvertObjeto::ObjetoParaJSON(p).value(),
+             QByteArray(R"({"type":"UClass_Procedimentos.TCad_Proced","id":1,"fields":{"FLoja":"12",)"
+                        R"("FCd_Procedimento":"00000012","FNm_Procedimento":"RAIO X"}})"));
+}
+
+void TstRegistros::jsonEscapaTexto()
+{
+    TCad_Profiss p;
+    const QString nome = QStringLiteral("JOSÉ D'ÁVILA \"ZÉ\" \\ ção\t€");
+    p.setNm_Medico(nome);
+    p.setCd_Medico(-2147483647 - 1);
+    const QByteArray json = TConvertObjeto::ObjetoParaJSON(p).value();
+    QJsonParseError erro;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &erro);
+    QCOMPARE(erro.error, QJsonParseError::NoError);
+    const QJsonObject campos = doc.object().value(QStringLiteral("fields")).toObject();
+    QCOMPARE(campos.value(QStringLiteral("FNm_Medico")).toString(), nome);
+    QCOMPARE(campos.value(QStringLiteral("FCd_Medico")).toInteger(), qint64(-2147483647 - 1));
+    QCOMPARE(campos.value(QStringLiteral("FLoja")).toString(), QString());
+}
+
+void TstRegistros::metadados()
+{
+    const TClasseRegistro &m = TCad_Profiss::Metadados();
+    QCOMPARE(m.NomeTabela(), QStringLiteral("CS_MEDICOS"));
+    QCOMPARE(TCad_Proced::Metadados().NomeTabela(), QStringLiteral("CS_PROCEDIMENTOS"));
+    QStringList chaves;
+    for (const TPropriedade &p : m.Propriedades) {
+        for (const auto &a : p.Atributos) {
+            if (const auto *k = dynamic_cast<const TChaveKey *>(a.get()); k && k->ChaveKey())
+                chaves << p.Nome;
+        }
+    }
+    QCOMPARE(chaves, QStringList({QStringLiteral("Loja"), QStringLiteral("Cd_Medico")}));
+    QCOMPARE(m.Propriedade(QStringLiteral("Cd_Medico"))->Tipo, TipoPropriedade::Inteiro);
+    // No property is required: both records always validate.
+    TCad_Profiss vazio;
+    QCOMPARE(vazio.ValidarCampos(vazio), QString());
+    TCad_Proced vazio2;
+    QCOMPARE(vazio2.ValidarCampos(vazio2), QString());
+    QVERIFY(vazio.Testa_Doc(vazio));
+}
+
+void TstRegistros::validarCampos_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("all filled") << QString() << QString();
+    QTest::newRow("name empty") << "Nome"
+                                << "Valor não preenchido : Nome do cliente";
+    // Zero is text "0": filled.
+    QTest::newRow("code zero") << "Codigo" << QString();
+    QTest::newRow("description not last") << "Apelido" << QString();
+    QTest::newRow("last TRequerido false") << "Obs" << QString();
+}
+
+void TstRegistros::validarCampos()
+{
+    QFETCH(QString, campo);
+    QFETCH(QString, esperado);
+    TCad_Teste r;
+    if (campo == QLatin1String("Nome"))
+        r.FNome.clear();
+    else if (campo == QLatin1String("Codigo"))
+        r.FCodigo = 0;
+    else if (campo == QLatin1String("Apelido"))
+        r.FApelido.clear();
+    else if (campo == QLatin1String("Obs"))
+        r.FObs.clear();
+    QCOMPARE(r.ValidarCampos(r), esperado);
+}
+
+void TstRegistros::testaDoc_data()
+{
+    QTest::addColumn<QString>("pessoa");
+    QTest::addColumn<QString>("documento");
+    QTest::addColumn<bool>("valido");
+    QTest::addColumn<bool>("erro");
+    QTest::newRow("CPF punctuated") << "F"
+                                    << "529.982.247-25" << true << false;
+    QTest::newRow("CPF digits") << "F"
+                                << "52998224725" << true << false;
+    QTest::newRow("CPF wrong 2nd digit") << "F"
+                                         << "529.982.247-24" << false << false;
+    QTest::newRow("CPF wrong 1st digit") << "F"
+                                         << "52998224735" << false << false;
+    QTest::newRow("CPF letter in body") << "F"
+                                        << "5299822A725" << false << true;
+    QTest::newRow("CPF letters as check digits") << "F"
+                                                 << "529982247AB" << false << false;
+    QTest::newRow("CNPJ punctuated") << "J"
+                                     << "11.222.333/0001-81" << true << false;
+    QTest::newRow("CNPJ digits") << "J"
+                                 << "11222333000181" << true << false;
+    QTest::newRow("CNPJ wrong") << "J"
+                                << "11.222.333/0001-82" << false << false;
+    QTest::newRow("CNPJ letter in body") << "J"
+                                         << "11.222.33X/0001-81" << false << true;
+    // Anything but "F" is a company.
+    QTest::newRow("other person type") << "X"
+                                       << "11222333000181" << true << false;
+    QTest::newRow("CPF checked as CNPJ") << "J"
+                                         << "52998224725" << false << false;
+}
+
+void TstRegistros::testaDoc()
+{
+    QFETCH(QString, pessoa);
+    QFETCH(QString, documento);
+    QFETCH(bool, valido);
+    QFETCH(bool, erro);
+    TCad_Teste r;
+    r.FPessoa = pessoa;
+    r.FDoc = documento;
+    if (erro) {
+        QVERIFY_THROWS_EXCEPTION(ErroDocumento, r.Testa_Doc(r));
+        return;
+    }
+    QCOMPARE(r.Testa_Doc(r), valido);
+}
+
+void TstRegistros::decodificaArquivo_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("utf-8") << QByteArray("JOS\xC3\x89;A\xC3\xA7\xC3\xA3o") << QStringLiteral("JOSÉ;Ação");
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF"
+                                             "1;ANA")
+                               << QStringLiteral("1;ANA");
+    QTest::newRow("windows-1252") << QByteArray("JOS\xC9;A\xE7\xE3o") << QStringLiteral("JOSÉ;Ação");
+    QTest::newRow("windows-1252 euro") << QByteArray("\x80 10") << QStringLiteral("€ 10");
+    QTest::newRow("ascii") << QByteArray("1;ANA;CRM") << QStringLiteral("1;ANA;CRM");
+}
+
+void TstRegistros::decodificaArquivo()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, texto);
+    QCOMPARE(DecodificaArquivoTexto(bytes), texto);
+}
+
+void TstRegistros::linhasDoArquivo_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QStringList>("linhas");
+    QTest::newRow("empty") << QString() << QStringList();
+    QTest::newRow("crlf lf cr") << "a\r\nb\nc\rd" << QStringList({"a", "b", "c", "d"});
+    QTest::newRow("final end") << "a\r\n" << QStringList({"a"});
+    QTest::newRow("blank line kept") << "a\n\nb" << QStringList({"a", "", "b"});
+}
+
+void TstRegistros::linhasDoArquivo()
+{
+    QFETCH(QString, texto);
+    QFETCH(QStringList, linhas);
+    QCOMPARE(LinhasDoArquivo(texto), linhas);
+}
+
+void TstRegistros::separaLinha_data()
+{
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("crm");
+    QTest::newRow("plain") << "12;ANA LIMA;CRM 55"
+                           << "12"
+                           << "ANA LIMA"
+                           << "CRM 55";
+    QTest::newRow("blanks around") << "  12 ;  ANA LIMA  ;\tCRM 55 "
+                                   << "12"
+                                   << "ANA LIMA"
+                                   << "CRM 55";
+    QTest::newRow("digits mixed with letters") << "1a2-b3;X;Y"
+                                               << "123"
+                                               << "X"
+                                               << "Y";
+    QTest::newRow("no separator") << "77"
+                                  << "77"
+                                  << ""
+                                  << "";
+    QTest::newRow("fourth field ignored") << "5;B;C;D;E"
+                                          << "5"
+                                          << "B"
+                                          << "C";
+    QTest::newRow("45-character name")
+        << QStringLiteral("9;") + QString(45, QLatin1Char('N')) + QStringLiteral(";1") << "9"
+        << QString(40, QLatin1Char('N')) << "1";
+    QTest::newRow("long council number") << QStringLiteral("9;N;") + QString(25, QLatin1Char('7')) << "9"
+                                         << "N" << QString(20, QLatin1Char('7'));
+    QTest::newRow("accents") << "3;JOSÉ AÇÃO;º1"
+                             << "3"
+                             << "JOSÉ AÇÃO"
+                             << "º1";
+}
+
+void TstRegistros::separaLinha()
+{
+    QFETCH(QString, linha);
+    const LinhaMedico m = SeparaLinhaMedico(linha);
+    QTEST(m.codigo, "codigo");
+    QTEST(m.nome, "nome");
+    QTEST(m.crm, "crm");
+}
+
+QTEST_GUILESS_MAIN(TstRegistros)
+#include "tst_registros.moc"
