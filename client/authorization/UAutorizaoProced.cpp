@@ -2,6 +2,7 @@
 
 #include "Consultas.h"
 #include "EstadoLogin.h"
+#include "JanelaMensagem.h"
 #include "MemTable.h"
 #include "Mensagem.h"
 #include "ServerError.h"
@@ -492,7 +493,11 @@ void TFAutorizacaoSP::autoriza()
     LAutoriza->show();
     Eautorizacao->show();
     Eautorizacao->setText(xNSU);
-    MostraMensagem(QStringLiteral("Autorizado"), MsgInformacao);
+    {
+        // The operator reads the number while the message is up: the message keeps clear of it.
+        const MantemVisivel numero({LAutoriza, Eautorizacao});
+        MostraMensagem(QStringLiteral("Autorizado"), MsgInformacao);
+    }
     Limpa_Tela();
     colocaFornecedorDoLogin();
 }

@@ -1,6 +1,7 @@
 #include "JanelaMensagem.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -11,6 +12,12 @@
 #include <QVBoxLayout>
 
 namespace {
+QList<const QWidget *> &protegidos()
+{
+    static QList<const QWidget *> lista;
+    return lista;
+}
+
 constexpr int alturaLetreiro = 41;
 constexpr int alturaFaixa = 41;
 
@@ -130,9 +137,73 @@ void JanelaMensagem::centraNaJanelaPrincipal()
     }
     if (area.isEmpty() && screen())
         area = screen()->availableGeometry();
-    QRect alvo(QPoint(0, 0), size());
-    alvo.moveCenter(area.center());
-    move(alvo.topLeft());
+    const QRect protegida = MantemVisivel::area();
+    QScreen *tela = protegida.isEmpty() ? nullptr : QGuiApplication::screenAt(protegida.center());
+    if (!tela)
+        tela = screen();
+    move(posicaoSemCobrir(size(), area.center(), protegida, tela ? tela->availableGeometry() : QRect()));
+}
+
+QPoint JanelaMensagem::posicaoSemCobrir(const QSize &tamanho, const QPoint &centro, const QRect &protegida,
+                                        const QRect &tela)
+{
+    QRect centrada(QPoint(0, 0), tamanho);
+    centrada.moveCenter(centro);
+    if (protegida.isEmpty() || !centrada.intersects(protegida))
+        return centrada.topLeft();
+    // A small gap, so that the message does not touch what it must leave in sight.
+    constexpr int folga = 8;
+    QList<QRect> candidatas;
+    for (QRect r : {centrada, centrada, centrada, centrada})
+        candidatas.append(r);
+    candidatas[0].moveTop(protegida.bottom() + 1 + folga);
+    candidatas[1].moveBottom(protegida.top() - 1 - folga);
+    candidatas[2].moveLeft(protegida.right() + 1 + folga);
+    candidatas[3].moveRight(protegida.left() - 1 - folga);
+    QRect melhor;
+    qint64 menorDistancia = -1;
+    for (QRect r : candidatas) {
+        // Kept on the screen where it fits.
+        if (tela.isValid()) {
+            if (r.right() > tela.right())
+                r.moveRight(tela.right());
+            if (r.left() < tela.left())
+                r.moveLeft(tela.left());
+            if (r.bottom() > tela.bottom())
+                r.moveBottom(tela.bottom());
+            if (r.top() < tela.top())
+                r.moveTop(tela.top());
+        }
+        if (r.intersects(protegida))
+            continue;
+        const QPoint d = r.center() - centrada.center();
+        const qint64 distancia = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (menorDistancia < 0 || distancia < menorDistancia) {
+            menorDistancia = distancia;
+            melhor = r;
+        }
+    }
+    // No room anywhere (a screen smaller than both together): the message goes below, as far as it can.
+    return menorDistancia < 0 ? candidatas[0].topLeft() : melhor.topLeft();
+}
+
+MantemVisivel::MantemVisivel(const QList<const QWidget *> &widgets) : m_anteriores(protegidos())
+{
+    protegidos() = widgets;
+}
+
+MantemVisivel::~MantemVisivel()
+{
+    protegidos() = m_anteriores;
+}
+
+QRect MantemVisivel::area()
+{
+    QRect area;
+    for (const QWidget *w : std::as_const(protegidos()))
+        if (w->isVisible())
+            area = area.united(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    return area;
 }
 
 void JanelaMensagem::paintEvent(QPaintEvent *event)

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QList>
+#include <QRect>
 
 class QLabel;
 class QPushButton;
@@ -20,6 +22,11 @@ public:
 
     // Message windows: layout by length, the text, shown modally; true once closed.
     bool mostra(const QString &msg);
+
+    // Where a window of the given size goes: centred on `centro`, unless that covers `protegida`; then the
+    // nearest place inside `tela` that leaves it clear (above, below, beside). Screen coordinates.
+    static QPoint posicaoSemCobrir(const QSize &tamanho, const QPoint &centro, const QRect &protegida,
+                                   const QRect &tela);
 
 protected:
     struct Aparencia
@@ -46,10 +53,28 @@ protected:
     // Short layout up to 40 characters, long layout above, as the window kind gives them.
     void aplicaLayout(const QString &texto, int pontosCurto, int alturaCurta, int pontosLongo, int baseLonga);
     void defineCorJanela(const QColor &cor);
+    // Centred on the main window, clear of the widgets a MantemVisivel holds.
     void centraNaJanelaPrincipal();
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QColor gradienteInicio_;
     QColor gradienteFim_;
+};
+
+// While it lives, the message windows keep clear of these widgets: a number the operator must read stays in
+// sight under the message that announces it. A guard on the stack, shorter-lived than the widgets.
+class MantemVisivel
+{
+public:
+    explicit MantemVisivel(const QList<const QWidget *> &widgets);
+    ~MantemVisivel();
+    MantemVisivel(const MantemVisivel &) = delete;
+    MantemVisivel &operator=(const MantemVisivel &) = delete;
+
+    // The screen rectangle the visible ones take together; empty when none is visible.
+    static QRect area();
+
+private:
+    QList<const QWidget *> m_anteriores;
 };

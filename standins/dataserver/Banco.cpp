@@ -1,6 +1,7 @@
 #include "Banco.h"
 
 #include "DadosDemo.h"
+#include "LimitesComando.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -43,8 +44,9 @@ thread_local ConexoesDaThread t_conexoes;
 QString mensagemDe(const QSqlError &erro)
 {
     QString texto = erro.databaseText().trimmed();
-    if (texto.isEmpty())
-        texto = erro.text().trimmed();
+    // SQLite's text for "no error": the driver refused the statement itself (several statements in one).
+    if (texto.isEmpty() || texto == QLatin1String(sqlite3_errstr(SQLITE_OK)))
+        texto = erro.driverText().trimmed();
     if (texto.isEmpty())
         texto = QStringLiteral("erro desconhecido do banco de dados");
     return texto;
@@ -91,16 +93,21 @@ int comparaDatas(void *, int n1, const void *v1, int n2, const void *v2)
 }
 
 // Statements from the wire may read and change rows, nothing else: no schema changes, no other database
-// files, no pragmas, no transactions left open across requests.
-int autorizaCliente(void *, int acao, const char *, const char *, const char *, const char *)
+// files, no pragmas, no transactions left open across requests, no function that hands out or takes
+// addresses inside this process.
+int autorizaCliente(void *, int acao, const char *, const char *funcao, const char *, const char *)
 {
     switch (acao) {
+    case SQLITE_FUNCTION:
+        for (const char *negada : {"fts3_tokenizer", "load_extension"})
+            if (funcao && sqlite3_stricmp(funcao, negada) == 0)
+                return SQLITE_DENY;
+        return SQLITE_OK;
     case SQLITE_SELECT:
     case SQLITE_READ:
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     default:
@@ -312,12 +319,16 @@ QSqlDatabase Banco::abre(const QString &nome, bool dono)
         if (!h)
             throw ErroBanco(QStringLiteral("driver SQLite sem acesso ao banco"));
         sqlite3_create_collation_v2(h, "DATAMDY", SQLITE_UTF8, nullptr, comparaDatas, nullptr);
-        if (!dono)
+        if (!dono) {
             sqlite3_set_authorizer(h, autorizaCliente, nullptr);
+            LimiteDeTempo::preparaSqlite(h, qint64(m_config.tamanhoResposta) << 20);
+        }
     } else {
         // The client writes date literals month/day/year (DataSQL).
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SET datestyle TO 'ISO, MDY'")))
+            throw ErroBanco(mensagemDe(q.lastError()));
+        if (!dono && !q.exec(sqlTempoPg()))
             throw ErroBanco(mensagemDe(q.lastError()));
     }
     return db;
@@ -356,7 +367,7 @@ void Banco::liberaConexao()
     }
 }
 
-Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend)
+Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend, LimiteResposta *limite)
 {
     Resultado r;
     const QSqlRecord rec = query.record();
@@ -389,8 +400,11 @@ Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend)
     while (query.next()) {
         QVariantList linha;
         linha.reserve(n);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             linha.append(query.value(i));
+            if (limite)
+                limite->soma(linha.constLast());
+        }
         r.linhas.append(std::move(linha));
     }
     for (int i = 0; i < n; ++i) {
@@ -403,16 +417,40 @@ Resultado Banco::leResultado(QSqlQuery &query, ServerConfig::Backend backend)
     return r;
 }
 
+QString Banco::sqlTempoPg() const
+{
+    return QStringLiteral("SET statement_timeout = %1").arg(qint64(m_config.tempoComando) * 1000);
+}
+
 Resultado Banco::consulta(const QString &sql)
 {
     QSqlDatabase db = conexao();
+    sqlite3 *sqlite = handleSqlite(db);
+    PGconn *pg = handlePg(db);
+    if (sqlite)
+        verificaLeituraSqlite(sqlite, sql);
     QSqlQuery q(db);
+    if (pg) {
+        verificaLeituraPg(pg, sql);
+        // A command left earlier on this connection may have changed the session's time limit.
+        if (!q.exec(QStringLiteral("BEGIN READ ONLY; SET LOCAL statement_timeout = %1")
+                        .arg(qint64(m_config.tempoComando) * 1000)))
+            throw ErroBanco(mensagemDe(q.lastError()));
+    }
+    LimiteDeTempo limite(sqlite, pg, m_config.tempoComando);
     q.setForwardOnly(true);
     if (!q.exec(sql))
-        throw ErroBanco(mensagemDe(q.lastError()));
+        throw ErroBanco(limite.motivo(mensagemDe(q.lastError())));
     if (!q.isSelect())
         throw ErroBanco(QStringLiteral("a consulta não devolveu linhas"));
-    return leResultado(q, m_config.backend);
+    LimiteResposta tamanho(qint64(m_config.tamanhoResposta) << 20);
+    Resultado r = leResultado(q, m_config.backend, &tamanho);
+    if (q.lastError().isValid())
+        throw ErroBanco(limite.motivo(mensagemDe(q.lastError())));
+    q.finish();
+    if (pg)
+        q.exec(QStringLiteral("ROLLBACK"));
+    return r;
 }
 
 qsizetype Banco::consultaCrua(const QString &sql)
@@ -435,10 +473,16 @@ qsizetype Banco::consultaCrua(const QString &sql)
 int Banco::comando(const QString &sql)
 {
     QSqlDatabase db = conexao();
+    sqlite3 *sqlite = handleSqlite(db);
+    PGconn *pg = handlePg(db);
     QSqlQuery q(db);
+    // An earlier command may have changed the session's time limit.
+    if (pg && !q.exec(sqlTempoPg()))
+        throw ErroBanco(mensagemDe(q.lastError()));
+    LimiteDeTempo limite(sqlite, pg, m_config.tempoComando);
     q.setForwardOnly(true);
     if (!q.exec(sql))
-        throw ErroBanco(mensagemDe(q.lastError()));
+        throw ErroBanco(limite.motivo(mensagemDe(q.lastError())));
     return q.numRowsAffected();
 }
 

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <stdexcept>
 
+class LimiteResposta;
+
 // A statement failed; the text is the database's own message.
 class ErroBanco : public std::runtime_error
 {
@@ -38,7 +40,8 @@ public:
 
     ServerConfig::Backend backend() const { return m_config.backend; }
 
-    // Client statements: text as the client sent it.
+    // Client statements: text as the client sent it, each under the time limit. consulta runs reads only
+    // and caps the reply's size.
     Resultado consulta(const QString &sql);
     int comando(const QString &sql);
     // The statement through the driver alone (run, every value fetched), nothing converted: the rows read.
@@ -53,13 +56,16 @@ public:
     void liberaConexao();
 
     QSqlDatabase conexao();
-    static Resultado leResultado(QSqlQuery &query, ServerConfig::Backend backend);
+    // Every row of the query; with a limit, the reply's size is counted as the rows come.
+    static Resultado leResultado(QSqlQuery &query, ServerConfig::Backend backend,
+                                 LimiteResposta *limite = nullptr);
     // Date forms of the wire: month/day/year as DataSQL writes it, and ISO year-month-day.
     static QDate leData(const QString &texto);
 
 private:
     QSqlDatabase abre(const QString &nome, bool dono);
     void criaEsquema(QSqlDatabase &db);
+    QString sqlTempoPg() const;
 
     ServerConfig m_config;
     quint64 m_id;

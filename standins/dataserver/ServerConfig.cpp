@@ -48,9 +48,14 @@ QString ServerConfig::usage()
         "                 default dataserver.sqlite beside the executable.\n"
         "  --config FILE  INI with [Banco] Tipo=SQLite|PostgreSQL, Arquivo, Host, Porta, Nome,\n"
         "                 DonoUsuario, DonoSenha, ClienteUsuario, ClienteSenha; [Servidor] Porta, Versao,\n"
-        "                 Threads; [Senha] Adendos=7,3,11,5,13,2; [Cartao] Prefixo=636019;\n"
+        "                 Threads and the limits below; [Senha] Adendos=7,3,11,5,13,2; [Cartao] "
+        "Prefixo=636019;\n"
         "                 [Demo] Semear=Sim|Não. Command-line options win over the file.\n"
-        "  --threads N    worker threads (concurrent requests), default 16.\n"
+        "                 Limits ([Servidor]): Conexoes=256, PrazoPedido=30 s, EsperaLeitura=10 s,\n"
+        "                 EsperaEscrita=10 s, PrazoResposta=60 s, Ocioso=5 s, PedidosPorConexao=100,\n"
+        "                 MaxCabecalhos=100, TamanhoCabecalhos=64 KiB, TamanhoCorpo=64 MiB,\n"
+        "                 TempoComando=30 s, TamanhoResposta=64 MiB.\n"
+        "  --threads N    database workers (statements run at once), default 16.\n"
         "  --verbose      log each request's method and time.\n"
         "  --time-sql SQL --repeat N\n"
         "                 runs SQL N times on the database alone and prints the median time (benchmarks).\n"
@@ -195,6 +200,40 @@ bool ServerConfig::loadIni(const QString &path, QString &erro)
             erro = QStringLiteral("[Servidor] Threads wants 1 to 256");
             return false;
         }
+    }
+    const struct
+    {
+        const char *chave;
+        int *destino;
+        int minimo;
+        int maximo;
+    } limites[] = {
+        {"Servidor/Conexoes", &conexoes, 1, 100000},
+        {"Servidor/PrazoPedido", &prazoPedido, 1, 3600},
+        {"Servidor/EsperaLeitura", &esperaLeitura, 1, 3600},
+        {"Servidor/EsperaEscrita", &esperaEscrita, 1, 3600},
+        {"Servidor/PrazoResposta", &prazoResposta, 1, 3600},
+        {"Servidor/Ocioso", &ocioso, 1, 3600},
+        {"Servidor/PedidosPorConexao", &pedidosPorConexao, 1, 100000},
+        {"Servidor/MaxCabecalhos", &maxCabecalhos, 1, 10000},
+        {"Servidor/TamanhoCabecalhos", &tamanhoCabecalhos, 1, 1024},
+        {"Servidor/TamanhoCorpo", &tamanhoCorpo, 1, 1024},
+        {"Servidor/TempoComando", &tempoComando, 1, 86400},
+        {"Servidor/TamanhoResposta", &tamanhoResposta, 1, 1024},
+    };
+    for (const auto &l : limites) {
+        const QString chave = QLatin1String(l.chave);
+        if (!ini.contains(chave))
+            continue;
+        bool ok = false;
+        const int v = texto(ini, chave).trimmed().toInt(&ok);
+        if (!ok || v < l.minimo || v > l.maximo) {
+            erro = QStringLiteral("[%1] %2 wants %3 to %4")
+                       .arg(chave.section(QLatin1Char('/'), 0, 0), chave.section(QLatin1Char('/'), 1),
+                            QString::number(l.minimo), QString::number(l.maximo));
+            return false;
+        }
+        *l.destino = v;
     }
     if (ini.contains(QStringLiteral("Senha/Adendos"))) {
         QList<int> lidos;

@@ -35,6 +35,22 @@ struct ServerConfig
     QString prefixoCartao = ClientSettings::defaultPrefix();
     QList<int> adendosSenha;
     int threads = 16;
+    // What one client may hold. Connections beyond the cap are answered 503 at once; a request's line,
+    // headers and body must arrive within prazoPedido, with no pause longer than esperaLeitura; a reply must
+    // leave within prazoResposta, no send waiting longer than esperaEscrita.
+    int conexoes = 256;
+    int prazoPedido = 30;
+    int esperaLeitura = 10;
+    int esperaEscrita = 10;
+    int prazoResposta = 60;
+    int ocioso = 5; // seconds a kept-alive connection may wait for its next request
+    int pedidosPorConexao = 100;
+    int maxCabecalhos = 100;    // header lines
+    int tamanhoCabecalhos = 64; // KiB: request line and headers together
+    int tamanhoCorpo = 64;      // MiB
+    // Client statements: seconds each may run, and MiB of row data a reply may carry.
+    int tempoComando = 30;
+    int tamanhoResposta = 64;
     bool seedDemo = true;
     bool verbose = false;
     // --time-sql: runs one statement this many times straight on the database and prints the median.

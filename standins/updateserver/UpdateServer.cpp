@@ -46,7 +46,7 @@ void logLine(const QString &text)
 class Exchange : public QObject
 {
 public:
-    Exchange(QTcpSocket *socket, const UpdateServer &server, int quietPauseMs)
+    Exchange(QTcpSocket *socket, const UpdateServer &server, int quietPauseMs, int writeTimeoutMs)
         : QObject(socket), m_socket(socket), m_server(server)
     {
         m_quiet.setSingleShot(true);
@@ -63,6 +63,14 @@ public:
             m_socket->abort();
         });
         m_idle.start();
+        // Once the reply started, each write must make progress within the time-out.
+        m_stalled.setSingleShot(true);
+        m_stalled.setInterval(writeTimeoutMs);
+        connect(&m_stalled, &QTimer::timeout, this, [this] {
+            logLine(QStringLiteral("dropped a client that stopped reading"));
+            m_file.close();
+            m_socket->abort();
+        });
     }
 
 private:
@@ -103,6 +111,7 @@ private:
         }
         char header[8];
         qToLittleEndian<qint64>(m_file.size(), header);
+        m_stalled.start();
         m_socket->write(header, sizeof header);
         logLine(QStringLiteral("serving \"%1\" (%2 bytes)").arg(name).arg(m_file.size()));
         sendMore();
@@ -110,6 +119,8 @@ private:
 
     void sendMore()
     {
+        if (m_stalled.isActive())
+            m_stalled.start(); // bytes left: the client reads
         if (!m_file.isOpen())
             return;
         while (m_socket->bytesToWrite() < kMaxQueued) {
@@ -128,6 +139,7 @@ private:
     const UpdateServer &m_server;
     QTimer m_quiet;
     QTimer m_idle;
+    QTimer m_stalled;
     QByteArray m_name;
     QFile m_file;
     bool m_answered = false;
@@ -135,8 +147,8 @@ private:
 
 } // namespace
 
-UpdateServer::UpdateServer(const QString &folder, int quietPauseMs, QObject *parent)
-    : QTcpServer(parent), m_folder(folder), m_quietPauseMs(quietPauseMs)
+UpdateServer::UpdateServer(const QString &folder, int quietPauseMs, int writeTimeoutMs, QObject *parent)
+    : QTcpServer(parent), m_folder(folder), m_quietPauseMs(quietPauseMs), m_writeTimeoutMs(writeTimeoutMs)
 {}
 
 QString UpdateServer::resolve(const QString &name) const
@@ -169,5 +181,5 @@ void UpdateServer::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
-    new Exchange(socket, *this, m_quietPauseMs);
+    new Exchange(socket, *this, m_quietPauseMs, m_writeTimeoutMs);
 }

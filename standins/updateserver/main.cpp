@@ -30,7 +30,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption pauseOption(
         QStringLiteral("pause"), QStringLiteral("Quiet time that ends a request, in ms (default 200)."),
         QStringLiteral("MS"), QStringLiteral("200"));
+    const QCommandLineOption writeTimeoutOption(
+        QStringLiteral("write-timeout"),
+        QStringLiteral("Seconds a client may stop reading its reply before it is dropped (default 30)."),
+        QStringLiteral("S"), QStringLiteral("30"));
     parser.addOption(portOption);
+    parser.addOption(writeTimeoutOption);
     parser.addOption(dirOption);
     parser.addOption(listenOption);
     parser.addOption(pauseOption);
@@ -49,6 +54,12 @@ int main(int argc, char *argv[])
                      qPrintable(parser.value(pauseOption)));
         return 2;
     }
+    const int writeTimeout = parser.value(writeTimeoutOption).toInt(&ok);
+    if (!ok || writeTimeout < 1 || writeTimeout > 86400) {
+        std::fprintf(stderr, "standin-updateserver: invalid write time-out \"%s\"\n",
+                     qPrintable(parser.value(writeTimeoutOption)));
+        return 2;
+    }
     const QFileInfo dir(parser.value(dirOption));
     if (!dir.isDir()) {
         std::fprintf(stderr, "standin-updateserver: no folder \"%s\"\n", qPrintable(parser.value(dirOption)));
@@ -61,7 +72,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    UpdateServer server(dir.absoluteFilePath(), pause);
+    UpdateServer server(dir.absoluteFilePath(), pause, writeTimeout * 1000);
     if (!server.listen(address, static_cast<quint16>(port))) {
         std::fprintf(stderr, "standin-updateserver: cannot listen on %s:%u: %s\n",
                      qPrintable(address.toString()), port, qPrintable(server.errorString()));

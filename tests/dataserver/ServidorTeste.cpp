@@ -66,19 +66,27 @@ bool ServidorTeste::zeraPostgres(QString &erro)
                            erro);
 }
 
-bool ServidorTeste::inicia(Backend backend, QString &erro, const QStringList &extras)
+bool ServidorTeste::inicia(Backend backend, QString &erro, const QStringList &extras,
+                           const QVariantMap &ajustes)
 {
     if (!m_dir.isValid()) {
         erro = QStringLiteral("no temporary folder");
         return false;
     }
     QStringList args = {QStringLiteral("--port"), QStringLiteral("0")};
+    const QString ini = m_dir.filePath(QStringLiteral("servidor.ini"));
+    {
+        QSettings s(ini, QSettings::IniFormat);
+        for (auto it = ajustes.cbegin(); it != ajustes.cend(); ++it)
+            s.setValue(it.key(), it.value());
+    }
     if (backend == Backend::Sqlite) {
         args << QStringLiteral("--db") << arquivoBanco();
+        if (!ajustes.isEmpty())
+            args << QStringLiteral("--config") << ini;
     } else {
         if (!zeraPostgres(erro))
             return false;
-        const QString ini = m_dir.filePath(QStringLiteral("pg.ini"));
         {
             QSettings s(ini, QSettings::IniFormat);
             s.setValue(QStringLiteral("Banco/Tipo"), QStringLiteral("PostgreSQL"));
@@ -103,7 +111,7 @@ bool ServidorTeste::iniciaNoBancoDe(const ServidorTeste &outro, Backend backend,
     if (backend == Backend::Sqlite)
         args << QStringLiteral("--db") << outro.arquivoBanco();
     else
-        args << QStringLiteral("--config") << outro.m_dir.filePath(QStringLiteral("pg.ini"));
+        args << QStringLiteral("--config") << outro.m_dir.filePath(QStringLiteral("servidor.ini"));
     return iniciaProcesso(args, erro);
 }
 

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -18,8 +19,10 @@ public:
     };
 
     ~ServidorTeste();
-    // False with a reason in erro; the PostgreSQL back end resets its tables first.
-    bool inicia(Backend backend, QString &erro, const QStringList &extras = {});
+    // False with a reason in erro; the PostgreSQL back end resets its tables first. ajustes: more settings
+    // for the server's INI ("Servidor/PrazoPedido" -> 2).
+    bool inicia(Backend backend, QString &erro, const QStringList &extras = {},
+                const QVariantMap &ajustes = {});
     // A second server on the database of a running one (the same SQLite file or PostgreSQL database).
     bool iniciaNoBancoDe(const ServidorTeste &outro, Backend backend, QString &erro);
     void para();

@@ -12,12 +12,17 @@
 #include "uClass_Profissionais.h"
 #include "uFuncoes.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -55,11 +60,20 @@ private slots:
     void ajudaELinhaDeComando();
     void caminhoDaChamada_data();
     void caminhoDaChamada();
+    void pedidosHostis_data();
+    void pedidosHostis();
+    void clientesLentosNaoPrendemOServidor();
+    void comandoParaQuandoOClienteSai();
+    void conexoesAlemDoLimite();
 
 private:
     ClienteTeste cliente();
 
+    // A server with tight limits, for the hostile requests.
+    ServidorTeste &servidorLimitado();
+
     std::map<int, std::unique_ptr<ServidorTeste>> m_servidores;
+    std::map<int, std::unique_ptr<ServidorTeste>> m_limitados;
 };
 
 namespace {
@@ -119,6 +133,27 @@ void TestDataServer::init()
 void TestDataServer::cleanupTestCase()
 {
     m_servidores.clear();
+    m_limitados.clear();
+}
+
+ServidorTeste &TestDataServer::servidorLimitado()
+{
+    QFETCH_GLOBAL(int, backend);
+    auto &s = m_limitados[backend];
+    if (!s) {
+        // The PostgreSQL back end resets the shared tables on start: the main server's rows are seeded again.
+        s = std::make_unique<ServidorTeste>();
+        QString erro;
+        const QVariantMap limites = {
+            {QStringLiteral("Servidor/PrazoPedido"), 3},       {QStringLiteral("Servidor/EsperaLeitura"), 2},
+            {QStringLiteral("Servidor/TempoComando"), 2},      {QStringLiteral("Servidor/TamanhoCorpo"), 1},
+            {QStringLiteral("Servidor/TamanhoResposta"), 1},   {QStringLiteral("Servidor/MaxCabecalhos"), 50},
+            {QStringLiteral("Servidor/TamanhoCabecalhos"), 16}};
+        if (!s->inicia(ServidorTeste::Backend(backend), erro,
+                       {QStringLiteral("--threads"), QStringLiteral("2")}, limites))
+            qFatal("limited server did not start: %s", qPrintable(erro));
+    }
+    return *s;
 }
 
 ClienteTeste TestDataServer::cliente()
@@ -379,7 +414,9 @@ void TestDataServer::transacaoNaoPassaDeUmPedido()
         c.commandos(QStringLiteral("begin"));
     QTest::qWait(20);
     for (int i = 0; i < 40; ++i) {
-        const MemTable t = c.pesquisar(QStringLiteral("select now() = statement_timestamp() as LIMPO"));
+        // A leftover transaction would turn the query's read-only BEGIN into a warning.
+        const MemTable t =
+            c.pesquisar(QStringLiteral("select current_setting('transaction_read_only') = 'on' as LIMPO"));
         QVERIFY(t.cell(0, 0).toBool());
     }
 }
@@ -877,6 +914,214 @@ void TestDataServer::caminhoDaChamada()
         QCOMPARE(m, metodo);
         QCOMPARE(p, parametros);
     }
+}
+
+namespace {
+enum class Envio
+{
+    DeUmaVez,       // the whole request at once
+    CabecalhoLento, // the request line, then one header line every 700 ms
+    CorpoSemFim,    // a chunked body that never ends
+};
+
+// Sends a raw request and gives the status of the reply, 0 when none came within 15 s.
+int statusDe(quint16 porta, const QByteArray &pedido, Envio envio, QByteArray *resposta = nullptr)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, porta);
+    if (!s.waitForConnected(5000))
+        return 0;
+    s.write(pedido);
+    s.waitForBytesWritten(5000);
+    QElapsedTimer relogio;
+    relogio.start();
+    QByteArray lido;
+    const QByteArray pedaco = QByteArray("10000\r\n") + QByteArray(0x10000, 'a') + "\r\n";
+    while (relogio.elapsed() < 15000 && !lido.contains("\r\n\r\n")) {
+        if (envio == Envio::CabecalhoLento) {
+            s.write("X-Lento: 1\r\n");
+            s.flush();
+        } else if (envio == Envio::CorpoSemFim && s.state() == QAbstractSocket::ConnectedState) {
+            s.write(pedaco);
+            s.flush();
+        }
+        if (s.waitForReadyRead(envio == Envio::CabecalhoLento ? 700 : 20))
+            lido += s.readAll();
+        if (s.state() != QAbstractSocket::ConnectedState && !s.bytesAvailable())
+            break;
+    }
+    // The body as its length says.
+    const qsizetype fimCabecalho = lido.indexOf("\r\n\r\n");
+    const QRegularExpressionMatch tamanho = QRegularExpression(QStringLiteral("Content-Length: (\\d+)"),
+                                                               QRegularExpression::CaseInsensitiveOption)
+                                                .match(QString::fromLatin1(lido.left(fimCabecalho)));
+    const qsizetype esperado = tamanho.hasMatch() ? fimCabecalho + 4 + tamanho.captured(1).toLongLong() : 0;
+    while (lido.size() < esperado && (s.bytesAvailable() || s.waitForReadyRead(5000)))
+        lido += s.readAll();
+    if (resposta)
+        *resposta = lido;
+    if (!lido.startsWith("HTTP/1.1 "))
+        return 0;
+    return lido.mid(9, 3).toInt();
+}
+
+QByteArray get(const QString &metodo, const QString &parametro)
+{
+    return "GET /datasnap/rest/TSM/" + metodo.toUtf8() + "/" + QUrl::toPercentEncoding(parametro) +
+           "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+} // namespace
+
+void TestDataServer::pedidosHostis_data()
+{
+    QTest::addColumn<QByteArray>("pedido");
+    QTest::addColumn<int>("envio");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("texto"); // part of the error text, when the reply carries one
+
+    const QByteArray linha = "GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    QTest::newRow("slow headers") << linha << int(Envio::CabecalhoLento) << 408 << QString();
+    QTest::newRow("header flood") << linha +
+                                         QByteArray("X-Enchente: aaaaaaaaaaaaaaaaaaaa\r\n").repeated(5000) +
+                                         "\r\n"
+                                  << int(Envio::DeUmaVez) << 431 << QString();
+    QTest::newRow("header bytes over the cap")
+        << linha + "X-Grande: " + QByteArray(6000, 'a') + "\r\nX-Outro: " + QByteArray(6000, 'a') +
+               "\r\nX-Mais: " + QByteArray(6000, 'a') + "\r\n\r\n"
+        << int(Envio::DeUmaVez) << 431 << QString();
+    QTest::newRow("endless chunked body")
+        << QByteArray("POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      "Transfer-Encoding: chunked\r\n\r\n")
+        << int(Envio::CorpoSemFim) << 413 << QString();
+    QTest::newRow("declared body over the cap")
+        << QByteArray("POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      "Content-Length: 900000000\r\n\r\n")
+        << int(Envio::DeUmaVez) << 413 << QString();
+    QTest::newRow("long statement")
+        << get(QStringLiteral("Pesquisar"),
+               QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
+                              "select count(*) from c"))
+        << int(Envio::DeUmaVez) << 500 << QStringLiteral("tempo|timeout");
+    QTest::newRow("reply over the cap")
+        << get(QStringLiteral("Pesquisar"),
+               QStringLiteral(
+                   "with recursive c(x) as (select 1 union all select x + 1 from c where x < 300000) "
+                   "select x, 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' as T from c"))
+        << int(Envio::DeUmaVez) << 500 << QStringLiteral("limite de 1 MiB");
+    QTest::newRow("write through Pesquisar")
+        << get(QStringLiteral("Pesquisar"), QStringLiteral("delete from LOJAS where CODIGO = '20'"))
+        << int(Envio::DeUmaVez) << 500 << QStringLiteral("leitura|read-only");
+    QTest::newRow("write returning rows through Pesquisar")
+        << get(QStringLiteral("Pesquisar"),
+               QStringLiteral("update LOJAS set NOME = 'X' where CODIGO = '20' returning CODIGO"))
+        << int(Envio::DeUmaVez) << 500 << QStringLiteral("leitura|read-only");
+    QTest::newRow("read then write") << get(QStringLiteral("Pesquisar"),
+                                            QStringLiteral("select 1; delete from LOJAS where CODIGO = '20'"))
+                                     << int(Envio::DeUmaVez) << 500 << QStringLiteral("multiple");
+    QTest::newRow("pointer function")
+        << get(QStringLiteral("Pesquisar"), QStringLiteral("select fts3_tokenizer('simple')"))
+        << int(Envio::DeUmaVez) << 500 << QStringLiteral("fts3_tokenizer");
+}
+
+// Each hostile request gets its status, changes nothing, and a good request is answered right after.
+void TestDataServer::pedidosHostis()
+{
+    QFETCH(QByteArray, pedido);
+    QFETCH(int, envio);
+    QFETCH(int, status);
+    QFETCH(QString, texto);
+    ServidorTeste &servidor = servidorLimitado();
+    QByteArray resposta;
+    QCOMPARE(statusDe(servidor.porta(), pedido, Envio(envio), &resposta), status);
+    if (!texto.isEmpty()) {
+        const QString corpo = QString::fromUtf8(resposta.mid(resposta.indexOf("\r\n\r\n") + 4));
+        QVERIFY2(corpo.contains(QRegularExpression(texto, QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(corpo));
+        QVERIFY2(!corpo.contains(QLatin1String("not an error")), qPrintable(corpo));
+    }
+
+    ClienteTeste c(servidor.porta());
+    QCOMPARE(c.versao(), QStringLiteral("2.0.3"));
+    const MemTable t = c.pesquisar(QStringLiteral("select NOME from LOJAS where CODIGO = '20'"));
+    QCOMPARE(t.rowCount(), 1);
+    QVERIFY(t.cell(0, 0).toString() != QLatin1String("X"));
+}
+
+// More slow clients than database workers: a good request is still answered while they are all connected.
+void TestDataServer::clientesLentosNaoPrendemOServidor()
+{
+    ServidorTeste &servidor = servidorLimitado();
+    std::vector<std::unique_ptr<QTcpSocket>> lentos;
+    for (int i = 0; i < 12; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, servidor.porta());
+        QVERIFY(s->waitForConnected(5000));
+        s->write("GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Lento: 1\r\n");
+        s->flush();
+        lentos.push_back(std::move(s));
+    }
+    // Idle connections too, that never send a byte.
+    for (int i = 0; i < 12; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->connectToHost(QHostAddress::LocalHost, servidor.porta());
+        QVERIFY(s->waitForConnected(5000));
+        lentos.push_back(std::move(s));
+    }
+    QTest::qWait(100);
+    ClienteTeste c(servidor.porta());
+    QCOMPARE(c.versao(), QStringLiteral("2.0.3"));
+    QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
+    // Answered while every slow client was still waiting for its own reply.
+    for (const auto &s : lentos) {
+        QCOMPARE(s->state(), QAbstractSocket::ConnectedState);
+        QVERIFY2(s->bytesAvailable() == 0, s->peek(200).constData());
+    }
+}
+
+// One database worker and no practical time limit: a statement whose client hung up must stop, or the next
+// request would wait for it.
+void TestDataServer::comandoParaQuandoOClienteSai()
+{
+    QFETCH_GLOBAL(int, backend);
+    ServidorTeste servidor;
+    QString erro;
+    QVERIFY2(servidor.inicia(ServidorTeste::Backend(backend), erro,
+                             {QStringLiteral("--threads"), QStringLiteral("1")},
+                             {{QStringLiteral("Servidor/TempoComando"), 3600}}),
+             qPrintable(erro));
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(get(QStringLiteral("Pesquisar"),
+                    QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
+                                   "select count(*) from c")));
+        QVERIFY(s.waitForBytesWritten(5000));
+        QTest::qWait(500); // the statement is running
+        s.abort();
+    }
+    QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
+}
+
+// Past the connection cap a client is told at once that the server is busy, instead of waiting in a queue
+// behind the connections that hold it; once they leave, requests are served again.
+void TestDataServer::conexoesAlemDoLimite()
+{
+    QFETCH_GLOBAL(int, backend);
+    ServidorTeste servidor;
+    QString erro;
+    QVERIFY2(servidor.inicia(ServidorTeste::Backend(backend), erro, {},
+                             {{QStringLiteral("Servidor/Conexoes"), 2}}),
+             qPrintable(erro));
+    auto ociosas = std::make_unique<std::array<QTcpSocket, 2>>();
+    for (QTcpSocket &s : *ociosas) {
+        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        QVERIFY(s.waitForConnected(5000));
+    }
+    QTest::qWait(200); // both taken by the server
+    QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 503);
+    ociosas.reset();
+    QTRY_COMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
 }
 
 QTEST_GUILESS_MAIN(TestDataServer)

@@ -147,9 +147,10 @@ private slots:
     void standinServer();
     void standinNames_data();
     void standinNames();
+    void standinDropsStalledReader();
 
 private:
-    quint16 startStandin(QProcess &server, const QString &folder);
+    quint16 startStandin(QProcess &server, const QString &folder, const QStringList &extra = {});
     void writeIni(const QString &sistema, quint16 port, const QString &extra = QString());
     TForm1 *startForm(int tempoLimiteMs = 20000);
     void answerBoxes();
@@ -590,11 +591,12 @@ void TestRenovex::standinServer()
     }
 }
 
-quint16 TestRenovex::startStandin(QProcess &server, const QString &folder)
+quint16 TestRenovex::startStandin(QProcess &server, const QString &folder, const QStringList &extra)
 {
     server.setProgram(qEnvironmentVariable("RZ_BIN_DIR") + QStringLiteral("/standin-updateserver"));
-    server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"), folder,
-                         QStringLiteral("--pause"), QStringLiteral("100")});
+    server.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"),
+                                    folder, QStringLiteral("--pause"), QStringLiteral("100")} +
+                        extra);
     server.start();
     if (!server.waitForStarted())
         return 0;
@@ -661,6 +663,54 @@ void TestRenovex::standinNames()
     server.waitForFinished();
     QCOMPARE(client.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(got, reply);
+}
+
+// A client that asks for a large file and never reads it is dropped after the write time-out; the next
+// client is served.
+void TestRenovex::standinDropsStalledReader()
+{
+    QTemporaryDir folder;
+    QFile grande(folder.filePath(QStringLiteral("grande.exe")));
+    QVERIFY(grande.open(QIODevice::WriteOnly));
+    QVERIFY(grande.resize(256 * 1024 * 1024)); // sparse: far more than both sockets' buffers hold
+    grande.close();
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("prog.exe")), "program bytes"));
+
+    QProcess server;
+    const quint16 port =
+        startStandin(server, folder.path(), {QStringLiteral("--write-timeout"), QStringLiteral("1")});
+    QVERIFY(port != 0);
+    server.setReadChannel(QProcess::StandardError);
+    QTcpSocket parado;
+    parado.setReadBufferSize(1); // reads nothing more: the kernel's buffers fill and the server stalls
+    parado.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(parado.waitForConnected(5000));
+    parado.write("grande.exe");
+    parado.flush();
+
+    QByteArray log;
+    QDeadlineTimer deadline(20000);
+    while (!log.contains("stopped reading") && !deadline.hasExpired()) {
+        server.waitForReadyRead(100);
+        log += server.readAllStandardError();
+    }
+    QVERIFY2(log.contains("dropped a client that stopped reading"), log.constData());
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(5000));
+    client.write("prog.exe");
+    client.flush();
+    QByteArray got;
+    QDeadlineTimer fim(5000);
+    while (client.state() == QAbstractSocket::ConnectedState && !fim.hasExpired()) {
+        client.waitForReadyRead(100);
+        got += client.readAll();
+    }
+    got += client.readAll();
+    server.kill();
+    server.waitForFinished();
+    QCOMPARE(got, header(13) + "program bytes");
 }
 
 QTEST_MAIN(TestRenovex)
