@@ -4,15 +4,35 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QList>
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
 
 namespace ModalAnswer {
 
+namespace {
+// The window active when each waiting onNext answer was queued; that answer takes any other window.
+QList<QPointer<QWidget>> &pendingBefore()
+{
+    static QList<QPointer<QWidget>> list;
+    return list;
+}
+} // namespace
+
+bool answerPendingFor(QWidget *modal)
+{
+    for (const QPointer<QWidget> &before : std::as_const(pendingBefore())) {
+        if (before != modal)
+            return true;
+    }
+    return false;
+}
+
 void onNext(Handler handler, int timeoutMs)
 {
     QPointer<QWidget> before = QApplication::activeModalWidget();
+    pendingBefore().append(before);
     auto *timer = new QTimer(qApp);
     auto deadline = QDeadlineTimer(timeoutMs);
     timer->setInterval(10);
@@ -21,12 +41,14 @@ void onNext(Handler handler, int timeoutMs)
         if (modal && modal != before && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
+            pendingBefore().removeOne(before);
             handler(modal);
             return;
         }
         if (deadline.hasExpired()) {
             timer->stop();
             timer->deleteLater();
+            pendingBefore().removeOne(before);
             qWarning("ModalAnswer: no modal window appeared in time");
         }
     });
@@ -92,7 +114,7 @@ bool ModalWatcher::eventFilter(QObject *watched, QEvent *event)
 void ModalWatcher::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal == current_)
+    if (!modal || !modal->isVisible() || modal == current_ || ModalAnswer::answerPendingFor(modal))
         return;
     current_ = modal;
     modal->installEventFilter(this);

@@ -24,6 +24,9 @@ void onNext(Handler handler, int timeoutMs = 10000);
 void clickButton(const QString &objectName, int timeoutMs = 10000);
 void pressKey(int key, const QString &text = {}, int timeoutMs = 10000);
 
+// True while a queued onNext answer would take this window; watchers leave it to that answer.
+bool answerPendingFor(QWidget *modal);
+
 // The text a message window shows: Label1 of the system's dialogs, or a QMessageBox's text.
 QString textOf(QWidget *window);
 } // namespace ModalAnswer
