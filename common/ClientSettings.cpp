@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -44,6 +45,16 @@ ClientSettings ClientSettings::load(const QString &path)
         else
             s.warnings << QStringLiteral("Servidor/Porta");
     }
+    if (ini.contains(QStringLiteral("Servidor/Protocolo"))) {
+        const QString protocolo = texto(ini, QStringLiteral("Servidor/Protocolo")).trimmed().toLower();
+        if (protocolo == QLatin1String("http") || protocolo == QLatin1String("https"))
+            s.protocolo = protocolo;
+        else
+            s.warnings << QStringLiteral("Servidor/Protocolo");
+    }
+    const QString ca = texto(ini, QStringLiteral("Servidor/CertificadoCA")).trimmed();
+    if (!ca.isEmpty())
+        s.certificadoCA = QFileInfo(path).absoluteDir().absoluteFilePath(ca);
     if (ini.contains(QStringLiteral("Cartao/Prefixo"))) {
         const QString prefixo = texto(ini, QStringLiteral("Cartao/Prefixo")).trimmed();
         static const QRegularExpression seisDigitos(QStringLiteral("^6[0-9]{5}$"));

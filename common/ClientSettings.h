@@ -9,6 +9,10 @@ struct ClientSettings
 {
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 540;
+    QString protocolo = QStringLiteral("http"); // "http" or "https"
+    // PEM file of the certificate authorities that sign the server's certificate (https); empty: the
+    // system's store. A relative name is taken from the settings file's folder.
+    QString certificadoCA;
     QString prefixoCartao = defaultPrefix();
     QList<int> adendosSenha;
     QStringList warnings;

@@ -3,6 +3,8 @@
 #include "ServerError.h"
 
 #include <QEventLoop>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -49,16 +51,72 @@ void TDSRestConnection::disconnect()
     m_socket.reset();
 }
 
+std::unique_ptr<QTcpSocket> TDSRestConnection::createSocket() const
+{
+    if (Protocol.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return std::make_unique<QTcpSocket>();
+    if (!QSslSocket::supportsSsl())
+        throw ServerError(
+            QStringLiteral("Conexão segura (https) indisponível: a biblioteca TLS (OpenSSL) não "
+                           "foi encontrada neste computador."));
+    auto socket = std::make_unique<QSslSocket>();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!CaFile.isEmpty()) {
+        // The network's own authority replaces the system's list: only certificates it signed are taken.
+        const QList<QSslCertificate> cas = QSslCertificate::fromPath(CaFile, QSsl::Pem);
+        if (cas.isEmpty())
+            throw ServerError(
+                QStringLiteral("O arquivo de certificados %1 não existe ou não contém certificados.")
+                    .arg(CaFile));
+        tls.setCaCertificates(cas);
+    }
+    socket->setSslConfiguration(tls);
+    return socket;
+}
+
+void TDSRestConnection::connectSocket(QTcpSocket &socket) const
+{
+    if (auto *tls = qobject_cast<QSslSocket *>(&socket))
+        tls->connectToHostEncrypted(Host, Port);
+    else
+        socket.connectToHost(Host, Port);
+}
+
+QString TDSRestConnection::connectionFailure(const QTcpSocket &socket) const
+{
+    const auto *tls = qobject_cast<const QSslSocket *>(&socket);
+    if (tls && socket.error() == QAbstractSocket::SslHandshakeFailedError) {
+        QStringList motivos;
+        for (const QSslError &e : tls->sslHandshakeErrors())
+            motivos << e.errorString();
+        if (motivos.isEmpty())
+            return QStringLiteral("Falha na conexão segura com %1:%2: %3")
+                .arg(Host)
+                .arg(Port)
+                .arg(socket.errorString());
+        motivos.removeDuplicates();
+        return QStringLiteral("O certificado do servidor %1:%2 não é válido; a conexão foi recusada por "
+                              "segurança. %3")
+            .arg(Host)
+            .arg(Port)
+            .arg(motivos.join(QStringLiteral("; ")));
+    }
+    return QStringLiteral("Erro de conexão com %1:%2: %3").arg(Host).arg(Port).arg(socket.errorString());
+}
+
 std::unique_ptr<QTcpSocket> TDSRestConnection::openSocket() const
 {
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(Host, Port);
+    std::unique_ptr<QTcpSocket> socket = createSocket();
+    connectSocket(*socket);
     return socket;
 }
 
 bool TDSRestConnection::reusable()
 {
-    if (!KeepAlive || !m_socket || m_socketHost != Host || m_socketPort != Port)
+    if (!KeepAlive || !m_socket || m_socketHost != Host || m_socketPort != Port ||
+        m_socketProtocol != Protocol || m_socketCaFile != CaFile)
         return false;
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
@@ -121,9 +179,7 @@ TDSRestConnection::Outcome TDSRestConnection::exchange(const QByteArray &request
             fail(e.message());
         }
     };
-    auto connectionError = [&] {
-        fail(QStringLiteral("Erro de conexão com %1:%2: %3").arg(Host).arg(Port).arg(socket.errorString()));
-    };
+    auto connectionError = [&] { fail(connectionFailure(socket)); };
 
     QObject::connect(&socket, &QTcpSocket::connected, &loop, send);
     QObject::connect(&socket, &QTcpSocket::readyRead, &loop, receive);
@@ -191,6 +247,8 @@ HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray
             m_socket = openSocket();
             m_socketHost = Host;
             m_socketPort = Port;
+            m_socketProtocol = Protocol;
+            m_socketCaFile = CaFile;
             ++m_opened;
         }
         Outcome out = exchange(request, verb == "HEAD", reused);

@@ -22,7 +22,8 @@ public:
     TDSRestConnection(const TDSRestConnection &) = delete;
     TDSRestConnection &operator=(const TDSRestConnection &) = delete;
 
-    QString Protocol = QStringLiteral("http");
+    QString Protocol = QStringLiteral("http"); // "https": TLS, the server's certificate verified
+    QString CaFile; // PEM certificate authorities for https; empty: the system's store
     QString Host = QStringLiteral("127.0.0.1");
     quint16 Port = 540;
     QString UrlPath = QStringLiteral("datasnap/rest/");
@@ -56,8 +57,14 @@ public:
 private:
     struct Outcome;
 
-    // A new socket, already connecting to Host:Port; a TLS variant starts its handshake here instead.
+    // A new socket, already connecting to Host:Port (openSocket); plain or TLS as Protocol says (createSocket
+    // throws ServerError when TLS cannot be set up). A certificate that fails verification ends the
+    // connection with errorOccurred(SslHandshakeFailedError); connectionFailure() words every failure for the
+    // operator.
     std::unique_ptr<QTcpSocket> openSocket() const;
+    std::unique_ptr<QTcpSocket> createSocket() const;
+    void connectSocket(QTcpSocket &socket) const;
+    QString connectionFailure(const QTcpSocket &socket) const;
     // The kept connection when it is still open to the configured server and has nothing unread.
     bool reusable();
     Outcome exchange(const QByteArray &request, bool noBody, bool reused);
@@ -65,6 +72,8 @@ private:
     std::unique_ptr<QTcpSocket> m_socket;
     QString m_socketHost;
     quint16 m_socketPort = 0;
+    QString m_socketProtocol;
+    QString m_socketCaFile;
     int m_opened = 0;
     bool m_busy = false;
 };

@@ -10,6 +10,8 @@ TClientModule1::TClientModule1(const ClientSettings &settings)
 {
     Conexao.Host = settings.host;
     Conexao.Port = settings.port;
+    Conexao.Protocol = settings.protocolo;
+    Conexao.CaFile = settings.certificadoCA;
     FInstanceOwner = true;
     g_module = this;
 }

@@ -6,14 +6,23 @@
 #include "UCM.h"
 #include "UConfiguraRDP.h"
 #include "UMenu.h"
+#include "VersaoPrograma.h"
 #include "platform/Processes.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char *argv[])
 {
+    // For installers and support: the built-in version, without a display or a window.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Rodarezuror %s\n", qPrintable(VersaoPrograma()));
+        return 0;
+    }
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Rodarezuror"));
     InstalaIdioma(app);

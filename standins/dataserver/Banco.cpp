@@ -272,6 +272,9 @@ Resultado::Tipo infereTipo(const QList<QVariantList> &linhas, int coluna)
     return Resultado::Tipo::Texto;
 }
 
+// Advisory lock key of the schema set-up on PostgreSQL (any constant, the same in every server).
+constexpr qint64 travaEsquemaPg = 0x527a45737175656dLL;
+
 } // namespace
 
 Banco::Banco(const ServerConfig &config) : m_config(config), m_id(s_proximoId++) {}
@@ -559,6 +562,52 @@ QSqlQuery Banco::executa(const QString &sql, const QVariantList &valores)
     return q;
 }
 
+int Banco::insereAutorizacao(const QVariantList &valores)
+{
+    static const QString colunas =
+        QStringLiteral("LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, CD_DEPENDENTE, "
+                       "CD_MEDICO, STATUS, USUARIO, CELULAR");
+    QString marcas;
+    for (qsizetype i = 0; i < valores.size(); ++i)
+        marcas += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    auto numero = [](QSqlQuery &q) {
+        if (!q.next())
+            throw ErroBanco(QStringLiteral("o banco não devolveu o número da autorização"));
+        return q.value(0).toInt();
+    };
+    if (m_config.backend == ServerConfig::Backend::Sqlite) {
+        // One statement is one write transaction: SQLite takes the write lock before it reads the highest
+        // number, so servers sharing the file never read the same one (the busy time-out makes them wait).
+        QSqlQuery q = executa(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, %1) select "
+                                             "coalesce(max(AUTORIZACAO), 0) + 1, %2 from AUTORIZACOES "
+                                             "returning AUTORIZACAO")
+                                  .arg(colunas, marcas),
+                              valores);
+        return numero(q);
+    }
+    const QString insert = QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, %1) values "
+                                          "(nextval('autorizacoes_numero'), %2) returning AUTORIZACAO")
+                               .arg(colunas, marcas);
+    for (int tentativa = 0;; ++tentativa) {
+        QSqlQuery q(conexao());
+        q.setForwardOnly(true);
+        if (!q.prepare(insert))
+            throw ErroBanco(mensagemDe(q.lastError()));
+        for (const QVariant &v : valores)
+            q.addBindValue(v);
+        if (q.exec())
+            return numero(q);
+        // A number a client command inserted by itself: move the sequence past the highest one and draw
+        // again. Concurrent draws stay unique (nextval never repeats), so this only skips numbers.
+        if (q.lastError().nativeErrorCode() != QLatin1String("23505") || tentativa == 3)
+            throw ErroBanco(mensagemDe(q.lastError()));
+        executa(
+            QStringLiteral("select setval('autorizacoes_numero', greatest((select coalesce(max(AUTORIZACAO), "
+                           "1) from AUTORIZACOES), (select last_value from autorizacoes_numero)))"),
+            {});
+    }
+}
+
 void Banco::prepara()
 {
     const QString nome = QStringLiteral("rz-dono-%1").arg(m_id);
@@ -585,17 +634,24 @@ void Banco::criaEsquema(QSqlDatabase &db)
         if (!q.exec(sql))
             throw ErroBanco(mensagemDe(q.lastError()));
     };
+    // Several servers may start at once on one database: the check and the creation run under one lock
+    // (SQLite's write lock, taken by BEGIN IMMEDIATE; on PostgreSQL an advisory lock of the owner's session,
+    // which also covers the grants below, since concurrent GRANTs on one object fail).
     bool existe = false;
     if (sqlite) {
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
         exec(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'LOJAS'"));
         existe = q.next();
+        if (existe)
+            exec(QStringLiteral("COMMIT"));
     } else {
+        exec(QStringLiteral("select pg_advisory_lock(%1)").arg(travaEsquemaPg));
         exec(QStringLiteral("select to_regclass('lojas') is not null"));
         existe = q.next() && q.value(0).toBool();
     }
     if (!existe) {
-        if (!db.transaction())
+        if (!sqlite && !db.transaction())
             throw ErroBanco(mensagemDe(db.lastError()));
         try {
             const QString data = sqlite ? QStringLiteral("DATE COLLATE DATAMDY") : QStringLiteral("DATE");
@@ -649,14 +705,30 @@ void Banco::criaEsquema(QSqlDatabase &db)
             }
             if (m_config.seedDemo)
                 DadosDemo::semeia(db, m_config.prefixoCartao, QDate::currentDate());
-            if (!db.commit())
+            if (sqlite)
+                exec(QStringLiteral("COMMIT"));
+            else if (!db.commit())
                 throw ErroBanco(mensagemDe(db.lastError()));
         } catch (...) {
-            db.rollback();
+            if (sqlite)
+                q.exec(QStringLiteral("ROLLBACK"));
+            else
+                db.rollback();
             throw;
         }
     }
     if (!sqlite) {
+        // Authorization numbers come from a sequence, which hands each number out once whatever the number
+        // of servers on the database. A database made before it existed gets it here, starting after the
+        // highest number issued, so the numbering goes on where it was.
+        exec(QStringLiteral("select to_regclass('autorizacoes_numero') is not null"));
+        if (!(q.next() && q.value(0).toBool())) {
+            exec(QStringLiteral(
+                "CREATE SEQUENCE AUTORIZACOES_NUMERO AS integer OWNED BY AUTORIZACOES.AUTORIZACAO"));
+            exec(QStringLiteral(
+                "select setval('autorizacoes_numero', m) from (select max(AUTORIZACAO) as m from "
+                "AUTORIZACOES) t where m is not null"));
+        }
         // Requests run as the client role: rows only, no DDL, no temporary tables.
         const QString cliente = identificador(m_config.pgCliente.usuario);
         const QString banco = identificador(m_config.pgBanco);
@@ -666,5 +738,9 @@ void Banco::criaEsquema(QSqlDatabase &db)
         exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(cliente));
         exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
                  .arg(cliente));
+        // nextval, and setval to move past numbers a client command wrote itself.
+        exec(
+            QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE AUTORIZACOES_NUMERO TO %1").arg(cliente));
+        exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(travaEsquemaPg));
     }
 }

@@ -53,6 +53,9 @@ public:
 
     // Server-built statements with bound values.
     QSqlQuery executa(const QString &sql, const QVariantList &valores);
+    // Inserts a row of AUTORIZACOES (the columns after AUTORIZACAO, in table order) under the next
+    // authorization number, drawn by the database itself; returns that number.
+    int insereAutorizacao(const QVariantList &valores);
     // Brings the thread's connection back to a clean state after a request (no transaction left open).
     void liberaConexao();
 

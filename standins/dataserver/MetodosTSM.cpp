@@ -372,18 +372,9 @@ QString MetodosTSM::autoriza(const QString &codFor, const QString &usuario, cons
     }
 
     const QDateTime agora = QDateTime::currentDateTime();
-    int autorizacao = 0;
-    {
-        std::lock_guard<std::mutex> trava(m_numeracao);
-        QSqlQuery q = m_banco.executa(QStringLiteral("select max(AUTORIZACAO) from AUTORIZACOES"), {});
-        autorizacao = (q.next() ? q.value(0).toInt() : 0) + 1;
-        m_banco.executa(
-            QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, "
-                           "C_CODIGO, CD_PROCEDIMENTO, CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) "
-                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {autorizacao, loja, agora.date(), agora.time().toString(QStringLiteral("HH:mm")), franquia, viaDv,
-             codigo, codigoProcedimento, dependente, codigoMedico, QStringLiteral("1"), operador,
-             digitosFone.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(digitosFone)});
-    }
+    const int autorizacao = m_banco.insereAutorizacao(
+        {loja, agora.date(), agora.time().toString(QStringLiteral("HH:mm")), franquia, viaDv, codigo,
+         codigoProcedimento, dependente, codigoMedico, QStringLiteral("1"), operador,
+         digitosFone.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(digitosFone)});
     return QStringLiteral("00;%1;AUTORIZADO").arg(autorizacao);
 }

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <mutex>
-
 // One HTTP reply of the REST protocol: 200 with {"result":[...]} or 500 with {"error":"..."}.
 struct RespostaRest
 {
@@ -43,5 +41,4 @@ private:
 
     Banco &m_banco;
     ServerConfig m_config;
-    std::mutex m_numeracao; // the next authorization number and its row go in as one step
 };

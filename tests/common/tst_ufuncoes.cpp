@@ -36,6 +36,8 @@ private slots:
     void temAcesso();
     void configuracao_data();
     void configuracao();
+    void configuracaoHttps_data();
+    void configuracaoHttps();
 };
 
 void TstUFuncoes::preenche_data()
@@ -415,6 +417,45 @@ void TstUFuncoes::configuracao()
     QCOMPARE(int(s.port), porta);
     QCOMPARE(s.prefixoCartao, prefixo);
     QCOMPARE(SenhaAdendos::formata(s.adendosSenha), adendos);
+    QCOMPARE(s.warnings.size(), avisos);
+}
+
+void TstUFuncoes::configuracaoHttps_data()
+{
+    QTest::addColumn<QString>("conteudo");
+    QTest::addColumn<QString>("protocolo");
+    QTest::addColumn<QString>("ca"); // relative to the settings' folder; "/..." absolute
+    QTest::addColumn<int>("avisos");
+    QTest::newRow("default") << "[Servidor]\nHost=h\n"
+                             << "http" << QString() << 0;
+    QTest::newRow("https, system store") << "[Servidor]\nProtocolo=HTTPS\n"
+                                         << "https" << QString() << 0;
+    QTest::newRow("https, CA beside the settings")
+        << "[Servidor]\nProtocolo=https\nCertificadoCA=rede/ca.pem\n"
+        << "https"
+        << "rede/ca.pem" << 0;
+    QTest::newRow("absolute CA") << "[Servidor]\nProtocolo=https\nCertificadoCA=/etc/ssl/rede.pem\n"
+                                 << "https"
+                                 << "/etc/ssl/rede.pem" << 0;
+    QTest::newRow("unknown protocol") << "[Servidor]\nProtocolo=ftp\n"
+                                      << "http" << QString() << 1;
+}
+
+void TstUFuncoes::configuracaoHttps()
+{
+    QFETCH(QString, conteudo);
+    QFETCH(QString, protocolo);
+    QFETCH(QString, ca);
+    QFETCH(int, avisos);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rodarezuror.ini"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(conteudo.toUtf8());
+    f.close();
+    const ClientSettings s = ClientSettings::load(path);
+    QCOMPARE(s.protocolo, protocolo);
+    QCOMPARE(s.certificadoCA, ca.isEmpty() || ca.startsWith(QLatin1Char('/')) ? ca : dir.filePath(ca));
     QCOMPARE(s.warnings.size(), avisos);
 }
 

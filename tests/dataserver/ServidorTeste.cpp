@@ -33,7 +33,7 @@ QString ServidorTeste::executavel()
     return QDir(qEnvironmentVariable("RZ_BIN_DIR")).filePath(QStringLiteral("standin-dataserver"));
 }
 
-bool ServidorTeste::zeraPostgres(QString &erro)
+bool ServidorTeste::executaComoDono(const QString &sql, QString &erro)
 {
     const QString nome = QStringLiteral("rz-teste-dono");
     bool ok = true;
@@ -49,9 +49,7 @@ bool ServidorTeste::zeraPostgres(QString &erro)
             ok = false;
         } else {
             QSqlQuery q(db);
-            ok = q.exec(
-                QStringLiteral("drop table if exists LOJAS, USUARIOS, MC_CARTOES, DEPENDENTES, CS_MEDICOS, "
-                               "CS_PROCEDIMENTOS, AUTORIZACOES"));
+            ok = q.exec(sql);
             if (!ok)
                 erro = q.lastError().text();
             db.close();
@@ -59,6 +57,13 @@ bool ServidorTeste::zeraPostgres(QString &erro)
     }
     QSqlDatabase::removeDatabase(nome);
     return ok;
+}
+
+bool ServidorTeste::zeraPostgres(QString &erro)
+{
+    return executaComoDono(QStringLiteral("drop table if exists LOJAS, USUARIOS, MC_CARTOES, DEPENDENTES, "
+                                          "CS_MEDICOS, CS_PROCEDIMENTOS, AUTORIZACOES"),
+                           erro);
 }
 
 bool ServidorTeste::inicia(Backend backend, QString &erro, const QStringList &extras,
@@ -97,6 +102,21 @@ bool ServidorTeste::inicia(Backend backend, QString &erro, const QStringList &ex
         args << QStringLiteral("--config") << ini;
     }
     args << extras;
+    return iniciaProcesso(args, erro);
+}
+
+bool ServidorTeste::iniciaNoBancoDe(const ServidorTeste &outro, Backend backend, QString &erro)
+{
+    QStringList args = {QStringLiteral("--port"), QStringLiteral("0")};
+    if (backend == Backend::Sqlite)
+        args << QStringLiteral("--db") << outro.arquivoBanco();
+    else
+        args << QStringLiteral("--config") << outro.m_dir.filePath(QStringLiteral("servidor.ini"));
+    return iniciaProcesso(args, erro);
+}
+
+bool ServidorTeste::iniciaProcesso(const QStringList &args, QString &erro)
+{
     m_processo = std::make_unique<QProcess>();
     m_processo->setProcessChannelMode(QProcess::SeparateChannels);
     // A test that crashes must not leave its server running.

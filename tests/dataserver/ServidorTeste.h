@@ -23,15 +23,21 @@ public:
     // for the server's INI ("Servidor/PrazoPedido" -> 2).
     bool inicia(Backend backend, QString &erro, const QStringList &extras = {},
                 const QVariantMap &ajustes = {});
+    // A second server on the database of a running one (the same SQLite file or PostgreSQL database).
+    bool iniciaNoBancoDe(const ServidorTeste &outro, Backend backend, QString &erro);
     void para();
     quint16 porta() const { return m_porta; }
     QString arquivoBanco() const { return m_dir.filePath(QStringLiteral("teste.sqlite")); }
 
     static bool postgresConfigurado();
+    // One statement on the PostgreSQL database through the owner's role.
+    static bool executaComoDono(const QString &sql, QString &erro);
     static QString executavel();
 
 private:
     bool zeraPostgres(QString &erro);
+
+    bool iniciaProcesso(const QStringList &args, QString &erro);
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_processo;

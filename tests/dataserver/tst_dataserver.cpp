@@ -62,6 +62,8 @@ private slots:
     void autorizacao_data();
     void autorizacao();
     void clientesSimultaneos();
+    void doisServidoresNumUnicoBanco();
+    void numeracaoContinuaEmBancoExistente();
     void ajudaELinhaDeComando();
     void caminhoDaChamada_data();
     void caminhoDaChamada();
@@ -819,6 +821,93 @@ void TestDataServer::clientesSimultaneos()
     QCOMPARE(t.rowCount(), nThreads * nVezes);
     for (int r = 0; r < t.rowCount(); ++r)
         QCOMPARE(t.cell(r, 1).toString(), numeros.value(t.cell(r, 0).toInt()));
+}
+
+// Two server processes on one database hand out each authorization number once, and a number a client
+// command wrote by itself makes no authorization fail.
+void TestDataServer::doisServidoresNumUnicoBanco()
+{
+    QFETCH_GLOBAL(int, backend);
+    ServidorTeste segundo;
+    QString erro;
+    QVERIFY2(segundo.iniciaNoBancoDe(*m_servidores.at(backend), ServidorTeste::Backend(backend), erro),
+             qPrintable(erro));
+    const QList<quint16> portas = {m_servidores.at(backend)->porta(), segundo.porta()};
+
+    ClienteTeste c = cliente();
+    const int maior =
+        c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt();
+    for (int n : {maior + 1, maior + 2})
+        c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
+                                   "(%1, '78', '05/02/2024', '10:00', '1')")
+                        .arg(n));
+
+    constexpr int nThreads = 6, nVezes = 10;
+    QMutex trava;
+    QStringList falhas;
+    QMap<int, QString> numeros; // authorization number -> phone sent
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < nThreads; ++t) {
+        threads.emplace_back(QThread::create([&, t] {
+            ClienteTeste cli(portas.at(t % 2));
+            for (int i = 0; i < nVezes; ++i) {
+                const QString fone = QStringLiteral("3%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
+                QString r;
+                try {
+                    r = cli.autoriza(QStringLiteral("12"), QStringLiteral("1234"), titular,
+                                     QStringLiteral("0"), mensagem("00000001", "1", "0", fone));
+                } catch (const std::exception &e) {
+                    r = QString::fromUtf8(e.what());
+                }
+                const QStringList campos = r.split(QLatin1Char(';'));
+                QMutexLocker l(&trava);
+                if (campos.size() != 3 || campos.at(0) != QLatin1String("00"))
+                    falhas << r;
+                else if (numeros.contains(campos.at(1).toInt()))
+                    falhas << QStringLiteral("number given twice: ") + campos.at(1);
+                else
+                    numeros.insert(campos.at(1).toInt(), fone);
+            }
+        }));
+        threads.back()->start();
+    }
+    for (auto &th : threads)
+        QVERIFY(th->wait(120000));
+    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QLatin1Char('\n'))));
+    QCOMPARE(numeros.size(), nThreads * nVezes);
+    QVERIFY(numeros.firstKey() > maior + 2);
+
+    const MemTable t = c.pesquisar(QStringLiteral("select AUTORIZACAO, CELULAR from AUTORIZACOES where "
+                                                  "CELULAR like '3_%' and USUARIO = 1234"));
+    QCOMPARE(t.rowCount(), nThreads * nVezes);
+    for (int r = 0; r < t.rowCount(); ++r)
+        QCOMPARE(t.cell(r, 1).toString(), numeros.value(t.cell(r, 0).toInt()));
+    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
+}
+
+// A database made before the numbers came from the database (PostgreSQL: without the sequence) goes on after
+// its highest number once a server starts on it.
+void TestDataServer::numeracaoContinuaEmBancoExistente()
+{
+    QFETCH_GLOBAL(int, backend);
+    ClienteTeste c = cliente();
+    const int maior =
+        c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt() + 40;
+    c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
+                               "(%1, '78', '05/02/2024', '10:00', '1')")
+                    .arg(maior));
+    QString erro;
+    if (backend == int(ServidorTeste::Backend::Postgres))
+        QVERIFY2(ServidorTeste::executaComoDono(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), erro),
+                 qPrintable(erro));
+    ServidorTeste outro;
+    QVERIFY2(outro.iniciaNoBancoDe(*m_servidores.at(backend), ServidorTeste::Backend(backend), erro),
+             qPrintable(erro));
+    const QString r = ClienteTeste(outro.porta())
+                          .autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
+                                    mensagem("00000001", "1", "0", "41998765432"));
+    QCOMPARE(r, QStringLiteral("00;%1;AUTORIZADO").arg(maior + 1));
+    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
 }
 
 void TestDataServer::ajudaELinhaDeComando()
