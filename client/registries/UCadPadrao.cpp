@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QTableView>
 #include <QToolTip>
 
@@ -451,4 +452,22 @@ void TFCadPadrao::closeEvent(QCloseEvent *evento)
 void TFCadPadrao::FormClose()
 {
     fdCad.close();
+}
+
+void TFCadPadrao::excluiRegistro(const std::function<QString()> &sql)
+{
+    if (QMessageBox::question(this, QStringLiteral("Aviso"), QStringLiteral("Excluir ?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    try {
+        const QString resposta = EnviaComando(sql());
+        if (resposta.contains(QLatin1String("OK"))) {
+            MostraMensagem(resposta, MsgInformacao);
+            fdCad.remove();
+        } else {
+            MostraMensagem(QStringLiteral("Ocorreu um erro:") + resposta, MsgErro);
+        }
+    } catch (const std::exception &erro) {
+        MostraMensagem(QStringLiteral("Ocorreu um erro:") + TextoDoErro(erro), MsgErro);
+    }
 }

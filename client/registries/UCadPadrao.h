@@ -4,6 +4,7 @@
 #include "ModeloTabela.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QDataWidgetMapper;
@@ -66,6 +67,9 @@ protected:
     void carrega(const QString &sql);
     // Opens the table, empty with the registry's fields, when it is closed.
     void abreTabela();
+    // The delete steps every registry shares: the "Excluir ?" question (default No), the command, the
+    // server's reply (a reply with "OK" removes the current row). sql builds the command when answered yes.
+    void excluiRegistro(const std::function<QString()> &sql);
     // Commits the editors into the row being edited.
     void confirmaEditores();
     // Closes the child window (or the window itself outside the frame).

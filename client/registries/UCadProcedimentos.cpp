@@ -11,8 +11,6 @@
 #include "ui_UCadPadrao.h"
 #include "ui_UCadProcedimentos.h"
 
-#include <QMessageBox>
-
 namespace {
 
 const QString colLoja = QStringLiteral("LOJA");
@@ -148,20 +146,7 @@ void TFCadProcedimentos::bExcluirClick()
 {
     if (m_campos->DbCodigo->text().isEmpty())
         return;
-    if (QMessageBox::question(this, QStringLiteral("Aviso"), QStringLiteral("Excluir ?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
-    try {
-        const QString resposta = EnviaComando(sqlExclui(fdCad.asString(colLoja), fdCad.asString(colCodigo)));
-        if (resposta.contains(QLatin1String("OK"))) {
-            MostraMensagem(resposta, MsgInformacao);
-            fdCad.remove();
-        } else {
-            MostraMensagem(QStringLiteral("Ocorreu um erro:") + resposta, MsgErro);
-        }
-    } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu um erro:") + TextoDoErro(erro), MsgErro);
-    }
+    excluiRegistro([this] { return sqlExclui(fdCad.asString(colLoja), fdCad.asString(colCodigo)); });
 }
 
 void TFCadProcedimentos::dsCadDataChange()

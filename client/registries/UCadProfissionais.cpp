@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QRegularExpressionValidator>
 
 #include <limits>
@@ -187,20 +186,7 @@ void TFCadProfissionais::bExcluirClick()
 {
     if (m_campos->DbCodigo->text().isEmpty())
         return;
-    if (QMessageBox::question(this, QStringLiteral("Aviso"), QStringLiteral("Excluir ?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-        return;
-    try {
-        const QString resposta = EnviaComando(sqlExclui(fdCad.asString(colLoja), fdCad.asInteger(colCodigo)));
-        if (resposta.contains(QLatin1String("OK"))) {
-            MostraMensagem(resposta, MsgInformacao);
-            fdCad.remove();
-        } else {
-            MostraMensagem(QStringLiteral("Ocorreu um erro:") + resposta, MsgErro);
-        }
-    } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu um erro:") + TextoDoErro(erro), MsgErro);
-    }
+    excluiRegistro([this] { return sqlExclui(fdCad.asString(colLoja), fdCad.asInteger(colCodigo)); });
 }
 
 void TFCadProfissionais::dsCadDataChange()
