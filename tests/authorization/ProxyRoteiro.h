@@ -1,88 +1,29 @@
 #pragma once
 
-#include <QByteArray>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "ProxyRespostas.h"
 
-// Sits between the client and the stand-in data server: forwards every request, except that the card check
-// and the authorization answer scripted texts when the test gives them. Counts the authorization requests.
-class ProxyRoteiro : public QObject
+// The stand-in data server behind a relay whose card check and authorization answer scripted texts when the
+// test gives them. Counts the authorization requests.
+class ProxyRoteiro : public ProxyRespostas
 {
-    Q_OBJECT
 public:
-    explicit ProxyRoteiro(quint16 portaServidor) : portaServidor_(portaServidor)
-    {
-        servidor_.listen(QHostAddress::LocalHost, 0);
-        connect(&servidor_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = servidor_.nextPendingConnection()) {
-                s->setParent(this);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { recebe(s); });
-            }
-        });
-    }
-
-    quint16 porta() const { return servidor_.serverPort(); }
+    using ProxyRespostas::ProxyRespostas;
 
     QString respostaVerificacao; // null: the real server answers
     QString respostaAutorizacao; // null: the real server answers
     int autorizacoesPedidas = 0;
 
-private:
-    void recebe(QTcpSocket *cliente)
+protected:
+    std::optional<QString> respostaPara(const QByteArray &alvo) override
     {
-        QByteArray &pedido = pendentes_[cliente];
-        pedido += cliente->readAll();
-        const qsizetype fim = pedido.indexOf("\r\n\r\n");
-        if (fim < 0)
-            return;
-        qsizetype tamanho = 0;
-        const qsizetype cl = pedido.toLower().indexOf("content-length:");
-        if (cl >= 0 && cl < fim)
-            tamanho = pedido.mid(cl + 15, pedido.indexOf("\r\n", cl) - cl - 15).trimmed().toLongLong();
-        if (pedido.size() < fim + 4 + tamanho)
-            return;
-        // One request per connection: the server closes after its reply, which ends the relay, and the
-        // client opens a new connection for its next call.
-        QByteArray completo = pedido;
-        completo.replace("Connection: Keep-Alive\r\n", "Connection: close\r\n");
-        pendentes_.remove(cliente);
-
-        const QByteArray alvo = completo.left(completo.indexOf("\r\n"));
-        if (alvo.contains("Exec_Autoriza_Solavi")) {
-            const bool verificacao = alvo.contains("/-88/");
-            if (!verificacao)
-                ++autorizacoesPedidas;
-            const QString &roteiro = verificacao ? respostaVerificacao : respostaAutorizacao;
-            if (!roteiro.isNull()) {
-                const QByteArray corpo =
-                    QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{roteiro}}})
-                        .toJson(QJsonDocument::Compact);
-                cliente->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                               QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
-                cliente->disconnectFromHost();
-                return;
-            }
-        }
-        auto *servidor = new QTcpSocket(cliente);
-        auto *resposta = new QByteArray;
-        connect(servidor, &QTcpSocket::connected, servidor,
-                [servidor, completo] { servidor->write(completo); });
-        connect(servidor, &QTcpSocket::readyRead, servidor,
-                [servidor, resposta] { *resposta += servidor->readAll(); });
-        connect(servidor, &QTcpSocket::disconnected, cliente, [cliente, servidor, resposta] {
-            *resposta += servidor->readAll();
-            cliente->write(*resposta);
-            delete resposta;
-            cliente->disconnectFromHost();
-        });
-        servidor->connectToHost(QHostAddress::LocalHost, portaServidor_);
+        if (!alvo.contains("Exec_Autoriza_Solavi"))
+            return std::nullopt;
+        const bool verificacao = alvo.contains("/-88/");
+        if (!verificacao)
+            ++autorizacoesPedidas;
+        const QString &roteiro = verificacao ? respostaVerificacao : respostaAutorizacao;
+        if (roteiro.isNull())
+            return std::nullopt;
+        return roteiro;
     }
-
-    QTcpServer servidor_;
-    quint16 portaServidor_;
-    QHash<QTcpSocket *, QByteArray> pendentes_;
 };

@@ -8,12 +8,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <optional>
+
 // Sits between the client and the stand-in data server and forwards every request, except that a server
 // method given a scripted reply answers that text instead (for replies the real server may give and the
-// stand-in never does, such as an empty one).
+// stand-in never does, such as an empty one). Subclasses may script by request through respostaPara.
 class ProxyRespostas : public QObject
 {
-    Q_OBJECT
 public:
     explicit ProxyRespostas(quint16 portaServidor) : portaServidor_(portaServidor)
     {
@@ -30,6 +31,17 @@ public:
 
     // Method name (as in the path, e.g. "Salvar", "Commandos_SQLs") to the text it answers.
     QHash<QByteArray, QString> respostas;
+
+protected:
+    // The scripted text for a request (alvo: its first line); none forwards it to the server.
+    virtual std::optional<QString> respostaPara(const QByteArray &alvo)
+    {
+        for (auto it = respostas.cbegin(); it != respostas.cend(); ++it) {
+            if (alvo.contains("/TSM/" + it.key() + "/") || alvo.contains("/TSM/%22" + it.key() + "%22/"))
+                return it.value();
+        }
+        return std::nullopt;
+    }
 
 private:
     void recebe(QTcpSocket *cliente)
@@ -52,11 +64,10 @@ private:
         pendentes_.remove(cliente);
 
         const QByteArray alvo = completo.left(completo.indexOf("\r\n"));
-        for (auto it = respostas.cbegin(); it != respostas.cend(); ++it) {
-            if (!alvo.contains("/TSM/" + it.key() + "/") && !alvo.contains("/TSM/%22" + it.key() + "%22/"))
-                continue;
+        const std::optional<QString> roteiro = respostaPara(alvo);
+        if (roteiro) {
             const QByteArray corpo =
-                QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{it.value()}}})
+                QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{*roteiro}}})
                     .toJson(QJsonDocument::Compact);
             cliente->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                            QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
