@@ -53,6 +53,7 @@ function(rz_add_format_target)
   endif()
   file(GLOB_RECURSE _rz_sources CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/common/*.cpp ${CMAKE_SOURCE_DIR}/common/*.h
+       ${CMAKE_SOURCE_DIR}/wireformat/*.cpp ${CMAKE_SOURCE_DIR}/wireformat/*.h
        ${CMAKE_SOURCE_DIR}/client/*.cpp ${CMAKE_SOURCE_DIR}/client/*.h
        ${CMAKE_SOURCE_DIR}/updater/*.cpp ${CMAKE_SOURCE_DIR}/updater/*.h
        ${CMAKE_SOURCE_DIR}/standins/*.cpp ${CMAKE_SOURCE_DIR}/standins/*.h

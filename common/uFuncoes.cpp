@@ -1,6 +1,5 @@
 #include "uFuncoes.h"
 
-#include "EstadoLogin.h"
 #include "SenhaAdendos.h"
 #include "platform/Processes.h"
 
@@ -189,9 +188,8 @@ QString CodificaSenha(const QString &texto, int n)
     return resultado;
 }
 
-bool TemAcesso(int posicao)
+bool TemAcesso(const QString &acessos, int posicao)
 {
-    const QString &acessos = estadoLogin().AcessosUsuario;
     if (posicao < 1 || posicao > acessos.size())
         return false;
     return acessos.at(posicao - 1) == QLatin1Char('X');

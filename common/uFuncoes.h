@@ -32,7 +32,14 @@ QString MaiusculasAscii(const QString &texto);
 bool InteiroDecimal(const QString &texto, qint32 &valor);
 
 QString CodificaSenha(const QString &texto, int n);
-bool TemAcesso(int posicao);
+// Whether the rights string (one character per position, "X" granted) grants the 1-based position.
+bool TemAcesso(const QString &acessos, int posicao);
+
+// The card issuer's prefix when no setting gives one.
+inline QString PrefixoCartaoPadrao()
+{
+    return QStringLiteral("636019");
+}
 
 void ApagaProcessos(const QString &programa);
 int KillTask(const QString &exeFileName);

@@ -1,9 +1,7 @@
+#include "Idioma.h"
 #include "URenovex.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 namespace {
 
@@ -29,10 +27,7 @@ int main(int argc, char *argv[])
     app.setStyleSheet(QString::fromUtf8(kEstilo));
 
     // The system's own texts (file errors) in Portuguese when the translations are installed.
-    QTranslator traducaoQt;
-    if (traducaoQt.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
-                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&traducaoQt);
+    InstalaTraducoesQt(app);
 
     TForm1::instalaRelatorDeFalhas();
     auto *form = new TForm1();

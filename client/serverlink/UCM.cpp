@@ -6,12 +6,12 @@ namespace {
 TClientModule1 *g_module = nullptr;
 }
 
-TClientModule1::TClientModule1(const ClientSettings &settings)
+TClientModule1::TClientModule1(const EnderecoServidor &endereco)
 {
-    Conexao.Host = settings.host;
-    Conexao.Port = settings.port;
-    Conexao.Protocol = settings.protocolo;
-    Conexao.CaFile = settings.certificadoCA;
+    Conexao.Host = endereco.host;
+    Conexao.Port = endereco.port;
+    Conexao.Protocol = endereco.protocolo;
+    Conexao.CaFile = endereco.certificadoCA;
     FInstanceOwner = true;
     g_module = this;
 }

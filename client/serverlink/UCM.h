@@ -3,16 +3,25 @@
 #include "RestConnection.h"
 #include "UCC.h"
 
-#include <ClientSettings.h>
+#include <QString>
 
 #include <memory>
+
+// Where the data server is and how to reach it; the defaults are the settings file's.
+struct EnderecoServidor
+{
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 540;
+    QString protocolo = QStringLiteral("http"); // "http" or "https"
+    QString certificadoCA;                      // PEM file of the CAs (https); empty: the system's store
+};
 
 // The data module: the one connection to the data server and the proxy of its methods. The program creates
 // one at start (ClientModule1() then returns it) and releases it at the end.
 class TClientModule1
 {
 public:
-    explicit TClientModule1(const ClientSettings &settings = ClientSettings());
+    explicit TClientModule1(const EnderecoServidor &endereco = EnderecoServidor());
     ~TClientModule1();
     TClientModule1(const TClientModule1 &) = delete;
     TClientModule1 &operator=(const TClientModule1 &) = delete;

@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     if (const QScreen *tela = QGuiApplication::primaryScreen())
         menu.setGeometry(tela->availableGeometry());
     menu.showMaximized();
-    TClientModule1 modulo(configuracao);
+    TClientModule1 modulo(configuracao.endereco());
     TFrdp configuraRelatorio(&menu);
     CriaDialogos();
     RegistraJanelas();

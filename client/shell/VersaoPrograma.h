@@ -1,9 +1,11 @@
 #pragma once
 
+#include "VersaoProjeto.h"
+
 #include <QString>
 
 // The program's built-in version, compared with the one the server expects at login.
 inline QString VersaoPrograma()
 {
-    return QStringLiteral(RZ_VERSAO_PROGRAMA);
+    return QStringLiteral(RZ_VERSAO_PROJETO);
 }

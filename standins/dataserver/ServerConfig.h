@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ClientSettings.h"
+#include "VersaoProjeto.h"
+#include "uFuncoes.h"
 
 #include <QList>
 #include <QString>
@@ -31,8 +32,8 @@ struct ServerConfig
     QString pgBanco = QStringLiteral("rodarezuror");
     PgConnection pgDono;    // creates the schema once
     PgConnection pgCliente; // runs every request
-    QString versao = QStringLiteral("2.0.3");
-    QString prefixoCartao = ClientSettings::defaultPrefix();
+    QString versao = QStringLiteral(RZ_VERSAO_PROJETO);
+    QString prefixoCartao = PrefixoCartaoPadrao();
     QList<int> adendosSenha;
     int threads = 16;
     // What one client may hold. Connections beyond the cap are answered 503 at once; a request's line,

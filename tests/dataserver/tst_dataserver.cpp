@@ -13,6 +13,7 @@
 #include "UCM.h"
 #include "UClass_Procedimentos.h"
 #include "UConversaoJsonObject.h"
+#include "VersaoProjeto.h"
 #include "uClass_Profissionais.h"
 #include "uFuncoes.h"
 
@@ -172,7 +173,7 @@ ClienteTeste TestDataServer::cliente()
 void TestDataServer::versaoEcoReverso()
 {
     ClienteTeste c = cliente();
-    QCOMPARE(c.versao(), QStringLiteral("2.0.3"));
+    QCOMPARE(c.versao(), QStringLiteral(RZ_VERSAO_PROJETO));
     const QString texto = QStringLiteral("a/b?c d%e.f#g:é|{}");
     QCOMPARE(c.proxy().EchoString(texto), texto);
     QCOMPARE(c.proxy().ReverseString(QStringLiteral("abc/é")), QStringLiteral("é/cba"));
@@ -183,7 +184,7 @@ void TestDataServer::umaConexaoParaTodasAsChamadas()
 {
     ClienteTeste c = cliente();
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(c.versao(), QStringLiteral("2.0.3"));
+        QCOMPARE(c.versao(), QStringLiteral(RZ_VERSAO_PROJETO));
         QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
         QVERIFY(c.commandos(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
                     .contains(QLatin1String("OK")));
@@ -1102,7 +1103,7 @@ void TestDataServer::pedidosHostis()
     }
 
     ClienteTeste c(servidor.porta());
-    QCOMPARE(c.versao(), QStringLiteral("2.0.3"));
+    QCOMPARE(c.versao(), QStringLiteral(RZ_VERSAO_PROJETO));
     const MemTable t = c.pesquisar(QStringLiteral("select NOME from LOJAS where CODIGO = '20'"));
     QCOMPARE(t.rowCount(), 1);
     QVERIFY(t.cell(0, 0).toString() != QLatin1String("X"));
@@ -1130,7 +1131,7 @@ void TestDataServer::clientesLentosNaoPrendemOServidor()
     }
     QTest::qWait(100);
     ClienteTeste c(servidor.porta());
-    QCOMPARE(c.versao(), QStringLiteral("2.0.3"));
+    QCOMPARE(c.versao(), QStringLiteral(RZ_VERSAO_PROJETO));
     QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
     // Answered while every slow client was still waiting for its own reply.
     for (const auto &s : lentos) {

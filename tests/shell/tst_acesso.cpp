@@ -1,6 +1,7 @@
 #include "AmbienteCliente.h"
 #include "UAcesso.h"
 #include "UMenu.h"
+#include "VersaoPrograma.h"
 #include "uFuncoes.h"
 
 #include <QComboBox>
@@ -77,9 +78,9 @@ void TstAcesso::versao_data()
 {
     QTest::addColumn<QString>("versaoServidor");
     QTest::addColumn<bool>("atualiza");
-    QTest::newRow("same version") << "2.0.3" << false;
-    QTest::newRow("newer") << "2.0.4" << true;
-    QTest::newRow("trailing blank") << "2.0.3 " << true;
+    QTest::newRow("same version") << VersaoPrograma() << false;
+    QTest::newRow("newer") << "99.0.0" << true;
+    QTest::newRow("trailing blank") << VersaoPrograma() + QLatin1Char(' ') << true;
 }
 
 void TstAcesso::versao()

@@ -1,5 +1,7 @@
 #include "EstadoLogin.h"
 
+#include "uFuncoes.h"
+
 EstadoLogin &estadoLogin()
 {
     static EstadoLogin estado;
@@ -9,4 +11,9 @@ EstadoLogin &estadoLogin()
 void limpaEstadoLogin()
 {
     estadoLogin() = EstadoLogin{};
+}
+
+bool TemAcesso(int posicao)
+{
+    return TemAcesso(estadoLogin().AcessosUsuario, posicao);
 }

@@ -17,3 +17,6 @@ struct EstadoLogin
 
 EstadoLogin &estadoLogin();
 void limpaEstadoLogin();
+
+// Whether the logged-in user holds the right at the 1-based position.
+bool TemAcesso(int posicao);

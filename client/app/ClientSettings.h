@@ -1,5 +1,8 @@
 #pragma once
 
+#include "UCM.h"
+#include "uFuncoes.h"
+
 #include <QList>
 #include <QString>
 
@@ -17,9 +20,10 @@ struct ClientSettings
     QList<int> adendosSenha;
     QStringList warnings;
 
-    static QString defaultPrefix() { return QStringLiteral("636019"); }
+    static QString defaultPrefix() { return PrefixoCartaoPadrao(); }
     static QString fileBesideExecutable();
     static ClientSettings load(const QString &path);
+    EnderecoServidor endereco() const { return {host, port, protocolo, certificadoCA}; }
     // Installs what the program-wide helpers read (the password addends).
     void apply() const;
 };
