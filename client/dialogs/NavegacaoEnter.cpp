@@ -1,0 +1,74 @@
+#include "NavegacaoEnter.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWidget>
+
+bool ehEnter(const QKeyEvent *tecla)
+{
+    return tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+}
+
+bool saidaDoCampo(const QFocusEvent *evento)
+{
+    const Qt::FocusReason razao = evento->reason();
+    return razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason;
+}
+
+void avancaFoco(QWidget *janela)
+{
+    // QWidget::event turns a Tab into focusNextChild() on the widget that receives it.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(janela, &tab);
+}
+
+NavegacaoEnter::NavegacaoEnter(QWidget *janela) : QObject(janela), m_janela(janela) {}
+
+void NavegacaoEnter::vigia(QWidget *controle)
+{
+    controle->removeEventFilter(this);
+    controle->installEventFilter(this);
+}
+
+void NavegacaoEnter::vigiaTodos()
+{
+    const auto filhos = m_janela->findChildren<QWidget *>();
+    for (QWidget *filho : filhos) {
+        if (qobject_cast<QLineEdit *>(filho) || qobject_cast<QComboBox *>(filho) ||
+            qobject_cast<QAbstractButton *>(filho))
+            vigia(filho);
+    }
+}
+
+void NavegacaoEnter::aoSair(QWidget *campo, std::function<void()> acao)
+{
+    vigia(campo);
+    m_saidas.push_back({campo, std::move(acao)});
+}
+
+bool NavegacaoEnter::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (evento->type() == QEvent::KeyPress && ehEnter(static_cast<QKeyEvent *>(evento))) {
+        if (auto *botao = qobject_cast<QAbstractButton *>(objeto);
+            botao && !qobject_cast<QCheckBox *>(botao)) {
+            botao->click(); // does nothing on a disabled button
+            return true;
+        }
+        avancaFoco(m_janela);
+        return true;
+    }
+    if (evento->type() == QEvent::FocusOut && saidaDoCampo(static_cast<QFocusEvent *>(evento))) {
+        for (const Saida &saida : m_saidas) {
+            if (saida.campo == objeto && saida.acao) {
+                saida.acao();
+                break;
+            }
+        }
+    }
+    return QObject::eventFilter(objeto, evento);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Mensagem.h"
+
+#include <QString>
+#include <exception>
+
+// Shows prefixo followed by the error's text, as a message of the given kind.
+void RelataErro(const QString &prefixo, const std::exception &erro, int tipo = MsgInformacao);
+// The program's default error box: "Ocorreu um erro " and the error's text, as information.
+void MostraErroPadrao(const std::exception &erro);
