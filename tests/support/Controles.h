@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The control named nome (the system's control name) under raiz; nullptr when there is none.
+template <typename T> T *controle(QObject *raiz, const char *nome)
+{
+    return raiz ? raiz->findChild<T *>(QString::fromLatin1(nome)) : nullptr;
+}
