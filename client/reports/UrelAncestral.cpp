@@ -20,12 +20,7 @@ TFrelAncestral::TFrelAncestral(QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::TFrelAncestral>())
 {
     m_ui->setupUi(this);
-    m_acfechar = new QAction(QStringLiteral("Fechar"), this);
-    m_acfechar->setObjectName(QStringLiteral("Acfechar"));
-    m_acfechar->setShortcut(QKeySequence(Qt::Key_Escape));
-    m_acfechar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(m_acfechar);
-    connect(m_acfechar, &QAction::triggered, this, &TFrelAncestral::AcfecharExecute);
+    connect(m_ui->Acfechar, &QAction::triggered, this, &TFrelAncestral::AcfecharExecute);
     connect(m_ui->Bok, &QPushButton::clicked, this, [this] { BokClick(); });
     connect(m_ui->Baborta, &QPushButton::clicked, this, &TFrelAncestral::BabortaClick);
     connect(m_ui->Bconfig, &QPushButton::clicked, this, [this] { BconfigClick(); });
@@ -78,7 +73,7 @@ void TFrelAncestral::botoes(bool _flag)
     m_ui->Bok->setEnabled(_flag);
     m_ui->Bconfig->setEnabled(_flag);
     m_ui->Bfechar->setEnabled(_flag);
-    m_acfechar->setEnabled(_flag);
+    m_ui->Acfechar->setEnabled(_flag);
     m_ui->Baborta->setEnabled(!_flag);
     AbortaImpressao = false;
     m_ui->SB->clearMessage();

@@ -8,7 +8,6 @@
 namespace Ui {
 class TFrelAncestral;
 }
-class QAction;
 
 // True once the operator confirmed the abort of the running report; the report's loop reads it before each
 // row.
@@ -57,7 +56,6 @@ protected:
 
 private:
     std::unique_ptr<Ui::TFrelAncestral> m_ui;
-    QAction *m_acfechar = nullptr;
     bool m_imprimindo = false;
     bool m_fecharAoTerminar = false;
     bool m_mostrado = false;
