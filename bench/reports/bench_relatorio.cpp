@@ -2,6 +2,7 @@
 //   bench_relatorio [rows]   (default 10000)
 #include "AmbienteCliente.h"
 #include "Consultas.h"
+#include "Controles.h"
 #include "DesenhoPagina.h"
 #include "EstadoLogin.h"
 #include "UConfiguraRDP.h"
@@ -110,9 +111,9 @@ int main(int argc, char *argv[])
     });
     TFrelAutorizacoes janela;
     janela.show();
-    janela.EdataI->setText(DataCurta(inicio));
-    janela.EdataF->setText(DataCurta(fim));
-    janela.CheckBox1->setChecked(true);
+    controle<QLineEdit>(&janela, "EdataI")->setText(DataCurta(inicio));
+    controle<QLineEdit>(&janela, "EdataF")->setText(DataCurta(fim));
+    controle<QCheckBox>(&janela, "CheckBox1")->setChecked(true);
 
     QList<double> consultasMs;
     QList<double> relatorioMs;
@@ -123,7 +124,7 @@ int main(int argc, char *argv[])
         consultasMs.append(soConsultas(consultas));
         QElapsedTimer t;
         t.start();
-        janela.Bok->click();
+        controle<QPushButton>(&janela, "Bok")->click();
         relatorioMs.append(t.nsecsElapsed() / 1e6);
     }
     const double q = mediana(consultasMs);

@@ -3,7 +3,8 @@
 #include "Consultas.h"
 #include "JanelaModal.h"
 #include "Mensagem.h"
-#include "ServerError.h"
+#include "NavegacaoEnter.h"
+#include "RelatoErro.h"
 #include "ui_UCadPadrao.h"
 
 #include <QApplication>
@@ -20,11 +21,6 @@
 namespace {
 
 const QColor corFoco(255, 251, 230); // cream: the focused edit
-
-bool ehEnter(int tecla)
-{
-    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
 
 // Typed letters become capitals as they are typed.
 void maiusculasAoDigitar(QLineEdit *edit)
@@ -47,17 +43,11 @@ void maiusculasAoDigitar(QLineEdit *edit)
 TFCadPadrao::TFCadPadrao(const QList<MemColumn> &campos, QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::TFCadPadrao>()), m_campos(campos)
 {
+    // The title's colours are a style sheet in the form, not a palette: the frame's own style sheet would
+    // paint over a palette.
     m_ui->setupUi(this);
     m_ui->Edit1->hide();
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-
-    // A style sheet, not a palette: the frame's own style sheet would paint over a palette.
-    m_ui->RelativePanel1->setStyleSheet(
-        QStringLiteral("QLabel { background: palette(highlight); color: white; }"));
-    QFont fonteTitulo = m_ui->RelativePanel1->font();
-    fonteTitulo.setPointSize(13);
-    fonteTitulo.setBold(true);
-    m_ui->RelativePanel1->setFont(fonteTitulo);
 
     QStringList nomes;
     for (const MemColumn &c : campos)
@@ -68,10 +58,8 @@ TFCadPadrao::TFCadPadrao(const QList<MemColumn> &campos, QWidget *parent)
     grade->setModel(dsCad);
     grade->setSortingEnabled(false);
     grade->horizontalHeader()->setSectionsClickable(true);
-    grade->horizontalHeader()->setHighlightSections(false);
     grade->horizontalHeader()->setMouseTracking(true); // hot-tracked titles
     grade->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    grade->horizontalHeader()->setStretchLastSection(true);
     grade->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grade->verticalHeader()->setDefaultSectionSize(grade->fontMetrics().height() + 6);
     grade->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -151,11 +139,24 @@ void TFCadPadrao::showEvent(QShowEvent *evento)
     if (m_mostrada)
         return;
     m_mostrada = true;
+    // Enter on an editor moves on; the search box's Enter searches (the window's own filter, which runs
+    // first and commits the editors before the focus leaves them).
+    auto *navegacao = new NavegacaoEnter(this);
+    const QList<QWidget *> controles = findChildren<QWidget *>();
+    for (QWidget *w : controles) {
+        if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)) && !ehCaixaDeBusca(w))
+            navegacao->vigia(w);
+    }
     instalaFiltro(this);
     // The child window's frame can hold the focus too (after a click on its title).
     if (auto *filha = qobject_cast<QMdiSubWindow *>(parentWidget()))
         filha->installEventFilter(this);
     FormShow();
+}
+
+bool TFCadPadrao::ehCaixaDeBusca(const QObject *objeto) const
+{
+    return objeto == m_ui->edBuscar || objeto->objectName() == QLatin1String("eBusca");
 }
 
 void TFCadPadrao::instalaFiltro(QWidget *widget)
@@ -202,7 +203,7 @@ void TFCadPadrao::Limpa_Campos()
         fonteBusca.setPointSize(13);
         m_ui->edBuscar->setFont(fonteBusca);
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Abrir-Ocorreu um erro ") + TextoDoErro(erro), MsgInformacao);
+        RelataErro(QStringLiteral("Abrir-Ocorreu um erro "), erro);
     }
 }
 
@@ -222,8 +223,8 @@ bool TFCadPadrao::eventFilter(QObject *objeto, QEvent *evento)
     const auto *tecla = static_cast<QKeyEvent *>(evento);
     if (tipo == QEvent::KeyPress) {
         m_teclaPressionada = tecla->key();
-        if (ehEnter(tecla->key())) {
-            if (objeto == m_ui->edBuscar || objeto->objectName() == QLatin1String("eBusca")) {
+        if (ehEnter(tecla)) {
+            if (ehCaixaDeBusca(objeto)) {
                 edBuscarKeyPress();
                 return true;
             }
@@ -231,11 +232,9 @@ bool TFCadPadrao::eventFilter(QObject *objeto, QEvent *evento)
                 DBGrid1DblClick();
                 return true;
             }
-            if (qobject_cast<QLineEdit *>(objeto) || qobject_cast<QComboBox *>(objeto)) {
+            // The shared navigation moves on from here.
+            if (qobject_cast<QLineEdit *>(objeto) || qobject_cast<QComboBox *>(objeto))
                 confirmaEditores();
-                focusNextChild();
-                return true;
-            }
         }
         return QWidget::eventFilter(objeto, evento);
     }
@@ -310,7 +309,7 @@ void TFCadPadrao::DBGrid1TitleClick(int coluna)
         if (fdCad.state() == MemTable::State::Browse && fdCad.columnIndex(dsCad->colunas().at(coluna)) >= 0)
             fdCad.sortBy(dsCad->colunas().at(coluna));
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu um erro ") + TextoDoErro(erro), MsgInformacao);
+        MostraErroPadrao(erro);
     }
     if (m_ui->edBuscar->isVisible())
         m_ui->edBuscar->setFocus();
@@ -468,6 +467,6 @@ void TFCadPadrao::excluiRegistro(const std::function<QString()> &sql)
             MostraMensagem(QStringLiteral("Ocorreu um erro:") + resposta, MsgErro);
         }
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu um erro:") + TextoDoErro(erro), MsgErro);
+        RelataErro(QStringLiteral("Ocorreu um erro:"), erro, MsgErro);
     }
 }

@@ -74,9 +74,8 @@ protected:
     void confirmaEditores();
     // Closes the child window (or the window itself outside the frame).
     void fechaJanela();
-
-    std::unique_ptr<Ui::TFCadPadrao> m_ui;
-    QDataWidgetMapper *m_mapper = nullptr;
+    // The base form's controls, for the registry's own handlers.
+    Ui::TFCadPadrao *ui() const { return m_ui.get(); }
 
     void showEvent(QShowEvent *evento) override;
     void closeEvent(QCloseEvent *evento) override;
@@ -87,7 +86,10 @@ private:
     void sincronizaEditores();
     void gradeMudouLinha(const QModelIndex &atual);
     void instalaFiltro(QWidget *widget);
+    bool ehCaixaDeBusca(const QObject *objeto) const;
 
+    std::unique_ptr<Ui::TFCadPadrao> m_ui;
+    QDataWidgetMapper *m_mapper = nullptr;
     QList<MemColumn> m_campos;
     QLineEdit *m_editorChave = nullptr;
     bool m_mostrada = false;

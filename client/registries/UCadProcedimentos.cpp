@@ -3,6 +3,7 @@
 #include "Consultas.h"
 #include "EstadoLogin.h"
 #include "Mensagem.h"
+#include "RelatoErro.h"
 #include "ServerError.h"
 #include "UCM.h"
 #include "UClass_Procedimentos.h"
@@ -29,7 +30,7 @@ TFCadProcedimentos::TFCadProcedimentos(QWidget *parent)
     : TFCadPadrao(camposProcedimentos(), parent), m_campos(std::make_unique<Ui::CamposProcedimentos>())
 {
     setWindowTitle(QStringLiteral("Procedimentos"));
-    m_ui->RelativePanel1->setText(QStringLiteral(" Procedimentos"));
+    ui()->RelativePanel1->setText(QStringLiteral(" Procedimentos"));
     auto *campos = new QWidget(this);
     m_campos->setupUi(campos);
     colocaCampos(campos);
@@ -78,7 +79,7 @@ void TFCadProcedimentos::FormShow()
 
 void TFCadProcedimentos::edBuscarKeyPress()
 {
-    carrega(sqlLista(estadoLogin().CodEmpresa, m_ui->edBuscar->text()));
+    carrega(sqlLista(estadoLogin().CodEmpresa, ui()->edBuscar->text()));
 }
 
 void TFCadProcedimentos::BIncluirClick()
@@ -138,7 +139,7 @@ void TFCadProcedimentos::bSalvarClick()
         MostraMensagem(resposta, MsgInformacao);
         fdCad.post();
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu um erro ") + TextoDoErro(erro), MsgInformacao);
+        MostraErroPadrao(erro);
     }
 }
 
@@ -153,9 +154,9 @@ void TFCadProcedimentos::dsCadDataChange()
 {
     TFCadPadrao::dsCadDataChange();
     const bool navegando = fdCad.state() == MemTable::State::Browse;
-    m_ui->BIncluir->setEnabled(navegando && TemAcesso(5));
-    m_ui->bAlterar->setEnabled(navegando && TemAcesso(5));
+    ui()->BIncluir->setEnabled(navegando && TemAcesso(5));
+    ui()->bAlterar->setEnabled(navegando && TemAcesso(5));
     // Delete comes back whenever the list is browsed again, as it is when the window opens: procedures have
     // no delete right of their own, and an edit must not take the button away until the window is reopened.
-    m_ui->bExcluir->setEnabled(navegando);
+    ui()->bExcluir->setEnabled(navegando);
 }

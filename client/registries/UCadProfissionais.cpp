@@ -39,7 +39,7 @@ TFCadProfissionais::TFCadProfissionais(QWidget *parent)
     : TFCadPadrao(camposProfissionais(), parent), m_campos(std::make_unique<Ui::CamposProfissionais>())
 {
     setWindowTitle(QStringLiteral("Profissionais"));
-    m_ui->RelativePanel1->setText(QStringLiteral(" Profissionais"));
+    ui()->RelativePanel1->setText(QStringLiteral(" Profissionais"));
     auto *campos = new QWidget(this);
     m_campos->setupUi(campos);
     colocaCampos(campos);
@@ -50,7 +50,7 @@ TFCadProfissionais::TFCadProfissionais(QWidget *parent)
     mapeia(m_campos->ENome, colNome);
     mapeia(m_campos->DBEdit4, colCrm);
     defineEditorChave(m_campos->DbCodigo);
-    m_ui->JvToolBar1->setToolTip(QStringLiteral("Duplo clique: importar %1").arg(ArquivoImportacao()));
+    ui()->JvToolBar1->setToolTip(QStringLiteral("Duplo clique: importar %1").arg(ArquivoImportacao()));
     dsCadDataChange();
 }
 
@@ -96,7 +96,7 @@ void TFCadProfissionais::FormShow()
 
 void TFCadProfissionais::edBuscarKeyPress()
 {
-    carrega(sqlLista(estadoLogin().CodEmpresa, m_ui->edBuscar->text()));
+    carrega(sqlLista(estadoLogin().CodEmpresa, ui()->edBuscar->text()));
 }
 
 void TFCadProfissionais::BIncluirClick()
@@ -193,9 +193,9 @@ void TFCadProfissionais::dsCadDataChange()
 {
     TFCadPadrao::dsCadDataChange();
     const bool navegando = fdCad.state() == MemTable::State::Browse;
-    m_ui->BIncluir->setEnabled(navegando && TemAcesso(4));
-    m_ui->bAlterar->setEnabled(navegando && TemAcesso(4));
-    m_ui->bExcluir->setEnabled(navegando && TemAcesso(99));
+    ui()->BIncluir->setEnabled(navegando && TemAcesso(4));
+    ui()->bAlterar->setEnabled(navegando && TemAcesso(4));
+    ui()->bExcluir->setEnabled(navegando && TemAcesso(99));
 }
 
 void TFCadProfissionais::JvToolBar1DblClick()

@@ -116,7 +116,7 @@ void ImprimeTrabalho(const TrabalhoTexto &trabalho, QWidget *parent)
     TFConfiguracaoImpressao setup(impressoras, filas.defaultName(), trabalho.modelo, parent);
     if (setup.exec() != QDialog::Accepted)
         return;
-    const QString fila = setup.Eimpressora->currentText();
+    const QString fila = setup.impressora();
     TrabalhoTexto job = trabalho;
     job.modelo = setup.modelo();
     QString erro;
@@ -140,32 +140,20 @@ TFVisualizaRelatorio::TFVisualizaRelatorio(const TrabalhoTexto &trabalho, const 
 {
     m_ui->setupUi(this);
     setWindowTitle(caption);
-    bPrimeira = m_ui->bPrimeira;
-    bAnterior = m_ui->bAnterior;
-    bProxima = m_ui->bProxima;
-    bUltima = m_ui->bUltima;
-    LPagina = m_ui->LPagina;
-    Czoom = m_ui->Czoom;
-    bImprimir = m_ui->bImprimir;
-    bSalvar = m_ui->bSalvar;
-    bFechar = m_ui->bFechar;
-    ScrollPagina = m_ui->ScrollPagina;
-    ScrollPagina->setBackgroundRole(QPalette::Dark);
-    m_folha = new FolhaVisualizacao(m_trabalho, ScrollPagina);
+    m_ui->ScrollPagina->setBackgroundRole(QPalette::Dark);
+    m_folha = new FolhaVisualizacao(m_trabalho, m_ui->ScrollPagina);
     m_folha->setObjectName(QStringLiteral("Folha"));
-    ScrollPagina->setWidget(m_folha);
-    Czoom->setCurrentIndex(2);
+    m_ui->ScrollPagina->setWidget(m_folha);
 
-    connect(bPrimeira, &QToolButton::clicked, this, [this] { mostraPagina(0); });
-    connect(bAnterior, &QToolButton::clicked, this, [this] { mostraPagina(m_pagina - 1); });
-    connect(bProxima, &QToolButton::clicked, this, [this] { mostraPagina(m_pagina + 1); });
-    connect(bUltima, &QToolButton::clicked, this,
+    connect(m_ui->bPrimeira, &QToolButton::clicked, this, [this] { mostraPagina(0); });
+    connect(m_ui->bAnterior, &QToolButton::clicked, this, [this] { mostraPagina(m_pagina - 1); });
+    connect(m_ui->bProxima, &QToolButton::clicked, this, [this] { mostraPagina(m_pagina + 1); });
+    connect(m_ui->bUltima, &QToolButton::clicked, this,
             [this] { mostraPagina(int(m_trabalho.paginas.size()) - 1); });
-    connect(Czoom, &QComboBox::currentIndexChanged, this, &TFVisualizaRelatorio::ZoomChange);
-    connect(bImprimir, &QPushButton::clicked, this, &TFVisualizaRelatorio::bImprimirClick);
-    connect(bSalvar, &QPushButton::clicked, this, &TFVisualizaRelatorio::bSalvarClick);
-    connect(bFechar, &QPushButton::clicked, this, &QDialog::accept);
-    bFechar->setDefault(true);
+    connect(m_ui->Czoom, &QComboBox::currentIndexChanged, this, &TFVisualizaRelatorio::ZoomChange);
+    connect(m_ui->bImprimir, &QPushButton::clicked, this, &TFVisualizaRelatorio::bImprimirClick);
+    connect(m_ui->bSalvar, &QPushButton::clicked, this, &TFVisualizaRelatorio::bSalvarClick);
+    connect(m_ui->bFechar, &QPushButton::clicked, this, &QDialog::accept);
 
     if (const QScreen *tela = screen())
         resize(tela->availableGeometry().size() * 0.85);
@@ -178,17 +166,17 @@ void TFVisualizaRelatorio::mostraPagina(int indice)
 {
     const int total = int(m_trabalho.paginas.size());
     m_pagina = qBound(0, indice, qMax(0, total - 1));
-    LPagina->setText(QStringLiteral("Página %1 de %2").arg(total ? m_pagina + 1 : 0).arg(total));
-    bPrimeira->setEnabled(m_pagina > 0);
-    bAnterior->setEnabled(m_pagina > 0);
-    bProxima->setEnabled(m_pagina + 1 < total);
-    bUltima->setEnabled(m_pagina + 1 < total);
+    m_ui->LPagina->setText(QStringLiteral("Página %1 de %2").arg(total ? m_pagina + 1 : 0).arg(total));
+    m_ui->bPrimeira->setEnabled(m_pagina > 0);
+    m_ui->bAnterior->setEnabled(m_pagina > 0);
+    m_ui->bProxima->setEnabled(m_pagina + 1 < total);
+    m_ui->bUltima->setEnabled(m_pagina + 1 < total);
     ZoomChange();
 }
 
 void TFVisualizaRelatorio::ZoomChange()
 {
-    const double zoom = Czoom->currentText().remove(QLatin1Char('%')).toDouble() / 100.0;
+    const double zoom = m_ui->Czoom->currentText().remove(QLatin1Char('%')).toDouble() / 100.0;
     m_folha->define(m_pagina, zoom > 0 ? zoom : 1.0);
 }
 
@@ -208,10 +196,10 @@ void TFVisualizaRelatorio::keyPressEvent(QKeyEvent *evento)
         mostraPagina(int(m_trabalho.paginas.size()) - 1);
         return;
     case Qt::Key_Plus:
-        Czoom->setCurrentIndex(qMin(Czoom->currentIndex() + 1, Czoom->count() - 1));
+        m_ui->Czoom->setCurrentIndex(qMin(m_ui->Czoom->currentIndex() + 1, m_ui->Czoom->count() - 1));
         return;
     case Qt::Key_Minus:
-        Czoom->setCurrentIndex(qMax(Czoom->currentIndex() - 1, 0));
+        m_ui->Czoom->setCurrentIndex(qMax(m_ui->Czoom->currentIndex() - 1, 0));
         return;
     default:
         QDialog::keyPressEvent(evento);
@@ -240,38 +228,39 @@ TFConfiguracaoImpressao::TFConfiguracaoImpressao(const QStringList &impressoras,
     : QDialog(parent), m_ui(std::make_unique<Ui::TFConfiguracaoImpressao>()), m_modeloJob(modeloJob)
 {
     m_ui->setupUi(this);
-    Eimpressora = m_ui->Eimpressora;
-    Lmodo = m_ui->Lmodo;
-    Bok = m_ui->Bok;
-    Bcancelar = m_ui->Bcancelar;
-    Eimpressora->addItems(impressoras);
+    m_ui->Eimpressora->addItems(impressoras);
     if (impressoras.contains(padrao))
-        Eimpressora->setCurrentText(padrao);
-    Bok->setDefault(true);
-    connect(Eimpressora, &QComboBox::currentIndexChanged, this, &TFConfiguracaoImpressao::EimpressoraChange);
-    connect(Bok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Bcancelar, &QPushButton::clicked, this, &QDialog::reject);
+        m_ui->Eimpressora->setCurrentText(padrao);
+    connect(m_ui->Eimpressora, &QComboBox::currentIndexChanged, this,
+            &TFConfiguracaoImpressao::EimpressoraChange);
+    connect(m_ui->Bok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->Bcancelar, &QPushButton::clicked, this, &QDialog::reject);
     EimpressoraChange();
 }
 
 TFConfiguracaoImpressao::~TFConfiguracaoImpressao() = default;
 
+QString TFConfiguracaoImpressao::impressora() const
+{
+    return m_ui->Eimpressora->currentText();
+}
+
 ModeloImpressora TFConfiguracaoImpressao::modelo() const
 {
-    return ModeloPorNome(Eimpressora->currentText()).value_or(m_modeloJob);
+    return ModeloPorNome(m_ui->Eimpressora->currentText()).value_or(m_modeloJob);
 }
 
 void TFConfiguracaoImpressao::EimpressoraChange()
 {
     switch (modelo()) {
     case ModeloImpressora::Grafico:
-        Lmodo->setText(QStringLiteral("Gráfico (driver da impressora)"));
+        m_ui->Lmodo->setText(QStringLiteral("Gráfico (driver da impressora)"));
         break;
     case ModeloImpressora::HP:
-        Lmodo->setText(QStringLiteral("Texto, códigos PCL"));
+        m_ui->Lmodo->setText(QStringLiteral("Texto, códigos PCL"));
         break;
     default:
-        Lmodo->setText(QStringLiteral("Texto, códigos Epson"));
+        m_ui->Lmodo->setText(QStringLiteral("Texto, códigos Epson"));
         break;
     }
 }

@@ -6,11 +6,6 @@
 #include <QString>
 #include <memory>
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QToolButton;
 class FolhaVisualizacao;
 namespace Ui {
 class TFVisualizaRelatorio;
@@ -36,17 +31,6 @@ class TFVisualizaRelatorio : public QDialog
 public:
     TFVisualizaRelatorio(const TrabalhoTexto &trabalho, const QString &caption, QWidget *parent = nullptr);
     ~TFVisualizaRelatorio() override;
-
-    QToolButton *bPrimeira = nullptr;
-    QToolButton *bAnterior = nullptr;
-    QToolButton *bProxima = nullptr;
-    QToolButton *bUltima = nullptr;
-    QLabel *LPagina = nullptr;
-    QComboBox *Czoom = nullptr;
-    QPushButton *bImprimir = nullptr;
-    QPushButton *bSalvar = nullptr;
-    QPushButton *bFechar = nullptr;
-    QScrollArea *ScrollPagina = nullptr;
 
     int pagina() const { return m_pagina; }
     void mostraPagina(int indice);
@@ -75,11 +59,8 @@ public:
                             QWidget *parent = nullptr);
     ~TFConfiguracaoImpressao() override;
 
-    QComboBox *Eimpressora = nullptr;
-    QLabel *Lmodo = nullptr;
-    QPushButton *Bok = nullptr;
-    QPushButton *Bcancelar = nullptr;
-
+    // The chosen printer, and the mode it gets.
+    QString impressora() const;
     ModeloImpressora modelo() const;
 
 private:

@@ -68,25 +68,10 @@ QString &TFrdp::arquivo()
 TFrdp::TFrdp(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFrdp>())
 {
     m_ui->setupUi(this);
+    // The program's one instance carries the global's name (the form's root would shadow it in setupUi).
     setObjectName(QStringLiteral("Frdp"));
-    Elinhas = m_ui->Elinhas;
-    Ecolunas = m_ui->Ecolunas;
-    Elpp = m_ui->Elpp;
-    Efonte = m_ui->Efonte;
-    Eacento = m_ui->Eacento;
-    Epreview = m_ui->Epreview;
-    Erimalina = m_ui->Erimalina;
-    Ezebrada = m_ui->Ezebrada;
-    ElinhaIni = m_ui->ElinhaIni;
-    EcolunaIni = m_ui->EcolunaIni;
-    Ecabecalho = m_ui->Ecabecalho;
-    Erodape = m_ui->Erodape;
-    CBgrafico = m_ui->CBgrafico;
-    Bok = m_ui->Bok;
-    Bcancelar = m_ui->Bcancelar;
-    Bok->setDefault(true);
-    connect(Bok, &QPushButton::clicked, this, &TFrdp::BokClick);
-    connect(Bcancelar, &QPushButton::clicked, this, &TFrdp::BcancelarClick);
+    connect(m_ui->Bok, &QPushButton::clicked, this, &TFrdp::BokClick);
+    connect(m_ui->Bcancelar, &QPushButton::clicked, this, &TFrdp::BcancelarClick);
 
     RDP.OnNewPage = [this](int pagina) { RDPNewPage(pagina); };
     RDP.OnBeforeNewPage = [this](int pagina) { RDPBeforeNewPage(pagina); };
@@ -117,19 +102,19 @@ void TFrdp::showEvent(QShowEvent *evento)
 void TFrdp::FormShow()
 {
     const ValoresRelatorio v = LeValoresRelatorio(arquivo(), SecaoAtual, ColunasRel, FonteRel);
-    Elinhas->setText(QString::number(v.lin));
-    Ecolunas->setText(QString::number(v.col));
-    ElinhaIni->setText(QString::number(v.linIni));
-    EcolunaIni->setText(QString::number(v.colIni));
-    Elpp->setCurrentText(v.lpp);
-    Efonte->setCurrentText(v.tf);
-    Eacento->setCurrentText(v.acento);
-    Epreview->setCurrentText(v.preview);
-    Erimalina->setCurrentText(v.rimalina);
-    Ezebrada->setCurrentText(v.zebrada);
-    Erodape->setCurrentText(v.rodape);
-    Ecabecalho->setCurrentText(v.cabecalho);
-    CBgrafico->setChecked(v.grafico);
+    m_ui->Elinhas->setText(QString::number(v.lin));
+    m_ui->Ecolunas->setText(QString::number(v.col));
+    m_ui->ElinhaIni->setText(QString::number(v.linIni));
+    m_ui->EcolunaIni->setText(QString::number(v.colIni));
+    m_ui->Elpp->setCurrentText(v.lpp);
+    m_ui->Efonte->setCurrentText(v.tf);
+    m_ui->Eacento->setCurrentText(v.acento);
+    m_ui->Epreview->setCurrentText(v.preview);
+    m_ui->Erimalina->setCurrentText(v.rimalina);
+    m_ui->Ezebrada->setCurrentText(v.zebrada);
+    m_ui->Erodape->setCurrentText(v.rodape);
+    m_ui->Ecabecalho->setCurrentText(v.cabecalho);
+    m_ui->CBgrafico->setChecked(v.grafico);
 }
 
 void TFrdp::LoadRel(const QString &NomeDaSecao, quint8 _colunas, const QString &_fonte)
@@ -138,6 +123,11 @@ void TFrdp::LoadRel(const QString &NomeDaSecao, quint8 _colunas, const QString &
     FonteRel = _fonte;
     ColunasRel = _colunas;
     FormShow();
+}
+
+bool TFrdp::preview() const
+{
+    return m_ui->Epreview->currentText() == sim;
 }
 
 void TFrdp::Edita(const QString &NomedaSecao)
@@ -151,23 +141,23 @@ void TFrdp::BokClick()
 {
     ValoresRelatorio v;
     try {
-        v.lin = inteiroDe(Elinhas, QStringLiteral("Quantidade Linhas:"));
-        v.col = inteiroDe(Ecolunas, QStringLiteral("Quantidade Colunas:"));
-        v.linIni = inteiroDe(ElinhaIni, QStringLiteral("Linha Inicial:"));
-        v.colIni = inteiroDe(EcolunaIni, QStringLiteral("Coluna Inicial:"));
+        v.lin = inteiroDe(m_ui->Elinhas, QStringLiteral("Quantidade Linhas:"));
+        v.col = inteiroDe(m_ui->Ecolunas, QStringLiteral("Quantidade Colunas:"));
+        v.linIni = inteiroDe(m_ui->ElinhaIni, QStringLiteral("Linha Inicial:"));
+        v.colIni = inteiroDe(m_ui->EcolunaIni, QStringLiteral("Coluna Inicial:"));
     } catch (const ErroConfiguracao &erro) {
         MostraMensagem(QString::fromStdString(erro.what()), MsgErro);
         return;
     }
-    v.lpp = Elpp->currentText();
-    v.tf = Efonte->currentText();
-    v.acento = Eacento->currentText();
-    v.preview = Epreview->currentText();
-    v.rimalina = Erimalina->currentText();
-    v.zebrada = Ezebrada->currentText();
-    v.rodape = Erodape->currentText();
-    v.cabecalho = Ecabecalho->currentText();
-    v.grafico = CBgrafico->isChecked();
+    v.lpp = m_ui->Elpp->currentText();
+    v.tf = m_ui->Efonte->currentText();
+    v.acento = m_ui->Eacento->currentText();
+    v.preview = m_ui->Epreview->currentText();
+    v.rimalina = m_ui->Erimalina->currentText();
+    v.zebrada = m_ui->Ezebrada->currentText();
+    v.rodape = m_ui->Erodape->currentText();
+    v.cabecalho = m_ui->Ecabecalho->currentText();
+    v.grafico = m_ui->CBgrafico->isChecked();
     QString erro;
     if (!GravaValoresRelatorio(arquivo(), SecaoAtual, v, erro)) {
         MostraMensagem(QStringLiteral("Não foi possível gravar as configurações: ") + erro, MsgErro);
@@ -197,23 +187,23 @@ void TFrdp::Configura(const QString &pcab01, const QString &pCab02, const QStrin
         {QStringLiteral("S17cpp"), FonteTamanho::S17cpp},
         {QStringLiteral("S20cpp"), FonteTamanho::S20cpp}};
     for (const auto &[nome, fonte] : fontes) {
-        if (Efonte->currentText() == nome)
+        if (m_ui->Efonte->currentText() == nome)
             RDP.FonteTamanhoPadrao = fonte;
     }
-    RDP.TamanhoQteLPP =
-        Elpp->currentText() == QLatin1String("Seis") ? LinhasPorPolegada::Seis : LinhasPorPolegada::Oito;
+    RDP.TamanhoQteLPP = m_ui->Elpp->currentText() == QLatin1String("Seis") ? LinhasPorPolegada::Seis
+                                                                           : LinhasPorPolegada::Oito;
     RDP.Acentuacao =
-        Eacento->currentText() == sim ? TipoAcentuacao::Transliterate : TipoAcentuacao::SemAcento;
-    RDP.TamanhoQteColunas = inteiroDe(Ecolunas, QStringLiteral("Quantidade Colunas:"));
-    RDP.TamanhoQteLinhas = inteiroDe(Elinhas, QStringLiteral("Quantidade Linhas:"));
-    RDP.Preview = Epreview->currentText() == sim;
-    RDP.Remalina = Erimalina->currentText() == sim;
-    RDP.PaginaZebrada = Ezebrada->currentText() == sim;
+        m_ui->Eacento->currentText() == sim ? TipoAcentuacao::Transliterate : TipoAcentuacao::SemAcento;
+    RDP.TamanhoQteColunas = inteiroDe(m_ui->Ecolunas, QStringLiteral("Quantidade Colunas:"));
+    RDP.TamanhoQteLinhas = inteiroDe(m_ui->Elinhas, QStringLiteral("Quantidade Linhas:"));
+    RDP.Preview = m_ui->Epreview->currentText() == sim;
+    RDP.Remalina = m_ui->Erimalina->currentText() == sim;
+    RDP.PaginaZebrada = m_ui->Ezebrada->currentText() == sim;
     RDP.CaptionPreview = tituloJob;
-    if (CBgrafico->isChecked())
+    if (m_ui->CBgrafico->isChecked())
         RDP.Impressora = ModeloImpressora::Grafico;
-    LinhaIni = inteiroDe(ElinhaIni, QStringLiteral("Linha Inicial:"));
-    ColunaIni = inteiroDe(EcolunaIni, QStringLiteral("Coluna Inicial:"));
+    LinhaIni = inteiroDe(m_ui->ElinhaIni, QStringLiteral("Linha Inicial:"));
+    ColunaIni = inteiroDe(m_ui->EcolunaIni, QStringLiteral("Coluna Inicial:"));
     _traco = quint8(ptraco);
 }
 
@@ -223,7 +213,7 @@ void TFrdp::RDPNewPage(int Pagina)
     const int C = ColunaIni;
     const int direita = RDP.TamanhoQteColunas - C - 16;
     LinhaAtual = L + 1;
-    if (Ecabecalho->currentText() == sim) {
+    if (m_ui->Ecabecalho->currentText() == sim) {
         RDP.Imp(L + 1, C + 1, estadoLogin().NomeEmpresa);
         RDP.ImpF(L + 2, C + 1, Cab01, EstiloFonte::Negrito);
         RDP.Imp(L + 2, direita, QStringLiteral("Pag.: ") + NumeroComZeros(3, 0, Pagina));
@@ -245,7 +235,7 @@ void TFrdp::RDPBeforeNewPage(int Pagina)
 {
     Q_UNUSED(Pagina);
     MostraPainelImpressao(QString());
-    if (Erodape->currentText() == sim)
+    if (m_ui->Erodape->currentText() == sim)
         RDP.Imp(RDP.TamanhoQteLinhas - 1, ColunaIni + 1, Replica(QStringLiteral("="), _traco));
 }
 

@@ -11,10 +11,6 @@
 namespace Ui {
 class TFrdp;
 }
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QPushButton;
 
 // A settings value that is not what it must be; the message names the field.
 class ErroConfiguracao : public std::runtime_error
@@ -43,26 +39,13 @@ public:
     explicit TFrdp(QWidget *parent = nullptr);
     ~TFrdp() override;
 
-    QLineEdit *Elinhas = nullptr;
-    QLineEdit *Ecolunas = nullptr;
-    QComboBox *Elpp = nullptr;
-    QComboBox *Efonte = nullptr;
-    QComboBox *Eacento = nullptr;
-    QComboBox *Epreview = nullptr;
-    QComboBox *Erimalina = nullptr;
-    QComboBox *Ezebrada = nullptr;
-    QLineEdit *ElinhaIni = nullptr;
-    QLineEdit *EcolunaIni = nullptr;
-    QComboBox *Ecabecalho = nullptr;
-    QComboBox *Erodape = nullptr;
-    QCheckBox *CBgrafico = nullptr;
-    QPushButton *Bok = nullptr;
-    QPushButton *Bcancelar = nullptr;
     ImpressoraTexto RDP;
     quint8 _traco = 0;
 
     // Loads the section into the controls without showing the window.
     void LoadRel(const QString &NomeDaSecao, quint8 _colunas, const QString &_fonte);
+    // Whether the working copy sends the next job to the preview ("Sim").
+    bool preview() const;
     // Shows the window modally for the section.
     void Edita(const QString &NomedaSecao);
     // Applies the controls to RDP and sets the header texts of the next job. Throws ErroConfiguracao on a

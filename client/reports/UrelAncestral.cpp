@@ -2,20 +2,17 @@
 #include "ui_UrelAncestral.h"
 
 #include "Mensagem.h"
+#include "NavegacaoEnter.h"
 #include "UConfiguraRDP.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 bool AbortaImpressao = false;
 
@@ -23,29 +20,20 @@ TFrelAncestral::TFrelAncestral(QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::TFrelAncestral>())
 {
     m_ui->setupUi(this);
-    Panel2 = m_ui->Panel2;
-    Panel1 = m_ui->Panel1;
-    Bok = m_ui->Bok;
-    Baborta = m_ui->Baborta;
-    Bconfig = m_ui->Bconfig;
-    Bfechar = m_ui->Bfechar;
-    SB = m_ui->SB;
-    Acfechar = new QAction(QStringLiteral("Fechar"), this);
-    Acfechar->setObjectName(QStringLiteral("Acfechar"));
-    Acfechar->setShortcut(QKeySequence(Qt::Key_Escape));
-    Acfechar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(Acfechar);
-    connect(Acfechar, &QAction::triggered, this, &TFrelAncestral::AcfecharExecute);
-    connect(Bok, &QPushButton::clicked, this, [this] { BokClick(); });
-    connect(Baborta, &QPushButton::clicked, this, &TFrelAncestral::BabortaClick);
-    connect(Bconfig, &QPushButton::clicked, this, [this] { BconfigClick(); });
-    connect(Bfechar, &QPushButton::clicked, this, &TFrelAncestral::BfecharClick);
-    qApp->installEventFilter(this);
+    connect(m_ui->Acfechar, &QAction::triggered, this, &TFrelAncestral::AcfecharExecute);
+    connect(m_ui->Bok, &QPushButton::clicked, this, [this] { BokClick(); });
+    connect(m_ui->Baborta, &QPushButton::clicked, this, &TFrelAncestral::BabortaClick);
+    connect(m_ui->Bconfig, &QPushButton::clicked, this, [this] { BconfigClick(); });
+    connect(m_ui->Bfechar, &QPushButton::clicked, this, &TFrelAncestral::BfecharClick);
 }
 
-TFrelAncestral::~TFrelAncestral()
+TFrelAncestral::~TFrelAncestral() = default;
+
+void TFrelAncestral::colocaEntradas(QWidget *entradas)
 {
-    qApp->removeEventFilter(this);
+    auto *layout = new QVBoxLayout(m_ui->Panel2);
+    layout->addWidget(entradas);
+    layout->addStretch(1);
 }
 
 void TFrelAncestral::showEvent(QShowEvent *evento)
@@ -53,6 +41,8 @@ void TFrelAncestral::showEvent(QShowEvent *evento)
     QWidget::showEvent(evento);
     if (!m_mostrado) {
         m_mostrado = true;
+        // Enter moves on from the inputs and presses a focused button, the report's inputs included.
+        (new NavegacaoEnter(this))->vigiaTodos();
         if (!FormCanResize())
             setFixedSize(sizeHint());
         // Centred in the main window's area, once the child window's frame has its size.
@@ -66,8 +56,8 @@ void TFrelAncestral::showEvent(QShowEvent *evento)
 
 void TFrelAncestral::atualizaCaptionBok()
 {
-    const bool preview = Frdp && Frdp->Epreview->currentText() == QLatin1String("Sim");
-    Bok->setText(preview ? QStringLiteral("Visualizar...") : QStringLiteral("Imprimir..."));
+    const bool preview = Frdp && Frdp->preview();
+    m_ui->Bok->setText(preview ? QStringLiteral("Visualizar...") : QStringLiteral("Imprimir..."));
 }
 
 void TFrelAncestral::FormShow()
@@ -80,16 +70,16 @@ void TFrelAncestral::FormShow()
 void TFrelAncestral::botoes(bool _flag)
 {
     m_imprimindo = !_flag;
-    Bok->setEnabled(_flag);
-    Bconfig->setEnabled(_flag);
-    Bfechar->setEnabled(_flag);
-    Acfechar->setEnabled(_flag);
-    Baborta->setEnabled(!_flag);
+    m_ui->Bok->setEnabled(_flag);
+    m_ui->Bconfig->setEnabled(_flag);
+    m_ui->Bfechar->setEnabled(_flag);
+    m_ui->Acfechar->setEnabled(_flag);
+    m_ui->Baborta->setEnabled(!_flag);
     AbortaImpressao = false;
-    SB->clearMessage();
+    m_ui->SB->clearMessage();
     MostraPainelImpressao(QString());
     if (!_flag)
-        Baborta->setFocus();
+        m_ui->Baborta->setFocus();
 }
 
 void TFrelAncestral::BconfigClick()
@@ -137,29 +127,4 @@ void TFrelAncestral::concluiFechamentoPedido()
         else
             close();
     });
-}
-
-// Enter moves the focus to the next control of the window, as on the other windows of the program, and
-// presses a focused button.
-bool TFrelAncestral::eventFilter(QObject *objeto, QEvent *evento)
-{
-    if (evento->type() == QEvent::KeyPress) {
-        auto *w = qobject_cast<QWidget *>(objeto);
-        const auto *tecla = static_cast<QKeyEvent *>(evento);
-        const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
-        if (w && enter && isAncestorOf(w)) {
-            if (auto *botao = qobject_cast<QPushButton *>(w)) {
-                // Enter presses the focused button, as a click would.
-                if (botao->isEnabled())
-                    botao->click();
-                return true;
-            }
-            if (qobject_cast<QLineEdit *>(w) || qobject_cast<QCheckBox *>(w) ||
-                qobject_cast<QComboBox *>(w)) {
-                focusNextChild();
-                return true;
-            }
-        }
-    }
-    return QWidget::eventFilter(objeto, evento);
 }

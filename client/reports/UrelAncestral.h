@@ -8,10 +8,6 @@
 namespace Ui {
 class TFrelAncestral;
 }
-class QAction;
-class QFrame;
-class QPushButton;
-class QStatusBar;
 
 // True once the operator confirmed the abort of the running report; the report's loop reads it before each
 // row.
@@ -19,7 +15,7 @@ extern bool AbortaImpressao;
 
 // Base of the report windows: a child window of the main window with print, abort, configure and close,
 // a status bar for progress texts and the tables of the report's queries. Derived windows put their inputs
-// in Panel2 and supply BokClick.
+// in Panel2 (colocaEntradas) and supply BokClick.
 class TFrelAncestral : public QWidget
 {
     Q_OBJECT
@@ -27,14 +23,6 @@ public:
     explicit TFrelAncestral(QWidget *parent = nullptr);
     ~TFrelAncestral() override;
 
-    QFrame *Panel2 = nullptr;
-    QFrame *Panel1 = nullptr;
-    QPushButton *Bok = nullptr;
-    QPushButton *Baborta = nullptr;
-    QPushButton *Bconfig = nullptr;
-    QPushButton *Bfechar = nullptr;
-    QStatusBar *SB = nullptr;
-    QAction *Acfechar = nullptr;
     MemTable tTempA;
     MemTable tTempB;
     MemTable tTempC;
@@ -56,7 +44,10 @@ public:
 protected:
     void showEvent(QShowEvent *evento) override;
     void closeEvent(QCloseEvent *evento) override;
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
+    // Puts the report's inputs into Panel2, above a stretch.
+    void colocaEntradas(QWidget *entradas);
+    // The base form's controls, for the report's own handlers.
+    Ui::TFrelAncestral *ui() const { return m_ui.get(); }
     // Set when a close was asked for while a report ran; the report ends at its next row and then closes.
     bool fechamentoPedido() const { return m_fecharAoTerminar; }
     // For the derived report at its end: closes the window when a close was asked for during the run.

@@ -1,4 +1,5 @@
 #include "uRelAutorizacoes.h"
+#include "ui_UrelAncestral.h"
 #include "ui_uRelAutorizacoes.h"
 
 #include "Consultas.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStatusBar>
-#include <QVBoxLayout>
 
 const QString TFrelAutorizacoes::secao = QStringLiteral("REL_AUTORIZACOES");
 const QString TFrelAutorizacoes::titulo = QStringLiteral("Relatorio de Autorizacoes Quelmora");
@@ -22,9 +22,6 @@ const QString TFrelAutorizacoes::colunas =
     QStringLiteral("   DATA     HORA   CARTAO            Nº AUTO.  PROCEDIMENTO  PROFISSIONAL");
 
 namespace {
-
-// The masked date edits: digits in dd/mm/yyyy, the slashes kept in the text, "_" for a missing digit.
-const QString mascaraData = QStringLiteral("00/00/0000;_");
 
 bool dataCurta(const QString &texto, QDate &data)
 {
@@ -39,18 +36,9 @@ TFrelAutorizacoes::TFrelAutorizacoes(QWidget *parent)
 {
     setObjectName(QStringLiteral("FrelAutorizacoes"));
     setWindowTitle(QStringLiteral("Relatorio de Autorizações por Período"));
-    auto *entradas = new QWidget(Panel2);
+    auto *entradas = new QWidget(ui()->Panel2);
     m_entradas->setupUi(entradas);
-    auto *layout = new QVBoxLayout(Panel2);
-    layout->addWidget(entradas);
-    layout->addStretch(1);
-    EdataI = m_entradas->EdataI;
-    EdataF = m_entradas->EdataF;
-    CheckBox1 = m_entradas->CheckBox1;
-    for (QLineEdit *e : {EdataI, EdataF}) {
-        e->setInputMask(mascaraData);
-        e->setMaxLength(10);
-    }
+    colocaEntradas(entradas);
     resize(520, 200);
 }
 
@@ -62,9 +50,9 @@ void TFrelAutorizacoes::FormShow()
         Frdp->LoadRel(secao, 96, QStringLiteral("S12cpp"));
     TFrelAncestral::FormShow();
     const QString hoje = DataCurta(HojeNoComputador());
-    EdataI->setText(hoje);
-    EdataF->setText(hoje);
-    EdataI->setFocus();
+    m_entradas->EdataI->setText(hoje);
+    m_entradas->EdataF->setText(hoje);
+    m_entradas->EdataI->setFocus();
 }
 
 void TFrelAutorizacoes::BconfigClick()
@@ -145,8 +133,8 @@ void TFrelAutorizacoes::BokClick()
 {
     QDate inicio;
     QDate fim;
-    for (QLineEdit *e : {EdataI, EdataF}) {
-        QDate &d = e == EdataI ? inicio : fim;
+    for (QLineEdit *e : {m_entradas->EdataI, m_entradas->EdataF}) {
+        QDate &d = e == m_entradas->EdataI ? inicio : fim;
         if (!dataCurta(e->text(), d)) {
             MostraMensagem(QStringLiteral("'%1' não é uma data válida.").arg(e->displayText()), MsgErro);
             e->setFocus();
@@ -158,7 +146,8 @@ void TFrelAutorizacoes::BokClick()
     botoes(false);
     try {
         Frdp->Configura(titulo,
-                        QStringLiteral("Periodo: ") + EdataI->text() + QStringLiteral(" a ") + EdataF->text(),
+                        QStringLiteral("Periodo: ") + m_entradas->EdataI->text() + QStringLiteral(" a ") +
+                            m_entradas->EdataF->text(),
                         colunas, 96, QString());
     } catch (const std::exception &erro) {
         // The settings cannot be applied: nothing was opened; the window is ready again.
@@ -179,9 +168,9 @@ void TFrelAutorizacoes::BokClick()
                                                tTempA.asString(QStringLiteral("CARTAO")),
                                                tTempA.asString(QStringLiteral("C_CODIGO")),
                                                tTempA.asInteger(QStringLiteral("CD_DEPENDENTE")));
-            SB->showMessage(QStringLiteral("Data: ") + tTempA.asString(QStringLiteral("DATA")) +
-                            QStringLiteral(" Autorizacao: ") +
-                            tTempA.asString(QStringLiteral("AUTORIZACAO")));
+            ui()->SB->showMessage(QStringLiteral("Data: ") + tTempA.asString(QStringLiteral("DATA")) +
+                                  QStringLiteral(" Autorizacao: ") +
+                                  tTempA.asString(QStringLiteral("AUTORIZACAO")));
             ImprimeTexto(LinhaAtual, 1,
                          linhaCorpo(tTempA.asString(QStringLiteral("DATA")),
                                     tTempA.asString(QStringLiteral("HORA")), cartao,
@@ -189,7 +178,7 @@ void TFrelAutorizacoes::BokClick()
                                     tTempA.asString(QStringLiteral("CD_PROCEDIMENTO")),
                                     tTempA.asString(QStringLiteral("NM_MEDICO"))));
             LinhaAtual += 1;
-            if (CheckBox1->isChecked()) {
+            if (m_entradas->CheckBox1->isChecked()) {
                 ImprimeTexto(LinhaAtual, 13, QStringLiteral("USUARIO: ") + nomeDoUsuario());
                 LinhaAtual += 1;
             }

@@ -9,9 +9,6 @@
 namespace Ui {
 class EntradasRelAutorizacoes;
 }
-class QCheckBox;
-class QLabel;
-class QLineEdit;
 
 // The authorizations report: the login company's authorizations of a period, one line each in date and time
 // order, optionally the card user's name under each, and the total.
@@ -21,10 +18,6 @@ class TFrelAutorizacoes : public TFrelAncestral
 public:
     explicit TFrelAutorizacoes(QWidget *parent = nullptr);
     ~TFrelAutorizacoes() override;
-
-    QLineEdit *EdataI = nullptr;
-    QLineEdit *EdataF = nullptr;
-    QCheckBox *CheckBox1 = nullptr;
 
     static const QString secao;
     static const QString titulo;

@@ -1,5 +1,6 @@
 #include "ArquivoIni.h"
 #include "ConfigRelatorio.h"
+#include "Controles.h"
 #include "Mensagem.h"
 #include "ModalAnswer.h"
 #include "Relatorio.h"
@@ -68,7 +69,7 @@ void TstConfiguracao::semArquivoValemOsPadroes()
     QCOMPARE(rdp.CaptionPreview, QStringLiteral("T"));
     QCOMPARE(LinhaIni, 0);
     QCOMPARE(ColunaIni, 0);
-    QCOMPARE(r.frdp.Eacento->currentText(), QStringLiteral("Não"));
+    QCOMPARE(controle<QComboBox>(&r.frdp, "Eacento")->currentText(), QStringLiteral("Não"));
     QVERIFY(!QFile::exists(TFrdp::arquivo()));
 }
 
@@ -96,7 +97,7 @@ void TstConfiguracao::simNaoDoArquivo()
     RelatorioTeste r;
     r.escreveIni(arquivo);
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    QCOMPARE(r.frdp.Epreview->currentText(), texto);
+    QCOMPARE(controle<QComboBox>(&r.frdp, "Epreview")->currentText(), texto);
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.frdp.RDP.Preview, preview);
 }
@@ -105,21 +106,21 @@ void TstConfiguracao::gravaAsChavesEmOrdem()
 {
     RelatorioTeste r;
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    r.frdp.Elinhas->setText(QStringLiteral(" 72"));
-    r.frdp.Epreview->setCurrentText(QStringLiteral("Não"));
-    r.frdp.CBgrafico->setChecked(false);
-    r.frdp.Bok->click();
+    controle<QLineEdit>(&r.frdp, "Elinhas")->setText(QStringLiteral(" 72"));
+    controle<QComboBox>(&r.frdp, "Epreview")->setCurrentText(QStringLiteral("Não"));
+    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
+    controle<QPushButton>(&r.frdp, "Bok")->click();
     QVERIFY(mensagens_.isEmpty());
     QCOMPARE(r.leIni(),
              QByteArray("[REL_AUTORIZACOES]\r\nLIN=72\r\nCOL=96\r\nLIN_INI=0\r\nCOL_INI=0\r\nLPP=Seis\r\n"
                         "TF=S12cpp\r\nACENTO=N\xE3o\r\nPREVIEW=N\xE3o\r\nRIMALINA=Sim\r\nZEBRADA=N\xE3o\r\n"
                         "RODAPE=Sim\r\nCABECALHO=Sim\r\nPGFRAFICO=N\xE3o\r\n"));
     // What was written reads back the same.
-    r.frdp.Elinhas->clear();
+    controle<QLineEdit>(&r.frdp, "Elinhas")->clear();
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 80, QStringLiteral("S10cpp"));
-    QCOMPARE(r.frdp.Elinhas->text(), QStringLiteral("72"));
-    QCOMPARE(r.frdp.Efonte->currentText(), QStringLiteral("S12cpp"));
-    QVERIFY(!r.frdp.CBgrafico->isChecked());
+    QCOMPARE(controle<QLineEdit>(&r.frdp, "Elinhas")->text(), QStringLiteral("72"));
+    QCOMPARE(controle<QComboBox>(&r.frdp, "Efonte")->currentText(), QStringLiteral("S12cpp"));
+    QVERIFY(!controle<QCheckBox>(&r.frdp, "CBgrafico")->isChecked());
 }
 
 // Other sections, comments and keys stay; known keys change in place, new ones join their section.
@@ -128,8 +129,8 @@ void TstConfiguracao::gravaPreservaOResto()
     RelatorioTeste r;
     r.escreveIni("; relatorios\n[OUTRO]\nLIN=40\n\n[REL_AUTORIZACOES]\nCOL=132\nEXTRA=1\n\n[FIM]\nX=Y\n");
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    QCOMPARE(r.frdp.Ecolunas->text(), QStringLiteral("132"));
-    r.frdp.Bok->click();
+    QCOMPARE(controle<QLineEdit>(&r.frdp, "Ecolunas")->text(), QStringLiteral("132"));
+    controle<QPushButton>(&r.frdp, "Bok")->click();
     const QByteArray gravado = r.leIni();
     QVERIFY(gravado.startsWith(
         "; relatorios\r\n[OUTRO]\r\nLIN=40\r\n\r\n[REL_AUTORIZACOES]\r\nCOL=132\r\nEXTRA=1\r\n"
@@ -180,7 +181,7 @@ void TstConfiguracao::configuraComNumeroInvalido()
 {
     RelatorioTeste r;
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    r.frdp.Elinhas->setText(QStringLiteral("sessenta"));
+    controle<QLineEdit>(&r.frdp, "Elinhas")->setText(QStringLiteral("sessenta"));
     QVERIFY_THROWS_EXCEPTION(ErroConfiguracao,
                              r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString()));
 }
@@ -189,12 +190,12 @@ void TstConfiguracao::graficoNaoVoltaAoEpson()
 {
     RelatorioTeste r;
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    r.frdp.CBgrafico->setChecked(false);
+    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.frdp.RDP.Impressora, ModeloImpressora::Epson);
-    r.frdp.CBgrafico->setChecked(true);
+    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(true);
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    r.frdp.CBgrafico->setChecked(false);
+    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.frdp.RDP.Impressora, ModeloImpressora::Grafico);
 }
@@ -205,7 +206,7 @@ void TstConfiguracao::editaMostraAJanela()
     RelatorioTeste r;
     r.escreveIni("[REL_AUTORIZACOES]\r\nTF=S17cpp\r\n");
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    r.frdp.Efonte->setCurrentText(QStringLiteral("S05cpp"));
+    controle<QComboBox>(&r.frdp, "Efonte")->setCurrentText(QStringLiteral("S05cpp"));
     QString titulo;
     QString fonte;
     ModalAnswer::onNext([&](QWidget *janela) {

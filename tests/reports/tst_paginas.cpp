@@ -1,3 +1,4 @@
+#include "Controles.h"
 #include "EstadoLogin.h"
 #include "Relatorio.h"
 #include "Relogio.h"
@@ -120,9 +121,9 @@ void TstPaginas::rodapeSegueOControle()
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 5, QString());
     r.frdp.RDP.Abrir();
-    r.frdp.Erodape->setCurrentText(QStringLiteral("Não"));
+    controle<QComboBox>(&r.frdp, "Erodape")->setCurrentText(QStringLiteral("Não"));
     r.frdp.RDP.Novapagina();
-    r.frdp.Erodape->setCurrentText(QStringLiteral("Sim"));
+    controle<QComboBox>(&r.frdp, "Erodape")->setCurrentText(QStringLiteral("Sim"));
     r.frdp.RDP.Fechar();
     const TrabalhoTexto &t = r.trabalhos.first();
     QCOMPARE(t.paginas.at(0).grade(66, 96).at(64).texto.trimmed(), QString());

@@ -1,4 +1,5 @@
 #include "AmbienteCliente.h"
+#include "Controles.h"
 #include "DesenhoPagina.h"
 #include "JanelasDoMenu.h"
 #include "Relatorio.h"
@@ -7,6 +8,7 @@
 #include "platform/PrintQueues.h"
 #include "uRelAutorizacoes.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -73,25 +75,28 @@ struct Janela
     explicit Janela(bool guarda = true) : r(guarda) { mostraAtiva(&w); }
     void periodo(const QString &inicio, const QString &fim)
     {
-        w.EdataI->setText(inicio);
-        w.EdataF->setText(fim);
+        controle<QLineEdit>(&w, "EdataI")->setText(inicio);
+        controle<QLineEdit>(&w, "EdataF")->setText(fim);
     }
-    void roda() { QTest::mouseClick(w.Bok, Qt::LeftButton); }
-    bool pronta() const
+    void roda() { QTest::mouseClick(controle<QPushButton>(&w, "Bok"), Qt::LeftButton); }
+    bool pronta()
     {
-        return w.Bok->isEnabled() && w.Bconfig->isEnabled() && w.Bfechar->isEnabled() &&
-               !w.Baborta->isEnabled();
+        return controle<QPushButton>(&w, "Bok")->isEnabled() &&
+               controle<QPushButton>(&w, "Bconfig")->isEnabled() &&
+               controle<QPushButton>(&w, "Bfechar")->isEnabled() &&
+               !controle<QPushButton>(&w, "Baborta")->isEnabled();
     }
     // Runs acao once, in the events let through after the first row.
     void depoisDaPrimeiraLinha(std::function<void()> acao)
     {
         auto feito = std::make_shared<bool>(false);
-        QObject::connect(w.SB, &QStatusBar::messageChanged, &w, [feito, acao](const QString &texto) {
-            if (*feito || texto.isEmpty())
-                return;
-            *feito = true;
-            QTimer::singleShot(0, acao);
-        });
+        QObject::connect(controle<QStatusBar>(&w, "SB"), &QStatusBar::messageChanged, &w,
+                         [feito, acao](const QString &texto) {
+                             if (*feito || texto.isEmpty())
+                                 return;
+                             *feito = true;
+                             QTimer::singleShot(0, acao);
+                         });
     }
 };
 
@@ -151,22 +156,22 @@ void TstRelAutorizacoes::cleanup()
 void TstRelAutorizacoes::listaDoPeriodo()
 {
     Janela j;
-    QCOMPARE(j.w.Bok->text(), QStringLiteral("Visualizar..."));
-    QCOMPARE(j.w.EdataI->text(), QStringLiteral("17/12/2026"));
-    QVERIFY(j.w.EdataI->hasFocus());
+    QCOMPARE(controle<QPushButton>(&j.w, "Bok")->text(), QStringLiteral("Visualizar..."));
+    QCOMPARE(controle<QLineEdit>(&j.w, "EdataI")->text(), QStringLiteral("17/12/2026"));
+    QVERIFY(controle<QLineEdit>(&j.w, "EdataI")->hasFocus());
     QVERIFY(j.pronta());
     // By keyboard: the start date, Enter, the end date, Enter, the check box, Enter, and Enter on the button.
-    j.w.EdataI->selectAll();
-    QTest::keyClicks(j.w.EdataI, QStringLiteral("10012020"));
-    QTest::keyClick(j.w.EdataI, Qt::Key_Return);
-    QVERIFY(j.w.EdataF->hasFocus());
-    j.w.EdataF->selectAll();
-    QTest::keyClicks(j.w.EdataF, QStringLiteral("10012020"));
-    QTest::keyClick(j.w.EdataF, Qt::Key_Return);
-    QVERIFY(j.w.CheckBox1->hasFocus());
-    QTest::keyClick(j.w.CheckBox1, Qt::Key_Return);
-    QVERIFY(j.w.Bok->hasFocus());
-    QTest::keyClick(j.w.Bok, Qt::Key_Return);
+    controle<QLineEdit>(&j.w, "EdataI")->selectAll();
+    QTest::keyClicks(controle<QLineEdit>(&j.w, "EdataI"), QStringLiteral("10012020"));
+    QTest::keyClick(controle<QLineEdit>(&j.w, "EdataI"), Qt::Key_Return);
+    QVERIFY(controle<QLineEdit>(&j.w, "EdataF")->hasFocus());
+    controle<QLineEdit>(&j.w, "EdataF")->selectAll();
+    QTest::keyClicks(controle<QLineEdit>(&j.w, "EdataF"), QStringLiteral("10012020"));
+    QTest::keyClick(controle<QLineEdit>(&j.w, "EdataF"), Qt::Key_Return);
+    QVERIFY(controle<QCheckBox>(&j.w, "CheckBox1")->hasFocus());
+    QTest::keyClick(controle<QCheckBox>(&j.w, "CheckBox1"), Qt::Key_Return);
+    QVERIFY(controle<QPushButton>(&j.w, "Bok")->hasFocus());
+    QTest::keyClick(controle<QPushButton>(&j.w, "Bok"), Qt::Key_Return);
     QCOMPARE(j.r.trabalhos.size(), 1);
     QVERIFY(j.r.previews.first());
     QCOMPARE(j.r.trabalhos.first().titulo, TFrelAutorizacoes::titulo);
@@ -175,7 +180,7 @@ void TstRelAutorizacoes::listaDoPeriodo()
     // Emptied when the window is ready and when a page ends; the page number while it is printed.
     QCOMPARE(painel_, (QStringList{QString(), QString(), QStringLiteral("Imprimindo Pagina: 1"), QString(),
                                    QString()}));
-    QVERIFY(j.w.SB->currentMessage().isEmpty());
+    QVERIFY(controle<QStatusBar>(&j.w, "SB")->currentMessage().isEmpty());
 }
 
 void TstRelAutorizacoes::inicioDepoisDoFim()
@@ -195,7 +200,7 @@ void TstRelAutorizacoes::nomesDosUsuarios()
 {
     Janela j;
     j.periodo(QStringLiteral("09/01/2020"), QStringLiteral("11/01/2020"));
-    j.w.CheckBox1->setChecked(true);
+    controle<QCheckBox>(&j.w, "CheckBox1")->setChecked(true);
     j.roda();
     QCOMPARE(j.r.trabalhos.size(), 1);
     QVERIFY(confereGolden(QStringLiteral("relatorio-nomes"), linhasDoTrabalho(j.r.trabalhos.first())));
@@ -220,13 +225,14 @@ void TstRelAutorizacoes::abortar()
     bool fecharHabilitado = true;
     QString pergunta;
     j.depoisDaPrimeiraLinha([&] {
-        abortaHabilitado = j.w.Baborta->isEnabled();
-        fecharHabilitado = j.w.Bfechar->isEnabled() || j.w.Acfechar->isEnabled();
+        abortaHabilitado = controle<QPushButton>(&j.w, "Baborta")->isEnabled();
+        fecharHabilitado = controle<QPushButton>(&j.w, "Bfechar")->isEnabled() ||
+                           controle<QAction>(&j.w, "Acfechar")->isEnabled();
         ModalAnswer::onNext([&](QWidget *janela) {
             pergunta = ModalAnswer::textOf(janela);
             janela->findChild<QPushButton *>(resposta)->click();
         });
-        QTest::mouseClick(j.w.Baborta, Qt::LeftButton);
+        QTest::mouseClick(controle<QPushButton>(&j.w, "Baborta"), Qt::LeftButton);
     });
     j.roda();
     QVERIFY(abortaHabilitado);
@@ -252,15 +258,15 @@ void TstRelAutorizacoes::visualizacaoNaTela()
         auto *preview = qobject_cast<TFVisualizaRelatorio *>(janela);
         QVERIFY(preview);
         caption = preview->windowTitle();
-        paginas.append(preview->LPagina->text());
+        paginas.append(controle<QLabel>(preview, "LPagina")->text());
         QTest::keyClick(preview, Qt::Key_PageDown);
-        paginas.append(preview->LPagina->text());
+        paginas.append(controle<QLabel>(preview, "LPagina")->text());
         QTest::keyClick(preview, Qt::Key_PageDown);
-        paginas.append(preview->LPagina->text());
-        proximaNoFim = preview->bProxima->isEnabled();
+        paginas.append(controle<QLabel>(preview, "LPagina")->text());
+        proximaNoFim = controle<QToolButton>(preview, "bProxima")->isEnabled();
         folha = preview->findChild<QWidget *>(QStringLiteral("Folha"))->size();
         QTest::keyClick(preview, Qt::Key_Home);
-        paginas.append(preview->LPagina->text());
+        paginas.append(controle<QLabel>(preview, "LPagina")->text());
         QTest::keyClick(preview, Qt::Key_Escape);
     });
     j.roda();
@@ -352,7 +358,7 @@ void TstRelAutorizacoes::configuracaoInvalida()
 {
     Janela j;
     j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
-    j.r.frdp.Ecolunas->setText(QStringLiteral("noventa"));
+    controle<QLineEdit>(&j.r.frdp, "Ecolunas")->setText(QStringLiteral("noventa"));
     ModalWatcher mensagens;
     j.roda();
     QCOMPARE(mensagens.texts,
@@ -386,11 +392,11 @@ void TstRelAutorizacoes::semImpressora()
     platform::setPrintQueues(&filas);
     Janela j(false);
     j.r.escreveIni("[REL_AUTORIZACOES]\r\nPREVIEW=N\xE3o\r\n");
-    j.w.Bconfig->setEnabled(true);
+    controle<QPushButton>(&j.w, "Bconfig")->setEnabled(true);
     ModalAnswer::onNext(
         [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click(); });
-    QTest::mouseClick(j.w.Bconfig, Qt::LeftButton);
-    QCOMPARE(j.w.Bok->text(), QStringLiteral("Imprimir..."));
+    QTest::mouseClick(controle<QPushButton>(&j.w, "Bconfig"), Qt::LeftButton);
+    QCOMPARE(controle<QPushButton>(&j.w, "Bok")->text(), QStringLiteral("Imprimir..."));
     j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
     ModalWatcher mensagens;
     j.roda();
@@ -407,15 +413,15 @@ void TstRelAutorizacoes::impressoraDeTexto()
     filas.nomes = {QStringLiteral("HP_LaserJet"), QStringLiteral("EPSON_LX-300")};
     platform::setPrintQueues(&filas);
     Janela j(false);
-    j.r.frdp.Epreview->setCurrentText(QStringLiteral("Não"));
+    controle<QComboBox>(&j.r.frdp, "Epreview")->setCurrentText(QStringLiteral("Não"));
     j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
     QString modo;
     ModalAnswer::onNext([&](QWidget *janela) {
         auto *setup = qobject_cast<TFConfiguracaoImpressao *>(janela);
         QVERIFY(setup);
-        setup->Eimpressora->setCurrentText(QStringLiteral("EPSON_LX-300"));
-        modo = setup->Lmodo->text();
-        setup->Bok->click();
+        controle<QComboBox>(setup, "Eimpressora")->setCurrentText(QStringLiteral("EPSON_LX-300"));
+        modo = controle<QLabel>(setup, "Lmodo")->text();
+        controle<QPushButton>(setup, "Bok")->click();
     });
     j.roda();
     QCOMPARE(modo, QStringLiteral("Texto, códigos Epson"));
@@ -453,11 +459,11 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Relatorio de Autorizações por Período"));
     QPointer<TFrelAutorizacoes> janela(w);
-    w->EdataI->setText(QStringLiteral("15/02/2020"));
-    w->EdataF->setText(QStringLiteral("15/02/2020"));
+    controle<QLineEdit>(w, "EdataI")->setText(QStringLiteral("15/02/2020"));
+    controle<QLineEdit>(w, "EdataF")->setText(QStringLiteral("15/02/2020"));
     QString painelDurante;
     auto feito = std::make_shared<bool>(false);
-    connect(w->SB, &QStatusBar::messageChanged, w, [&, feito](const QString &texto) {
+    connect(controle<QStatusBar>(w, "SB"), &QStatusBar::messageChanged, w, [&, feito](const QString &texto) {
         if (*feito || texto.isEmpty())
             return;
         *feito = true;
@@ -466,7 +472,7 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
             menu.close();
         });
     });
-    QTest::mouseClick(w->Bok, Qt::LeftButton);
+    QTest::mouseClick(controle<QPushButton>(w, "Bok"), Qt::LeftButton);
     QCOMPARE(painelDurante, QStringLiteral("Imprimindo Pagina: 1"));
     QVERIFY(r.trabalhos.isEmpty());
     QVERIFY(!r.frdp.RDP.aberto());
