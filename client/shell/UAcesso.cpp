@@ -41,9 +41,9 @@ TFAcesso::TFAcesso(QWidget *parent) : JanelaModal(parent), m_ui(std::make_unique
 
     // Enter on the code and the company moves on; leaving the code lists the companies. Enter in the
     // password presses "Entrar" (the window's own filter).
-    auto *navegacao = new NavegacaoEnter(this);
-    navegacao->aoSair(m_ui->Operador, [this] { OperadorExit(); });
-    navegacao->vigia(m_ui->CBempresa);
+    m_navegacao = new NavegacaoEnter(this);
+    m_navegacao->aoSair(m_ui->Operador, [this] { OperadorExit(); });
+    m_navegacao->vigia(m_ui->CBempresa);
     m_ui->Senha->installEventFilter(this);
     connect(m_ui->bOK, &QToolButton::clicked, this, &TFAcesso::bOKClick);
     connect(m_ui->Bcancelar, &QToolButton::clicked, this, &TFAcesso::BcancelarClick);
@@ -52,7 +52,11 @@ TFAcesso::TFAcesso(QWidget *parent) : JanelaModal(parent), m_ui(std::make_unique
     FormCreate();
 }
 
-TFAcesso::~TFAcesso() = default;
+TFAcesso::~TFAcesso()
+{
+    // The controls outlive this body; the code field losing the focus as they go must not list companies.
+    delete m_navegacao;
+}
 
 QString TFAcesso::sqlOperador(qint32 codigo)
 {

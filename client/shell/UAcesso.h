@@ -5,6 +5,7 @@
 #include <memory>
 
 class MemTable;
+class NavegacaoEnter;
 
 namespace Ui {
 class TFAcesso;
@@ -45,4 +46,5 @@ private:
     bool leOperador(MemTable *&tabela);
 
     std::unique_ptr<Ui::TFAcesso> m_ui;
+    NavegacaoEnter *m_navegacao = nullptr;
 };
