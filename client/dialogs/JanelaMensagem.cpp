@@ -1,15 +1,14 @@
 #include "JanelaMensagem.h"
+#include "ui_JanelaMensagem.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace {
 QList<const QWidget *> &protegidos()
@@ -18,81 +17,60 @@ QList<const QWidget *> &protegidos()
     return lista;
 }
 
-constexpr int alturaLetreiro = 41;
-constexpr int alturaFaixa = 41;
-
 QString corCss(const QColor &cor)
 {
     return cor.name(QColor::HexRgb);
 }
 } // namespace
 
-JanelaMensagem::JanelaMensagem(const Aparencia &aparencia)
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), gradienteInicio_(aparencia.gradienteInicio),
-      gradienteFim_(aparencia.gradienteFim)
+JanelaMensagem::JanelaMensagem(const Aparencia &aparencia, FormularioProprio)
+    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_aparencia(aparencia)
+{}
+
+JanelaMensagem::JanelaMensagem(const Aparencia &aparencia) : JanelaMensagem(aparencia, FormularioProprio{})
 {
-    setWindowTitle(aparencia.legenda);
-    setModal(true);
-    setFixedWidth(aparencia.largura);
+    m_ui = std::make_unique<Ui::JanelaMensagem>();
+    m_ui->setupUi(this);
+    montaMoldura({m_ui->Letreiro, m_ui->Label1, m_ui->Panel1, m_ui->Bsim});
+    connect(m_ui->Bsim, &QPushButton::clicked, this, &JanelaMensagem::BsimClick);
+}
 
-    Letreiro = new QLabel(QStringLiteral("ATENÇÃO OPERIX"), this);
-    Letreiro->setObjectName(QStringLiteral("Letreiro"));
-    Letreiro->setAlignment(Qt::AlignCenter);
-    Letreiro->setFixedHeight(alturaLetreiro);
-    Letreiro->setAutoFillBackground(true);
-    Letreiro->setStyleSheet(QStringLiteral("QLabel { background: black; color: %1; font-weight: bold; }")
-                                .arg(corCss(aparencia.corLetreiro)));
+JanelaMensagem::~JanelaMensagem() = default;
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true);
-    Label1->setAttribute(Qt::WA_TranslucentBackground);
+void JanelaMensagem::montaMoldura(const Moldura &moldura)
+{
+    m_moldura = moldura;
+    setWindowTitle(m_aparencia.legenda);
+    setFixedWidth(m_aparencia.largura);
+
+    m_moldura.letreiro->setStyleSheet(
+        QStringLiteral("QLabel { background: black; color: %1; font-weight: bold; }")
+            .arg(corCss(m_aparencia.corLetreiro)));
+
+    QLabel *texto = m_moldura.texto;
+    texto->setAttribute(Qt::WA_TranslucentBackground);
     QFont fonte(QStringLiteral("Verdana"));
-    fonte.setBold(aparencia.textoNegrito);
-    Label1->setFont(fonte);
-    QPalette paleta = Label1->palette();
-    paleta.setColor(QPalette::WindowText, aparencia.corTexto);
-    Label1->setPalette(paleta);
+    fonte.setBold(m_aparencia.textoNegrito);
+    texto->setFont(fonte);
+    QPalette paleta = texto->palette();
+    paleta.setColor(QPalette::WindowText, m_aparencia.corTexto);
+    texto->setPalette(paleta);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(alturaFaixa);
-    Panel1->setAutoFillBackground(true);
-
-    Bsim = new QPushButton(aparencia.textoBotao, Panel1);
-    Bsim->setObjectName(QStringLiteral("Bsim"));
-    Bsim->setAutoDefault(true);
-    Bsim->setStyleSheet(QStringLiteral("QPushButton { color: green; font-weight: bold; }"));
-    Bsim->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto *faixa = new QHBoxLayout(Panel1);
-    faixa->setContentsMargins(0, 0, 0, 0);
-    faixa->setSpacing(0);
-    faixa->addWidget(Bsim);
-    connect(Bsim, &QPushButton::clicked, this, &JanelaMensagem::BsimClick);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Letreiro);
-    layout->addWidget(Label1, 1);
-    layout->addWidget(Panel1);
-
-    defineCorJanela(aparencia.corJanela);
-    QPalette corFaixa = Panel1->palette();
-    corFaixa.setColor(QPalette::Window, aparencia.corFaixa);
-    Panel1->setPalette(corFaixa);
+    defineCorJanela(m_aparencia.corJanela);
+    QPalette corFaixa = m_moldura.faixa->palette();
+    corFaixa.setColor(QPalette::Window, m_aparencia.corFaixa);
+    m_moldura.faixa->setPalette(corFaixa);
 }
 
 void JanelaMensagem::aplicaLayout(const QString &texto, int pontosCurto, int alturaCurta, int pontosLongo,
                                   int baseLonga)
 {
     const auto n = static_cast<int>(texto.size());
-    QFont fonte = Label1->font();
+    QFont fonte = m_moldura.texto->font();
     fonte.setPointSize(n <= 40 ? pontosCurto : pontosLongo);
-    Label1->setFont(fonte);
+    m_moldura.texto->setFont(fonte);
     setFixedHeight(n <= 40 ? alturaCurta : n + baseLonga);
-    Label1->setText(texto);
+    m_moldura.texto->setText(texto);
 }
 
 bool JanelaMensagem::mostra(const QString &msg)
@@ -106,8 +84,8 @@ void JanelaMensagem::showEvent(QShowEvent *event)
 {
     centraNaJanelaPrincipal();
     QDialog::showEvent(event);
-    Letreiro->setText(textoLetreiro());
-    Bsim->setFocus();
+    m_moldura.letreiro->setText(textoLetreiro());
+    m_moldura.sim->setFocus();
 }
 
 void JanelaMensagem::BsimClick()
@@ -120,9 +98,9 @@ void JanelaMensagem::defineCorJanela(const QColor &cor)
     QPalette janela = palette();
     janela.setColor(QPalette::Window, cor);
     setPalette(janela);
-    QPalette faixa = Panel1->palette();
+    QPalette faixa = m_moldura.faixa->palette();
     faixa.setColor(QPalette::Window, cor);
-    Panel1->setPalette(faixa);
+    m_moldura.faixa->setPalette(faixa);
 }
 
 void JanelaMensagem::centraNaJanelaPrincipal()
@@ -209,11 +187,12 @@ QRect MantemVisivel::area()
 void JanelaMensagem::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    QLinearGradient gradiente(0, Letreiro->height(), 0, height() - Panel1->height());
-    gradiente.setColorAt(0, gradienteInicio_);
-    gradiente.setColorAt(1, gradienteFim_);
+    const int topo = m_moldura.letreiro->height();
+    const int base = m_moldura.faixa->height();
+    QLinearGradient gradiente(0, topo, 0, height() - base);
+    gradiente.setColorAt(0, m_aparencia.gradienteInicio);
+    gradiente.setColorAt(1, m_aparencia.gradienteFim);
     painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.fillRect(QRect(0, Letreiro->height(), width(), height() - Letreiro->height() - Panel1->height()),
-                     gradiente);
+    painter.fillRect(QRect(0, topo, width(), height() - topo - base), gradiente);
     QDialog::paintEvent(event);
 }

@@ -5,9 +5,15 @@
 #include <QList>
 #include <QRect>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QWidget;
+
+namespace Ui {
+class JanelaMensagem;
+}
 
 // Common frame of the four message windows: borderless and modal, a banner on top, the message in the
 // middle over a vertical gradient, a button strip below.
@@ -15,10 +21,7 @@ class JanelaMensagem : public QDialog
 {
     Q_OBJECT
 public:
-    QLabel *Letreiro = nullptr;
-    QLabel *Label1 = nullptr;
-    QWidget *Panel1 = nullptr;
-    QPushButton *Bsim = nullptr;
+    ~JanelaMensagem() override;
 
     // Message windows: layout by length, the text, shown modally; true once closed.
     bool mostra(const QString &msg);
@@ -40,10 +43,25 @@ protected:
         QColor corTexto;
         bool textoNegrito = true;
         int largura = 488;
-        QString textoBotao = QStringLiteral("OK");
     };
 
+    // The controls every message window has (Letreiro, Label1, Panel1, Bsim).
+    struct Moldura
+    {
+        QLabel *letreiro = nullptr;
+        QLabel *texto = nullptr;
+        QWidget *faixa = nullptr;
+        QPushButton *sim = nullptr;
+    };
+    struct FormularioProprio
+    {};
+
+    // The message windows: the shared form, "OK" filling the strip.
     explicit JanelaMensagem(const Aparencia &aparencia);
+    // A window with a form of its own: it sets up its form, then calls montaMoldura.
+    JanelaMensagem(const Aparencia &aparencia, FormularioProprio);
+    // Applies the colours and fonts of the window kind to the form's controls.
+    void montaMoldura(const Moldura &moldura);
 
     // The banner a message window sets each time it shows; the confirmation window sets its own.
     virtual QString textoLetreiro() const = 0;
@@ -58,8 +76,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QColor gradienteInicio_;
-    QColor gradienteFim_;
+    Aparencia m_aparencia;
+    Moldura m_moldura;
+    std::unique_ptr<Ui::JanelaMensagem> m_ui;
 };
 
 // While it lives, the message windows keep clear of these widgets: a number the operator must read stays in

@@ -1,9 +1,9 @@
 #include "uConfirma.h"
+#include "ui_uConfirma.h"
 
 #include "EstadoLogin.h"
 #include "uFuncoes.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -16,24 +16,19 @@ const QColor infoBk(0xFF, 0xFF, 0xE1);
 
 TFMR::TFMR()
     : JanelaMensagem({QStringLiteral("Mensagem de Confirmação"), Qt::yellow, infoBk, Qt::yellow, infoBk,
-                      Qt::red, Qt::blue, true, 425, QStringLiteral("Sim")})
+                      Qt::red, Qt::blue, true, 425},
+                     FormularioProprio{}),
+      m_ui(std::make_unique<Ui::TFMR>())
 {
-    setObjectName(QStringLiteral("FMR"));
     // Bsim left, Bnao right; Bnao first in the tab order.
-    disconnect(Bsim, nullptr, this, nullptr);
-    Bsim->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    Bnao = new QPushButton(QStringLiteral("Não"), Panel1);
-    Bnao->setObjectName(QStringLiteral("Bnao"));
-    Bnao->setAutoDefault(true);
-    Bnao->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    Bnao->setStyleSheet(QStringLiteral("QPushButton { color: red; font-weight: bold; }"));
-    auto *faixa = static_cast<QHBoxLayout *>(Panel1->layout());
-    faixa->addStretch(1);
-    faixa->addWidget(Bnao);
-    setTabOrder(Bnao, Bsim);
-    connect(Bsim, &QPushButton::clicked, this, &TFMR::BsimClick);
-    connect(Bnao, &QPushButton::clicked, this, &TFMR::BnaoClick);
+    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("FMR"));
+    montaMoldura({m_ui->Letreiro, m_ui->Label1, m_ui->Panel1, m_ui->Bsim});
+    connect(m_ui->Bsim, &QPushButton::clicked, this, &TFMR::BsimClick);
+    connect(m_ui->Bnao, &QPushButton::clicked, this, &TFMR::BnaoClick);
 }
+
+TFMR::~TFMR() = default;
 
 bool TFMR::Confirma(const QString &msg, const QString &bpadrao)
 {
@@ -55,14 +50,14 @@ void TFMR::showEvent(QShowEvent *event)
     raise();
     activateWindow();
     const QString letreiro = textoLetreiro();
-    QFont fonte = Letreiro->font();
+    QFont fonte = m_ui->Letreiro->font();
     fonte.setPointSize(letreiro.size() <= 20 ? 14 : 12);
-    Letreiro->setFont(fonte);
-    Letreiro->setText(letreiro);
+    m_ui->Letreiro->setFont(fonte);
+    m_ui->Letreiro->setText(letreiro);
     if (resposta_ == 1)
-        Bsim->setFocus();
+        m_ui->Bsim->setFocus();
     else
-        Bnao->setFocus();
+        m_ui->Bnao->setFocus();
     resposta_ = 0;
 }
 
@@ -70,11 +65,11 @@ void TFMR::keyPressEvent(QKeyEvent *event)
 {
     const QString tecla = event->text();
     if (tecla == QStringLiteral("S") || tecla == QStringLiteral("s")) {
-        Bsim->click();
+        m_ui->Bsim->click();
         return;
     }
     if (tecla == QStringLiteral("N") || tecla == QStringLiteral("n")) {
-        Bnao->click();
+        m_ui->Bnao->click();
         return;
     }
     JanelaMensagem::keyPressEvent(event);

@@ -2,14 +2,19 @@
 
 #include "JanelaMensagem.h"
 
+#include <memory>
+
+namespace Ui {
+class TFMR;
+}
+
 // Confirmation window (kind 32): "Sim" and "Não"; S and N answer from the keyboard.
 class TFMR : public JanelaMensagem
 {
     Q_OBJECT
 public:
-    QPushButton *Bnao = nullptr;
-
     TFMR();
+    ~TFMR() override;
     bool Confirma(const QString &msg, const QString &bpadrao);
     // Answer storage (the tag of Bsim): before showing, the default button (1 = "Sim"); then 1 when "Sim" was
     // pressed.
@@ -23,6 +28,7 @@ protected:
 private:
     void BsimClick();
     void BnaoClick();
+    std::unique_ptr<Ui::TFMR> m_ui;
     int resposta_ = 0;
 };
 

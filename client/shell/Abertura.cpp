@@ -1,7 +1,6 @@
 #include "Abertura.h"
 
 #include "Consultas.h"
-#include "Mensagem.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -27,9 +26,4 @@ void PreparaModal(JanelaModal *janela, int tag)
 void AtualizaDataServidor()
 {
     CarregaDataServidor();
-}
-
-void RelataFalhaAbertura(const QString &texto)
-{
-    MostraMensagem(QStringLiteral("Ocorreu um erro ") + texto, MsgInformacao);
 }

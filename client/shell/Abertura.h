@@ -1,7 +1,7 @@
 #pragma once
 
 #include "JanelaModal.h"
-#include "ServerError.h"
+#include "RelatoErro.h"
 
 #include <QString>
 #include <exception>
@@ -13,8 +13,6 @@
 void PreparaModal(JanelaModal *janela, int tag);
 // Refreshes the login state's server date; throws on failure.
 void AtualizaDataServidor();
-// Shows "Ocorreu um erro " + text as information.
-void RelataFalhaAbertura(const QString &texto);
 
 template <typename T> void AbreModal(T *&janela, int tag, const QString &caption, const QString &hint)
 {
@@ -41,7 +39,7 @@ template <typename T> bool AbreModalSistema(T *&janela, int tag)
             janela->exec();
     } catch (const std::exception &erro) {
         janela = nullptr;
-        RelataFalhaAbertura(TextoDoErro(erro));
+        MostraErroPadrao(erro);
         return false;
     }
     janela = nullptr;

@@ -3,7 +3,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
 
 namespace Imagens {
 namespace {
@@ -166,18 +165,3 @@ QPixmap logo(const QSize &tamanho)
 }
 
 } // namespace Imagens
-
-QToolButton *BotaoComGlifo(QWidget *pai, const QString &nome, const QString &texto, Imagens::Glifo glifo,
-                           int lado, int larguraMinima)
-{
-    auto *b = new QToolButton(pai);
-    b->setObjectName(nome);
-    b->setText(texto);
-    b->setIcon(Imagens::glifo(glifo));
-    b->setIconSize(QSize(lado, lado));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumWidth(larguraMinima);
-    return b;
-}

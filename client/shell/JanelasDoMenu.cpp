@@ -8,8 +8,6 @@
 #include "UMenu.h"
 #include "uRelAutorizacoes.h"
 
-#include <QLabel>
-
 namespace {
 TFAutorizacaoSP *FAutorizacaoSP = nullptr;
 } // namespace
@@ -22,6 +20,6 @@ void RegistraJanelas()
     TFMenu::abreRelatorio() = [](TFMenu *menu) { menu->AbreJanelaMDI<TFrelAutorizacoes>(); };
     PainelImpressao() = [](const QString &texto) {
         if (FMenu)
-            FMenu->paineis.at(3)->setText(texto);
+            FMenu->defineTextoPainel(3, texto);
     };
 }

@@ -5,24 +5,22 @@
 #include "Imagens.h"
 #include "MemTable.h"
 #include "Mensagem.h"
+#include "NavegacaoEnter.h"
 #include "Relogio.h"
 #include "ServerError.h"
 #include "UCM.h"
 #include "VersaoPrograma.h"
 #include "platform/Launcher.h"
 #include "uFuncoes.h"
+#include "ui_UAcesso.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 int &ContadorTentativasLogin()
 {
@@ -30,81 +28,35 @@ int &ContadorTentativasLogin()
     return contador;
 }
 
-namespace {
-bool ehEnter(const QKeyEvent *evento)
+TFAcesso::TFAcesso(QWidget *parent) : JanelaModal(parent), m_ui(std::make_unique<Ui::TFAcesso>())
 {
-    return evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter;
-}
-} // namespace
-
-TFAcesso::TFAcesso(QWidget *parent) : JanelaModal(parent)
-{
+    m_ui->setupUi(this);
     setObjectName(QStringLiteral("FAcesso"));
-    setWindowTitle(QStringLiteral("Acesso ao Software"));
     setWindowIcon(Imagens::aplicacao());
-    setFixedSize(426, 426);
+    m_ui->Ilogo->setPixmap(Imagens::logo(QSize(426, 150)));
+    m_ui->LVersao->setText(QStringLiteral("Versão ") + VersaoPrograma());
+    m_ui->LVersao->setContentsMargins(0, 0, 12, 0);
+    m_ui->bOK->setIcon(Imagens::glifo(Imagens::Glifo::Entrar));
+    m_ui->Bcancelar->setIcon(Imagens::glifo(Imagens::Glifo::Sair));
 
-    Ilogo = new QLabel(this);
-    Ilogo->setObjectName(QStringLiteral("Ilogo"));
-    Ilogo->setPixmap(Imagens::logo(QSize(426, 150)));
-    Ilogo->setScaledContents(true);
-    Ilogo->setFixedHeight(150);
+    // Enter on the code and the company moves on; leaving the code lists the companies. Enter in the
+    // password presses "Entrar" (the window's own filter).
+    m_navegacao = new NavegacaoEnter(this);
+    m_navegacao->aoSair(m_ui->Operador, [this] { OperadorExit(); });
+    m_navegacao->vigia(m_ui->CBempresa);
+    m_ui->Senha->installEventFilter(this);
+    connect(m_ui->bOK, &QToolButton::clicked, this, &TFAcesso::bOKClick);
+    connect(m_ui->Bcancelar, &QToolButton::clicked, this, &TFAcesso::BcancelarClick);
 
-    LVersao = new QLabel(QStringLiteral("Versão ") + VersaoPrograma(), this);
-    LVersao->setObjectName(QStringLiteral("LVersao"));
-    LVersao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LVersao->setContentsMargins(0, 0, 12, 0);
-
-    Operador = new QLineEdit(this);
-    Operador->setObjectName(QStringLiteral("Operador"));
-    Senha = new QLineEdit(this);
-    Senha->setObjectName(QStringLiteral("Senha"));
-    Senha->setEchoMode(QLineEdit::Password);
-    Senha->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    CBempresa = new QComboBox(this);
-    CBempresa->setObjectName(QStringLiteral("CBempresa"));
-    CBempresa->setEditable(false);
-
-    bOK = BotaoComGlifo(this, QStringLiteral("bOK"), QStringLiteral("Entrar"), Imagens::Glifo::Entrar);
-    Bcancelar =
-        BotaoComGlifo(this, QStringLiteral("Bcancelar"), QStringLiteral("Sair"), Imagens::Glifo::Sair);
-
-    auto *campos = new QFormLayout;
-    campos->setContentsMargins(40, 8, 40, 8);
-    campos->addRow(QStringLiteral("Código"), Operador);
-    campos->addRow(QStringLiteral("Senha"), Senha);
-    campos->addRow(QStringLiteral("Empresa"), CBempresa);
-
-    auto *faixa = new QHBoxLayout;
-    faixa->addStretch(1);
-    faixa->addWidget(bOK);
-    faixa->addWidget(Bcancelar);
-    faixa->addStretch(1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 12);
-    layout->addWidget(Ilogo);
-    layout->addWidget(LVersao);
-    layout->addLayout(campos);
-    layout->addStretch(1);
-    layout->addLayout(faixa);
-
-    setTabOrder(Operador, Senha);
-    setTabOrder(Senha, CBempresa);
-    setTabOrder(CBempresa, bOK);
-    setTabOrder(bOK, Bcancelar);
-
-    Operador->installEventFilter(this);
-    Senha->installEventFilter(this);
-    CBempresa->installEventFilter(this);
-    connect(bOK, &QToolButton::clicked, this, &TFAcesso::bOKClick);
-    connect(Bcancelar, &QToolButton::clicked, this, &TFAcesso::BcancelarClick);
-
-    Operador->setFocus();
+    m_ui->Operador->setFocus();
     FormCreate();
 }
 
-TFAcesso::~TFAcesso() = default;
+TFAcesso::~TFAcesso()
+{
+    // The controls outlive this body; the code field losing the focus as they go must not list companies.
+    delete m_navegacao;
+}
 
 QString TFAcesso::sqlOperador(qint32 codigo)
 {
@@ -131,7 +83,7 @@ void TFAcesso::FormCreate()
         QMessageBox::critical(nullptr, QStringLiteral("Rodarezuror"), erro.message());
         return;
     }
-    if (LVersao->text() == QStringLiteral("Versão ") + versao)
+    if (m_ui->LVersao->text() == QStringLiteral("Versão ") + versao)
         return;
     MostraMensagem(QStringLiteral("Sistema será atualizado para versão ") + versao, MsgInformacao);
     platform::launcher().openBesideExecutable(QStringLiteral("renovex.exe"));
@@ -146,7 +98,7 @@ bool TFAcesso::leOperador(MemTable *&tabela)
     tabela = new MemTable(this);
     defineTConsulta(tabela);
     qint32 codigo = 0;
-    if (!InteiroDecimal(Operador->text(), codigo))
+    if (!InteiroDecimal(m_ui->Operador->text(), codigo))
         return false;
     ExecutaConsulta(sqlOperador(codigo), *tabela);
     return true;
@@ -154,26 +106,26 @@ bool TFAcesso::leOperador(MemTable *&tabela)
 
 void TFAcesso::OperadorExit()
 {
-    bOK->setEnabled(false);
-    if (Apara(Operador->text()).isEmpty())
+    m_ui->bOK->setEnabled(false);
+    if (Apara(m_ui->Operador->text()).isEmpty())
         return;
     MemTable *tabela = nullptr;
     leOperador(tabela);
-    CBempresa->clear();
+    m_ui->CBempresa->clear();
     if (!tabela->isActive() || tabela->eof()) {
         MostraMensagem(QStringLiteral("Não há empresas definidas para este usuário."), MsgAlerta);
-        Operador->setFocus();
-        Operador->clear();
+        m_ui->Operador->setFocus();
+        m_ui->Operador->clear();
         return;
     }
     QString lista = tabela->asString(QStringLiteral("FORNECEDORES"));
     if (Apara(lista).isEmpty()) {
         MostraMensagem(QStringLiteral("Não há empresas definidas para este usuario"), MsgAlerta);
-        Operador->clear();
-        Operador->setFocus();
+        m_ui->Operador->clear();
+        m_ui->Operador->setFocus();
         return;
     }
-    bOK->setEnabled(true);
+    m_ui->bOK->setEnabled(true);
     MemTable nomes;
     while (!Apara(lista).isEmpty()) {
         QString codigo;
@@ -188,17 +140,9 @@ void TFAcesso::OperadorExit()
         ExecutaConsulta(sqlNomeEmpresa(codigo), nomes);
         const QString nome =
             nomes.isActive() && !nomes.eof() ? nomes.asString(QStringLiteral("FANTASIA")) : QString();
-        CBempresa->addItem(codigo + QLatin1Char('-') + nome);
+        m_ui->CBempresa->addItem(codigo + QLatin1Char('-') + nome);
     }
-    CBempresa->setCurrentIndex(0);
-}
-
-bool TFAcesso::OperadorKeyPress(QKeyEvent *evento)
-{
-    if (!ehEnter(evento))
-        return false;
-    focusNextChild();
-    return true;
+    m_ui->CBempresa->setCurrentIndex(0);
 }
 
 void TFAcesso::SenhaKeyPress(QKeyEvent *evento)
@@ -212,7 +156,7 @@ void TFAcesso::bOKClick()
     ++ContadorTentativasLogin();
     bool aceito = false;
     try {
-        aceito = VerificaSenha(Senha->text());
+        aceito = VerificaSenha(m_ui->Senha->text());
     } catch (const ServerError &erro) {
         // The server date could not be read: this attempt ends here and counts.
         QMessageBox::critical(this, QStringLiteral("Rodarezuror"), erro.message());
@@ -231,14 +175,14 @@ void TFAcesso::bOKClick()
     } else {
         MostraMensagem(QStringLiteral("Senha incorreta, tente novamente."), MsgAlerta);
     }
-    Senha->setFocus();
+    m_ui->Senha->setFocus();
 }
 
 bool TFAcesso::VerificaSenha(const QString &S)
 {
     const QString P = MaiusculasAscii(S);
-    if (Operador->text().isEmpty())
-        Operador->setText(QStringLiteral("000"));
+    if (m_ui->Operador->text().isEmpty())
+        m_ui->Operador->setText(QStringLiteral("000"));
     CarregaDataServidor();
     MemTable *tabela = nullptr;
     leOperador(tabela);
@@ -255,10 +199,10 @@ bool TFAcesso::VerificaSenha(const QString &S)
     EstadoLogin &estado = estadoLogin();
     estado.NomeUsuario = tabela->asString(QStringLiteral("NOME"));
     qint32 codigo = 0;
-    InteiroDecimal(Operador->text(), codigo);
+    InteiroDecimal(m_ui->Operador->text(), codigo);
     estado.CodUsuario = codigo;
     estado.AcessosUsuario = tabela->asString(QStringLiteral("ACESSOS_AUTO"));
-    const QString escolhida = CBempresa->currentText();
+    const QString escolhida = m_ui->CBempresa->currentText();
     const qsizetype traco = escolhida.indexOf(QLatin1Char('-'));
     estado.CodEmpresa = traco >= 0 ? escolhida.left(traco) : QString();
 
@@ -299,18 +243,8 @@ void TFAcesso::BcancelarClick()
 
 bool TFAcesso::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (evento->type() == QEvent::KeyPress) {
-        auto *tecla = static_cast<QKeyEvent *>(evento);
-        if (objeto == Operador || objeto == CBempresa)
-            return OperadorKeyPress(tecla);
-        if (objeto == Senha)
-            SenhaKeyPress(tecla);
-    } else if (evento->type() == QEvent::FocusOut && objeto == Operador) {
-        // Leaving the field for another control of this window, not losing it to another window.
-        const auto razao = static_cast<QFocusEvent *>(evento)->reason();
-        if (razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason)
-            OperadorExit();
-    }
+    if (evento->type() == QEvent::KeyPress && objeto == m_ui->Senha)
+        SenhaKeyPress(static_cast<QKeyEvent *>(evento));
     return JanelaModal::eventFilter(objeto, evento);
 }
 

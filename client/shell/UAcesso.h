@@ -2,11 +2,14 @@
 
 #include "JanelaModal.h"
 
+#include <memory>
+
 class MemTable;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QToolButton;
+class NavegacaoEnter;
+
+namespace Ui {
+class TFAcesso;
+}
 
 // Presses of "Entrar" in the program's life, successful ones included; never reset.
 int &ContadorTentativasLogin();
@@ -19,14 +22,6 @@ class TFAcesso : public JanelaModal
 public:
     explicit TFAcesso(QWidget *parent = nullptr);
     ~TFAcesso() override;
-
-    QLabel *Ilogo = nullptr;
-    QLabel *LVersao = nullptr;
-    QLineEdit *Operador = nullptr;
-    QLineEdit *Senha = nullptr;
-    QComboBox *CBempresa = nullptr;
-    QToolButton *bOK = nullptr;
-    QToolButton *Bcancelar = nullptr;
 
     bool VerificaSenha(const QString &S);
 
@@ -43,11 +38,13 @@ protected:
 private:
     void FormCreate();
     void OperadorExit();
-    bool OperadorKeyPress(QKeyEvent *evento);
     void SenhaKeyPress(QKeyEvent *evento);
     void bOKClick();
     void BcancelarClick();
     // Reads the operator row into a fresh table put into the shared slot; false when the code is not a
     // decimal integer that fits 32 bits (such a code matches no operator and nothing is sent).
     bool leOperador(MemTable *&tabela);
+
+    std::unique_ptr<Ui::TFAcesso> m_ui;
+    NavegacaoEnter *m_navegacao = nullptr;
 };

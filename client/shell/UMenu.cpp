@@ -8,17 +8,14 @@
 #include "ServerError.h"
 #include "UAcesso.h"
 #include "uFuncoes.h"
+#include "ui_UMenu.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QResizeEvent>
-#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 TFMenu *FMenu = nullptr;
 
@@ -28,19 +25,6 @@ TFAlteraSenha *FAlteraSenha = nullptr;
 
 const QString naoDisponivel = QStringLiteral("Esta função ainda não está disponível.");
 
-// The frame's background picture, scaled to the client area.
-class AreaComFundo : public QMdiArea
-{
-public:
-    using QMdiArea::QMdiArea;
-
-protected:
-    void resizeEvent(QResizeEvent *evento) override
-    {
-        setBackground(Imagens::fundo(evento->size()));
-        QMdiArea::resizeEvent(evento);
-    }
-};
 } // namespace
 
 std::function<void(TFMenu *)> &TFMenu::abreProfissionais()
@@ -67,83 +51,69 @@ std::function<void()> &TFMenu::abreAutorizacao()
     return abre;
 }
 
-TFMenu::TFMenu(QWidget *parent) : QMainWindow(parent)
+TFMenu::TFMenu(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TFMenu>())
 {
+    m_ui->setupUi(this);
     setObjectName(QStringLiteral("FMenu"));
-    setWindowTitle(QStringLiteral("Rodarezuror"));
     setWindowIcon(Imagens::aplicacao());
-
-    auto *central = new QWidget(this);
-    central->setStyleSheet(QStringLiteral("background: white;"));
-    Panel2 = new QWidget(central);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(75);
-    auto *botoes = new QHBoxLayout(Panel2);
-    botoes->setContentsMargins(6, 2, 6, 2);
-
-    auto cria = [this, botoes](const QString &nome, const QString &texto, Imagens::Glifo glifo) {
-        QToolButton *b = BotaoComGlifo(Panel2, nome, texto, glifo, 32, 96);
-        botoes->addWidget(b);
-        return b;
+    const std::pair<QToolButton *, Imagens::Glifo> glifos[] = {
+        {m_ui->bProfissionais, Imagens::Glifo::Profissionais},
+        {m_ui->bSubCP, Imagens::Glifo::Procedimentos},
+        {m_ui->bAutorizacao, Imagens::Glifo::Autorizacao},
+        {m_ui->bRelatorio, Imagens::Glifo::Relatorio},
+        {m_ui->JvXPButton1, Imagens::Glifo::Senha},
+        {m_ui->JvXPButton24, Imagens::Glifo::Login},
+        {m_ui->JvXPButton14, Imagens::Glifo::Sair},
     };
-    bProfissionais = cria(QStringLiteral("bProfissionais"), QStringLiteral("Profissionais"),
-                          Imagens::Glifo::Profissionais);
-    bSubCP = cria(QStringLiteral("bSubCP"), QStringLiteral("Procedimentos"), Imagens::Glifo::Procedimentos);
-    bAutorizacao =
-        cria(QStringLiteral("bAutorizacao"), QStringLiteral("Autorização"), Imagens::Glifo::Autorizacao);
-    bRelatorio = cria(QStringLiteral("bRelatorio"), QStringLiteral("Relatório Autorizações"),
-                      Imagens::Glifo::Relatorio);
-    botoes->addStretch(1);
-    JvXPButton1 = cria(QStringLiteral("JvXPButton1"), QStringLiteral("Trocar Senha"), Imagens::Glifo::Senha);
-    JvXPButton24 = cria(QStringLiteral("JvXPButton24"), QStringLiteral("Login"), Imagens::Glifo::Login);
-    JvXPButton14 = cria(QStringLiteral("JvXPButton14"), QStringLiteral("Sair"), Imagens::Glifo::Sair);
+    for (const auto &[botao, glifo] : glifos)
+        botao->setIcon(Imagens::glifo(glifo));
 
-    mdi = new AreaComFundo(central);
-    mdi->setObjectName(QStringLiteral("Image1"));
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel2);
-    layout->addWidget(mdi, 1);
-    setCentralWidget(central);
-
-    SB = new QStatusBar(this);
-    SB->setObjectName(QStringLiteral("SB"));
-    SB->setSizeGripEnabled(false);
     for (int largura : {70, 150, 100, 50}) {
-        auto *painel = new QLabel(SB);
+        auto *painel = new QLabel(m_ui->SB);
         painel->setMinimumWidth(largura);
         painel->setFrameShape(QFrame::StyledPanel);
-        SB->addWidget(painel, largura == 150 ? 1 : 0);
-        paineis.append(painel);
+        m_ui->SB->addWidget(painel, largura == 150 ? 1 : 0);
+        m_paineis.append(painel);
     }
-    setStatusBar(SB);
 
-    WindowCascade1 = new QAction(QStringLiteral("&Cascata"), this);
-    WindowCascade1->setObjectName(QStringLiteral("WindowCascade1"));
-    connect(WindowCascade1, &QAction::triggered, mdi, &QMdiArea::cascadeSubWindows);
-    WindowTileHorizontal1 = new QAction(QStringLiteral("Horizontal"), this);
-    WindowTileHorizontal1->setObjectName(QStringLiteral("WindowTileHorizontal1"));
-    connect(WindowTileHorizontal1, &QAction::triggered, this, &TFMenu::tileHorizontal);
+    connect(m_ui->WindowCascade1, &QAction::triggered, m_ui->Image1, &QMdiArea::cascadeSubWindows);
+    connect(m_ui->WindowTileHorizontal1, &QAction::triggered, this, &TFMenu::tileHorizontal);
 
-    connect(bProfissionais, &QToolButton::clicked, this, &TFMenu::bProfissionaisClick);
-    connect(bSubCP, &QToolButton::clicked, this, &TFMenu::bSubCPClick);
-    connect(bAutorizacao, &QToolButton::clicked, this, &TFMenu::bAutorizacaoClick);
-    connect(bRelatorio, &QToolButton::clicked, this, &TFMenu::bRelatorioClick);
-    connect(JvXPButton1, &QToolButton::clicked, this, &TFMenu::JvXPButton1Click);
-    connect(JvXPButton24, &QToolButton::clicked, this, &TFMenu::JvXPButton24Click);
-    connect(JvXPButton14, &QToolButton::clicked, this, &TFMenu::JvXPButton14Click);
+    connect(m_ui->bProfissionais, &QToolButton::clicked, this, &TFMenu::bProfissionaisClick);
+    connect(m_ui->bSubCP, &QToolButton::clicked, this, &TFMenu::bSubCPClick);
+    connect(m_ui->bAutorizacao, &QToolButton::clicked, this, &TFMenu::bAutorizacaoClick);
+    connect(m_ui->bRelatorio, &QToolButton::clicked, this, &TFMenu::bRelatorioClick);
+    connect(m_ui->JvXPButton1, &QToolButton::clicked, this, &TFMenu::JvXPButton1Click);
+    connect(m_ui->JvXPButton24, &QToolButton::clicked, this, &TFMenu::JvXPButton24Click);
+    connect(m_ui->JvXPButton14, &QToolButton::clicked, this, &TFMenu::JvXPButton14Click);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1);
-    connect(Timer1, &QTimer::timeout, this, &TFMenu::Timer1Timer);
-    Timer1->start();
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(1);
+    connect(m_timer1, &QTimer::timeout, this, &TFMenu::Timer1Timer);
+    m_timer1->start();
+}
+
+TFMenu::~TFMenu() = default;
+
+QMdiArea *TFMenu::areaFilhas() const
+{
+    return m_ui->Image1;
+}
+
+QString TFMenu::textoPainel(int indice) const
+{
+    return m_paineis.at(indice)->text();
+}
+
+void TFMenu::defineTextoPainel(int indice, const QString &texto)
+{
+    m_paineis.at(indice)->setText(texto);
 }
 
 void TFMenu::Timer1Timer()
 {
-    Timer1->stop();
+    m_timer1->stop();
     if (!AbreModalSistema(FAcesso, 0)) {
         // The failure was reported; the functions are never offered without a login.
         EncerraPrograma();
@@ -158,53 +128,53 @@ void TFMenu::Timer1Timer()
 
 void TFMenu::MostraOperador()
 {
-    paineis.at(1)->setText(QString::number(estadoLogin().CodUsuario) + QStringLiteral(" - ") +
-                           estadoLogin().NomeUsuario);
+    defineTextoPainel(1, QString::number(estadoLogin().CodUsuario) + QStringLiteral(" - ") +
+                             estadoLogin().NomeUsuario);
 }
 
 void TFMenu::AplicaAcessos()
 {
-    bAutorizacao->setEnabled(TemAcesso(2));
-    bRelatorio->setEnabled(TemAcesso(3));
+    m_ui->bAutorizacao->setEnabled(TemAcesso(2));
+    m_ui->bRelatorio->setEnabled(TemAcesso(3));
 }
 
 void TFMenu::OrganizaFilhas()
 {
-    if (mdi->subWindowList().size() == 1)
-        WindowTileHorizontal1->trigger();
+    if (m_ui->Image1->subWindowList().size() == 1)
+        m_ui->WindowTileHorizontal1->trigger();
     else
-        WindowCascade1->trigger();
+        m_ui->WindowCascade1->trigger();
 }
 
 void TFMenu::trazParaFrente(QMdiSubWindow *filha)
 {
     if (filha->isMinimized())
         filha->showNormal();
-    mdi->setActiveSubWindow(filha);
+    m_ui->Image1->setActiveSubWindow(filha);
     filha->raise();
 }
 
 void TFMenu::adicionaFilha(QWidget *janela)
 {
     janela->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *filha = mdi->addSubWindow(janela);
+    QMdiSubWindow *filha = m_ui->Image1->addSubWindow(janela);
     filha->setAttribute(Qt::WA_DeleteOnClose);
     filha->show();
-    mdi->setActiveSubWindow(filha);
+    m_ui->Image1->setActiveSubWindow(filha);
 }
 
 // Child windows one above the other, each the full width of the area.
 void TFMenu::tileHorizontal()
 {
     QList<QMdiSubWindow *> filhas;
-    const QList<QMdiSubWindow *> todas = mdi->subWindowList(QMdiArea::StackingOrder);
+    const QList<QMdiSubWindow *> todas = m_ui->Image1->subWindowList(QMdiArea::StackingOrder);
     for (QMdiSubWindow *filha : todas) {
         if (!filha->isMinimized() && filha->isVisible())
             filhas.append(filha);
     }
     if (filhas.isEmpty())
         return;
-    const QRect area = mdi->viewport()->rect();
+    const QRect area = m_ui->Image1->viewport()->rect();
     const int altura = area.height() / int(filhas.size());
     for (int i = 0; i < filhas.size(); ++i) {
         if (filhas.at(i)->isMaximized())
@@ -283,7 +253,7 @@ void TFMenu::JvXPButton24Click()
 
 void TFMenu::closeEvent(QCloseEvent *evento)
 {
-    mdi->closeAllSubWindows();
+    m_ui->Image1->closeAllSubWindows();
     QMainWindow::closeEvent(evento);
 }
 

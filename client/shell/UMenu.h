@@ -4,13 +4,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <functional>
+#include <memory>
 
-class QAction;
 class QLabel;
-class QStatusBar;
 class QTimer;
-class QToolButton;
-class QWidget;
+
+namespace Ui {
+class TFMenu;
+}
 
 // The main window: a multiple-document frame with the function buttons and the status bar.
 class TFMenu : public QMainWindow
@@ -18,33 +19,23 @@ class TFMenu : public QMainWindow
     Q_OBJECT
 public:
     explicit TFMenu(QWidget *parent = nullptr);
+    ~TFMenu() override;
 
-    QWidget *Panel2 = nullptr;
-    QToolButton *bProfissionais = nullptr;
-    QToolButton *bSubCP = nullptr;
-    QToolButton *bAutorizacao = nullptr;
-    QToolButton *bRelatorio = nullptr;
-    QToolButton *JvXPButton1 = nullptr;
-    QToolButton *JvXPButton24 = nullptr;
-    QToolButton *JvXPButton14 = nullptr;
-    QMdiArea *mdi = nullptr;
-    QStatusBar *SB = nullptr;
-    QList<QLabel *> paineis; // the four status panels
-    QAction *WindowCascade1 = nullptr;
-    QAction *WindowTileHorizontal1 = nullptr;
-    QTimer *Timer1 = nullptr;
     // The card issuer prefix of the settings, put into the login state after the start-up login.
     QString prefixoConfigurado;
 
     void AplicaAcessos();
     // Operator code and name in status panel 1.
     void MostraOperador();
+    // Text of the status panel at indice (0 to 3).
+    QString textoPainel(int indice) const;
+    void defineTextoPainel(int indice, const QString &texto);
 
     // Opens a child window of type T inside the frame, or brings the open one forward; decided only from
     // the open child windows.
     template <typename T> T *AbreJanelaMDI()
     {
-        const QList<QMdiSubWindow *> filhas = mdi->subWindowList(QMdiArea::CreationOrder);
+        const QList<QMdiSubWindow *> filhas = areaFilhas()->subWindowList(QMdiArea::CreationOrder);
         for (QMdiSubWindow *filha : filhas) {
             if (auto *janela = qobject_cast<T *>(filha->widget())) {
                 trazParaFrente(filha);
@@ -70,6 +61,7 @@ protected:
     void closeEvent(QCloseEvent *evento) override;
 
 private:
+    QMdiArea *areaFilhas() const;
     void Timer1Timer();
     void bProfissionaisClick();
     void bSubCPClick();
@@ -83,6 +75,10 @@ private:
     void tileHorizontal();
     // Runs a window opener; an error leaving it is shown in the standard error box.
     void protegido(const std::function<void()> &acao);
+
+    std::unique_ptr<Ui::TFMenu> m_ui;
+    QList<QLabel *> m_paineis; // the four status panels
+    QTimer *m_timer1 = nullptr;
 };
 
 extern TFMenu *FMenu;

@@ -1,4 +1,5 @@
 #include "AmbienteCliente.h"
+#include "Controles.h"
 #include "JanelasDoMenu.h"
 #include "MemTable.h"
 #include "ProxyRespostas.h"
@@ -61,14 +62,6 @@ private:
 namespace {
 
 const QString todosOsDireitos(120, QLatin1Char('X'));
-
-template <typename T> T *controle(QWidget *janela, const char *nome)
-{
-    T *c = janela->findChild<T *>(QLatin1String(nome));
-    if (!c)
-        qFatal("control %s not found", nome);
-    return c;
-}
 
 QPushButton *botao(QWidget *janela, const char *nome)
 {
@@ -691,14 +684,14 @@ void TstCadastros::janelasNoMenu()
 {
     RegistraJanelas();
     TFMenu menu;
-    menu.Timer1->stop();
+    controle<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1000, 700);
     menu.show();
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
-    menu.bProfissionais->click();
-    menu.bProfissionais->click();
-    menu.bSubCP->click();
-    const QList<QMdiSubWindow *> filhas = menu.mdi->subWindowList();
+    controle<QToolButton>(&menu, "bProfissionais")->click();
+    controle<QToolButton>(&menu, "bProfissionais")->click();
+    controle<QToolButton>(&menu, "bSubCP")->click();
+    const QList<QMdiSubWindow *> filhas = controle<QMdiArea>(&menu, "Image1")->subWindowList();
     QCOMPARE(filhas.size(), 2);
     QVERIFY(qobject_cast<TFCadProfissionais *>(filhas.at(0)->widget()));
     QVERIFY(qobject_cast<TFCadProcedimentos *>(filhas.at(1)->widget()));
@@ -709,17 +702,17 @@ void TstCadastros::janelasNoMenu()
     QWidget *lista = filhas.at(1)->widget()->findChild<QWidget *>(QStringLiteral("edBuscar"));
     QApplication::setActiveWindow(&menu);
     QVERIFY(QTest::qWaitForWindowActive(&menu));
-    menu.mdi->setActiveSubWindow(filhas.at(1));
+    controle<QMdiArea>(&menu, "Image1")->setActiveSubWindow(filhas.at(1));
     lista->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), lista);
     QTest::keyClick(lista, Qt::Key_Escape);
-    QTRY_COMPARE(menu.mdi->subWindowList().size(), 1);
-    menu.bSubCP->click();
-    QCOMPARE(menu.mdi->subWindowList().size(), 2);
+    QTRY_COMPARE(controle<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
+    controle<QToolButton>(&menu, "bSubCP")->click();
+    QCOMPARE(controle<QMdiArea>(&menu, "Image1")->subWindowList().size(), 2);
 
     // After an edit is given up, the focus stays in the window: Esc still closes it.
     QWidget *profissionais = filhas.at(0)->widget();
-    menu.mdi->setActiveSubWindow(filhas.at(0));
+    controle<QMdiArea>(&menu, "Image1")->setActiveSubWindow(filhas.at(0));
     controle<QTabWidget>(profissionais, "pgPadrao")->setCurrentIndex(1);
     botao(profissionais, "bAlterar")->click();
     QTRY_COMPARE(QApplication::focusWidget(), edit(profissionais, "ENome"));
@@ -729,7 +722,7 @@ void TstCadastros::janelasNoMenu()
     QVERIFY(profissionais->isAncestorOf(QApplication::focusWidget()) ||
             QApplication::focusWidget() == profissionais);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTRY_COMPARE(menu.mdi->subWindowList().size(), 1);
+    QTRY_COMPARE(controle<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
     TFMenu::abreProfissionais() = {};
     TFMenu::abreProcedimentos() = {};
 }

@@ -446,16 +446,17 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
     QApplication::setQuitOnLastWindowClosed(false);
     const auto painel = PainelImpressao();
     TFMenu menu;
-    menu.Timer1->stop();
+    controle<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1000, 700);
     FMenu = &menu;
     RegistraJanelas();
     QVERIFY(mostraAtiva(&menu));
     RelatorioTeste r;
-    QTest::mouseClick(menu.bRelatorio, Qt::LeftButton);
-    QTest::mouseClick(menu.bRelatorio, Qt::LeftButton);
-    QCOMPARE(menu.mdi->subWindowList().size(), 1);
-    auto *w = qobject_cast<TFrelAutorizacoes *>(menu.mdi->subWindowList().first()->widget());
+    QTest::mouseClick(controle<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
+    QTest::mouseClick(controle<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
+    QCOMPARE(controle<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
+    auto *w = qobject_cast<TFrelAutorizacoes *>(
+        controle<QMdiArea>(&menu, "Image1")->subWindowList().first()->widget());
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Relatorio de Autorizações por Período"));
     QPointer<TFrelAutorizacoes> janela(w);
@@ -468,7 +469,7 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
             return;
         *feito = true;
         QTimer::singleShot(0, [&] {
-            painelDurante = menu.paineis.at(3)->text();
+            painelDurante = menu.textoPainel(3);
             menu.close();
         });
     });
@@ -478,7 +479,7 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
     QVERIFY(!r.frdp.RDP.aberto());
     QTRY_VERIFY(janela.isNull());
     QVERIFY(!menu.isVisible());
-    QCOMPARE(menu.paineis.at(3)->text(), QString());
+    QCOMPARE(menu.textoPainel(3), QString());
     FMenu = nullptr;
     PainelImpressao() = painel;
     TFMenu::abreRelatorio() = {};

@@ -1,4 +1,5 @@
 #include "AmbienteCliente.h"
+#include "Controles.h"
 #include "UAcesso.h"
 #include "UMenu.h"
 #include "VersaoPrograma.h"
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 class TstAcesso : public QObject
@@ -37,18 +39,20 @@ namespace {
 // Types the operator code and leaves the field with Enter, as a user does.
 void digitaOperador(TFAcesso &w, const QString &codigo)
 {
-    w.Operador->setFocus();
-    w.Operador->clear();
-    QTest::keyClicks(w.Operador, codigo);
-    QTest::keyClick(w.Operador, Qt::Key_Return);
+    auto *operador = controle<QLineEdit>(&w, "Operador");
+    operador->setFocus();
+    operador->clear();
+    QTest::keyClicks(operador, codigo);
+    QTest::keyClick(operador, Qt::Key_Return);
 }
 
 void digitaSenhaEEntra(TFAcesso &w, const QString &senha)
 {
-    w.Senha->setFocus();
-    w.Senha->clear();
-    QTest::keyClicks(w.Senha, senha);
-    QTest::keyClick(w.Senha, Qt::Key_Return);
+    auto *campo = controle<QLineEdit>(&w, "Senha");
+    campo->setFocus();
+    campo->clear();
+    QTest::keyClicks(campo, senha);
+    QTest::keyClick(campo, Qt::Key_Return);
 }
 
 QStringList itens(const QComboBox *combo)
@@ -161,16 +165,16 @@ void TstAcesso::empresas()
     TFAcesso w;
     QVERIFY(mostraAtiva(&w));
     digitaOperador(w, operador);
-    QCOMPARE(itens(w.CBempresa), lista);
-    QCOMPARE(w.bOK->isEnabled(), entrar);
+    QCOMPARE(itens(controle<QComboBox>(&w, "CBempresa")), lista);
+    QCOMPARE(controle<QToolButton>(&w, "bOK")->isEnabled(), entrar);
     if (alerta.isEmpty()) {
         QVERIFY(mensagens.texts.isEmpty());
-        QCOMPARE(w.CBempresa->currentIndex(), 0);
-        QCOMPARE(w.focusWidget(), w.Senha);
+        QCOMPARE(controle<QComboBox>(&w, "CBempresa")->currentIndex(), 0);
+        QCOMPARE(w.focusWidget(), controle<QLineEdit>(&w, "Senha"));
     } else {
         QCOMPARE(mensagens.texts, QStringList{alerta});
-        QCOMPARE(w.Operador->text(), QString());
-        QCOMPARE(w.focusWidget(), w.Operador);
+        QCOMPARE(controle<QLineEdit>(&w, "Operador")->text(), QString());
+        QCOMPARE(w.focusWidget(), controle<QLineEdit>(&w, "Operador"));
     }
 }
 
@@ -187,7 +191,7 @@ void TstAcesso::senhaErradaAteATerceira()
                                            QStringLiteral("Senha incorreta.")}));
     QCOMPARE(amb_.encerramentos, 1);
     QCOMPARE(ContadorTentativasLogin(), 3);
-    QCOMPARE(w.focusWidget(), w.Senha);
+    QCOMPARE(w.focusWidget(), controle<QLineEdit>(&w, "Senha"));
     QCOMPARE(w.result(), int(QDialog::Rejected));
 }
 
@@ -248,9 +252,10 @@ void TstAcesso::verificacoes()
     TFAcesso w;
     QVERIFY(mostraAtiva(&w));
     digitaOperador(w, operador);
-    const int indice = w.CBempresa->findText(empresa + QLatin1Char('-'), Qt::MatchStartsWith);
+    const int indice =
+        controle<QComboBox>(&w, "CBempresa")->findText(empresa + QLatin1Char('-'), Qt::MatchStartsWith);
     QVERIFY(indice >= 0);
-    w.CBempresa->setCurrentIndex(indice);
+    controle<QComboBox>(&w, "CBempresa")->setCurrentIndex(indice);
     digitaSenhaEEntra(w, senha);
 
     if (entra) {
@@ -279,11 +284,11 @@ void TstAcesso::enterNaSenhaComCodigoVazio()
     TFAcesso w;
     QVERIFY(mostraAtiva(&w));
     digitaOperador(w, QString());
-    QVERIFY(!w.bOK->isEnabled());
+    QVERIFY(!controle<QToolButton>(&w, "bOK")->isEnabled());
     QVERIFY(mensagens.texts.isEmpty());
     // Enter in the password runs the check even with "Entrar" disabled; the code becomes 000.
     digitaSenhaEEntra(w, QStringLiteral("x"));
-    QCOMPARE(w.Operador->text(), QStringLiteral("000"));
+    QCOMPARE(controle<QLineEdit>(&w, "Operador")->text(), QStringLiteral("000"));
     QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Senha incorreta, tente novamente.")});
     QCOMPARE(ContadorTentativasLogin(), 1);
 }
@@ -301,13 +306,13 @@ void TstAcesso::fechaSoDepoisDoLogin()
 void TstAcesso::loginPeloMenuAtualizaDireitos()
 {
     TFMenu menu;
-    menu.Timer1->stop();
+    controle<QTimer>(&menu, "Timer1")->stop();
     estadoLogin().CodUsuario = 7;
     estadoLogin().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
     estadoLogin().AcessosUsuario = QString(99, QLatin1Char('X'));
     menu.MostraOperador();
     menu.AplicaAcessos();
-    QVERIFY(menu.bAutorizacao->isEnabled());
+    QVERIFY(controle<QToolButton>(&menu, "bAutorizacao")->isEnabled());
     AmbienteCliente::comando(QStringLiteral("update USUARIOS set ACESSOS_AUTO = 'XNNXX' where CODIGO = 8"));
 
     // The login window opens modally from "Login"; operator 8 logs in there.
@@ -317,11 +322,11 @@ void TstAcesso::loginPeloMenuAtualizaDireitos()
         digitaOperador(w, QStringLiteral("8"));
         digitaSenhaEEntra(w, QStringLiteral("bruno"));
     });
-    QTest::mouseClick(menu.JvXPButton24, Qt::LeftButton);
+    QTest::mouseClick(controle<QToolButton>(&menu, "JvXPButton24"), Qt::LeftButton);
     QCOMPARE(estadoLogin().CodUsuario, 8);
-    QVERIFY(!menu.bAutorizacao->isEnabled());
-    QVERIFY(!menu.bRelatorio->isEnabled());
-    QCOMPARE(menu.paineis.at(1)->text(), QStringLiteral("8 - BRUNO LIMA"));
+    QVERIFY(!controle<QToolButton>(&menu, "bAutorizacao")->isEnabled());
+    QVERIFY(!controle<QToolButton>(&menu, "bRelatorio")->isEnabled());
+    QCOMPARE(menu.textoPainel(1), QStringLiteral("8 - BRUNO LIMA"));
     QCOMPARE(inesperadas.texts, QStringList{});
 }
 

@@ -1,4 +1,5 @@
 #include "AmbienteCliente.h"
+#include "Controles.h"
 #include "EAltSenha.h"
 #include "MemTable.h"
 #include "uFuncoes.h"
@@ -45,9 +46,9 @@ Senhas lidas(int codigo)
 
 void preenche(TFAlteraSenha &w, const QString &atual, const QString &nova, const QString &repetida)
 {
-    w.EsenhaA->setText(atual);
-    w.ESenha1->setText(nova);
-    w.ESenha2->setText(repetida);
+    controle<QLineEdit>(&w, "EsenhaA")->setText(atual);
+    controle<QLineEdit>(&w, "ESenha1")->setText(nova);
+    controle<QLineEdit>(&w, "ESenha2")->setText(repetida);
 }
 
 void entra(int codigo, const QString &nome)
@@ -127,7 +128,7 @@ void TstAltSenha::recusas()
     TFAlteraSenha w;
     QVERIFY(mostraAtiva(&w));
     preenche(w, atual, nova, repetida);
-    QTest::mouseClick(w.bOK, Qt::LeftButton);
+    QTest::mouseClick(controle<QToolButton>(&w, "bOK"), Qt::LeftButton);
     QCOMPARE(mensagens.texts, QStringList{mensagem});
     QVERIFY(w.isVisible());
     if (!foco.isEmpty())
@@ -148,10 +149,10 @@ void TstAltSenha::confirmacaoPadraoNaoEnviaNada()
     TFAlteraSenha w;
     QVERIFY(mostraAtiva(&w));
     preenche(w, QStringLiteral("ana123"), QStringLiteral("nova12"), QStringLiteral("nova12"));
-    QTest::mouseClick(w.bOK, Qt::LeftButton);
+    QTest::mouseClick(controle<QToolButton>(&w, "bOK"), Qt::LeftButton);
     QCOMPARE(pergunta, QStringLiteral("Confirma ?"));
     QVERIFY(w.isVisible());
-    QCOMPARE(w.ESenha1->text(), QStringLiteral("nova12"));
+    QCOMPARE(controle<QLineEdit>(&w, "ESenha1")->text(), QStringLiteral("nova12"));
     QCOMPARE(lidas(7).senha, antes.senha);
 }
 
@@ -185,7 +186,7 @@ void TstAltSenha::troca()
     TFAlteraSenha w;
     QVERIFY(mostraAtiva(&w));
     preenche(w, atual, nova, nova);
-    QTest::mouseClick(w.bOK, Qt::LeftButton);
+    QTest::mouseClick(controle<QToolButton>(&w, "bOK"), Qt::LeftButton);
     QCOMPARE(vistas,
              (QStringList{QStringLiteral("Confirma ?"), QStringLiteral("Senha alterada com sucesso.")}));
     QVERIFY(!w.isVisible());

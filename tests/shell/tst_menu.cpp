@@ -1,3 +1,4 @@
+#include "Controles.h"
 #include "Dialogos.h"
 #include "EstadoLogin.h"
 #include "Idioma.h"
@@ -7,7 +8,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -40,10 +43,20 @@ private slots:
 };
 
 namespace {
+QMdiArea *areaFilhas(const TFMenu &menu)
+{
+    return controle<QMdiArea>(&menu, "Image1");
+}
+
+QToolButton *botao(const TFMenu &menu, const char *nome)
+{
+    return controle<QToolButton>(&menu, nome);
+}
+
 std::unique_ptr<TFMenu> novoMenu()
 {
     auto menu = std::make_unique<TFMenu>();
-    menu->Timer1->stop();
+    controle<QTimer>(menu.get(), "Timer1")->stop();
     menu->resize(1000, 700);
     menu->show();
     return menu;
@@ -83,24 +96,28 @@ void TstMenu::botoesPorDireitos()
     auto menu = novoMenu();
     estadoLogin().AcessosUsuario = acessos;
     menu->AplicaAcessos();
-    QCOMPARE(menu->bAutorizacao->isEnabled(), autorizacao);
-    QCOMPARE(menu->bRelatorio->isEnabled(), relatorio);
+    QCOMPARE(botao(*menu, "bAutorizacao")->isEnabled(), autorizacao);
+    QCOMPARE(botao(*menu, "bRelatorio")->isEnabled(), relatorio);
     for (QToolButton *b :
-         {menu->bProfissionais, menu->bSubCP, menu->JvXPButton1, menu->JvXPButton24, menu->JvXPButton14})
+         {botao(*menu, "bProfissionais"), botao(*menu, "bSubCP"), botao(*menu, "JvXPButton1"),
+          botao(*menu, "JvXPButton24"), botao(*menu, "JvXPButton14")})
         QVERIFY(b->isEnabled());
 }
 
 void TstMenu::barraDeStatus()
 {
     auto menu = novoMenu();
-    QCOMPARE(menu->paineis.size(), 4);
-    QVERIFY(menu->paineis.at(1)->text().isEmpty());
+    QCOMPARE(controle<QStatusBar>(menu.get(), "SB")
+                 ->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)
+                 .size(),
+             4);
+    QVERIFY(menu->textoPainel(1).isEmpty());
     estadoLogin().CodUsuario = 7;
     estadoLogin().NomeUsuario = QStringLiteral(" Ana Paula ");
     menu->MostraOperador();
-    QCOMPARE(menu->paineis.at(1)->text(), QStringLiteral("7 -  Ana Paula "));
-    QVERIFY(menu->paineis.at(0)->text().isEmpty());
-    QVERIFY(menu->paineis.at(2)->text().isEmpty());
+    QCOMPARE(menu->textoPainel(1), QStringLiteral("7 -  Ana Paula "));
+    QVERIFY(menu->textoPainel(0).isEmpty());
+    QVERIFY(menu->textoPainel(2).isEmpty());
 }
 
 void TstMenu::umaJanelaPorTipo()
@@ -108,15 +125,15 @@ void TstMenu::umaJanelaPorTipo()
     auto menu = novoMenu();
     JanelaA *a = menu->AbreJanelaMDI<JanelaA>();
     QCOMPARE(menu->AbreJanelaMDI<JanelaA>(), a);
-    QCOMPARE(menu->mdi->subWindowList().size(), 1);
+    QCOMPARE(areaFilhas(*menu)->subWindowList().size(), 1);
     JanelaB *b = menu->AbreJanelaMDI<JanelaB>();
     QVERIFY(b);
-    QCOMPARE(menu->mdi->subWindowList().size(), 2);
+    QCOMPARE(areaFilhas(*menu)->subWindowList().size(), 2);
     // A closed child frees itself; the next call creates a new one.
     a->parentWidget()->close();
-    QTRY_COMPARE(menu->mdi->subWindowList().size(), 1);
+    QTRY_COMPARE(areaFilhas(*menu)->subWindowList().size(), 1);
     QVERIFY(menu->AbreJanelaMDI<JanelaA>());
-    QCOMPARE(menu->mdi->subWindowList().size(), 2);
+    QCOMPARE(areaFilhas(*menu)->subWindowList().size(), 2);
 }
 
 void TstMenu::restauraMinimizada()
@@ -129,7 +146,7 @@ void TstMenu::restauraMinimizada()
     QVERIFY(moldura->isMinimized());
     QCOMPARE(menu->AbreJanelaMDI<JanelaA>(), a);
     QVERIFY(!moldura->isMinimized());
-    QCOMPARE(menu->mdi->activeSubWindow(), moldura);
+    QCOMPARE(areaFilhas(*menu)->activeSubWindow(), moldura);
 }
 
 void TstMenu::ladoALadoOuCascata()
@@ -138,13 +155,13 @@ void TstMenu::ladoALadoOuCascata()
     TFMenu::abreProfissionais() = [](TFMenu *m) { m->AbreJanelaMDI<JanelaA>(); };
     TFMenu::abreProcedimentos() = [](TFMenu *m) { m->AbreJanelaMDI<JanelaB>(); };
 
-    QTest::mouseClick(menu->bProfissionais, Qt::LeftButton);
-    const QRect area = menu->mdi->viewport()->rect();
-    QMdiSubWindow *primeira = menu->mdi->subWindowList().at(0);
+    QTest::mouseClick(botao(*menu, "bProfissionais"), Qt::LeftButton);
+    const QRect area = areaFilhas(*menu)->viewport()->rect();
+    QMdiSubWindow *primeira = areaFilhas(*menu)->subWindowList().at(0);
     QCOMPARE(primeira->geometry(), area); // the only child fills the area
 
-    QTest::mouseClick(menu->bSubCP, Qt::LeftButton);
-    const QList<QMdiSubWindow *> duas = menu->mdi->subWindowList(QMdiArea::CreationOrder);
+    QTest::mouseClick(botao(*menu, "bSubCP"), Qt::LeftButton);
+    const QList<QMdiSubWindow *> duas = areaFilhas(*menu)->subWindowList(QMdiArea::CreationOrder);
     QCOMPARE(duas.size(), 2);
     // Cascaded: each child is offset from the previous one, none fills the area.
     QVERIFY(duas.at(0)->geometry() != duas.at(1)->geometry());
@@ -152,9 +169,9 @@ void TstMenu::ladoALadoOuCascata()
     QVERIFY(duas.at(1)->geometry() != area);
 
     // Pressing "Profissionais" again brings it forward and, with two children, cascades again.
-    QTest::mouseClick(menu->bProfissionais, Qt::LeftButton);
-    QCOMPARE(menu->mdi->subWindowList().size(), 2);
-    QCOMPARE(menu->mdi->activeSubWindow(), duas.at(0));
+    QTest::mouseClick(botao(*menu, "bProfissionais"), Qt::LeftButton);
+    QCOMPARE(areaFilhas(*menu)->subWindowList().size(), 2);
+    QCOMPARE(areaFilhas(*menu)->activeSubWindow(), duas.at(0));
 }
 
 void TstMenu::funcoesAindaAusentes_data()
@@ -172,7 +189,7 @@ void TstMenu::funcoesAindaAusentes()
     ModalWatcher mensagens;
     QTest::mouseClick(menu->findChild<QToolButton *>(botao), Qt::LeftButton);
     QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Esta função ainda não está disponível.")});
-    QVERIFY(menu->mdi->subWindowList().isEmpty());
+    QVERIFY(areaFilhas(*menu)->subWindowList().isEmpty());
 }
 
 void TstMenu::idiomaPortugues()

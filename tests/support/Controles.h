@@ -2,10 +2,15 @@
 
 #include <QObject>
 #include <QString>
+#include <QtGlobal>
 
-// The control named nome (the system's control name) under raiz; nullptr when there is none, so the caller
-// checks it with QVERIFY before use.
-template <typename T> T *controle(QObject *raiz, const char *nome)
+// A window's control, found by its system name: tests reach controls the way scripts do, not through
+// members. A missing control ends the test run at once, naming it (callers may still QVERIFY the result).
+template <typename T> T *controle(const QObject *raiz, const char *nome)
 {
-    return raiz ? raiz->findChild<T *>(QString::fromLatin1(nome)) : nullptr;
+    T *achado = raiz ? raiz->findChild<T *>(QString::fromLatin1(nome)) : nullptr;
+    if (!achado)
+        qFatal("control '%s' of type %s not found in '%s'", nome, T::staticMetaObject.className(),
+               raiz ? qPrintable(raiz->objectName()) : "(none)");
+    return achado;
 }
