@@ -1,5 +1,4 @@
 #include "AmbienteCliente.h"
-#include "JanelasDoMenu.h"
 #include "MemTable.h"
 #include "ProxyRespostas.h"
 #include "UAutorizaoProced.h"
@@ -16,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -689,8 +689,10 @@ void TstCadastros::arquivoDeImportacaoAusente()
 
 void TstCadastros::janelasNoMenu()
 {
-    RegistraJanelas();
     TFMenu menu;
+    // The client's services open the windows in the main window.
+    FMenu = &menu;
+    const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
     menu.Timer1->stop();
     menu.resize(1000, 700);
     menu.show();
@@ -730,8 +732,6 @@ void TstCadastros::janelasNoMenu()
             QApplication::focusWidget() == profissionais);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_COMPARE(menu.mdi->subWindowList().size(), 1);
-    TFMenu::abreProfissionais() = {};
-    TFMenu::abreProcedimentos() = {};
 }
 
 QTEST_MAIN(TstCadastros)

@@ -2,6 +2,7 @@
 #include "EstadoLogin.h"
 #include "Idioma.h"
 #include "ModalAnswer.h"
+#include "Services.h"
 #include "UMenu.h"
 
 #include <QApplication>
@@ -40,6 +41,14 @@ private slots:
 };
 
 namespace {
+// Messages in the real dialog windows; the buttons open the windows a case gives.
+struct Servicos : Services
+{
+    std::function<bool(Window)> abre;
+    bool showMessage(const QString &texto, int tipo) override { return MostraMensagemDialogos(texto, tipo); }
+    bool openWindow(Window janela) override { return abre && abre(janela); }
+} servicos;
+
 std::unique_ptr<TFMenu> novoMenu()
 {
     auto menu = std::make_unique<TFMenu>();
@@ -53,14 +62,13 @@ std::unique_ptr<TFMenu> novoMenu()
 void TstMenu::initTestCase()
 {
     CriaDialogos();
+    installServices(&servicos);
 }
 
 void TstMenu::cleanup()
 {
     limpaEstadoLogin();
-    TFMenu::abreProfissionais() = {};
-    TFMenu::abreProcedimentos() = {};
-    TFMenu::abreRelatorio() = {};
+    servicos.abre = {};
 }
 
 void TstMenu::botoesPorDireitos_data()
@@ -135,8 +143,15 @@ void TstMenu::restauraMinimizada()
 void TstMenu::ladoALadoOuCascata()
 {
     auto menu = novoMenu();
-    TFMenu::abreProfissionais() = [](TFMenu *m) { m->AbreJanelaMDI<JanelaA>(); };
-    TFMenu::abreProcedimentos() = [](TFMenu *m) { m->AbreJanelaMDI<JanelaB>(); };
+    servicos.abre = [m = menu.get()](Services::Window janela) {
+        if (janela == Services::Window::Professionals)
+            m->AbreJanelaMDI<JanelaA>();
+        else if (janela == Services::Window::Procedures)
+            m->AbreJanelaMDI<JanelaB>();
+        else
+            return false;
+        return true;
+    };
 
     QTest::mouseClick(menu->bProfissionais, Qt::LeftButton);
     const QRect area = menu->mdi->viewport()->rect();
