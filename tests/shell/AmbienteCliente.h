@@ -59,6 +59,8 @@ public:
                 ClientServices::showPrintProgress(texto);
         }
         void stopEventLoops() override { ++encerramentos; }
+        // A refused ending goes to standard error, not a message box the cases do not answer.
+        void reportFailure(const QString &texto) override { Services::reportFailure(texto); }
         void reinicia()
         {
             clearProgramEnding();
