@@ -218,11 +218,11 @@ bool confere(const QString &exe, const QStringList &nomes, bool ignoraCaixa)
 
 // Ends the matching processes, the calling process last so that a name that includes it ends all others
 // first. Returns the outcome of the last attempt, 0 when nothing matched.
-int encerra(const QString &nome, bool ignoraCaixa, bool relataFalhas)
+int encerra(const QString &nome, bool ignoraCaixa, platform::Processes &tabela,
+            const platform::FailureReport &relataFalha)
 {
     const QStringList nomes = nomesProcurados(nome);
     const qint64 proprio = QCoreApplication::applicationPid();
-    platform::Processes &tabela = platform::processes();
     int resultado = 0;
     bool incluiProprio = false;
     const QList<platform::ProcessEntry> entradas = tabela.snapshot();
@@ -236,8 +236,8 @@ int encerra(const QString &nome, bool ignoraCaixa, bool relataFalhas)
         try {
             resultado = tabela.terminate(entrada.pid) ? 1 : 0;
         } catch (...) {
-            if (relataFalhas)
-                platform::reportFailure(QStringLiteral("Falha ao encerrar o processo !"));
+            if (relataFalha)
+                relataFalha(QStringLiteral("Falha ao encerrar o processo !"));
         }
     }
     if (incluiProprio)
@@ -247,12 +247,13 @@ int encerra(const QString &nome, bool ignoraCaixa, bool relataFalhas)
 
 } // namespace
 
-void ApagaProcessos(const QString &programa)
+void ApagaProcessos(const QString &programa, platform::Processes &tabela,
+                    const platform::FailureReport &relataFalha)
 {
-    encerra(programa, false, true);
+    encerra(programa, false, tabela, relataFalha);
 }
 
-int KillTask(const QString &exeFileName)
+int KillTask(const QString &exeFileName, platform::Processes &tabela)
 {
-    return encerra(exeFileName, true, false);
+    return encerra(exeFileName, true, tabela, {});
 }

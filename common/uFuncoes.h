@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Processes.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -41,5 +43,10 @@ inline QString PrefixoCartaoPadrao()
     return QStringLiteral("636019");
 }
 
-void ApagaProcessos(const QString &programa);
-int KillTask(const QString &exeFileName);
+// Ends the processes of programa (exact name, ".exe" optional) in tabela; a refused ending goes to
+// relataFalha and the scan goes on.
+void ApagaProcessos(const QString &programa, platform::Processes &tabela,
+                    const platform::FailureReport &relataFalha);
+// Ends the processes of exeFileName in any letter case; refusals are not reported. 1 when the last ending
+// was accepted, 0 otherwise or when nothing matched.
+int KillTask(const QString &exeFileName, platform::Processes &tabela);

@@ -72,8 +72,10 @@ void mostra(QWidget *pai, QMessageBox::Icon icone, const QString &texto)
 
 } // namespace
 
-TForm1::TForm1(const QString &pasta, int tempoLimiteMs, QWidget *parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>()),
+TForm1::TForm1(platform::Processes &processos, platform::FailureReport relataFalha, const QString &pasta,
+               int tempoLimiteMs, QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>()), m_processos(processos),
+      m_relataFalha(std::move(relataFalha)),
       m_pasta(pasta.isEmpty() ? QCoreApplication::applicationDirPath() : pasta),
       m_tempoLimiteMs(tempoLimiteMs)
 {
@@ -121,20 +123,18 @@ void TForm1::montaJanela()
 
 void TForm1::ApagaProcessos(const QString &sPrograma)
 {
-    ::ApagaProcessos(sPrograma);
+    ::ApagaProcessos(sPrograma, m_processos, m_relataFalha);
 }
 
 int TForm1::KillTask(const QString &ExeFileName)
 {
-    return ::KillTask(ExeFileName);
+    return ::KillTask(ExeFileName, m_processos);
 }
 
-void TForm1::instalaRelatorDeFalhas()
+void TForm1::relataFalha(const QString &texto)
 {
-    platform::setFailureReporter([](const QString &texto) {
-        QMessageBox caixa(QMessageBox::NoIcon, QString(), texto, QMessageBox::Ok);
-        caixa.exec();
-    });
+    QMessageBox caixa(QMessageBox::NoIcon, QString(), texto, QMessageBox::Ok);
+    caixa.exec();
 }
 
 void TForm1::FormCreate()
@@ -409,14 +409,11 @@ void TForm1::concluiAtualizacao()
     m_recebimento.reset();
     m_ui->ProgressBar1->setValue(m_ui->ProgressBar1->minimum());
 
-    platform::Processes &tabela = platform::processes();
-    FimProprioAdiado adiado(tabela);
-    platform::setProcesses(&adiado);
-    ApagaProcessos(QStringLiteral("Renovex.exe"));
-    KillTask(QStringLiteral("Renovex.exe"));
-    platform::setProcesses(&tabela);
+    FimProprioAdiado adiado(m_processos);
+    ::ApagaProcessos(QStringLiteral("Renovex.exe"), adiado, m_relataFalha);
+    ::KillTask(QStringLiteral("Renovex.exe"), adiado);
     if (adiado.m_proprioPedido)
-        tabela.terminate(QCoreApplication::applicationPid());
+        m_processos.terminate(QCoreApplication::applicationPid());
     // Still running (started under another name): nothing is left to do, so the window ends itself.
     close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UpdateReceiver.h"
+#include "platform/Processes.h"
 
 #include <QAbstractSocket>
 #include <QWidget>
@@ -26,18 +27,20 @@ public:
     static constexpr int kTempoLimitePadraoMs = 30000;
     static QString servidorPadrao() { return QStringLiteral("127.0.0.1"); }
 
+    // processos: the process table the window ends programs in; relataFalha: where a refused ending goes.
     // pasta: the folder of Config_System.ini and of the files to update; empty for the executable's folder.
     // tempoLimiteMs: how long the server may stay silent (connecting, or between two pieces of the reply).
-    explicit TForm1(const QString &pasta = QString(), int tempoLimiteMs = kTempoLimitePadraoMs,
-                    QWidget *parent = nullptr);
+    TForm1(platform::Processes &processos, platform::FailureReport relataFalha,
+           const QString &pasta = QString(), int tempoLimiteMs = kTempoLimitePadraoMs,
+           QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The process operations of the shared helpers; the updater ignores KillTask's result.
     void ApagaProcessos(const QString &sPrograma);
     int KillTask(const QString &ExeFileName);
 
-    // Shows failures of the process operations in a plain message box.
-    static void instalaRelatorDeFalhas();
+    // Shows a failure of the process operations in a plain message box.
+    static void relataFalha(const QString &texto);
 
     QString sCaminho_System;
 
@@ -70,6 +73,8 @@ private:
     // Not widgets, so outside the form; tests find them by these object names all the same.
     QTimer *Timer1 = nullptr;
     QTcpSocket *ClientSocket1 = nullptr;
+    platform::Processes &m_processos;
+    platform::FailureReport m_relataFalha;
     QString m_pasta;
     QString m_servidor;
     quint16 m_porta = kPortaPadrao;

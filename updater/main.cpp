@@ -29,8 +29,7 @@ int main(int argc, char *argv[])
     // The system's own texts (file errors) in Portuguese when the translations are installed.
     InstalaTraducoesQt(app);
 
-    TForm1::instalaRelatorDeFalhas();
-    auto *form = new TForm1();
+    auto *form = new TForm1(platform::systemProcesses(), &TForm1::relataFalha);
     form->show();
     return app.exec();
 }

@@ -5,6 +5,7 @@
 //   bench_login [--rtt MS] [--runs N] [--server PATH]
 
 #include "Consultas.h"
+#include "Services.h"
 #include "UAcesso.h"
 #include "UAutorizaoProced.h"
 #include "UCM.h"
@@ -261,11 +262,18 @@ int main(int argc, char **argv)
     const int rtt = options.value(QStringLiteral("rtt")).toInt();
     const int runs = std::max(1, options.value(QStringLiteral("runs")).toInt());
 
-    QStringList messages;
-    defineMostrador([&](const QString &text, int) {
-        messages << text;
-        return false;
-    });
+    // A message means a failed run: recorded, never shown.
+    struct RecordingServices : Services
+    {
+        QStringList messages;
+        bool showMessage(const QString &text, int) override
+        {
+            messages << text;
+            return false;
+        }
+    } recorder;
+    installServices(&recorder);
+    QStringList &messages = recorder.messages;
 
     QTemporaryDir dir;
     QProcess server;

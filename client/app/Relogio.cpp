@@ -1,19 +1,8 @@
 #include "Relogio.h"
 
-namespace {
-QDate &fixada()
-{
-    static QDate data;
-    return data;
-}
-} // namespace
+#include "Services.h"
 
 QDate HojeNoComputador()
 {
-    return fixada().isValid() ? fixada() : QDate::currentDate();
-}
-
-void DefineHojeNoComputador(const QDate &data)
-{
-    fixada() = data;
+    return services().today();
 }

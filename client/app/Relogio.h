@@ -2,6 +2,6 @@
 
 #include <QDate>
 
-// The computer's current date. Tests may pin it to check the agreement with the server's date.
+// The computer's current date, from the installed services (tests pin it to check the agreement with the
+// server's date).
 QDate HojeNoComputador();
-void DefineHojeNoComputador(const QDate &data); // an invalid date returns to the real clock

@@ -28,7 +28,6 @@ void CriaDialogos()
     cria(Fmsg_erro);
     cria(Fmsg_info);
     cria(FMR);
-    defineMostrador(&MostraMensagemDialogos);
 }
 
 bool MostraMensagemDialogos(const QString &texto, int tipo)

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Creates the four dialog windows (alert, error, information, confirmation), in that order, and installs them
-// as the program's message dispatcher.
+// Creates the four dialog windows (alert, error, information, confirmation), in that order. The client's
+// services show messages through them (MostraMensagemDialogos).
 void CriaDialogos();
 
 // The dispatcher over the real windows: 16 error, 32 question (default "Não"), 48 alert, 64 information; any

@@ -5,6 +5,7 @@
 #include "DesenhoPagina.h"
 #include "Mensagem.h"
 #include "ModoTexto.h"
+#include "Services.h"
 #include "platform/PrintQueues.h"
 
 #include <QComboBox>
@@ -104,7 +105,7 @@ bool SalvaTrabalho(const TrabalhoTexto &trabalho, const QString &arquivo)
 
 void ImprimeTrabalho(const TrabalhoTexto &trabalho, QWidget *parent)
 {
-    platform::PrintQueues &filas = platform::printQueues();
+    platform::PrintQueues &filas = services().printQueues();
     const QStringList impressoras = filas.names();
     if (impressoras.isEmpty()) {
         MostraMensagem(

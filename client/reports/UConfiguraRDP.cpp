@@ -6,6 +6,7 @@
 #include "Mensagem.h"
 #include "Relogio.h"
 #include "SaidaRelatorio.h"
+#include "Services.h"
 #include "uFuncoes.h"
 
 #include <QCheckBox>
@@ -45,16 +46,9 @@ QString DataCurta(const QDate &data)
     return data.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-std::function<void(const QString &)> &PainelImpressao()
-{
-    static std::function<void(const QString &)> painel;
-    return painel;
-}
-
 void MostraPainelImpressao(const QString &texto)
 {
-    if (PainelImpressao())
-        PainelImpressao()(texto);
+    services().showPrintProgress(texto);
 }
 
 QString &TFrdp::arquivo()

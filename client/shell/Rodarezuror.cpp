@@ -1,16 +1,13 @@
+#include "ClientServices.h"
 #include "ClientSettings.h"
 #include "Dialogos.h"
 #include "Idioma.h"
-#include "JanelaModal.h"
-#include "JanelasDoMenu.h"
 #include "UCM.h"
 #include "UConfiguraRDP.h"
 #include "UMenu.h"
 #include "VersaoPrograma.h"
-#include "platform/Processes.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QScreen>
 
 #include <cstdio>
@@ -23,14 +20,15 @@ int main(int argc, char *argv[])
         std::printf("Rodarezuror %s\n", qPrintable(VersaoPrograma()));
         return 0;
     }
+    // Installed for the whole run: it outlives the application object and every window.
+    ClientServices servicos;
+    installServices(&servicos);
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Rodarezuror"));
     InstalaIdioma(app);
 
     const ClientSettings configuracao = ClientSettings::load(ClientSettings::fileBesideExecutable());
     configuracao.apply();
-    platform::setFailureReporter(
-        [](const QString &texto) { QMessageBox::warning(nullptr, QStringLiteral("Rodarezuror"), texto); });
 
     TFMenu menu;
     FMenu = &menu;
@@ -42,7 +40,6 @@ int main(int argc, char *argv[])
     TClientModule1 modulo(configuracao.endereco());
     TFrdp configuraRelatorio(&menu);
     CriaDialogos();
-    RegistraJanelas();
 
     const int codigo = ProgramaEncerrando() ? 0 : app.exec();
     FMenu = nullptr;

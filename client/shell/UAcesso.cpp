@@ -8,6 +8,7 @@
 #include "NavegacaoEnter.h"
 #include "Relogio.h"
 #include "ServerError.h"
+#include "Services.h"
 #include "UCM.h"
 #include "VersaoPrograma.h"
 #include "platform/Launcher.h"
@@ -86,9 +87,10 @@ void TFAcesso::FormCreate()
     if (m_ui->LVersao->text() == QStringLiteral("Versão ") + versao)
         return;
     MostraMensagem(QStringLiteral("Sistema será atualizado para versão ") + versao, MsgInformacao);
-    platform::launcher().openBesideExecutable(QStringLiteral("renovex.exe"));
-    KillTask(QStringLiteral("Rodarezuror.exe"));
-    ApagaProcessos(QStringLiteral("Rodarezuror.exe"));
+    services().launcher().openBesideExecutable(QStringLiteral("renovex.exe"));
+    KillTask(QStringLiteral("Rodarezuror.exe"), services().processes());
+    ApagaProcessos(QStringLiteral("Rodarezuror.exe"), services().processes(),
+                   [](const QString &texto) { services().reportFailure(texto); });
     // Normally unreachable: the calls above end this process too.
     EncerraPrograma();
 }

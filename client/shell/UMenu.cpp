@@ -6,6 +6,7 @@
 #include "Imagens.h"
 #include "Mensagem.h"
 #include "ServerError.h"
+#include "Services.h"
 #include "UAcesso.h"
 #include "uFuncoes.h"
 #include "ui_UMenu.h"
@@ -23,33 +24,16 @@ namespace {
 TFAcesso *FAcesso = nullptr;
 TFAlteraSenha *FAlteraSenha = nullptr;
 
-const QString naoDisponivel = QStringLiteral("Esta função ainda não está disponível.");
+// Opens a function's window through the services; a function without one says so.
+bool abre(Services::Window janela)
+{
+    if (services().openWindow(janela))
+        return true;
+    MostraMensagem(QStringLiteral("Esta função ainda não está disponível."), MsgInformacao);
+    return false;
+}
 
 } // namespace
-
-std::function<void(TFMenu *)> &TFMenu::abreProfissionais()
-{
-    static std::function<void(TFMenu *)> abre;
-    return abre;
-}
-
-std::function<void(TFMenu *)> &TFMenu::abreProcedimentos()
-{
-    static std::function<void(TFMenu *)> abre;
-    return abre;
-}
-
-std::function<void(TFMenu *)> &TFMenu::abreRelatorio()
-{
-    static std::function<void(TFMenu *)> abre;
-    return abre;
-}
-
-std::function<void()> &TFMenu::abreAutorizacao()
-{
-    static std::function<void()> abre;
-    return abre;
-}
 
 TFMenu::TFMenu(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TFMenu>())
 {
@@ -194,44 +178,28 @@ void TFMenu::protegido(const std::function<void()> &acao)
 
 void TFMenu::bProfissionaisClick()
 {
-    if (!abreProfissionais()) {
-        MostraMensagem(naoDisponivel, MsgInformacao);
-        return;
-    }
     protegido([this] {
-        abreProfissionais()(this);
-        OrganizaFilhas();
+        if (abre(Services::Window::Professionals))
+            OrganizaFilhas();
     });
 }
 
 void TFMenu::bSubCPClick()
 {
-    if (!abreProcedimentos()) {
-        MostraMensagem(naoDisponivel, MsgInformacao);
-        return;
-    }
     protegido([this] {
-        abreProcedimentos()(this);
-        OrganizaFilhas();
+        if (abre(Services::Window::Procedures))
+            OrganizaFilhas();
     });
 }
 
 void TFMenu::bRelatorioClick()
 {
-    if (!abreRelatorio()) {
-        MostraMensagem(naoDisponivel, MsgInformacao);
-        return;
-    }
-    protegido([this] { abreRelatorio()(this); });
+    protegido([] { abre(Services::Window::AuthorizationsReport); });
 }
 
 void TFMenu::bAutorizacaoClick()
 {
-    if (!abreAutorizacao()) {
-        MostraMensagem(naoDisponivel, MsgInformacao);
-        return;
-    }
-    protegido([] { abreAutorizacao()(); });
+    protegido([] { abre(Services::Window::Authorization); });
 }
 
 void TFMenu::JvXPButton1Click()

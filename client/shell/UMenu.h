@@ -50,12 +50,6 @@ public:
     // One child: tile (it fills the area); two or more: cascade.
     void OrganizaFilhas();
 
-    // Child window types of later subsystems plug in here; until then their buttons say so.
-    static std::function<void(TFMenu *)> &abreProfissionais();
-    static std::function<void(TFMenu *)> &abreProcedimentos();
-    static std::function<void(TFMenu *)> &abreRelatorio();
-    static std::function<void()> &abreAutorizacao();
-
 protected:
     // Child windows are asked to close first, so a running report stops at its next row.
     void closeEvent(QCloseEvent *evento) override;

@@ -14,8 +14,8 @@ public:
     virtual bool openBesideExecutable(const QString &fileName) = 0;
 };
 
-Launcher &launcher();
-void setLauncher(Launcher *replacement);
+// The system's launcher.
+Launcher &systemLauncher();
 
 // Maps a system program name ("renovex.exe") to this platform's file in the given folder.
 QString programPath(const QString &folder, const QString &fileName);

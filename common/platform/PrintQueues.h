@@ -20,8 +20,7 @@ public:
                          QString &error) = 0;
 };
 
-PrintQueues &printQueues();
-// Test seam: replaces the system's queues (nullptr restores them).
-void setPrintQueues(PrintQueues *replacement);
+// The system's print service.
+PrintQueues &systemPrintQueues();
 
 } // namespace platform

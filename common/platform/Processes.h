@@ -22,14 +22,10 @@ public:
     virtual bool terminate(qint64 pid) = 0;
 };
 
-// The system's process table, or the one a test installed.
-Processes &processes();
-// Test seam: replaces the process table; nullptr restores the system's.
-void setProcesses(Processes *replacement);
+// The system's process table. Programs pass it (or a test's table) to the process helpers.
+Processes &systemProcesses();
 
-// Reports a failure of a process operation to the user ("Falha ao encerrar o processo !"). Programs with a
-// window install a message-box reporter; the default writes to standard error.
-void setFailureReporter(std::function<void(const QString &)> reporter);
-void reportFailure(const QString &text);
+// Where a process operation reports a failure to the user ("Falha ao encerrar o processo !"); empty: nowhere.
+using FailureReport = std::function<void(const QString &text)>;
 
 } // namespace platform

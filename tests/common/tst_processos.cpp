@@ -1,3 +1,4 @@
+#include "FakeProcesses.h"
 #include "platform/Processes.h"
 #include "uFuncoes.h"
 
@@ -28,33 +29,6 @@ private:
     QTemporaryDir dir_;
     QString unico_;
 };
-
-namespace {
-
-class FakeProcesses : public platform::Processes
-{
-public:
-    QList<platform::ProcessEntry> entries;
-    QList<qint64> terminated;
-    qint64 throwFor = -1;
-
-    QList<platform::ProcessEntry> snapshot() override { return entries; }
-    bool terminate(qint64 pid) override
-    {
-        if (pid == throwFor)
-            throw std::runtime_error("refused");
-        terminated.append(pid);
-        return true;
-    }
-};
-
-struct InstallFake
-{
-    explicit InstallFake(platform::Processes *fake) { platform::setProcesses(fake); }
-    ~InstallFake() { platform::setProcesses(nullptr); }
-};
-
-} // namespace
 
 void TstProcessos::initTestCase()
 {
@@ -109,9 +83,9 @@ void TstProcessos::encerraPorNome()
     const QString nome = (capitais ? unico_.toUpper() : unico_) + pedido;
     int resultado = 0;
     if (killTask)
-        resultado = KillTask(nome);
+        resultado = KillTask(nome, platform::systemProcesses());
     else
-        ApagaProcessos(nome);
+        ApagaProcessos(nome, platform::systemProcesses(), {});
     const bool terminou = p->waitForFinished(encerrado ? 5000 : 300);
     QCOMPARE(terminou, encerrado);
     if (killTask)
@@ -128,15 +102,15 @@ void TstProcessos::nomeLongoNaoTruncado()
     const QString longo = unico_ + QStringLiteral("_nome_bem_comprido");
     auto p = inicia(longo);
     QVERIFY(p);
-    ApagaProcessos(longo.left(15));
+    ApagaProcessos(longo.left(15), platform::systemProcesses(), {});
     QVERIFY(!p->waitForFinished(300));
-    ApagaProcessos(longo + QStringLiteral(".exe"));
+    ApagaProcessos(longo + QStringLiteral(".exe"), platform::systemProcesses(), {});
     QVERIFY(p->waitForFinished(5000));
 }
 
 void TstProcessos::killTaskSemProcesso()
 {
-    QCOMPARE(KillTask(unico_ + QStringLiteral("_nenhum.exe")), 0);
+    QCOMPARE(KillTask(unico_ + QStringLiteral("_nenhum.exe"), platform::systemProcesses()), 0);
 }
 
 void TstProcessos::proprioProcessoPorUltimo()
@@ -147,29 +121,25 @@ void TstProcessos::proprioProcessoPorUltimo()
                     {4242, QStringLiteral("rodarezuror")},
                     {4343, QStringLiteral("Rodarezuror")},
                     {4444, QStringLiteral("outro")}};
-    InstallFake install(&fake);
-    QCOMPARE(KillTask(QStringLiteral("Rodarezuror.exe")), 1);
-    QCOMPARE(fake.terminated, (QList<qint64>{4242, 4343, proprio}));
-    fake.terminated.clear();
-    ApagaProcessos(QStringLiteral("Rodarezuror.exe"));
-    QCOMPARE(fake.terminated, (QList<qint64>{4343, proprio}));
+    QCOMPARE(KillTask(QStringLiteral("Rodarezuror.exe"), fake), 1);
+    QCOMPARE(fake.ended, (QList<qint64>{4242, 4343, proprio}));
+    fake.ended.clear();
+    ApagaProcessos(QStringLiteral("Rodarezuror.exe"), fake, {});
+    QCOMPARE(fake.ended, (QList<qint64>{4343, proprio}));
 }
 
 void TstProcessos::falhaRelatadaEVarreduraContinua()
 {
     FakeProcesses fake;
     fake.entries = {{10, QStringLiteral("VORNEXA")}, {11, QStringLiteral("VORNEXA")}};
-    fake.throwFor = 10;
-    InstallFake install(&fake);
+    fake.failingPid = 10;
     QStringList relatos;
-    platform::setFailureReporter([&relatos](const QString &t) { relatos << t; });
-    ApagaProcessos(QStringLiteral("VORNEXA.EXE"));
+    ApagaProcessos(QStringLiteral("VORNEXA.EXE"), fake, [&relatos](const QString &t) { relatos << t; });
     QCOMPARE(relatos, QStringList{QStringLiteral("Falha ao encerrar o processo !")});
-    QCOMPARE(fake.terminated, QList<qint64>{11});
+    QCOMPARE(fake.ended, QList<qint64>{11});
     relatos.clear();
-    KillTask(QStringLiteral("vornexa.exe"));
+    KillTask(QStringLiteral("vornexa.exe"), fake);
     QVERIFY(relatos.isEmpty());
-    platform::setFailureReporter({});
 }
 
 QTEST_GUILESS_MAIN(TstProcessos)

@@ -5,7 +5,7 @@
 #include "DadosDemo.h"
 #include "EstadoLogin.h"
 #include "ListaDataSets.h"
-#include "Mensagem.h"
+#include "ScopedServices.h"
 #include "ServerConfig.h"
 #include "ServerError.h"
 #include "ServidorHttp.h"
@@ -237,15 +237,18 @@ void TestDataServer::helpersDoCliente()
     QFETCH_GLOBAL(int, backend);
     TClientModule1 modulo;
     modulo.defineServidor(QStringLiteral("127.0.0.1"), m_servidores.at(backend)->porta());
-    QStringList mensagens;
-    struct Restaura
+    // Messages recorded as "kind:text", none shown.
+    struct Servicos : Services
     {
-        Mostrador anterior;
-        ~Restaura() { defineMostrador(anterior); }
-    } restaura{defineMostrador([&](const QString &texto, int tipo) {
-        mensagens << QString::number(tipo) + QLatin1Char(':') + texto;
-        return false;
-    })};
+        QStringList mensagens;
+        bool showMessage(const QString &texto, int tipo) override
+        {
+            mensagens << QString::number(tipo) + QLatin1Char(':') + texto;
+            return false;
+        }
+    } servicos;
+    const ScopedServices instalados(servicos);
+    const QStringList &mensagens = servicos.mensagens;
 
     estadoLogin().DataServidor = QDate();
     CarregaDataServidor();

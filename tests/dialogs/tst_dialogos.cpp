@@ -2,6 +2,7 @@
 #include "EstadoLogin.h"
 #include "Mensagem.h"
 #include "ModalAnswer.h"
+#include "Services.h"
 #include "uConfirma.h"
 
 #include <QApplication>
@@ -28,6 +29,12 @@ private slots:
 };
 
 namespace {
+// The client's message display: the real dialog windows.
+struct Servicos : Services
+{
+    bool showMessage(const QString &texto, int tipo) override { return MostraMensagemDialogos(texto, tipo); }
+} servicos;
+
 struct Visto
 {
     QString classe;
@@ -61,6 +68,7 @@ Visto observa(QWidget *janela)
 void TstDialogos::initTestCase()
 {
     CriaDialogos();
+    installServices(&servicos);
 }
 
 void TstDialogos::cleanup()

@@ -1,6 +1,5 @@
 #include "AmbienteCliente.h"
 #include "Controles.h"
-#include "JanelasDoMenu.h"
 #include "MemTable.h"
 #include "ProxyRespostas.h"
 #include "UAutorizaoProced.h"
@@ -17,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -682,8 +682,10 @@ void TstCadastros::arquivoDeImportacaoAusente()
 
 void TstCadastros::janelasNoMenu()
 {
-    RegistraJanelas();
     TFMenu menu;
+    // The client's services open the windows in the main window.
+    FMenu = &menu;
+    const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
     controle<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1000, 700);
     menu.show();
@@ -723,8 +725,6 @@ void TstCadastros::janelasNoMenu()
             QApplication::focusWidget() == profissionais);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_COMPARE(controle<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
-    TFMenu::abreProfissionais() = {};
-    TFMenu::abreProcedimentos() = {};
 }
 
 QTEST_MAIN(TstCadastros)

@@ -4,6 +4,7 @@
 #include "Mensagem.h"
 #include "ModalAnswer.h"
 #include "Relatorio.h"
+#include "ScopedServices.h"
 #include "uRelAutorizacoes.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <optional>
 
 // Relatorios.ini and the settings window: defaults, the "Sim" rules, both encodings, the write order, and a
 // value that is not a number.
@@ -32,22 +35,31 @@ private slots:
     void editaMostraAJanela();
 
 private:
+    // Every message recorded as "kind:text", none shown.
+    struct Servicos : Services
+    {
+        QStringList &mensagens;
+        explicit Servicos(QStringList &m) : mensagens(m) {}
+        bool showMessage(const QString &texto, int tipo) override
+        {
+            mensagens.append(QStringLiteral("%1:%2").arg(tipo).arg(texto));
+            return false;
+        }
+    };
     QStringList mensagens_;
-    Mostrador anterior_;
+    Servicos servicos_{mensagens_};
+    std::optional<ScopedServices> instalados_;
 };
 
 void TstConfiguracao::init()
 {
     mensagens_.clear();
-    anterior_ = defineMostrador([this](const QString &texto, int tipo) {
-        mensagens_.append(QStringLiteral("%1:%2").arg(tipo).arg(texto));
-        return false;
-    });
+    instalados_.emplace(servicos_);
 }
 
 void TstConfiguracao::cleanup()
 {
-    defineMostrador(anterior_);
+    instalados_.reset();
 }
 
 void TstConfiguracao::semArquivoValemOsPadroes()

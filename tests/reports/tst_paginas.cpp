@@ -1,7 +1,7 @@
 #include "Controles.h"
 #include "EstadoLogin.h"
 #include "Relatorio.h"
-#include "Relogio.h"
+#include "Services.h"
 #include "uRelAutorizacoes.h"
 
 #include <QApplication>
@@ -25,9 +25,17 @@ private slots:
     void cartoes();
 };
 
+namespace {
+// The report's dates on a fixed day.
+struct Servicos : Services
+{
+    QDate today() override { return QDate(2026, 12, 17); }
+} servicos;
+} // namespace
+
 void TstPaginas::initTestCase()
 {
-    DefineHojeNoComputador(QDate(2026, 12, 17));
+    installServices(&servicos);
     estadoLogin().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
     estadoLogin().PrefixoCartao = QStringLiteral("636019");
 }

@@ -1,7 +1,6 @@
 #include "AmbienteCliente.h"
 #include "Controles.h"
 #include "DesenhoPagina.h"
-#include "JanelasDoMenu.h"
 #include "Relatorio.h"
 #include "SaidaRelatorio.h"
 #include "UMenu.h"
@@ -135,13 +134,13 @@ void TstRelAutorizacoes::initTestCase()
                        "select 91000 + i, '12', '02/15/2020', printf('%02d:%02d', 8 + i / 60, i % 60), '91', "
                        "'18', '000123', "
                        "'00000001', i % 3, 1 + i % 3, '1', 7, '' from n"));
-    PainelImpressao() = [this](const QString &texto) { painel_.append(texto); };
+    amb_.servicos.painel = [this](const QString &texto) { painel_.append(texto); };
 }
 
 void TstRelAutorizacoes::init()
 {
     amb_.reinicia();
-    DefineHojeNoComputador(QDate(2026, 12, 17));
+    amb_.servicos.hoje = QDate(2026, 12, 17);
     estadoLogin().CodEmpresa = QStringLiteral("12");
     estadoLogin().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
     estadoLogin().PrefixoCartao = QStringLiteral("636019");
@@ -150,7 +149,7 @@ void TstRelAutorizacoes::init()
 
 void TstRelAutorizacoes::cleanup()
 {
-    platform::setPrintQueues(nullptr);
+    amb_.servicos.filas = nullptr;
 }
 
 void TstRelAutorizacoes::listaDoPeriodo()
@@ -389,7 +388,7 @@ void TstRelAutorizacoes::fecharDuranteORelatorio()
 void TstRelAutorizacoes::semImpressora()
 {
     Filas filas;
-    platform::setPrintQueues(&filas);
+    amb_.servicos.filas = &filas;
     Janela j(false);
     j.r.escreveIni("[REL_AUTORIZACOES]\r\nPREVIEW=N\xE3o\r\n");
     controle<QPushButton>(&j.w, "Bconfig")->setEnabled(true);
@@ -411,7 +410,7 @@ void TstRelAutorizacoes::impressoraDeTexto()
 {
     Filas filas;
     filas.nomes = {QStringLiteral("HP_LaserJet"), QStringLiteral("EPSON_LX-300")};
-    platform::setPrintQueues(&filas);
+    amb_.servicos.filas = &filas;
     Janela j(false);
     controle<QComboBox>(&j.r.frdp, "Epreview")->setCurrentText(QStringLiteral("Não"));
     j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
@@ -444,12 +443,12 @@ void TstRelAutorizacoes::impressoraDeTexto()
 void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    const auto painel = PainelImpressao();
+    // The client's own panel writer and window openers, over this main window.
+    const auto painel = std::exchange(amb_.servicos.painel, {});
     TFMenu menu;
     controle<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1000, 700);
     FMenu = &menu;
-    RegistraJanelas();
     QVERIFY(mostraAtiva(&menu));
     RelatorioTeste r;
     QTest::mouseClick(controle<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
@@ -481,9 +480,7 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
     QVERIFY(!menu.isVisible());
     QCOMPARE(menu.textoPainel(3), QString());
     FMenu = nullptr;
-    PainelImpressao() = painel;
-    TFMenu::abreRelatorio() = {};
-    TFMenu::abreAutorizacao() = {};
+    amb_.servicos.painel = painel;
     QApplication::setQuitOnLastWindowClosed(true);
 }
 

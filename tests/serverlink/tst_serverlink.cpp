@@ -4,6 +4,7 @@
 #include "DataSetList.h"
 #include "HttpResponse.h"
 #include "ServerError.h"
+#include "Services.h"
 #include "UCM.h"
 
 #include <EstadoLogin.h>
@@ -52,6 +53,17 @@ struct Shown
     int kind;
 };
 
+// Messages recorded, none shown.
+struct RecordingServices : Services
+{
+    QList<Shown> *shown = nullptr;
+    bool showMessage(const QString &text, int kind) override
+    {
+        shown->append({text, kind});
+        return false;
+    }
+};
+
 } // namespace
 
 class TestServerLink : public QObject
@@ -61,7 +73,8 @@ class TestServerLink : public QObject
     std::unique_ptr<RecordingServer> server;
     std::unique_ptr<TClientModule1> module;
     QList<Shown> shown;
-    Mostrador previous;
+    RecordingServices recorder;
+    Services *previous = nullptr;
 
 private slots:
     void init()
@@ -71,15 +84,13 @@ private slots:
         module->defineServidor(QStringLiteral("127.0.0.1"), server->port());
         module->defineTempos(2000, 2000);
         shown.clear();
-        previous = defineMostrador([this](const QString &text, int kind) {
-            shown.append({text, kind});
-            return false;
-        });
+        recorder.shown = &shown;
+        previous = installServices(&recorder);
     }
 
     void cleanup()
     {
-        defineMostrador(previous);
+        installServices(previous);
         module.reset();
         server.reset();
     }

@@ -1,36 +1,27 @@
 #pragma once
 
+#include "ClientServices.h"
 #include "Consultas.h"
 #include "Dialogos.h"
 #include "EstadoLogin.h"
+#include "FakeProcesses.h"
 #include "JanelaModal.h"
 #include "ModalAnswer.h"
-#include "Relogio.h"
 #include "ServidorTeste.h"
 #include "UCM.h"
 #include "platform/Launcher.h"
-#include "platform/Processes.h"
+#include "platform/PrintQueues.h"
 
 #include <QApplication>
 #include <QTest>
 #include <memory>
 
 // A stand-in data server on a free port with a fresh demo database, the client's data module pointed at it,
-// the real dialog windows, and the program's ending and process operations recorded instead of carried out.
+// the client's services with the real dialog windows, and the program's ending and process operations
+// recorded instead of carried out.
 class AmbienteCliente
 {
 public:
-    struct Processos : platform::Processes
-    {
-        QList<platform::ProcessEntry> entradas;
-        QList<qint64> encerrados;
-        QList<platform::ProcessEntry> snapshot() override { return entradas; }
-        bool terminate(qint64 pid) override
-        {
-            encerrados.append(pid);
-            return true;
-        }
-    };
     struct Lancador : platform::Launcher
     {
         QStringList abertos;
@@ -41,11 +32,48 @@ public:
         }
     };
 
-    Processos processos;
-    Lancador lancador;
+    // The client's services over the recorded machine; the date, the print queues and the print panel may be
+    // pinned by a case.
+    struct Servicos : ClientServices
+    {
+        FakeProcesses processos;
+        Lancador lancador;
+        int encerramentos = 0;
+        QDate hoje;                                  // invalid: the computer's clock
+        platform::PrintQueues *filas = nullptr;      // nullptr: the system's
+        std::function<void(const QString &)> painel; // empty: the main window's panel
+
+        Servicos() { processos.endedLeave = false; }
+        platform::Processes &processes() override { return processos; }
+        platform::Launcher &launcher() override { return lancador; }
+        QDate today() override { return hoje.isValid() ? hoje : ClientServices::today(); }
+        platform::PrintQueues &printQueues() override
+        {
+            return filas ? *filas : ClientServices::printQueues();
+        }
+        void showPrintProgress(const QString &texto) override
+        {
+            if (painel)
+                painel(texto);
+            else
+                ClientServices::showPrintProgress(texto);
+        }
+        void stopEventLoops() override { ++encerramentos; }
+        // A refused ending goes to standard error, not a message box the cases do not answer.
+        void reportFailure(const QString &texto) override { Services::reportFailure(texto); }
+        void reinicia()
+        {
+            clearProgramEnding();
+            encerramentos = 0;
+            hoje = QDate();
+            processos.ended.clear();
+            lancador.abertos.clear();
+        }
+    };
+
+    Servicos servicos;
     ServidorTeste servidor;
     std::unique_ptr<TClientModule1> modulo;
-    int encerramentos = 0;
 
     bool inicia(const QStringList &extras = {})
     {
@@ -58,9 +86,7 @@ public:
         modulo->defineServidor(QStringLiteral("127.0.0.1"), servidor.porta());
         modulo->defineTempos(10000, 10000);
         CriaDialogos();
-        platform::setProcesses(&processos);
-        platform::setLauncher(&lancador);
-        DefineAcaoDeEncerramento([this] { ++encerramentos; });
+        installServices(&servicos);
         return true;
     }
 
@@ -68,19 +94,10 @@ public:
     void reinicia()
     {
         limpaEstadoLogin();
-        ReiniciaEncerramento();
-        encerramentos = 0;
-        DefineHojeNoComputador(QDate());
-        processos.encerrados.clear();
-        lancador.abertos.clear();
+        servicos.reinicia();
     }
 
-    ~AmbienteCliente()
-    {
-        platform::setProcesses(nullptr);
-        platform::setLauncher(nullptr);
-        DefineAcaoDeEncerramento({});
-    }
+    ~AmbienteCliente() { installServices(nullptr); }
 
     // Runs a command on the server the way the client does, to arrange the data of a case.
     static void comando(const QString &sql) { EnviaComando(sql); }

@@ -102,25 +102,26 @@ void TstAcesso::versao()
     QVERIFY2(proprio.inicia(ServidorTeste::Backend::Sqlite, erro, {QStringLiteral("--config"), ini}),
              qPrintable(erro));
     amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proprio.porta());
-    amb_.processos.entradas = {{424242, QStringLiteral("Rodarezuror")}, {434343, QStringLiteral("outro")}};
+    amb_.servicos.processos.entries = {{424242, QStringLiteral("Rodarezuror")},
+                                       {434343, QStringLiteral("outro")}};
 
     ModalWatcher mensagens;
     TFAcesso w;
     amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), amb_.servidor.porta());
-    amb_.processos.entradas.clear();
+    amb_.servicos.processos.entries.clear();
 
     if (!atualiza) {
         QVERIFY(mensagens.texts.isEmpty());
-        QVERIFY(amb_.lancador.abertos.isEmpty());
-        QCOMPARE(amb_.encerramentos, 0);
+        QVERIFY(amb_.servicos.lancador.abertos.isEmpty());
+        QCOMPARE(amb_.servicos.encerramentos, 0);
         return;
     }
     QCOMPARE(mensagens.texts,
              QStringList{QStringLiteral("Sistema será atualizado para versão ") + versaoServidor});
-    QCOMPARE(amb_.lancador.abertos, QStringList{QStringLiteral("renovex.exe")});
+    QCOMPARE(amb_.servicos.lancador.abertos, QStringList{QStringLiteral("renovex.exe")});
     // KillTask, then ApagaProcessos: the client is ended by both; nothing else is touched.
-    QCOMPARE(amb_.processos.encerrados, (QList<qint64>{424242, 424242}));
-    QCOMPARE(amb_.encerramentos, 1);
+    QCOMPARE(amb_.servicos.processos.ended, (QList<qint64>{424242, 424242}));
+    QCOMPARE(amb_.servicos.encerramentos, 1);
 }
 
 void TstAcesso::empresas_data()
@@ -189,7 +190,7 @@ void TstAcesso::senhaErradaAteATerceira()
     QCOMPARE(mensagens.texts, (QStringList{QStringLiteral("Senha incorreta, tente novamente."),
                                            QStringLiteral("Senha incorreta, tente novamente."),
                                            QStringLiteral("Senha incorreta.")}));
-    QCOMPARE(amb_.encerramentos, 1);
+    QCOMPARE(amb_.servicos.encerramentos, 1);
     QCOMPARE(ContadorTentativasLogin(), 3);
     QCOMPARE(w.focusWidget(), controle<QLineEdit>(&w, "Senha"));
     QCOMPARE(w.result(), int(QDialog::Rejected));
@@ -246,7 +247,7 @@ void TstAcesso::verificacoes()
     AmbienteCliente::comando(QStringLiteral("update USUARIOS set ACESSOS_AUTO = ") +
                              Aspas(acessos.isNull() ? QStringLiteral("XNNXXXXXXX") : acessos) +
                              QStringLiteral(" where CODIGO = 8"));
-    DefineHojeNoComputador(QDate::currentDate().addDays(diasDoComputador));
+    amb_.servicos.hoje = QDate::currentDate().addDays(diasDoComputador);
 
     ModalWatcher mensagens;
     TFAcesso w;
@@ -267,14 +268,14 @@ void TstAcesso::verificacoes()
         QVERIFY(!estadoLogin().NomeUsuario.isEmpty());
         QVERIFY(!estadoLogin().NomeEmpresa.isEmpty());
         QCOMPARE(estadoLogin().DataServidor, QDate::currentDate());
-        QCOMPARE(amb_.encerramentos, 0);
+        QCOMPARE(amb_.servicos.encerramentos, 0);
         return;
     }
     if (mensagem == QStringLiteral("DATA"))
         mensagem = QStringLiteral("Data do seu computador esta diferente do servidor\rData do Servidor: ") +
                    QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     QCOMPARE(mensagens.texts, QStringList{mensagem});
-    QCOMPARE(amb_.encerramentos, 1);
+    QCOMPARE(amb_.servicos.encerramentos, 1);
     QVERIFY(w.result() != int(QDialog::Accepted));
 }
 

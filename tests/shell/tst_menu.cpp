@@ -3,6 +3,7 @@
 #include "EstadoLogin.h"
 #include "Idioma.h"
 #include "ModalAnswer.h"
+#include "Services.h"
 #include "UMenu.h"
 
 #include <QApplication>
@@ -53,6 +54,14 @@ QToolButton *botao(const TFMenu &menu, const char *nome)
     return controle<QToolButton>(&menu, nome);
 }
 
+// Messages in the real dialog windows; the buttons open the windows a case gives.
+struct Servicos : Services
+{
+    std::function<bool(Window)> abre;
+    bool showMessage(const QString &texto, int tipo) override { return MostraMensagemDialogos(texto, tipo); }
+    bool openWindow(Window janela) override { return abre && abre(janela); }
+} servicos;
+
 std::unique_ptr<TFMenu> novoMenu()
 {
     auto menu = std::make_unique<TFMenu>();
@@ -66,14 +75,13 @@ std::unique_ptr<TFMenu> novoMenu()
 void TstMenu::initTestCase()
 {
     CriaDialogos();
+    installServices(&servicos);
 }
 
 void TstMenu::cleanup()
 {
     limpaEstadoLogin();
-    TFMenu::abreProfissionais() = {};
-    TFMenu::abreProcedimentos() = {};
-    TFMenu::abreRelatorio() = {};
+    servicos.abre = {};
 }
 
 void TstMenu::botoesPorDireitos_data()
@@ -152,8 +160,15 @@ void TstMenu::restauraMinimizada()
 void TstMenu::ladoALadoOuCascata()
 {
     auto menu = novoMenu();
-    TFMenu::abreProfissionais() = [](TFMenu *m) { m->AbreJanelaMDI<JanelaA>(); };
-    TFMenu::abreProcedimentos() = [](TFMenu *m) { m->AbreJanelaMDI<JanelaB>(); };
+    servicos.abre = [m = menu.get()](Services::Window janela) {
+        if (janela == Services::Window::Professionals)
+            m->AbreJanelaMDI<JanelaA>();
+        else if (janela == Services::Window::Procedures)
+            m->AbreJanelaMDI<JanelaB>();
+        else
+            return false;
+        return true;
+    };
 
     QTest::mouseClick(botao(*menu, "bProfissionais"), Qt::LeftButton);
     const QRect area = areaFilhas(*menu)->viewport()->rect();

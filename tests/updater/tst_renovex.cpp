@@ -1,4 +1,5 @@
 #include "Controles.h"
+#include "FakeProcesses.h"
 #include "ModalAnswer.h"
 #include "URenovex.h"
 #include "platform/Processes.h"
@@ -52,39 +53,6 @@ bool writeFile(const QString &path, const QByteArray &data)
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
-
-// A process table that records endings instead of ending anything; a log shared with the scripted server
-// shows the order of endings and connections.
-class FakeProcesses final : public platform::Processes
-{
-public:
-    QList<platform::ProcessEntry> entries;
-    QList<qint64> ended;
-    QStringList *log = nullptr;
-    qint64 failingPid = -1;
-
-    QList<platform::ProcessEntry> snapshot() override
-    {
-        QList<platform::ProcessEntry> alive;
-        for (const auto &e : std::as_const(entries)) {
-            if (!ended.contains(e.pid))
-                alive.append(e);
-        }
-        return alive;
-    }
-
-    bool terminate(qint64 pid) override
-    {
-        if (pid == failingPid)
-            throw std::runtime_error("refused");
-        ended.append(pid);
-        for (const auto &e : std::as_const(entries)) {
-            if (e.pid == pid && log)
-                log->append(QStringLiteral("end ") + e.exeName);
-        }
-        return true;
-    }
-};
 
 // One connection at a time; the test sends the reply piece by piece.
 class ScriptedServer : public QTcpServer
@@ -157,7 +125,9 @@ private:
     TForm1 *startForm(int tempoLimiteMs = 20000);
     void answerBoxes();
 
+    // Endings recorded; the log shared with the scripted server shows their order among the connections.
     FakeProcesses m_processes;
+    platform::FailureReport m_reportFailure;
     QStringList m_log;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedServer> m_server;
@@ -168,7 +138,6 @@ private:
 
 void TestRenovex::initTestCase()
 {
-    platform::setProcesses(&m_processes);
     m_processes.log = &m_log;
 }
 
@@ -178,6 +147,7 @@ void TestRenovex::init()
     m_caixas.clear();
     m_processes.ended.clear();
     m_processes.failingPid = -1;
+    m_reportFailure = {};
     const qint64 self = QCoreApplication::applicationPid();
     m_processes.entries = {
         {1001, QStringLiteral("VORNEXA")},      {1002, QStringLiteral("vornexa")},
@@ -227,7 +197,7 @@ void TestRenovex::writeIni(const QString &sistema, quint16 port, const QString &
 
 TForm1 *TestRenovex::startForm(int tempoLimiteMs)
 {
-    m_form = new TForm1(m_dir->path(), tempoLimiteMs);
+    m_form = new TForm1(m_processes, m_reportFailure, m_dir->path(), tempoLimiteMs);
     m_form->show();
     return m_form;
 }
@@ -544,14 +514,13 @@ void TestRenovex::processEndings()
 
 void TestRenovex::processFailureReported()
 {
-    TForm1::instalaRelatorDeFalhas();
+    m_reportFailure = &TForm1::relataFalha;
     m_processes.failingPid = 1001;
     startForm();
     // The scan goes on after the failure.
     QTRY_COMPARE(m_caixas.size(), 2); // the failure, then the missing settings file
     QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Falha ao encerrar o processo !"));
     QVERIFY(m_processes.ended.contains(1003));
-    platform::setFailureReporter({});
 }
 
 // The real stand-in server, started as its own process.

@@ -59,19 +59,12 @@ public:
     }
 };
 
-PrintQueues *replacementQueues = nullptr;
-
 } // namespace
 
-PrintQueues &printQueues()
+PrintQueues &systemPrintQueues()
 {
     static CupsQueues system;
-    return replacementQueues ? *replacementQueues : system;
-}
-
-void setPrintQueues(PrintQueues *replacement)
-{
-    replacementQueues = replacement;
+    return system;
 }
 
 } // namespace platform

@@ -1,0 +1,85 @@
+#include "Services.h"
+
+#include <platform/Launcher.h>
+#include <platform/PrintQueues.h>
+#include <platform/Processes.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+Services *g_installed = nullptr;
+} // namespace
+
+bool Services::showMessage(const QString &text, int kind)
+{
+    std::fprintf(stderr, "[%d] %s\n", kind, text.toLocal8Bit().constData());
+    return false;
+}
+
+QDate Services::today()
+{
+    return QDate::currentDate();
+}
+
+platform::Processes &Services::processes()
+{
+    return platform::systemProcesses();
+}
+
+void Services::reportFailure(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+platform::Launcher &Services::launcher()
+{
+    return platform::systemLauncher();
+}
+
+platform::PrintQueues &Services::printQueues()
+{
+    return platform::systemPrintQueues();
+}
+
+void Services::showPrintProgress(const QString &) {}
+
+bool Services::openWindow(Window)
+{
+    return false;
+}
+
+void Services::endProgram()
+{
+    m_ending = true;
+    stopEventLoops();
+}
+
+void Services::stopEventLoops()
+{
+    QCoreApplication::exit(0);
+}
+
+Services &services()
+{
+    static Services defaults;
+    return g_installed ? *g_installed : defaults;
+}
+
+Services *installServices(Services *installed)
+{
+    Services *previous = g_installed;
+    g_installed = installed;
+    return previous;
+}
+
+void EncerraPrograma()
+{
+    services().endProgram();
+}
+
+bool ProgramaEncerrando()
+{
+    return services().programEnding();
+}

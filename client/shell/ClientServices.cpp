@@ -1,0 +1,57 @@
+#include "ClientServices.h"
+
+#include "Abertura.h"
+#include "Dialogos.h"
+#include "UAutorizaoProced.h"
+#include "UCadProcedimentos.h"
+#include "UCadProfissionais.h"
+#include "UMenu.h"
+#include "uRelAutorizacoes.h"
+
+#include <QLabel>
+#include <QMessageBox>
+
+namespace {
+TFAutorizacaoSP *FAutorizacaoSP = nullptr;
+} // namespace
+
+bool ClientServices::showMessage(const QString &text, int kind)
+{
+    return MostraMensagemDialogos(text, kind);
+}
+
+void ClientServices::reportFailure(const QString &text)
+{
+    QMessageBox::warning(nullptr, QStringLiteral("Rodarezuror"), text);
+}
+
+void ClientServices::showPrintProgress(const QString &text)
+{
+    if (FMenu)
+        FMenu->defineTextoPainel(3, text);
+}
+
+bool ClientServices::openWindow(Window window)
+{
+    // The authorization window is modal over the frame; the others are its child windows.
+    if (window == Window::Authorization) {
+        AbreModal(FAutorizacaoSP, 0, QString(), QString());
+        return true;
+    }
+    if (!FMenu)
+        return false;
+    switch (window) {
+    case Window::Professionals:
+        FMenu->AbreJanelaMDI<TFCadProfissionais>();
+        return true;
+    case Window::Procedures:
+        FMenu->AbreJanelaMDI<TFCadProcedimentos>();
+        return true;
+    case Window::AuthorizationsReport:
+        FMenu->AbreJanelaMDI<TFrelAutorizacoes>();
+        return true;
+    case Window::Authorization:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Processes.h"
+
+#include <QList>
+#include <QStringList>
+
+// A process table that records endings instead of ending anything.
+class FakeProcesses : public platform::Processes
+{
+public:
+    QList<platform::ProcessEntry> entries;
+    // Pids whose ending was accepted, in order.
+    QList<qint64> ended;
+    // Ending this pid throws, as a refusal of the system does.
+    qint64 failingPid = -1;
+    // Ended processes leave the snapshot, as on a real system; false keeps them listed.
+    bool endedLeave = true;
+    // When set, gets "end " + the name of each ended process (to show its order among other events).
+    QStringList *log = nullptr;
+
+    QList<platform::ProcessEntry> snapshot() override;
+    bool terminate(qint64 pid) override;
+};
