@@ -67,7 +67,12 @@ LoopbackHttp::LoopbackHttp(const QSslConfiguration &tls)
     listenOn(server);
 }
 
-LoopbackHttp::~LoopbackHttp() = default;
+LoopbackHttp::~LoopbackHttp()
+{
+    // The sockets go while this object is whole: closing them still runs its handlers.
+    delete m_server;
+    qDeleteAll(findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly));
+}
 
 void LoopbackHttp::listenOn(QTcpServer *server)
 {
