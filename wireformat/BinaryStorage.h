@@ -1,53 +1,6 @@
 #pragma once
 
-#include "MemTable.h"
-
-#include <QByteArray>
-#include <QList>
-#include <QString>
-#include <QVariant>
-
-#include <memory>
-
 // The platform's binary storage stream of one in-memory table ("ADBS" header, tagged objects, name
-// dictionary). Reader and writer share one schema (BinaryStorage.cpp) so a correction to the layout is made
-// in one place.
-
-inline constexpr quint16 kBinaryStorageWriteVersion = 15;
-
-// The uncompressed stream of a table saved under the given name. Throws ServerError for a table the format
-// cannot carry (more than 254 columns).
-QByteArray writeBinaryStorage(const MemTable &table, const QString &name);
-
-// The same stream written row by row as a producer hands the rows over (a server reading a forward-only
-// query), so that no table holds them. A text column without a declared size gets the length of its longest
-// value.
-class BinaryStorageWriter
-{
-public:
-    BinaryStorageWriter(const QList<MemColumn> &columns, const QString &name);
-    ~BinaryStorageWriter();
-    BinaryStorageWriter(const BinaryStorageWriter &) = delete;
-    BinaryStorageWriter &operator=(const BinaryStorageWriter &) = delete;
-
-    // One value per column, in column order; an invalid QVariant is a null.
-    void appendRow(const QVariant *values);
-    int columnCount() const { return m_columnCount; }
-    // Bytes written so far.
-    qsizetype size() const;
-    // The whole stream; the writer is spent.
-    QByteArray finish();
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
-    int m_columnCount = 0;
-};
-
-// Reads a stream, raw or zlib-compressed, into an open table on its first row; name receives the stored
-// table name when given. Malformed input throws ServerError; nothing is allocated beyond what the input
-// holds. A compressed stream that does not begin as a binary storage stream is refused after its first
-// bytes. Given the bytes to keep (an rvalue), the reader lets the compressed bytes go once inflated.
-MemTable readBinaryStorage(const QByteArray &stream, QString *name = nullptr);
-MemTable readBinaryStorage(QByteArray &&stream, QString *name = nullptr);
-void readBinaryStorageInto(const QByteArray &stream, MemTable &table, QString *name = nullptr);
+// dictionary): its reader and its writer, which share one layout (BinaryStorageSchema.h).
+#include "BinaryStorageReader.h"
+#include "BinaryStorageWriter.h"
