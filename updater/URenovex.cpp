@@ -5,19 +5,16 @@
 #include "Windows1252.h"
 #include "platform/Processes.h"
 #include "uFuncoes.h"
+#include "ui_URenovex.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <limits>
 
@@ -76,7 +73,8 @@ void mostra(QWidget *pai, QMessageBox::Icon icone, const QString &texto)
 } // namespace
 
 TForm1::TForm1(const QString &pasta, int tempoLimiteMs, QWidget *parent)
-    : QWidget(parent), m_pasta(pasta.isEmpty() ? QCoreApplication::applicationDirPath() : pasta),
+    : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>()),
+      m_pasta(pasta.isEmpty() ? QCoreApplication::applicationDirPath() : pasta),
       m_tempoLimiteMs(tempoLimiteMs)
 {
     montaJanela();
@@ -93,41 +91,11 @@ TForm1::~TForm1()
 
 void TForm1::montaJanela()
 {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Renovex"));
     // No title-bar buttons at all: the updater ends itself.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(420, 110);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    Label1 = new QLabel(QStringLiteral("Atualização On-Line"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    QFont negrito = Label1->font();
-    negrito.setBold(true);
-    Label1->setFont(negrito);
-    layout->addWidget(Label1);
-
-    ATUALIZAR = new QPushButton(QStringLiteral("ATUALIZAR"), this);
-    ATUALIZAR->setObjectName(QStringLiteral("ATUALIZAR"));
-    ATUALIZAR->setVisible(false);
-    connect(ATUALIZAR, &QPushButton::clicked, this, &TForm1::ATUALIZARClick);
-
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setMinimum(0);
-    ProgressBar1->setMaximum(100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    // The label is a strip across the top; the bar fills the rest with a small border.
-    auto *area = new QVBoxLayout;
-    area->setContentsMargins(8, 8, 8, 8);
-    area->addWidget(ProgressBar1);
-    layout->addLayout(area, 1);
+    m_ui->setupUi(this);
+    connect(m_ui->ATUALIZAR, &QPushButton::clicked, this, &TForm1::ATUALIZARClick);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -226,7 +194,7 @@ void TForm1::FormClose()
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
-    ATUALIZAR->click();
+    m_ui->ATUALIZAR->click();
 }
 
 void TForm1::ATUALIZARClick()
@@ -321,9 +289,9 @@ void TForm1::mostraProgresso()
         m_maximoDefinido = true;
         while ((total >> m_escalaProgresso) > std::numeric_limits<int>::max())
             ++m_escalaProgresso;
-        ProgressBar1->setMaximum(static_cast<int>(total >> m_escalaProgresso));
+        m_ui->ProgressBar1->setMaximum(static_cast<int>(total >> m_escalaProgresso));
     }
-    ProgressBar1->setValue(static_cast<int>(m_recebimento->received() >> m_escalaProgresso));
+    m_ui->ProgressBar1->setValue(static_cast<int>(m_recebimento->received() >> m_escalaProgresso));
 }
 
 void TForm1::ClientSocket1Disconnect()
@@ -439,7 +407,7 @@ void TForm1::concluiAtualizacao()
     ClientSocket1->abort();
     mostra(this, QMessageBox::Information, QStringLiteral("Atualização realizada com sucesso."));
     m_recebimento.reset();
-    ProgressBar1->setValue(ProgressBar1->minimum());
+    m_ui->ProgressBar1->setValue(m_ui->ProgressBar1->minimum());
 
     platform::Processes &tabela = platform::processes();
     FimProprioAdiado adiado(tabela);

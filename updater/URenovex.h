@@ -7,11 +7,12 @@
 
 #include <memory>
 
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class QTcpSocket;
 class QTimer;
+
+namespace Ui {
+class TForm1;
+}
 
 // The updater's only window: ends the program processes, fetches the program file named in Config_System.ini
 // from the update server and puts it in place, then ends every updater. Any fault is shown in a message and
@@ -37,12 +38,6 @@ public:
 
     // Shows failures of the process operations in a plain message box.
     static void instalaRelatorDeFalhas();
-
-    QLabel *Label1 = nullptr;
-    QPushButton *ATUALIZAR = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    QTimer *Timer1 = nullptr;
-    QTcpSocket *ClientSocket1 = nullptr;
 
     QString sCaminho_System;
 
@@ -71,6 +66,10 @@ private:
     void falha(const QString &texto);
     QString textoDaFalha() const;
 
+    std::unique_ptr<Ui::TForm1> m_ui;
+    // Not widgets, so outside the form; tests find them by these object names all the same.
+    QTimer *Timer1 = nullptr;
+    QTcpSocket *ClientSocket1 = nullptr;
     QString m_pasta;
     QString m_servidor;
     quint16 m_porta = kPortaPadrao;

@@ -5,20 +5,11 @@
 #include "JanelaMensagem.h"
 #include "MemTable.h"
 #include "Mensagem.h"
-#include "ServerError.h"
+#include "NavegacaoEnter.h"
+#include "RelatoErro.h"
 #include "UCM.h"
 #include "uFuncoes.h"
-
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "ui_UAutorizaoProced.h"
 
 const QString TFAutorizacaoSP::mascaraTitular = QStringLiteral("9999\\-9999\\-9999\\-9999;0;_");
 const QString TFAutorizacaoSP::mascaraDependente = QStringLiteral("99/999999-999999;0;_");
@@ -28,45 +19,6 @@ namespace {
 const QString selecione = QStringLiteral("Selecione...");
 const QString semCodigo = QStringLiteral("00000000");
 
-bool ehEnter(const QEvent *evento)
-{
-    const int tecla = static_cast<const QKeyEvent *>(evento)->key();
-    return tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
-}
-
-// Leaving a field for another control of the window, not losing the keyboard to another window.
-bool saidaDoCampo(const QEvent *evento)
-{
-    const auto razao = static_cast<const QFocusEvent *>(evento)->reason();
-    return razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason;
-}
-
-QLabel *rotulo(const QString &nome, const QString &texto, QWidget *pai)
-{
-    auto *l = new QLabel(texto, pai);
-    l->setObjectName(nome);
-    l->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    return l;
-}
-
-QLineEdit *campo(const QString &nome, QWidget *pai, bool somenteLeitura = false)
-{
-    auto *e = new QLineEdit(pai);
-    e->setObjectName(nome);
-    e->setReadOnly(somenteLeitura);
-    return e;
-}
-
-QComboBox *lista(const QString &nome, QWidget *pai)
-{
-    auto *c = new QComboBox(pai);
-    c->setObjectName(nome);
-    c->setEditable(false);
-    c->setCursor(Qt::PointingHandCursor);
-    c->addItem(selecione, semCodigo);
-    return c;
-}
-
 // The value of the selected entry; a disabled list gives its first entry's.
 QString valorDaLista(const QComboBox *c)
 {
@@ -74,116 +26,40 @@ QString valorDaLista(const QComboBox *c)
 }
 } // namespace
 
-TFAutorizacaoSP::TFAutorizacaoSP(QWidget *parent) : JanelaModal(parent)
+TFAutorizacaoSP::TFAutorizacaoSP(QWidget *parent)
+    : JanelaModal(parent), m_ui(std::make_unique<Ui::TFAutorizacaoSP>())
 {
-    setObjectName(QStringLiteral("FAutorizacaoSP"));
-    setMinimumWidth(620);
+    m_ui->setupUi(this);
 
-    RelativePanel1 = new QLabel(QStringLiteral(" Autorização de Procedimento"), this);
-    RelativePanel1->setObjectName(QStringLiteral("RelativePanel1"));
-    RelativePanel1->setStyleSheet(QStringLiteral("QLabel { background: palette(highlight); color: white; "
-                                                 "font-weight: bold; font-size: 14pt; padding: 8px; }"));
-
-    RzGroupBox1 = new QGroupBox(QStringLiteral(" Lançamento "), this);
-    RzGroupBox1->setObjectName(QStringLiteral("RzGroupBox1"));
-    QWidget *g = RzGroupBox1;
-
-    RzLabel1 = rotulo(QStringLiteral("RzLabel1"), QStringLiteral("ESTABELECIMENTO"), g);
-    EcodFor = campo(QStringLiteral("EcodFor"), g);
-    EcodFor->setMaxLength(6);
-    EcodFor->setMaximumWidth(90);
-    Lfornecedor = campo(QStringLiteral("Lfornecedor"), g, true);
-    RzLabel2 = rotulo(QStringLiteral("RzLabel2"), QStringLiteral("Nº do CARTÃO"), g);
-    Ecartao = campo(QStringLiteral("Ecartao"), g);
+    // The monospace hint picks a fixed-width fallback where Courier New is missing; Designer cannot say it.
     QFont fixa(QStringLiteral("Courier New"));
     fixa.setStyleHint(QFont::Monospace);
     fixa.setPointSize(12);
-    Ecartao->setFont(fixa);
-    RzLabel3 = rotulo(QStringLiteral("RzLabel3"), QStringLiteral("NOME DO USUÁRIO"), g);
-    Lusuario = campo(QStringLiteral("Lusuario"), g, true);
-    RzLabel4 = rotulo(QStringLiteral("RzLabel4"), QStringLiteral("PROFISSIONAL"), g);
-    Emedico = lista(QStringLiteral("Emedico"), g);
-    RzLabel9 = rotulo(QStringLiteral("RzLabel9"), QStringLiteral("PROCEDIMENTO"), g);
-    Eprocedimento = lista(QStringLiteral("Eprocedimento"), g);
-    RzLabel5 = rotulo(QStringLiteral("RzLabel5"), QStringLiteral("CELULAR ATUAL DO TITULAR"), g);
-    ECel_Titular = campo(QStringLiteral("ECel_Titular"), g, true);
-    RzLabel6 = rotulo(QStringLiteral("RzLabel6"), QStringLiteral("CONFIRME O CELULAR"), g);
-    EFone = campo(QStringLiteral("EFone"), g);
-    CB_nextel = new QCheckBox(QStringLiteral("MARQUE AQUI SE FOR NEXTEL SEM O 9"), g);
-    CB_nextel->setObjectName(QStringLiteral("CB_nextel"));
-    LAutoriza = rotulo(QStringLiteral("LAutoriza"), QStringLiteral("Nº da AUTORIZAÇÃO"), g);
-    Eautorizacao = campo(QStringLiteral("Eautorizacao"), g, true);
-    Eautorizacao->setText(QStringLiteral("1-2-3-4-5-6-7"));
-    Eautorizacao->setAlignment(Qt::AlignRight);
-    Eautorizacao->setStyleSheet(
-        QStringLiteral("QLineEdit { color: red; font-weight: bold; font-size: 14pt; }"));
+    m_ui->Ecartao->setFont(fixa);
+    // The lists' first entry carries the empty code.
+    for (QComboBox *c : {m_ui->Emedico, m_ui->Eprocedimento})
+        c->addItem(selecione, semCodigo);
 
-    for (QLineEdit *maiusculas : {Lfornecedor, Lusuario})
-        maiusculas->setStyleSheet(QStringLiteral("QLineEdit { background: #f4f4f4; }"));
-
-    auto *grade = new QGridLayout(RzGroupBox1);
-    grade->addWidget(RzLabel1, 0, 0, 1, 2);
-    grade->addWidget(EcodFor, 1, 0);
-    grade->addWidget(Lfornecedor, 1, 1);
-    grade->addWidget(RzLabel2, 2, 0, 1, 2);
-    grade->addWidget(Ecartao, 3, 0, 1, 2);
-    grade->addWidget(RzLabel3, 4, 0, 1, 2);
-    grade->addWidget(Lusuario, 5, 0, 1, 2);
-    grade->addWidget(RzLabel4, 6, 0, 1, 2);
-    grade->addWidget(Emedico, 7, 0, 1, 2);
-    grade->addWidget(RzLabel9, 8, 0, 1, 2);
-    grade->addWidget(Eprocedimento, 9, 0, 1, 2);
-    grade->addWidget(RzLabel5, 10, 0, 1, 2);
-    grade->addWidget(ECel_Titular, 11, 0, 1, 2);
-    grade->addWidget(RzLabel6, 12, 0, 1, 2);
-    grade->addWidget(EFone, 13, 0, 1, 2);
-    grade->addWidget(CB_nextel, 14, 0, 1, 2);
-    grade->addWidget(LAutoriza, 15, 0, 1, 2);
-    grade->addWidget(Eautorizacao, 16, 0, 1, 2);
-
-    bOK = new QPushButton(QStringLiteral("&Salvar"), this);
-    bOK->setObjectName(QStringLiteral("bOK"));
-    JvXPButton14 = new QPushButton(QStringLiteral("Sair"), this);
-    JvXPButton14->setObjectName(QStringLiteral("JvXPButton14"));
-    for (QPushButton *b : {bOK, JvXPButton14}) {
-        b->setAutoDefault(false);
-        b->setMinimumSize(100, 36);
-    }
-    auto *faixa = new QHBoxLayout;
-    faixa->addStretch(1);
-    faixa->addWidget(bOK);
-    faixa->addWidget(JvXPButton14);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(RelativePanel1);
-    layout->addWidget(RzGroupBox1);
-    layout->addLayout(faixa);
-
-    // Tab order as the operator meets the fields.
-    setTabOrder(EcodFor, Ecartao);
-    setTabOrder(Ecartao, Emedico);
-    setTabOrder(Emedico, Eprocedimento);
-    setTabOrder(Eprocedimento, CB_nextel);
-    setTabOrder(CB_nextel, EFone);
-    setTabOrder(EFone, bOK);
-    setTabOrder(bOK, JvXPButton14);
-    for (QWidget *w : {Lfornecedor, Lusuario, ECel_Titular, Eautorizacao})
-        w->setFocusPolicy(Qt::NoFocus);
-
-    for (QWidget *w : std::initializer_list<QWidget *>{EcodFor, Ecartao, Emedico, Eprocedimento, EFone,
-                                                       CB_nextel, bOK, JvXPButton14})
-        w->installEventFilter(this);
-    connect(Ecartao, &QLineEdit::textChanged, this, &TFAutorizacaoSP::EcartaoChange);
-    connect(bOK, &QPushButton::clicked, this, &TFAutorizacaoSP::bOKClick);
-    connect(JvXPButton14, &QPushButton::clicked, this, &TFAutorizacaoSP::JvXPButton14Click);
+    m_navegacao = new NavegacaoEnter(this);
+    m_navegacao->aoSair(m_ui->EcodFor, [this] { EcodForExit(); });
+    m_navegacao->aoSair(m_ui->Ecartao, [this] { EcartaoExit(); });
+    for (QWidget *w : std::initializer_list<QWidget *>{m_ui->Emedico, m_ui->Eprocedimento, m_ui->EFone,
+                                                       m_ui->CB_nextel, m_ui->bOK, m_ui->JvXPButton14})
+        m_navegacao->vigia(w);
+    connect(m_ui->Ecartao, &QLineEdit::textChanged, this, &TFAutorizacaoSP::EcartaoChange);
+    connect(m_ui->bOK, &QPushButton::clicked, this, &TFAutorizacaoSP::bOKClick);
+    connect(m_ui->JvXPButton14, &QPushButton::clicked, this, &TFAutorizacaoSP::JvXPButton14Click);
 
     mostraFone(false);
-    LAutoriza->hide();
-    Eautorizacao->hide();
+    m_ui->LAutoriza->hide();
+    m_ui->Eautorizacao->hide();
 }
 
-TFAutorizacaoSP::~TFAutorizacaoSP() = default;
+TFAutorizacaoSP::~TFAutorizacaoSP()
+{
+    // The exit handlers call into this class: none may run while the base class takes the fields down.
+    delete m_navegacao;
+}
 
 QString TFAutorizacaoSP::sqlFornecedor(const QString &codigo)
 {
@@ -229,9 +105,9 @@ QString TFAutorizacaoSP::MontaMensagem(const QString &procedimento, const QStrin
 
 QString TFAutorizacaoSP::valorCartao() const
 {
-    if (Ecartao->inputMask().isEmpty())
-        return Ecartao->text();
-    return mascaraCartao_.valor(Ecartao->displayText());
+    if (m_ui->Ecartao->inputMask().isEmpty())
+        return m_ui->Ecartao->text();
+    return m_mascaraCartao.valor(m_ui->Ecartao->displayText());
 }
 
 MemTable &TFAutorizacaoSP::novaTabela()
@@ -243,43 +119,45 @@ MemTable &TFAutorizacaoSP::novaTabela()
 
 void TFAutorizacaoSP::mostraFone(bool titular)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{RzLabel5, RzLabel6, CB_nextel, ECel_Titular, EFone})
+    for (QWidget *w : std::initializer_list<QWidget *>{m_ui->RzLabel5, m_ui->RzLabel6, m_ui->CB_nextel,
+                                                       m_ui->ECel_Titular, m_ui->EFone})
         w->setVisible(titular);
 }
 
 void TFAutorizacaoSP::defineMascaraCartao(const QString &notacao)
 {
     const MascaraEdicao nova = MascaraEdicao::analisa(notacao);
-    if (Ecartao->inputMask() == nova.inputMask())
+    if (m_ui->Ecartao->inputMask() == nova.inputMask())
         return;
     // The digits typed so far stay, refitted to the new mask.
     const QString digitos = ApenasDigitos(valorCartao());
-    mudandoMascara_ = true;
-    mascaraCartao_ = nova;
-    Ecartao->setInputMask(nova.inputMask());
-    Ecartao->setText(digitos);
-    Ecartao->setCursorPosition(int(Ecartao->displayText().indexOf(nova.branco)) < 0
-                                   ? int(Ecartao->displayText().size())
-                                   : int(Ecartao->displayText().indexOf(nova.branco)));
-    mudandoMascara_ = false;
+    m_mudandoMascara = true;
+    m_mascaraCartao = nova;
+    m_ui->Ecartao->setInputMask(nova.inputMask());
+    m_ui->Ecartao->setText(digitos);
+    m_ui->Ecartao->setCursorPosition(int(m_ui->Ecartao->displayText().indexOf(nova.branco)) < 0
+                                         ? int(m_ui->Ecartao->displayText().size())
+                                         : int(m_ui->Ecartao->displayText().indexOf(nova.branco)));
+    m_mudandoMascara = false;
 }
 
 void TFAutorizacaoSP::Limpa_Tela()
 {
-    LAutoriza->hide();
-    Eautorizacao->hide();
-    for (QLineEdit *e : {EcodFor, Lfornecedor, Ecartao, Lusuario, ECel_Titular, EFone, Eautorizacao})
+    m_ui->LAutoriza->hide();
+    m_ui->Eautorizacao->hide();
+    for (QLineEdit *e : {m_ui->EcodFor, m_ui->Lfornecedor, m_ui->Ecartao, m_ui->Lusuario, m_ui->ECel_Titular,
+                         m_ui->EFone, m_ui->Eautorizacao})
         e->clear();
-    bOK->setEnabled(false);
-    Emedico->setCurrentIndex(0);
-    Eprocedimento->setCurrentIndex(0);
+    m_ui->bOK->setEnabled(false);
+    m_ui->Emedico->setCurrentIndex(0);
+    m_ui->Eprocedimento->setCurrentIndex(0);
 }
 
 void TFAutorizacaoSP::showEvent(QShowEvent *evento)
 {
     JanelaModal::showEvent(evento);
-    if (!mostrado_) {
-        mostrado_ = true;
+    if (!m_mostrado) {
+        m_mostrado = true;
         FormShow();
     }
 }
@@ -294,13 +172,13 @@ void TFAutorizacaoSP::FormShow()
 // it.
 void TFAutorizacaoSP::colocaFornecedorDoLogin()
 {
-    EcodFor->setText(estadoLogin().CodEmpresa);
-    if (!EcodFor->text().isEmpty()) {
+    m_ui->EcodFor->setText(estadoLogin().CodEmpresa);
+    if (!m_ui->EcodFor->text().isEmpty()) {
         EcodForExit();
-        Ecartao->setFocus();
-        EcodFor->setReadOnly(true);
+        m_ui->Ecartao->setFocus();
+        m_ui->EcodFor->setReadOnly(true);
     } else {
-        EcodFor->setFocus();
+        m_ui->EcodFor->setFocus();
     }
 }
 
@@ -309,57 +187,58 @@ void TFAutorizacaoSP::EcodForExit()
     try {
         etapaFornecedor();
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu um erro ") + TextoDoErro(erro), MsgInformacao);
+        MostraErroPadrao(erro);
     }
 }
 
 void TFAutorizacaoSP::etapaFornecedor()
 {
     MemTable &t = novaTabela();
-    const QString codigo = EcodFor->text();
+    const QString codigo = m_ui->EcodFor->text();
     if (codigo.isEmpty())
         return;
-    Lfornecedor->clear();
+    m_ui->Lfornecedor->clear();
     ExecutaConsulta(sqlFornecedor(codigo), t);
     if (!t.isActive() || t.eof()) {
         MostraMensagem(QStringLiteral("Codigo de Fornecedor não Cadastrado"), MsgAlerta);
-        EcodFor->setFocus();
+        m_ui->EcodFor->setFocus();
         return;
     }
-    Lfornecedor->setText(t.asString(QStringLiteral("FANTASIA")).toUpper());
+    m_ui->Lfornecedor->setText(t.asString(QStringLiteral("FANTASIA")).toUpper());
     if (t.asString(QStringLiteral("STATUS")) != QStringLiteral("1")) {
         MostraMensagem(QStringLiteral("Fornecedor está Inativo"), MsgAlerta);
-        EcodFor->setFocus();
+        m_ui->EcodFor->setFocus();
         return;
     }
 
     ExecutaConsulta(sqlMedicos(codigo), t);
     const bool temMedicos = t.isActive() && !t.eof();
-    Emedico->setEnabled(temMedicos);
-    Emedico->clear();
-    Emedico->addItem(selecione, semCodigo);
+    m_ui->Emedico->setEnabled(temMedicos);
+    m_ui->Emedico->clear();
+    m_ui->Emedico->addItem(selecione, semCodigo);
     for (; temMedicos && !t.eof(); t.next())
-        Emedico->addItem(t.asString(QStringLiteral("NM_MEDICO")) + QStringLiteral(" - CRM: ") +
-                             t.asString(QStringLiteral("CRM")),
-                         PreencheEsquerda(t.asString(QStringLiteral("CD_MEDICO")), 8, QLatin1Char('0')));
-    Emedico->setCurrentIndex(0);
+        m_ui->Emedico->addItem(
+            t.asString(QStringLiteral("NM_MEDICO")) + QStringLiteral(" - CRM: ") +
+                t.asString(QStringLiteral("CRM")),
+            PreencheEsquerda(t.asString(QStringLiteral("CD_MEDICO")), 8, QLatin1Char('0')));
+    m_ui->Emedico->setCurrentIndex(0);
 
     ExecutaConsulta(sqlProcedimentos(codigo), t);
     const bool temProcedimentos = t.isActive() && !t.eof();
-    Eprocedimento->setEnabled(temProcedimentos);
-    Eprocedimento->clear();
-    Eprocedimento->addItem(selecione, semCodigo);
+    m_ui->Eprocedimento->setEnabled(temProcedimentos);
+    m_ui->Eprocedimento->clear();
+    m_ui->Eprocedimento->addItem(selecione, semCodigo);
     for (; temProcedimentos && !t.eof(); t.next())
-        Eprocedimento->addItem(t.asString(QStringLiteral("NM_PROCEDIMENTO")),
-                               t.asString(QStringLiteral("CD_PROCEDIMENTO")));
-    Eprocedimento->setCurrentIndex(0);
+        m_ui->Eprocedimento->addItem(t.asString(QStringLiteral("NM_PROCEDIMENTO")),
+                                     t.asString(QStringLiteral("CD_PROCEDIMENTO")));
+    m_ui->Eprocedimento->setCurrentIndex(0);
 
-    Ecartao->setFocus();
+    m_ui->Ecartao->setFocus();
 }
 
 void TFAutorizacaoSP::EcartaoChange()
 {
-    if (mudandoMascara_)
+    if (m_mudandoMascara)
         return;
     const QString valor = valorCartao();
     if (valor.startsWith(QLatin1Char('6')))
@@ -373,8 +252,7 @@ void TFAutorizacaoSP::EcartaoExit()
     try {
         etapaCartao();
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13) + TextoDoErro(erro),
-                       MsgAlerta);
+        RelataErro(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13), erro, MsgAlerta);
     }
 }
 
@@ -384,14 +262,14 @@ void TFAutorizacaoSP::etapaCartao()
     const QString cartao = valorCartao();
     if (cartao.isEmpty())
         return;
-    bOK->setEnabled(false);
-    Lusuario->clear();
+    m_ui->bOK->setEnabled(false);
+    m_ui->Lusuario->clear();
 
     const bool titular =
         Esquerda(cartao, 6) == estadoLogin().PrefixoCartao && !estadoLogin().PrefixoCartao.isEmpty();
     mostraFone(titular);
-    EFone->setInputMask(MascaraEdicao::analisa(mascaraFone).inputMask());
-    EFone->clear();
+    m_ui->EFone->setInputMask(MascaraEdicao::analisa(mascaraFone).inputMask());
+    m_ui->EFone->clear();
 
     if (titular) {
         ExecutaConsulta(
@@ -399,11 +277,11 @@ void TFAutorizacaoSP::etapaCartao()
             t);
         if (!t.isActive() || t.eof()) {
             MostraMensagem(QStringLiteral("Cartão Quelmora Inválido"), MsgAlerta);
-            Ecartao->setFocus();
+            m_ui->Ecartao->setFocus();
             return;
         }
-        Lusuario->setText(t.asString(QStringLiteral("NOME")).toUpper());
-        ECel_Titular->setText(FormataFone(t.asString(QStringLiteral("CEL_PESSOAL"))));
+        m_ui->Lusuario->setText(t.asString(QStringLiteral("NOME")).toUpper());
+        m_ui->ECel_Titular->setText(FormataFone(t.asString(QStringLiteral("CEL_PESSOAL"))));
         xDependente.clear();
     } else {
         xDependente = Copia(cartao, 9, 6);
@@ -414,74 +292,73 @@ void TFAutorizacaoSP::etapaCartao()
             ExecutaConsulta(sqlDependente(dependente, Copia(cartao, 1, 2), Copia(cartao, 3, 6)), t);
         if (!seisDigitos || !t.isActive() || t.eof()) {
             MostraMensagem(QStringLiteral("Cartão Inválido"), MsgAlerta);
-            Ecartao->setFocus();
+            m_ui->Ecartao->setFocus();
             return;
         }
-        Lusuario->setText(t.asString(QStringLiteral("NOME")).toUpper());
+        m_ui->Lusuario->setText(t.asString(QStringLiteral("NOME")).toUpper());
     }
 
     const QString resposta = SMClientDoModulo()->Exec_Autoriza_Solavi(
-        EcodFor->text(), QString::number(estadoLogin().CodUsuario), cartao, QStringLiteral("-88"),
+        m_ui->EcodFor->text(), QString::number(estadoLogin().CodUsuario), cartao, QStringLiteral("-88"),
         QStringLiteral("1"), QString());
     if (resposta != QStringLiteral("00")) {
         MostraMensagem(resposta, MsgAlerta);
         return;
     }
-    bOK->setEnabled(true);
-    if (Emedico->isEnabled())
-        Emedico->setFocus();
-    else if (Eprocedimento->isEnabled())
-        Eprocedimento->setFocus();
+    m_ui->bOK->setEnabled(true);
+    if (m_ui->Emedico->isEnabled())
+        m_ui->Emedico->setFocus();
+    else if (m_ui->Eprocedimento->isEnabled())
+        m_ui->Eprocedimento->setFocus();
     else
-        bOK->setFocus();
+        m_ui->bOK->setFocus();
 }
 
 void TFAutorizacaoSP::bOKClick()
 {
     // One click, one request: the button is off until the next successful card step.
-    if (!bOK->isEnabled())
+    if (!m_ui->bOK->isEnabled())
         return;
     try {
         autoriza();
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13) + TextoDoErro(erro),
-                       MsgAlerta);
+        RelataErro(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13), erro, MsgAlerta);
     }
 }
 
 void TFAutorizacaoSP::autoriza()
 {
-    const bool titular = RzLabel5->isVisibleTo(this);
-    const QString digitos = ApenasDigitos(EFone->text());
-    if (Emedico->isEnabled() && Emedico->currentIndex() == 0) {
+    const bool titular = m_ui->RzLabel5->isVisibleTo(this);
+    const QString digitos = ApenasDigitos(m_ui->EFone->text());
+    if (m_ui->Emedico->isEnabled() && m_ui->Emedico->currentIndex() == 0) {
         MostraMensagem(QStringLiteral("selecione o Medico"), MsgAlerta);
         return;
     }
-    if (Eprocedimento->isEnabled() && Eprocedimento->currentIndex() == 0) {
+    if (m_ui->Eprocedimento->isEnabled() && m_ui->Eprocedimento->currentIndex() == 0) {
         MostraMensagem(QStringLiteral("selecione o Procedimento"), MsgAlerta);
         return;
     }
     if (titular && digitos.isEmpty()) {
         MostraMensagem(QStringLiteral("Favor Confirmar o CELULAR"), MsgAlerta);
-        EFone->setFocus();
+        m_ui->EFone->setFocus();
         return;
     }
-    if (titular && CB_nextel->isChecked() && digitos.size() != 10) {
+    if (titular && m_ui->CB_nextel->isChecked() && digitos.size() != 10) {
         MostraMensagem(QStringLiteral("informe CELULAR Nextel com os 10 dígitos"), MsgAlerta);
-        EFone->setFocus();
+        m_ui->EFone->setFocus();
         return;
     }
-    if (titular && !CB_nextel->isChecked() && digitos.size() != 11) {
+    if (titular && !m_ui->CB_nextel->isChecked() && digitos.size() != 11) {
         MostraMensagem(QStringLiteral("Informe o CELULAR com os 11 dígitos"), MsgAlerta);
-        EFone->setFocus();
+        m_ui->EFone->setFocus();
         return;
     }
 
-    bOK->setEnabled(false);
+    m_ui->bOK->setEnabled(false);
     const QString mensagem =
-        MontaMensagem(valorDaLista(Eprocedimento), valorDaLista(Emedico), xDependente, digitos);
+        MontaMensagem(valorDaLista(m_ui->Eprocedimento), valorDaLista(m_ui->Emedico), xDependente, digitos);
     xRetorno = SMClientDoModulo()->Exec_Autoriza_Solavi(
-        EcodFor->text(), QString::number(estadoLogin().CodUsuario), valorCartao(), QStringLiteral("0"),
+        m_ui->EcodFor->text(), QString::number(estadoLogin().CodUsuario), valorCartao(), QStringLiteral("0"),
         QStringLiteral("1"), mensagem);
     QString status;
     ExtraiToken(xRetorno, QStringLiteral(";"), status);
@@ -490,12 +367,12 @@ void TFAutorizacaoSP::autoriza()
         MostraMensagem(status, MsgInformacao);
         return;
     }
-    LAutoriza->show();
-    Eautorizacao->show();
-    Eautorizacao->setText(xNSU);
+    m_ui->LAutoriza->show();
+    m_ui->Eautorizacao->show();
+    m_ui->Eautorizacao->setText(xNSU);
     {
         // The operator reads the number while the message is up: the message keeps clear of it.
-        const MantemVisivel numero({LAutoriza, Eautorizacao});
+        const MantemVisivel numero({m_ui->LAutoriza, m_ui->Eautorizacao});
         MostraMensagem(QStringLiteral("Autorizado"), MsgInformacao);
     }
     Limpa_Tela();
@@ -505,24 +382,4 @@ void TFAutorizacaoSP::autoriza()
 void TFAutorizacaoSP::JvXPButton14Click()
 {
     close();
-}
-
-bool TFAutorizacaoSP::eventFilter(QObject *objeto, QEvent *evento)
-{
-    if (evento->type() == QEvent::KeyPress && ehEnter(evento)) {
-        // Enter moves to the next control; on a button it presses it.
-        if (auto *botao = qobject_cast<QPushButton *>(objeto)) {
-            botao->click();
-            return true;
-        }
-        focusNextChild();
-        return true;
-    }
-    if (evento->type() == QEvent::FocusOut && saidaDoCampo(evento)) {
-        if (objeto == EcodFor)
-            EcodForExit();
-        else if (objeto == Ecartao)
-            EcartaoExit();
-    }
-    return JanelaModal::eventFilter(objeto, evento);
 }

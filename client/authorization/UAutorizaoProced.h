@@ -3,13 +3,14 @@
 #include "JanelaModal.h"
 #include "MascaraEdicao.h"
 
+#include <memory>
+
 class MemTable;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+class NavegacaoEnter;
+
+namespace Ui {
+class TFAutorizacaoSP;
+}
 
 // The authorization window: supplier, card and phone checks, then an authorization number from the server.
 class TFAutorizacaoSP : public JanelaModal
@@ -18,29 +19,6 @@ class TFAutorizacaoSP : public JanelaModal
 public:
     explicit TFAutorizacaoSP(QWidget *parent = nullptr);
     ~TFAutorizacaoSP() override;
-
-    QLabel *RelativePanel1 = nullptr;
-    QGroupBox *RzGroupBox1 = nullptr;
-    QLabel *RzLabel1 = nullptr;
-    QLineEdit *EcodFor = nullptr;
-    QLineEdit *Lfornecedor = nullptr;
-    QLabel *RzLabel2 = nullptr;
-    QLineEdit *Ecartao = nullptr;
-    QLabel *RzLabel3 = nullptr;
-    QLineEdit *Lusuario = nullptr;
-    QLabel *RzLabel4 = nullptr;
-    QComboBox *Emedico = nullptr;
-    QLabel *RzLabel9 = nullptr;
-    QComboBox *Eprocedimento = nullptr;
-    QLabel *RzLabel5 = nullptr;
-    QLineEdit *ECel_Titular = nullptr;
-    QLabel *RzLabel6 = nullptr;
-    QLineEdit *EFone = nullptr;
-    QCheckBox *CB_nextel = nullptr;
-    QLabel *LAutoriza = nullptr;
-    QLineEdit *Eautorizacao = nullptr;
-    QPushButton *bOK = nullptr;
-    QPushButton *JvXPButton14 = nullptr;
 
     QString xDependente;
     QString xRetorno;
@@ -66,7 +44,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *evento) override;
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void FormShow();
@@ -84,8 +61,10 @@ private:
     MemTable &novaTabela();
     void defineMascaraCartao(const QString &notacao);
 
+    std::unique_ptr<Ui::TFAutorizacaoSP> m_ui;
+    NavegacaoEnter *m_navegacao = nullptr;
     MemTable *tTempA = nullptr;
-    MascaraEdicao mascaraCartao_;
-    bool mudandoMascara_ = false;
-    bool mostrado_ = false;
+    MascaraEdicao m_mascaraCartao;
+    bool m_mudandoMascara = false;
+    bool m_mostrado = false;
 };

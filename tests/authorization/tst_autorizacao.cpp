@@ -1,4 +1,5 @@
 #include "AmbienteCliente.h"
+#include "Controles.h"
 #include "MascaraEdicao.h"
 #include "MemTable.h"
 #include "ProxyRoteiro.h"
@@ -70,6 +71,19 @@ QString titular(const QString &franquia, const QString &via, const QString &codi
 struct Janela
 {
     TFAutorizacaoSP w;
+    // The window's controls, found by their names.
+    QLineEdit *EcodFor = controle<QLineEdit>(&w, "EcodFor");
+    QLineEdit *Lfornecedor = controle<QLineEdit>(&w, "Lfornecedor");
+    QLineEdit *Ecartao = controle<QLineEdit>(&w, "Ecartao");
+    QLineEdit *Lusuario = controle<QLineEdit>(&w, "Lusuario");
+    QComboBox *Emedico = controle<QComboBox>(&w, "Emedico");
+    QComboBox *Eprocedimento = controle<QComboBox>(&w, "Eprocedimento");
+    QLabel *RzLabel5 = controle<QLabel>(&w, "RzLabel5");
+    QLineEdit *ECel_Titular = controle<QLineEdit>(&w, "ECel_Titular");
+    QLineEdit *EFone = controle<QLineEdit>(&w, "EFone");
+    QCheckBox *CB_nextel = controle<QCheckBox>(&w, "CB_nextel");
+    QPushButton *bOK = controle<QPushButton>(&w, "bOK");
+
     Janela()
     {
         w.show();
@@ -77,24 +91,30 @@ struct Janela
         if (!QTest::qWaitForWindowActive(&w))
             qWarning("the authorization window did not become active");
     }
+    // Every control the tests use is there.
+    bool completa() const
+    {
+        return EcodFor && Lfornecedor && Ecartao && Lusuario && Emedico && Eprocedimento && RzLabel5 &&
+               ECel_Titular && EFone && CB_nextel && bOK;
+    }
     // Types a card number and leaves the field with Enter.
     void digitaCartao(const QString &numero)
     {
-        w.Ecartao->setFocus();
-        QTest::keyClicks(w.Ecartao, numero);
-        QTest::keyClick(w.Ecartao, Qt::Key_Return);
+        Ecartao->setFocus();
+        QTest::keyClicks(Ecartao, numero);
+        QTest::keyClick(Ecartao, Qt::Key_Return);
     }
     void escolhe(int medico, int procedimento)
     {
-        w.Emedico->setCurrentIndex(medico);
-        w.Eprocedimento->setCurrentIndex(procedimento);
+        Emedico->setCurrentIndex(medico);
+        Eprocedimento->setCurrentIndex(procedimento);
     }
     void fone(const QString &digitos, bool nextel = false)
     {
-        w.CB_nextel->setChecked(nextel);
-        w.EFone->setFocus();
-        w.EFone->setCursorPosition(0);
-        QTest::keyClicks(w.EFone, digitos);
+        CB_nextel->setChecked(nextel);
+        EFone->setFocus();
+        EFone->setCursorPosition(0);
+        QTest::keyClicks(EFone, digitos);
     }
 };
 
@@ -103,8 +123,10 @@ QString numeroNaJanela()
 {
     const auto janelas = QApplication::topLevelWidgets();
     for (QWidget *t : janelas) {
-        if (auto *a = qobject_cast<TFAutorizacaoSP *>(t); a && a->Eautorizacao->isVisible())
-            return a->Eautorizacao->text();
+        if (!qobject_cast<TFAutorizacaoSP *>(t))
+            continue;
+        if (auto *numero = controle<QLineEdit>(t, "Eautorizacao"); numero && numero->isVisible())
+            return numero->text();
     }
     return {};
 }
@@ -259,9 +281,10 @@ void TstAutorizacao::mascaraSegueOPrimeiroDigito()
     QFETCH(QString, valor);
     ModalWatcher mensagens;
     Janela j;
-    j.w.Ecartao->setFocus();
-    QTest::keyClicks(j.w.Ecartao, digitado);
-    QCOMPARE(j.w.Ecartao->inputMask(), mascara);
+    QVERIFY(j.completa());
+    j.Ecartao->setFocus();
+    QTest::keyClicks(j.Ecartao, digitado);
+    QCOMPARE(j.Ecartao->inputMask(), mascara);
     QCOMPARE(j.w.valorCartao(), valor);
 }
 
@@ -309,35 +332,37 @@ void TstAutorizacao::cartoes()
     QFETCH(bool, fone);
     ModalWatcher mensagens;
     Janela j;
-    QCOMPARE(j.w.Lfornecedor->text(), QStringLiteral("CLINICA SAO LUCAS"));
-    QVERIFY(j.w.EcodFor->isReadOnly());
+    QVERIFY(j.completa());
+    QCOMPARE(j.Lfornecedor->text(), QStringLiteral("CLINICA SAO LUCAS"));
+    QVERIFY(j.EcodFor->isReadOnly());
     j.digitaCartao(cartao);
     QCOMPARE(mensagens.texts, alerta.isEmpty() ? QStringList{} : QStringList{alerta});
-    QCOMPARE(j.w.Lusuario->text(), usuario);
-    QCOMPARE(j.w.bOK->isEnabled(), salvar);
-    QCOMPARE(j.w.RzLabel5->isVisible(), fone);
-    QCOMPARE(j.w.EFone->isVisible(), fone);
-    QCOMPARE(j.w.CB_nextel->isVisible(), fone);
+    QCOMPARE(j.Lusuario->text(), usuario);
+    QCOMPARE(j.bOK->isEnabled(), salvar);
+    QCOMPARE(j.RzLabel5->isVisible(), fone);
+    QCOMPARE(j.EFone->isVisible(), fone);
+    QCOMPARE(j.CB_nextel->isVisible(), fone);
     if (salvar)
-        QCOMPARE(j.w.focusWidget(), j.w.Emedico);
+        QCOMPARE(j.w.focusWidget(), j.Emedico);
     if (usuario == QStringLiteral("MARIA DA SILVA"))
-        QCOMPARE(j.w.ECel_Titular->text(), QStringLiteral("(41)9.9876.5432"));
+        QCOMPARE(j.ECel_Titular->text(), QStringLiteral("(41)9.9876.5432"));
     if (alerta.startsWith(QStringLiteral("Cartão")))
-        QCOMPARE(j.w.focusWidget(), j.w.Ecartao);
+        QCOMPARE(j.w.focusWidget(), j.Ecartao);
 }
 
 void TstAutorizacao::cartaoVazioNaoFazNada()
 {
     ModalWatcher mensagens;
     Janela j;
+    QVERIFY(j.completa());
     j.digitaCartao(titular("91", "1", "000123"));
-    QVERIFY(j.w.bOK->isEnabled());
-    j.w.Ecartao->setInputMask(QString());
-    j.w.Ecartao->clear();
-    j.w.Ecartao->setFocus();
-    QTest::keyClick(j.w.Ecartao, Qt::Key_Return);
+    QVERIFY(j.bOK->isEnabled());
+    j.Ecartao->setInputMask(QString());
+    j.Ecartao->clear();
+    j.Ecartao->setFocus();
+    QTest::keyClick(j.Ecartao, Qt::Key_Return);
     QVERIFY(mensagens.texts.isEmpty());
-    QVERIFY(j.w.bOK->isEnabled());
+    QVERIFY(j.bOK->isEnabled());
 }
 
 void TstAutorizacao::fornecedorSemProfissionais()
@@ -345,14 +370,15 @@ void TstAutorizacao::fornecedorSemProfissionais()
     estadoLogin().CodEmpresa = QStringLiteral("15");
     ModalWatcher mensagens;
     Janela j;
-    QVERIFY(!j.w.Emedico->isEnabled());
-    QCOMPARE(j.w.Emedico->count(), 1);
-    QCOMPARE(j.w.Emedico->itemText(0), QStringLiteral("Selecione..."));
-    QVERIFY(j.w.Eprocedimento->isEnabled());
+    QVERIFY(j.completa());
+    QVERIFY(!j.Emedico->isEnabled());
+    QCOMPARE(j.Emedico->count(), 1);
+    QCOMPARE(j.Emedico->itemText(0), QStringLiteral("Selecione..."));
+    QVERIFY(j.Eprocedimento->isEnabled());
     j.digitaCartao(QStringLiteral("91000123000001"));
-    QCOMPARE(j.w.focusWidget(), j.w.Eprocedimento);
+    QCOMPARE(j.w.focusWidget(), j.Eprocedimento);
     j.escolhe(0, 1);
-    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
+    QTest::mouseClick(j.bOK, Qt::LeftButton);
     QCOMPARE(mensagens.texts.value(0), QStringLiteral("Autorizado"));
     MemTable t;
     ExecutaConsulta(
@@ -395,12 +421,13 @@ void TstAutorizacao::verificacoesDoSalvar()
     QFETCH(QString, foco);
     ModalWatcher mensagens;
     Janela j;
+    QVERIFY(j.completa());
     j.digitaCartao(titular("91", "1", "000123"));
     j.escolhe(medico, procedimento);
     j.fone(fone, nextel);
-    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
+    QTest::mouseClick(j.bOK, Qt::LeftButton);
     QCOMPARE(mensagens.texts, QStringList{alerta});
-    QVERIFY(j.w.bOK->isEnabled());
+    QVERIFY(j.bOK->isEnabled());
     QCOMPARE(proxy_->autorizacoesPedidas, 0);
     if (!foco.isEmpty())
         QCOMPARE(j.w.focusWidget()->objectName(), foco);
@@ -437,23 +464,24 @@ void TstAutorizacao::respostas()
         QTest::keyClick(janela, Qt::Key_Escape);
     });
     Janela j;
+    QVERIFY(j.completa());
     j.digitaCartao(QStringLiteral("91000123000001"));
     if (verificacao != QStringLiteral("00")) {
         QCOMPARE(vistas.texts, mensagens);
-        QVERIFY(!j.w.bOK->isEnabled());
+        QVERIFY(!j.bOK->isEnabled());
         return;
     }
     j.escolhe(1, 1);
-    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
+    QTest::mouseClick(j.bOK, Qt::LeftButton);
     QCOMPARE(vistas.texts, mensagens);
     QCOMPARE(proxy_->autorizacoesPedidas, 1);
     if (mensagens.first() == QStringLiteral("Autorizado")) {
         QCOMPARE(numeroVisivel, numero);
-        QCOMPARE(j.w.Ecartao->text().isEmpty() || j.w.valorCartao().isEmpty(), true);
+        QCOMPARE(j.Ecartao->text().isEmpty() || j.w.valorCartao().isEmpty(), true);
     } else {
         // The window keeps its contents; "&Salvar" waits for the next card step.
-        QCOMPARE(j.w.Lusuario->text(), QStringLiteral("JOAO DA SILVA"));
-        QVERIFY(!j.w.bOK->isEnabled());
+        QCOMPARE(j.Lusuario->text(), QStringLiteral("JOAO DA SILVA"));
+        QVERIFY(!j.bOK->isEnabled());
     }
 }
 
@@ -479,11 +507,12 @@ void TstAutorizacao::roteiroCompleto()
         QTest::keyClick(janela, Qt::Key_Return);
     });
     Janela j;
+    QVERIFY(j.completa());
     j.digitaCartao(cartao);
     j.escolhe(2, 3);
     if (!fone.isEmpty())
         j.fone(fone);
-    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
+    QTest::mouseClick(j.bOK, Qt::LeftButton);
 
     QCOMPARE(vistas.texts, QStringList{QStringLiteral("Autorizado")});
     QVERIFY(!numeroVisivel.isEmpty());
@@ -500,25 +529,26 @@ void TstAutorizacao::roteiroCompleto()
     QCOMPARE(t.asInteger(QStringLiteral("CD_DEPENDENTE")), dependente);
 
     // Reset for the next card, the supplier in place.
-    QCOMPARE(j.w.EcodFor->text(), QStringLiteral("12"));
-    QVERIFY(j.w.EcodFor->isReadOnly());
-    QCOMPARE(j.w.Lfornecedor->text(), QStringLiteral("CLINICA SAO LUCAS"));
+    QCOMPARE(j.EcodFor->text(), QStringLiteral("12"));
+    QVERIFY(j.EcodFor->isReadOnly());
+    QCOMPARE(j.Lfornecedor->text(), QStringLiteral("CLINICA SAO LUCAS"));
     QVERIFY(j.w.valorCartao().isEmpty());
-    QVERIFY(j.w.Lusuario->text().isEmpty());
-    QVERIFY(!j.w.bOK->isEnabled());
-    QCOMPARE(j.w.Emedico->currentIndex(), 0);
-    QCOMPARE(j.w.focusWidget(), j.w.Ecartao);
+    QVERIFY(j.Lusuario->text().isEmpty());
+    QVERIFY(!j.bOK->isEnabled());
+    QCOMPARE(j.Emedico->currentIndex(), 0);
+    QCOMPARE(j.w.focusWidget(), j.Ecartao);
 }
 
 void TstAutorizacao::umCliqueUmPedido()
 {
     ModalWatcher vistas([](QWidget *janela) { QTest::keyClick(janela, Qt::Key_Return); });
     Janela j;
+    QVERIFY(j.completa());
     j.digitaCartao(QStringLiteral("91000123000001"));
     j.escolhe(1, 1);
-    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
-    QTest::mouseClick(j.w.bOK, Qt::LeftButton);
-    QTest::keyClick(j.w.bOK, Qt::Key_Return);
+    QTest::mouseClick(j.bOK, Qt::LeftButton);
+    QTest::mouseClick(j.bOK, Qt::LeftButton);
+    QTest::keyClick(j.bOK, Qt::Key_Return);
     QCOMPARE(proxy_->autorizacoesPedidas, 1);
     QCOMPARE(vistas.texts, QStringList{QStringLiteral("Autorizado")});
 }

@@ -1,5 +1,6 @@
 #include "Abertura.h"
 #include "AmbienteCliente.h"
+#include "Controles.h"
 #include "JanelaMensagem.h"
 #include "UAutorizaoProced.h"
 
@@ -146,21 +147,28 @@ void TstNumeroVisivel::numeroNaTela()
 
     // The authorization window placed by the program's own opener.
     TFAutorizacaoSP w(&menu);
+    auto *Ecartao = controle<QLineEdit>(&w, "Ecartao");
+    auto *Emedico = controle<QComboBox>(&w, "Emedico");
+    auto *Eprocedimento = controle<QComboBox>(&w, "Eprocedimento");
+    auto *EFone = controle<QLineEdit>(&w, "EFone");
+    auto *Eautorizacao = controle<QLineEdit>(&w, "Eautorizacao");
+    auto *bOK = controle<QPushButton>(&w, "bOK");
+    QVERIFY(Ecartao && Emedico && Eprocedimento && EFone && Eautorizacao && bOK);
     PreparaModal(&w, 0);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();
     QTest::qWait(100);
-    w.Ecartao->setFocus();
-    QTest::keyClicks(w.Ecartao, cartao);
-    QTest::keyClick(w.Ecartao, Qt::Key_Return);
-    QTRY_VERIFY(w.bOK->isEnabled());
-    w.Emedico->setCurrentIndex(2);
-    w.Eprocedimento->setCurrentIndex(3);
+    Ecartao->setFocus();
+    QTest::keyClicks(Ecartao, cartao);
+    QTest::keyClick(Ecartao, Qt::Key_Return);
+    QTRY_VERIFY(bOK->isEnabled());
+    Emedico->setCurrentIndex(2);
+    Eprocedimento->setCurrentIndex(3);
     if (!fone.isEmpty()) {
-        w.EFone->setFocus();
-        w.EFone->setCursorPosition(0);
-        QTest::keyClicks(w.EFone, fone);
+        EFone->setFocus();
+        EFone->setCursorPosition(0);
+        QTest::keyClicks(EFone, fone);
     }
 
     QStringList falhas;
@@ -171,10 +179,10 @@ void TstNumeroVisivel::numeroNaTela()
         if (!QTest::qWaitForWindowExposed(janela))
             falhas << QStringLiteral("the message did not show");
         QTest::qWait(300); // both windows painted
-        numero = w.Eautorizacao->text();
-        const QRect campo(w.Eautorizacao->mapToGlobal(QPoint(0, 0)), w.Eautorizacao->size());
+        numero = Eautorizacao->text();
+        const QRect campo(Eautorizacao->mapToGlobal(QPoint(0, 0)), Eautorizacao->size());
         const QRect mensagem = janela->frameGeometry();
-        if (!w.Eautorizacao->isVisible())
+        if (!Eautorizacao->isVisible())
             falhas << QStringLiteral("the number's field is hidden");
         if (campo.intersects(mensagem))
             falhas << QStringLiteral("the message %1 covers the field %2").arg(texto(mensagem), texto(campo));
@@ -183,7 +191,7 @@ void TstNumeroVisivel::numeroNaTela()
         // What the screen shows where the field is: the field as it draws itself, red digits included.
         const QImage naTela =
             tela->grabWindow(0, campo.x(), campo.y(), campo.width(), campo.height()).toImage();
-        const QImage proprio = w.Eautorizacao->grab().toImage();
+        const QImage proprio = Eautorizacao->grab().toImage();
         if (pixelsVermelhos(naTela) < 15)
             falhas << QStringLiteral("no red digits on the screen where the number is");
         if (iguais(naTela, proprio) < 0.9)
@@ -191,7 +199,7 @@ void TstNumeroVisivel::numeroNaTela()
                           .arg(qRound(iguais(naTela, proprio) * 100));
         QTest::keyClick(janela, Qt::Key_Return);
     });
-    QTest::mouseClick(w.bOK, Qt::LeftButton);
+    QTest::mouseClick(bOK, Qt::LeftButton);
 
     QTRY_COMPARE(vezes, 1);
     QCOMPARE(vistas.texts, QStringList{QStringLiteral("Autorizado")});

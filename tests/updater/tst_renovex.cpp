@@ -1,3 +1,4 @@
+#include "Controles.h"
 #include "ModalAnswer.h"
 #include "ServidorTeste.h"
 #include "URenovex.h"
@@ -19,6 +20,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include <stdexcept>
@@ -235,13 +237,18 @@ void TestRenovex::window()
 {
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     TForm1 *form = startForm();
+    auto *Label1 = controle<QLabel>(form, "Label1");
+    auto *ATUALIZAR = controle<QPushButton>(form, "ATUALIZAR");
+    auto *ProgressBar1 = controle<QProgressBar>(form, "ProgressBar1");
+    auto *Timer1 = controle<QTimer>(form, "Timer1");
+    QVERIFY(Label1 && ATUALIZAR && ProgressBar1 && Timer1);
     QCOMPARE(form->windowTitle(), QStringLiteral("Renovex"));
-    QCOMPARE(form->Label1->text(), QStringLiteral("Atualização On-Line"));
-    QVERIFY(form->Label1->font().bold());
-    QVERIFY(!form->ATUALIZAR->isVisible());
-    QCOMPARE(form->ProgressBar1->minimum(), 0);
-    QCOMPARE(form->Timer1->interval(), 1000);
-    QVERIFY(form->Timer1->isActive());
+    QCOMPARE(Label1->text(), QStringLiteral("Atualização On-Line"));
+    QVERIFY(Label1->font().bold());
+    QVERIFY(!ATUALIZAR->isVisible());
+    QCOMPARE(ProgressBar1->minimum(), 0);
+    QCOMPARE(Timer1->interval(), 1000);
+    QVERIFY(Timer1->isActive());
     const Qt::WindowFlags flags = form->windowFlags();
     QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                        Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint)));
@@ -251,7 +258,7 @@ void TestRenovex::window()
     QTest::qWait(500);
     QVERIFY(m_server->request.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 3000);
-    QVERIFY(!form->Timer1->isActive());
+    QVERIFY(!Timer1->isActive());
 }
 
 // The reply cut at the given offsets; after each piece the bar shows the content bytes received so far.
@@ -283,6 +290,8 @@ void TestRenovex::transfer()
         QVERIFY(writeFile(target, oldContent));
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     TForm1 *form = startForm();
+    auto *ProgressBar1 = controle<QProgressBar>(form, "ProgressBar1");
+    QVERIFY(ProgressBar1);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
 
     const QByteArray content = pattern(contentSize);
@@ -295,8 +304,8 @@ void TestRenovex::transfer()
         QTest::qWait(20);
         const qint64 held = std::max<qint64>(0, from - 8);
         if (from >= 8)
-            QTRY_COMPARE(form->ProgressBar1->maximum(), int(contentSize));
-        QTRY_COMPARE(form->ProgressBar1->value(), int(held));
+            QTRY_COMPARE(ProgressBar1->maximum(), int(contentSize));
+        QTRY_COMPARE(ProgressBar1->value(), int(held));
         QVERIFY(m_caixas.isEmpty());
         if (!oldContent.isEmpty())
             QCOMPARE(readAll(target), oldContent);
@@ -390,11 +399,13 @@ void TestRenovex::lengthBeyondBar()
     QVERIFY(writeFile(target, "old"));
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     TForm1 *form = startForm();
+    auto *ProgressBar1 = controle<QProgressBar>(form, "ProgressBar1");
+    QVERIFY(ProgressBar1);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
     const qint64 huge = qint64(5) << 30;
     m_server->send(header(huge) + pattern(4096));
-    QTRY_COMPARE(form->ProgressBar1->maximum(), int(huge >> 2));
-    QTRY_COMPARE(form->ProgressBar1->value(), 4096 >> 2);
+    QTRY_COMPARE(ProgressBar1->maximum(), int(huge >> 2));
+    QTRY_COMPARE(ProgressBar1->value(), 4096 >> 2);
     m_server->client->disconnectFromHost();
     QTRY_VERIFY(m_form.isNull());
     QCOMPARE(m_caixas.size(), 1);
