@@ -5,7 +5,9 @@
 //   bench_login [--rtt MS] [--runs N] [--server PATH]
 
 #include "Consultas.h"
+#include "LoopbackHttp.h"
 #include "Services.h"
+#include "ServidorTeste.h"
 #include "UAcesso.h"
 #include "UAutorizaoProced.h"
 #include "UCM.h"
@@ -14,136 +16,22 @@
 #include <MemTable.h>
 #include <Mensagem.h>
 
-#include <QAtomicInt>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
-
-// Between the client and the server on loopback: every byte takes half the round trip to cross in either
-// direction, and a new connection carries data only a round trip after it was opened, as after a TCP
-// handshake. Runs on its own thread so that the client's work does not hold the delays back.
-class DelayProxy : public QObject
-{
-public:
-    DelayProxy(quint16 upstreamPort, int rttMs) : m_upstreamPort(upstreamPort), m_oneWay(qint64(rttMs) * 500)
-    {}
-
-    quint16 listen()
-    {
-        m_server = new QTcpServer(this);
-        if (!m_server->listen(QHostAddress::LocalHost, 0))
-            return 0;
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *client = m_server->nextPendingConnection())
-                accept(client);
-        });
-        return m_server->serverPort();
-    }
-
-    void stop()
-    {
-        delete m_server;
-        m_server = nullptr;
-        qDeleteAll(findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly));
-    }
-
-    int connections() const { return m_connections.loadRelaxed(); }
-
-private:
-    // Bytes on their way in one direction, each chunk due at its time.
-    struct Lane
-    {
-        QTcpSocket *to = nullptr;
-        std::deque<std::pair<qint64, QByteArray>> chunks; // due time (µs on m_clock), bytes; empty: close
-        QTimer *timer = nullptr;
-    };
-
-    void accept(QTcpSocket *client)
-    {
-        m_connections.fetchAndAddRelaxed(1);
-        client->setParent(this);
-        auto *upstream = new QTcpSocket(this);
-        upstream->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        upstream->connectToHost(QHostAddress::LocalHost, m_upstreamPort);
-        auto *up = new Lane{upstream, {}, new QTimer(upstream)};
-        auto *down = new Lane{client, {}, new QTimer(client)};
-        const qint64 handshakeDone = now() + 2 * m_oneWay;
-        connect(upstream, &QObject::destroyed, this, [up] { delete up; });
-        connect(client, &QObject::destroyed, this, [down] { delete down; });
-        wire(client, up, handshakeDone);
-        wire(upstream, down, 0);
-    }
-
-    // Data read from `from` travels the lane; a close follows the data.
-    void wire(QTcpSocket *from, Lane *lane, qint64 notBefore)
-    {
-        lane->timer->setSingleShot(true);
-        lane->timer->setTimerType(Qt::PreciseTimer);
-        connect(lane->timer, &QTimer::timeout, lane->to, [this, lane] { deliver(lane); });
-        auto queue = [this, lane, notBefore](const QByteArray &bytes) {
-            lane->chunks.emplace_back(std::max(now(), notBefore) + m_oneWay, bytes);
-            if (!lane->timer->isActive())
-                arm(lane);
-        };
-        connect(from, &QTcpSocket::readyRead, lane->to, [from, queue] { queue(from->readAll()); });
-        connect(from, &QTcpSocket::disconnected, lane->to, [from, queue] {
-            const QByteArray rest = from->readAll();
-            if (!rest.isEmpty())
-                queue(rest);
-            queue(QByteArray());
-        });
-    }
-
-    void deliver(Lane *lane)
-    {
-        // Timers count whole milliseconds: a chunk due within half of one goes now.
-        while (!lane->chunks.empty() && lane->chunks.front().first <= now() + 500) {
-            const QByteArray bytes = std::move(lane->chunks.front().second);
-            lane->chunks.pop_front();
-            if (bytes.isEmpty()) {
-                lane->to->disconnectFromHost();
-                return;
-            }
-            lane->to->write(bytes);
-        }
-        if (!lane->chunks.empty())
-            arm(lane);
-    }
-
-    void arm(Lane *lane)
-    {
-        lane->timer->start(int(std::max<qint64>(0, lane->chunks.front().first - now()) / 1000));
-    }
-
-    qint64 now() const { return m_clock.nsecsElapsed() / 1000; }
-
-    quint16 m_upstreamPort;
-    qint64 m_oneWay; // µs
-    QTcpServer *m_server = nullptr;
-    QElapsedTimer m_clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    QAtomicInt m_connections;
-};
 
 void check(bool ok, const char *what)
 {
@@ -220,7 +108,7 @@ struct Run
     double ms = 0;
 };
 
-Run measure(quint16 port, bool keepAlive, const DelayProxy &proxy)
+Run measure(quint16 port, bool keepAlive, const LoopbackHttp &proxy)
 {
     TClientModule1 module;
     module.defineServidor(QStringLiteral("127.0.0.1"), port);
@@ -277,40 +165,43 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     QProcess server;
-    server.start(options.value(QStringLiteral("server")),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                  dir.filePath(QStringLiteral("bench.sqlite"))});
-    quint16 serverPort = 0;
-    QByteArray out;
-    const QDeadlineTimer deadline(30000);
-    while (!serverPort && !deadline.hasExpired() && server.waitForReadyRead(int(deadline.remainingTime()))) {
-        out += server.readAllStandardOutput();
-        const qsizetype at = out.indexOf("listening on ");
-        if (at >= 0 && out.indexOf('\n', at) > at)
-            serverPort = quint16(out.mid(at + 13, out.indexOf('\n', at) - at - 13).trimmed().toUInt());
-    }
+    QString error;
+    const quint16 serverPort =
+        startServerProcess(server, options.value(QStringLiteral("server")),
+                           {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+                            dir.filePath(QStringLiteral("bench.sqlite"))},
+                           QRegularExpression(QStringLiteral("listening on (\\d+)")), error);
     if (!serverPort) {
-        std::fprintf(stderr, "bench_login: the server did not start: %s\n",
-                     server.readAllStandardError().constData());
+        std::fprintf(stderr, "bench_login: the server did not start: %s\n", qPrintable(error));
         return 1;
     }
 
+    // Between the client and the server on loopback: every byte takes half the round trip to cross in
+    // either direction, as on a wide-area link. On its own thread, so that the client's work does not hold
+    // the delays back.
     QThread thread;
-    DelayProxy proxy(serverPort, rtt);
-    proxy.moveToThread(&thread);
+    QObject onThread;
+    onThread.moveToThread(&thread);
     thread.start();
-    quint16 port = 0;
+    std::unique_ptr<LoopbackHttp> proxy;
     QMetaObject::invokeMethod(
-        &proxy, [&] { port = proxy.listen(); }, Qt::BlockingQueuedConnection);
+        &onThread,
+        [&] {
+            proxy = std::make_unique<LoopbackHttp>();
+            proxy->relayTo(serverPort);
+            proxy->setRoundTrip(rtt);
+        },
+        Qt::BlockingQueuedConnection);
+    const quint16 port = proxy->port();
 
     int status = 0;
     try {
         // One run first so that the server's database and the client's code are warm for both cases.
-        measure(port, true, proxy);
+        measure(port, true, *proxy);
         std::vector<Run> closing, keeping;
         for (int i = 0; i < runs; ++i) {
-            closing.push_back(measure(port, false, proxy));
-            keeping.push_back(measure(port, true, proxy));
+            closing.push_back(measure(port, false, *proxy));
+            keeping.push_back(measure(port, true, *proxy));
         }
         if (!messages.isEmpty())
             throw std::runtime_error(qPrintable(messages.join(QLatin1Char('\n'))));
@@ -331,7 +222,7 @@ int main(int argc, char **argv)
     }
 
     QMetaObject::invokeMethod(
-        &proxy, [&] { proxy.stop(); }, Qt::BlockingQueuedConnection);
+        &onThread, [&] { proxy.reset(); }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
     server.terminate();

@@ -143,7 +143,7 @@ void TstAutorizacao::initTestCase()
 {
     QVERIFY(amb_.inicia());
     proxy_ = std::make_unique<ProxyRoteiro>(amb_.servidor.porta());
-    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proxy_->porta());
+    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proxy_->port());
 }
 
 void TstAutorizacao::init()

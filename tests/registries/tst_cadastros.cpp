@@ -1,7 +1,7 @@
 #include "AmbienteCliente.h"
 #include "Controles.h"
+#include "LoopbackHttp.h"
 #include "MemTable.h"
-#include "ProxyRespostas.h"
 #include "UAutorizaoProced.h"
 #include "UCadProcedimentos.h"
 #include "UCadProfissionais.h"
@@ -56,7 +56,7 @@ private slots:
 
 private:
     AmbienteCliente amb_;
-    std::unique_ptr<ProxyRespostas> proxy_;
+    std::unique_ptr<LoopbackHttp> proxy_;
 };
 
 namespace {
@@ -164,8 +164,9 @@ ModalAnswer::Handler responde(QMessageBox::StandardButton naCaixa = QMessageBox:
 void TstCadastros::initTestCase()
 {
     QVERIFY(amb_.inicia());
-    proxy_ = std::make_unique<ProxyRespostas>(amb_.servidor.porta());
-    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proxy_->porta());
+    proxy_ = std::make_unique<LoopbackHttp>();
+    proxy_->relayTo(amb_.servidor.porta());
+    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proxy_->port());
 }
 
 void TstCadastros::init()
@@ -175,12 +176,12 @@ void TstCadastros::init()
     estadoLogin().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
     estadoLogin().CodEmpresa = QStringLiteral("12");
     estadoLogin().AcessosUsuario = todosOsDireitos;
-    proxy_->respostas.clear();
+    proxy_->methodReplies.clear();
 }
 
 void TstCadastros::cleanup()
 {
-    proxy_->respostas.clear();
+    proxy_->methodReplies.clear();
 }
 
 void TstCadastros::estadosDaJanela_data()
@@ -564,7 +565,7 @@ void TstCadastros::respostaVaziaCancela()
         w = abre<TFCadProcedimentos>();
     else
         w = abre<TFCadProfissionais>();
-    proxy_->respostas.insert("Salvar", QString());
+    proxy_->methodReplies.insert("Salvar", QString());
     ModalWatcher mensagens;
     botao(w.get(), "BIncluir")->click();
     QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("X"));
@@ -578,7 +579,7 @@ void TstCadastros::respostaVaziaCancela()
 void TstCadastros::exclusaoSemOKMantemALinha()
 {
     auto w = abre<TFCadProfissionais>();
-    proxy_->respostas.insert("Commandos_SQLs", QStringLiteral("falhou: ok só em minúsculas"));
+    proxy_->methodReplies.insert("Commandos_SQLs", QStringLiteral("falhou: ok só em minúsculas"));
     ModalWatcher mensagens(responde(QMessageBox::Yes));
     botao(w.get(), "bExcluir")->click();
     QCOMPARE(mensagens.texts, QStringList({QStringLiteral("Excluir ?"),

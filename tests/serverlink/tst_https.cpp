@@ -1,4 +1,4 @@
-#include "RecordingServer.h"
+#include "LoopbackHttp.h"
 #include "RestConnection.h"
 #include "ServerError.h"
 #include "UCC.h"
@@ -6,49 +6,23 @@
 #include <QDir>
 #include <QProcess>
 #include <QSslKey>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
-// A loopback TLS server answering every request with Versao's reply, keeping the request bytes it read.
-class TlsServer : public QObject
+namespace {
+// The TLS configuration of a loopback server with that certificate and key.
+QSslConfiguration configuracaoTls(const QString &certificado, const QString &chave)
 {
-public:
-    TlsServer(const QString &certificado, const QString &chave)
-    {
-        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-        conf.setLocalCertificateChain(QSslCertificate::fromPath(certificado));
-        QFile f(chave);
-        if (f.open(QIODevice::ReadOnly))
-            conf.setPrivateKey(QSslKey(&f, QSsl::Ec));
-        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
-        m_server.setSslConfiguration(conf);
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                s->setParent(this);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] {
-                    m_buffer += s->readAll();
-                    if (!m_buffer.contains("\r\n\r\n"))
-                        return;
-                    requests << m_buffer;
-                    m_buffer.clear();
-                    const QByteArray body = R"({"result":["2.0.3"]})";
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                             QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-    QList<QByteArray> requests;
-
-private:
-    QSslServer m_server;
-    QByteArray m_buffer;
-};
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setLocalCertificateChain(QSslCertificate::fromPath(certificado));
+    QFile f(chave);
+    if (f.open(QIODevice::ReadOnly))
+        conf.setPrivateKey(QSslKey(&f, QSsl::Ec));
+    conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return conf;
+}
+} // namespace
 
 // The connection over https: the server's certificate checked against the system's store or the CA file of
 // the settings, a clear message when it fails, the same request bytes inside.
@@ -115,8 +89,12 @@ void TstHttps::verificacao()
     QFETCH(QString, ca);
     QFETCH(QString, certificado);
     QFETCH(QString, erro);
-    TlsServer servidor(arquivo(certificado + QStringLiteral(".pem")),
-                       arquivo(certificado + QStringLiteral(".key")));
+    // Answers every request with Versao's reply.
+    LoopbackHttp servidor(configuracaoTls(arquivo(certificado + QStringLiteral(".pem")),
+                                          arquivo(certificado + QStringLiteral(".key"))));
+    const QByteArray corpo = R"({"result":["2.0.3"]})";
+    servidor.replyRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
     TDSRestConnection conexao;
     conexao.Protocol = QStringLiteral("https");
     conexao.Host = host;
@@ -130,7 +108,7 @@ void TstHttps::verificacao()
         QCOMPARE(versao, QStringLiteral("2.0.3"));
         // Inside TLS the request is byte for byte the plain one.
         QCOMPARE(servidor.requests.size(), 1);
-        QCOMPARE(servidor.requests.first(),
+        QCOMPARE(servidor.requests.first().raw,
                  conexao.requestBytes("GET", "TSM/Versao/", "application/JSON", nullptr));
     } catch (const ServerError &e) {
         QVERIFY2(!erro.isEmpty(), qPrintable(e.message()));
@@ -145,7 +123,7 @@ void TstHttps::verificacao()
 
 void TstHttps::httpsContraServidorSemTls()
 {
-    RecordingServer servidor;
+    LoopbackHttp servidor;
     servidor.reply(200, R"({"result":["2.0.3"]})");
     TDSRestConnection conexao;
     conexao.Protocol = QStringLiteral("https");

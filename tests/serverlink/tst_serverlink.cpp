@@ -1,4 +1,4 @@
-#include "RecordingServer.h"
+#include "LoopbackHttp.h"
 
 #include "Consultas.h"
 #include "DataSetList.h"
@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -70,7 +71,7 @@ class TestServerLink : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<RecordingServer> server;
+    std::unique_ptr<LoopbackHttp> server;
     std::unique_ptr<TClientModule1> module;
     QList<Shown> shown;
     RecordingServices recorder;
@@ -79,7 +80,7 @@ class TestServerLink : public QObject
 private slots:
     void init()
     {
-        server = std::make_unique<RecordingServer>();
+        server = std::make_unique<LoopbackHttp>();
         module = std::make_unique<TClientModule1>();
         module->defineServidor(QStringLiteral("127.0.0.1"), server->port());
         module->defineTempos(2000, 2000);
@@ -169,7 +170,7 @@ private slots:
         server->reply(200, reply);
         call(*module->SMClient());
         QCOMPARE(server->requests.size(), 1);
-        const RecordingServer::Request &r = server->requests.first();
+        const LoopbackHttp::Request &r = server->requests.first();
         QCOMPARE(r.method, method);
         QCOMPARE(r.target, target);
         QCOMPARE(r.body, body);
@@ -529,7 +530,7 @@ private slots:
         QCOMPARE(server->requests.size(), 3);
         QCOMPARE(server->connections(), 1);
         QCOMPARE(module->Conexao.connectionsOpened(), 1);
-        for (const RecordingServer::Request &r : std::as_const(server->requests))
+        for (const LoopbackHttp::Request &r : std::as_const(server->requests))
             QCOMPARE(r.header("Connection"), QByteArray("Keep-Alive"));
     }
 
@@ -574,7 +575,7 @@ private slots:
         QFETCH(QByteArray, raw);
         QFETCH(bool, closes);
         QFETCH(bool, closeWhileIdle);
-        server->replyRaw(raw, closes ? RecordingServer::Then::Close : RecordingServer::Then::Keep);
+        server->replyRaw(raw, closes ? LoopbackHttp::Then::Close : LoopbackHttp::Then::Keep);
         server->reply(200, textReply(QStringLiteral("OK - 1 registro(s) afetado(s)")));
         QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.3"));
         if (closeWhileIdle)
@@ -717,7 +718,7 @@ private slots:
         QFETCH(QByteArray, raw);
         QFETCH(QString, message);
         server->reply(200, textReply(QStringLiteral("2.0.3")));
-        server->replyRaw(raw, RecordingServer::Then::Close);
+        server->replyRaw(raw, LoopbackHttp::Then::Close);
         server->reply(200, textReply(QStringLiteral("2.0.5")));
         module->SMClient()->Versao();
         try {

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QList>
 #include <QMessageBox>
@@ -25,7 +27,66 @@ QList<QPointer<QWidget>> &beingAnswered()
     static QList<QPointer<QWidget>> list;
     return list;
 }
+// Watchers whose handler is running.
+int &watchersAnswering()
+{
+    static int count = 0;
+    return count;
+}
+
+// Fails the running test on a modal window nobody answers, and closes it.
+class Guard : public QObject
+{
+public:
+    Guard() : QObject(QCoreApplication::instance())
+    {
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, &Guard::poll);
+        m_timer.start();
+    }
+
+private:
+    void poll()
+    {
+        // Started with every application; only a widget application's tests have modal windows.
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            m_timer.stop();
+            return;
+        }
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!QTest::currentTestFunction() || !modal || !modal->isVisible() || answerPendingFor(modal) ||
+            watchersAnswering() > 0) {
+            m_window = nullptr;
+            return;
+        }
+        if (modal != m_window) {
+            m_window = modal;
+            m_since.start();
+            return;
+        }
+        if (m_since.elapsed() < guardGraceMs)
+            return;
+        m_window = nullptr;
+        const QByteArray what = ("a modal window no answer took: " + describe(modal)).toUtf8();
+        QTest::qFail(what.constData(), __FILE__, __LINE__);
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->QDialog::done(QDialog::Rejected); // past any override that might ask again
+        else
+            modal->close();
+    }
+
+    QTimer m_timer;
+    QPointer<QWidget> m_window; // the modal window unanswered since m_since
+    QElapsedTimer m_since;
+};
+
+void startGuard()
+{
+    new Guard;
+}
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startGuard)
 
 bool answerPendingFor(QWidget *modal)
 {
@@ -103,6 +164,26 @@ QString textOf(QWidget *window)
     return window->windowTitle();
 }
 
+QString describe(QWidget *window)
+{
+    QStringList parts{QString::fromLatin1(window->metaObject()->className())};
+    if (!window->windowTitle().isEmpty())
+        parts << QLatin1Char('"') + window->windowTitle() + QLatin1Char('"');
+    QStringList texts;
+    if (auto *box = qobject_cast<QMessageBox *>(window))
+        texts << box->text() << box->informativeText();
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        if (!label->isHidden())
+            texts << label->text();
+    }
+    texts.removeAll(QString());
+    texts.removeDuplicates();
+    for (const QString &text : std::as_const(texts))
+        parts << QLatin1Char('"') + text + QLatin1Char('"');
+    return parts.join(QLatin1Char(' '));
+}
+
 } // namespace ModalAnswer
 
 ModalWatcher::ModalWatcher(ModalAnswer::Handler handler) : handler_(std::move(handler))
@@ -132,10 +213,12 @@ void ModalWatcher::poll()
     modal->installEventFilter(this);
     texts.append(ModalAnswer::textOf(modal));
     classes.append(QString::fromLatin1(modal->metaObject()->className()));
+    ++ModalAnswer::watchersAnswering();
     if (handler_) {
         handler_(modal);
     } else {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(modal, &press);
     }
+    --ModalAnswer::watchersAnswering();
 }

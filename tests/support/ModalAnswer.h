@@ -15,8 +15,12 @@ class QWidget;
 //   ModalAnswer::pressKey(Qt::Key_S, "s");       // a key on its focused control
 //   ModalWatcher all([](QWidget *w) { ... });   // answers every modal window until destroyed
 //
-// "Next" means a modal window other than the one active when the call was made. Handlers that do not close
-// the window leave it open; the test then fails on its own time-out.
+// "Next" means a modal window other than the one active when the call was made.
+//
+// A guard runs in every test that links this library: a modal window that stays open for guardGraceMs while
+// no answer is queued for it and no handler is at work on it (forgotten, or answered by a handler that left
+// it open) fails the running test with the window's class, title and texts, and is closed so that the test
+// goes on instead of hanging until the CTest time-out.
 namespace ModalAnswer {
 using Handler = std::function<void(QWidget *)>;
 
@@ -29,6 +33,11 @@ bool answerPendingFor(QWidget *modal);
 
 // The text a message window shows: Label1 of the system's dialogs, or a QMessageBox's text.
 QString textOf(QWidget *window);
+
+// What the guard reports of a window: its class, its title and every text it shows.
+QString describe(QWidget *window);
+
+inline constexpr int guardGraceMs = 2000;
 } // namespace ModalAnswer
 
 class ModalWatcher : public QObject

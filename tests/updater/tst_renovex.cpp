@@ -1,6 +1,7 @@
 #include "Controles.h"
 #include "FakeProcesses.h"
 #include "ModalAnswer.h"
+#include "ServidorTeste.h"
 #include "URenovex.h"
 #include "platform/Processes.h"
 
@@ -573,19 +574,7 @@ void TestRenovex::standinServer()
 
 quint16 TestRenovex::startStandin(QProcess &server, const QString &folder, const QStringList &extra)
 {
-    server.setProgram(qEnvironmentVariable("RZ_BIN_DIR") + QStringLiteral("/standin-updateserver"));
-    server.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"),
-                                    folder, QStringLiteral("--pause"), QStringLiteral("100")} +
-                        extra);
-    server.start();
-    if (!server.waitForStarted())
-        return 0;
-    QDeadlineTimer deadline(5000);
-    while (!server.canReadLine() && !deadline.hasExpired())
-        server.waitForReadyRead(100);
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral(":(\\d+) serving")).match(QString::fromUtf8(server.readLine()));
-    return m.hasMatch() ? static_cast<quint16>(m.captured(1).toUInt()) : 0;
+    return startUpdateServer(server, folder, extra);
 }
 
 // The stand-in on its own: names arrive in pieces, in Windows-1252; names that leave its folder get nothing.

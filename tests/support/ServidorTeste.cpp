@@ -18,6 +18,55 @@ QString env(const char *nome, const char *padrao = "")
 }
 } // namespace
 
+quint16 startServerProcess(QProcess &process, const QString &program, const QStringList &args,
+                           const QRegularExpression &portLine, QString &error, int timeoutMs)
+{
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process.start(program, args);
+    if (!process.waitForStarted(10000)) {
+        error = process.errorString();
+        return 0;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray out;
+    while (clock.elapsed() < timeoutMs) {
+        if (process.bytesAvailable() > 0 || process.waitForReadyRead(200)) {
+            out += process.readAllStandardOutput();
+            // Only whole lines: a port number may arrive in two pieces.
+            const QString lines = QString::fromUtf8(out.left(out.lastIndexOf('\n') + 1));
+            const QRegularExpressionMatch m = portLine.match(lines);
+            if (m.hasMatch()) {
+                const quint16 port = static_cast<quint16>(m.captured(1).toUInt());
+                if (port == 0)
+                    error = QStringLiteral("no port in \"%1\"").arg(m.captured(0));
+                return port;
+            }
+        }
+        if (process.state() == QProcess::NotRunning) {
+            error = QString::fromUtf8(process.readAllStandardError());
+            return 0;
+        }
+    }
+    error = QStringLiteral("no port named within %1 ms").arg(timeoutMs);
+    return 0;
+}
+
+quint16 startUpdateServer(QProcess &process, const QString &folder, const QStringList &extra)
+{
+    QString error;
+    const quint16 port = startServerProcess(
+        process, QDir(qEnvironmentVariable("RZ_BIN_DIR")).filePath(QStringLiteral("standin-updateserver")),
+        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"), folder,
+                    QStringLiteral("--pause"), QStringLiteral("100")} +
+            extra,
+        QRegularExpression(QStringLiteral(":(\\d+) serving")), error);
+    if (!port)
+        qWarning("standin-updateserver did not start: %s", qPrintable(error));
+    return port;
+}
+
 ServidorTeste::~ServidorTeste()
 {
     para();
@@ -118,34 +167,9 @@ bool ServidorTeste::iniciaNoBancoDe(const ServidorTeste &outro, Backend backend,
 bool ServidorTeste::iniciaProcesso(const QStringList &args, QString &erro)
 {
     m_processo = std::make_unique<QProcess>();
-    m_processo->setProcessChannelMode(QProcess::SeparateChannels);
-    // A test that crashes must not leave its server running.
-    m_processo->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_processo->start(executavel(), args);
-    if (!m_processo->waitForStarted(10000)) {
-        erro = m_processo->errorString();
-        return false;
-    }
-    QElapsedTimer relogio;
-    relogio.start();
-    QByteArray saida;
-    while (relogio.elapsed() < 30000) {
-        if (m_processo->canReadLine() || m_processo->waitForReadyRead(200)) {
-            saida += m_processo->readAll();
-            const int i = saida.indexOf("listening on ");
-            const int fim = saida.indexOf('\n', i);
-            if (i >= 0 && fim > i) {
-                m_porta = static_cast<quint16>(saida.mid(i + 13, fim - i - 13).trimmed().toUInt());
-                return m_porta != 0;
-            }
-        }
-        if (m_processo->state() == QProcess::NotRunning) {
-            erro = QString::fromUtf8(m_processo->readAllStandardError());
-            return false;
-        }
-    }
-    erro = QStringLiteral("no \"listening on\" line within 30 s");
-    return false;
+    m_porta = startServerProcess(*m_processo, executavel(), args,
+                                 QRegularExpression(QStringLiteral("listening on (\\d+)")), erro);
+    return m_porta != 0;
 }
 
 void ServidorTeste::para()
