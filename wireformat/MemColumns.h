@@ -201,7 +201,7 @@ struct ColumnData
 class MemStore
 {
 public:
-    static constexpr quint32 kOwnText = 0x80000000u;
+    static constexpr quint32 kOwnText = 0x80000000U;
 
     explicit MemStore(const std::vector<FieldType> &types = {});
 
