@@ -1,21 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Debian packages from the release preset (build-release/, Release), installs them on this machine with
-# dpkg -i, starts the data server with the command and user of its systemd unit, runs the installed client's
-# --version headless, checks that a member of the operators' group may replace the program file (what the updater
-# does), verifies the units with systemd-analyze where it exists, and removes the packages again.
+# Builds the Debian packages, installs them on this machine with dpkg -i, starts the data server with the
+# command and user of its systemd unit, runs the installed client's --version headless, checks that a member
+# of the operators' group may replace the program file (what the updater does), verifies the units with
+# systemd-analyze where it exists, and removes the packages again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$root/build-release
+build=${RZ_BUILD_DIR:-$root/build}
 [[ $(id -u) -eq 0 ]] || { echo "50-packages: needs root (dpkg -i); skipped"; exit 0; }
 
-cd "$root"
-launcher=()
-if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake --preset release "${launcher[@]}"
-# Only the packaged programs: the tests ran on the dev and asan builds.
-cmake --build --preset release --target Rodarezuror Renovex standin-dataserver standin-updateserver
+cmake --build "$build"
 rm -f "$build"/rodarezuror*.deb
-cpack --preset release >/dev/null
+(cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/rodarezuror_*.deb "$build"/rodarezuror-dataserver_*.deb "$build"/rodarezuror-updateserver_*.deb)
 ls -l "${debs[@]}"
 
