@@ -32,5 +32,5 @@ int main(int argc, char *argv[])
     TForm1::instalaRelatorDeFalhas();
     auto *form = new TForm1();
     form->show();
-    return app.exec();
+    return QApplication::exec();
 }
