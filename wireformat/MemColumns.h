@@ -201,7 +201,7 @@ struct ColumnData
 class MemStore
 {
 public:
-    static constexpr quint32 kOwnText = 0x80000000U;
+    static constexpr quint32 kOwnText = 0x80000000u;
 
     explicit MemStore(const std::vector<FieldType> &types = {});
 
