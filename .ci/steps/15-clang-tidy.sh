@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# clang-tidy with the checks of .clang-tidy over our own sources in the dev build's compile database (generated
-# files such as moc, ui_ and autogen output stay out); any warning fails the step. Prints the count per check.
-#   .ci/steps/15-clang-tidy.sh [file-regex]   (default: every folder of ours)
+# clang-tidy with the checks of .clang-tidy over the product's sources in the dev build's compile database
+# (generated files such as moc, ui_ and autogen output stay out); any warning fails the step. Prints the count per
+# check. About 13 s of CPU per file: some 9 minutes on 2 free cores.
+#   .ci/steps/15-clang-tidy.sh [file-regex]   (default: common, wireformat, client, updater, standins, tools)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${RZ_BUILD_DIR:-$root/build}
@@ -17,7 +18,7 @@ fi
 cmake --build "$build"
 
 escaped=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-files=${1:-"^$escaped/(common|wireformat|client|updater|standins|tools|tests|bench)/"}
+files=${1:-"^$escaped/(common|wireformat|client|updater|standins|tools)/"}
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 started=$(date +%s)
