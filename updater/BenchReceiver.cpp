@@ -31,7 +31,7 @@ qint64 peakRssKib()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    const QStringList args = QCoreApplication::arguments();
     if (args.size() != 5) {
         std::fprintf(stderr, "usage: renovex-bench-receiver HOST PORT NAME TARGET\n");
         return 2;
@@ -43,13 +43,13 @@ int main(int argc, char *argv[])
     }
     QTcpSocket socket;
     // Same read limit as the window's socket.
-    socket.setReadBufferSize(1024 * 1024);
+    socket.setReadBufferSize(qint64(1024) * 1024);
     QElapsedTimer clock;
     int status = 1;
     auto done = [&](int code) {
         status = code;
         socket.abort();
-        app.quit();
+        QCoreApplication::quit();
     };
     QObject::connect(&socket, &QTcpSocket::connected, [&] { socket.write(toWindows1252(args.at(3))); });
     QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
     });
     clock.start();
     socket.connectToHost(args.at(1), static_cast<quint16>(args.at(2).toUInt()));
-    app.exec();
+    QCoreApplication::exec();
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     if (status != 0) {
         std::fprintf(stderr, "transfer failed (fault %d, %lld of %lld bytes)\n",

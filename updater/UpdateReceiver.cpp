@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-UpdateReceiver::UpdateReceiver(const QString &targetPath, qint64 blockSize)
-    : m_targetPath(targetPath), m_block(std::max<qint64>(blockSize, kHeaderSize), Qt::Uninitialized)
+UpdateReceiver::UpdateReceiver(QString targetPath, qint64 blockSize)
+    : m_targetPath(std::move(targetPath)),
+      m_block(std::max<qint64>(blockSize, kHeaderSize), Qt::Uninitialized)
 {}
 
 UpdateReceiver::~UpdateReceiver()

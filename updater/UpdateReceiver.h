@@ -35,7 +35,7 @@ public:
 
     static constexpr int kHeaderSize = 8;
 
-    explicit UpdateReceiver(const QString &targetPath, qint64 blockSize = 256 * 1024);
+    explicit UpdateReceiver(QString targetPath, qint64 blockSize = qint64(256) * 1024);
     ~UpdateReceiver();
     UpdateReceiver(const UpdateReceiver &) = delete;
     UpdateReceiver &operator=(const UpdateReceiver &) = delete;

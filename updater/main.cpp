@@ -31,5 +31,5 @@ int main(int argc, char *argv[])
 
     auto *form = new TForm1(platform::systemProcesses(), &TForm1::relataFalha);
     form->show();
-    return app.exec();
+    return QApplication::exec();
 }

@@ -30,7 +30,7 @@ const QString kFields = QStringLiteral("fields");
 class Marshaller
 {
 public:
-    QJsonObject object(const QString &type, const QJsonObject &fields, int id)
+    static QJsonObject object(const QString &type, const QJsonObject &fields, int id)
     {
         return QJsonObject{{kType, type}, {kId, id}, {kFields, fields}};
     }
@@ -271,11 +271,11 @@ template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype 
         t.fill(-1);
         const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         for (int i = 0; i < 64; ++i)
-            t[size_t(alphabet[i])] = qint8(i);
+            t[uchar(alphabet[i])] = qint8(i);
         return t;
     }();
     QByteArray out(size / 4 * 3 + 3, Qt::Uninitialized);
-    uchar *o = reinterpret_cast<uchar *>(out.data());
+    auto *o = reinterpret_cast<uchar *>(out.data());
     quint32 group = 0;
     int filled = 0;
     int padding = 0;
@@ -283,12 +283,17 @@ template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype 
         // Whole groups of four between line breaks, the bulk of the text, in one step each.
         if (filled == 0 && !padding) {
             while (size - i >= 4) {
-                const auto c0 = std::make_unsigned_t<Char>(in[i]), c1 = std::make_unsigned_t<Char>(in[i + 1]),
-                           c2 = std::make_unsigned_t<Char>(in[i + 2]),
-                           c3 = std::make_unsigned_t<Char>(in[i + 3]);
+                const auto c0 = std::make_unsigned_t<Char>(in[i]);
+                const auto c1 = std::make_unsigned_t<Char>(in[i + 1]);
+                const auto c2 = std::make_unsigned_t<Char>(in[i + 2]);
+                const auto c3 = std::make_unsigned_t<Char>(in[i + 3]);
                 if ((c0 | c1 | c2 | c3) >= 128)
                     break;
-                const int v0 = table[c0], v1 = table[c1], v2 = table[c2], v3 = table[c3];
+                // The table's -1 marks a character outside the alphabet: its sign is the point here.
+                const int v0 = table[c0]; // NOLINT(bugprone-signed-char-misuse)
+                const int v1 = table[c1]; // NOLINT(bugprone-signed-char-misuse)
+                const int v2 = table[c2]; // NOLINT(bugprone-signed-char-misuse)
+                const int v3 = table[c3]; // NOLINT(bugprone-signed-char-misuse)
                 if ((v0 | v1 | v2 | v3) < 0)
                     break; // a line break, padding or a bad character: one at a time below
                 const quint32 g = quint32(v0) << 18 | quint32(v1) << 12 | quint32(v2) << 6 | quint32(v3);

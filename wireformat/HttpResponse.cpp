@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr qsizetype kMaxHeaderBlock = 64 * 1024;
+constexpr qsizetype kMaxHeaderBlock = qsizetype(64) * 1024;
 
 [[noreturn]] void malformed(const QString &why)
 {

@@ -86,7 +86,7 @@ private:
                     ++m_p;
                     return n;
                 }
-                fail("\",\" ou \"}\" esperado");
+                fail(R"("," ou "}" esperado)");
             }
         case '[':
             n.kind = Node::Array;
@@ -107,7 +107,7 @@ private:
                     ++m_p;
                     return n;
                 }
-                fail("\",\" ou \"]\" esperado");
+                fail(R"("," ou "]" esperado)");
             }
         case '"':
             n.kind = Node::String;
@@ -262,8 +262,10 @@ private:
             while (m_end - m_p >= 8) {
                 quint64 v;
                 std::memcpy(&v, m_p, 8);
-                constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-                const quint64 q = v ^ (ones * '"'), backslash = v ^ (ones * '\\');
+                constexpr quint64 ones = 0x0101010101010101ULL;
+                constexpr quint64 highs = 0x8080808080808080ULL;
+                const quint64 q = v ^ (ones * '"');
+                const quint64 backslash = v ^ (ones * '\\');
                 const quint64 special =
                     ((q - ones) & ~q) | ((backslash - ones) & ~backslash) | ((v - ones * 0x20) & ~v);
                 if (special & highs)

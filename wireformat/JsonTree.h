@@ -26,10 +26,10 @@ struct Node
     // Defined out of line: the member vectors hold Node itself.
     Node();
     ~Node();
-    Node(const Node &);
-    Node(Node &&) noexcept;
-    Node &operator=(const Node &);
-    Node &operator=(Node &&) noexcept;
+    Node(const Node &other);
+    Node(Node &&other) noexcept;
+    Node &operator=(const Node &other);
+    Node &operator=(Node &&other) noexcept;
 
     Kind kind = Null;
     QByteArray text; // String: unescaped UTF-8; Number: as written

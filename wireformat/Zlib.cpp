@@ -21,7 +21,7 @@ QByteArray compress(const QByteArray &data, int level)
     zs.next_out = reinterpret_cast<Bytef *>(out.data());
     zs.avail_out = uInt(out.size());
     const int rc = deflate(&zs, Z_FINISH);
-    const qsizetype written = qsizetype(zs.total_out);
+    const auto written = qsizetype(zs.total_out);
     deflateEnd(&zs);
     if (rc != Z_STREAM_END)
         throw ServerError(QStringLiteral("zlib: falha na compressão."));
@@ -111,7 +111,8 @@ bool looksCompressed(const QByteArray &data)
 {
     if (data.size() < 2)
         return false;
-    const auto cmf = quint8(data[0]), flg = quint8(data[1]);
+    const auto cmf = quint8(data[0]);
+    const auto flg = quint8(data[1]);
     return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0;
 }
 

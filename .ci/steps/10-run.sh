@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The README's run command on a fresh build folder, as a new user meets it: scripts/run configures, builds the
 # client and the data server, starts both under Xvfb and ends the client once its login window shows. The
-# folder sits beside build/ and is configured as the test build is, so that ccache, when installed, serves the
-# objects that build compiled.
+# folder sits beside build/ and is configured by the same preset (dev) as the test build, so that ccache, when
+# installed, serves the objects that build compiled.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$root/build-run
@@ -31,5 +31,5 @@ done
 [[ -n $xvfb ]] || { echo "10-run: no X display came up" >&2; exit 1; }
 
 started=$(date +%s)
-RZ_BUILD_DIR=$build RZ_CMAKE_ARGS=-DRZ_WARNINGS_AS_ERRORS=ON timeout 1500 bash "$root/scripts/run" --smoke
+RZ_BUILD_DIR=$build timeout 1500 bash "$root/scripts/run" --smoke
 echo "10-run: passed in $(($(date +%s) - started)) s (fresh build folder $build)"

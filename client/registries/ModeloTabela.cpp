@@ -2,12 +2,14 @@
 
 #include <QColor>
 
+#include <utility>
+
 const QColor ModeloTabela::corLinhaAtual(166, 202, 240);
 // The system's inactive-caption colour.
 const QColor ModeloTabela::corTituloOrdem(191, 205, 219);
 
-ModeloTabela::ModeloTabela(MemTable &tabela, const QStringList &colunas, QObject *parent)
-    : QAbstractTableModel(parent), m_tabela(tabela), m_colunas(colunas)
+ModeloTabela::ModeloTabela(MemTable &tabela, QStringList colunas, QObject *parent)
+    : QAbstractTableModel(parent), m_tabela(tabela), m_colunas(std::move(colunas))
 {
     connect(&tabela, &MemTable::aboutToReset, this, [this] { beginResetModel(); });
     connect(&tabela, &MemTable::reset, this, [this] {
@@ -83,7 +85,7 @@ QVariant ModeloTabela::data(const QModelIndex &index, int role) const
     case Qt::EditRole: {
         if (naTabela < 0)
             return {};
-        const QVariant nulo = role == Qt::EditRole ? QVariant(QString()) : QVariant();
+        QVariant nulo = role == Qt::EditRole ? QVariant(QString()) : QVariant();
         if (linhaEmEdicao(index.row())) {
             // The edit buffer; between the end of an insert and the model's notice there is none.
             QVariant valor;
@@ -231,7 +233,7 @@ void ModeloTabela::aoInserirLinha(int linha)
     endInsertRows();
 }
 
-void ModeloTabela::aoMudarLinhaAtual(int)
+void ModeloTabela::aoMudarLinhaAtual(int /*linha*/)
 {
     const int agora = linhaAtual();
     if (agora == m_atual)

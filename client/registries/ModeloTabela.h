@@ -22,7 +22,7 @@ public:
     static const QColor corLinhaAtual;
     static const QColor corTituloOrdem;
 
-    explicit ModeloTabela(MemTable &tabela, const QStringList &colunas, QObject *parent = nullptr);
+    explicit ModeloTabela(MemTable &tabela, QStringList colunas, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -108,7 +108,8 @@ bool confere(const QString &numero, int soma1, int soma2)
 bool ValidaCPF(const QString &numero)
 {
     const QList<int> d = digitosDoCorpo(numero);
-    int soma1 = 0, soma2 = 0;
+    int soma1 = 0;
+    int soma2 = 0;
     for (int k = 1; k <= d.size(); ++k) {
         soma1 += d.at(k - 1) * (11 - k);
         soma2 += d.at(k - 1) * (12 - k);
@@ -119,7 +120,8 @@ bool ValidaCPF(const QString &numero)
 bool ValidaCNPJ(const QString &numero)
 {
     const QList<int> d = digitosDoCorpo(numero);
-    int soma1 = 0, soma2 = 0;
+    int soma1 = 0;
+    int soma2 = 0;
     for (int k = 1; k <= d.size(); ++k) {
         soma1 += d.at(k - 1) * (k <= 4 ? 6 - k : 14 - k);
         soma2 += d.at(k - 1) * (k <= 5 ? 7 - k : 15 - k);

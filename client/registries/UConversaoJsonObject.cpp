@@ -18,7 +18,7 @@ std::optional<QByteArray> TConvertObjeto::Marshal(const TFuncoes_BD &objeto)
 {
     try {
         const TClasseRegistro &classe = objeto.Classe();
-        QByteArray json = "{\"type\":" + textoJson(classe.NomeQualificado()) + ",\"id\":1,\"fields\":{";
+        QByteArray json = R"({"type":)" + textoJson(classe.NomeQualificado()) + R"(,"id":1,"fields":{)";
         bool primeiro = true;
         for (const TPropriedade &p : classe.Propriedades) {
             if (!primeiro)

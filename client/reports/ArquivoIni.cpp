@@ -47,7 +47,7 @@ QString ArquivoIni::decodifica(const QByteArray &bytes)
     }
     const QByteArray corpo = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString texto = utf8.decode(corpo);
+    QString texto = utf8.decode(corpo);
     if (!utf8.hasError())
         return texto;
     return fromWindows1252(corpo);

@@ -290,7 +290,7 @@ QByteArray bytesOf(const QJsonValue &v)
     if (v.isString())
         return v.toString().toUtf8();
     QByteArray out;
-    for (const QJsonValue &b : v.toArray())
+    for (const auto &b : v.toArray())
         out.append(char(quint8(b.toInt())));
     return out;
 }

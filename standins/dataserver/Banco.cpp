@@ -16,6 +16,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <utility>
+
 std::atomic<quint64> Banco::s_proximoId{1};
 
 namespace {
@@ -67,7 +69,9 @@ int chaveData(const char *p, int n)
         }
         return v;
     };
-    int a = -1, m = -1, d = -1;
+    int a = -1;
+    int m = -1;
+    int d = -1;
     if (n >= 10 && p[4] == '-' && p[7] == '-') {
         a = dig(0, 4), m = dig(5, 2), d = dig(8, 2);
     } else if (n >= 10 && p[2] == '/' && p[5] == '/') {
@@ -80,11 +84,12 @@ int chaveData(const char *p, int n)
 
 // Collation of date columns on SQLite: the client writes dates month/day/year, stored ones are ISO; both
 // compare as dates. Texts that are not dates fall back to byte order, after every date.
-int comparaDatas(void *, int n1, const void *v1, int n2, const void *v2)
+int comparaDatas(void * /*contexto*/, int n1, const void *v1, int n2, const void *v2)
 {
     const auto *a = static_cast<const char *>(v1);
     const auto *b = static_cast<const char *>(v2);
-    const int ka = chaveData(a, n1), kb = chaveData(b, n2);
+    const int ka = chaveData(a, n1);
+    const int kb = chaveData(b, n2);
     if (ka >= 0 && kb >= 0)
         return ka < kb ? -1 : (ka > kb ? 1 : 0);
     if (ka >= 0)
@@ -98,7 +103,8 @@ int comparaDatas(void *, int n1, const void *v1, int n2, const void *v2)
 // Statements from the wire may read and change rows, nothing else: no schema changes, no other database
 // files, no pragmas, no transactions left open across requests, no function that hands out or takes
 // addresses inside this process.
-int autorizaCliente(void *, int acao, const char *, const char *funcao, const char *, const char *)
+int autorizaCliente(void * /*contexto*/, int acao, const char * /*alvo*/, const char *funcao,
+                    const char * /*banco*/, const char * /*gatilho*/)
 {
     switch (acao) {
     case SQLITE_FUNCTION:
@@ -237,7 +243,11 @@ QVariant converte(const QVariant &v, Resultado::Tipo tipo)
 // A column without a declared type (an expression): typed by what its values hold.
 Resultado::Tipo infereTipo(const QList<QVariantList> &linhas, int coluna)
 {
-    bool algum = false, todosInteiros = true, cabem32 = true, todosNumeros = true, todasDatas = true;
+    bool algum = false;
+    bool todosInteiros = true;
+    bool cabem32 = true;
+    bool todosNumeros = true;
+    bool todasDatas = true;
     for (const QVariantList &linha : linhas) {
         const QVariant &v = linha.at(coluna);
         if (v.isNull())
@@ -277,7 +287,7 @@ constexpr qint64 travaEsquemaPg = 0x527a45737175656dLL;
 
 } // namespace
 
-Banco::Banco(const ServerConfig &config) : m_config(config), m_id(s_proximoId++) {}
+Banco::Banco(ServerConfig config) : m_config(std::move(config)), m_id(s_proximoId++) {}
 
 Banco::~Banco()
 {
@@ -352,7 +362,7 @@ QSqlDatabase Banco::conexao()
     return db;
 }
 
-void Banco::liberaConexao()
+void Banco::liberaConexao() const
 {
     const auto it = t_conexoes.bancos.constFind(m_id);
     if (it == t_conexoes.bancos.constEnd() || !it->isOpen())
@@ -626,7 +636,7 @@ void Banco::prepara()
     QSqlDatabase::removeDatabase(nome);
 }
 
-void Banco::criaEsquema(QSqlDatabase &db)
+void Banco::criaEsquema(QSqlDatabase &db) const
 {
     const bool sqlite = m_config.backend == ServerConfig::Backend::Sqlite;
     QSqlQuery q(db);

@@ -31,7 +31,7 @@ private:
 class Banco
 {
 public:
-    explicit Banco(const ServerConfig &config);
+    explicit Banco(ServerConfig config);
     ~Banco();
     Banco(const Banco &) = delete;
     Banco &operator=(const Banco &) = delete;
@@ -57,7 +57,7 @@ public:
     // authorization number, drawn by the database itself; returns that number.
     int insereAutorizacao(const QVariantList &valores);
     // Brings the thread's connection back to a clean state after a request (no transaction left open).
-    void liberaConexao();
+    void liberaConexao() const;
 
     QSqlDatabase conexao();
     // Every row of the query; with a limit, the reply's size is counted as the rows come.
@@ -76,7 +76,7 @@ private:
     void executaConsulta(const QString &sql,
                          const std::function<void(QSqlQuery &, LimiteResposta &)> &leitura);
     QSqlDatabase abre(const QString &nome, bool dono);
-    void criaEsquema(QSqlDatabase &db);
+    void criaEsquema(QSqlDatabase &db) const;
     QString sqlTempoPg() const;
 
     ServerConfig m_config;

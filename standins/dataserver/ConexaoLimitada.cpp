@@ -62,7 +62,7 @@ void FluxoLimitado::novoPedido()
     m_falha = Falha::Nenhuma;
 }
 
-bool FluxoLimitado::esperaPedido(std::chrono::seconds espera_)
+bool FluxoLimitado::esperaPedido(std::chrono::seconds espera_) const
 {
     if (m_inicio < m_fim)
         return true;

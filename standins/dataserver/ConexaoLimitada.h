@@ -17,8 +17,9 @@ struct LimitesConexao
     std::chrono::seconds esperaEscrita{10}; // longest wait for one send
     std::chrono::seconds prazoResposta{60}; // the whole reply
     std::size_t maxCabecalhos = 100;        // header lines
-    std::size_t tamanhoCabecalhos = 64 * 1024;
-    std::size_t tamanhoCorpo = 64u * 1024u * 1024u; // bytes of body on the wire, chunk framing included
+    std::size_t tamanhoCabecalhos = std::size_t(64) * 1024;
+    std::size_t tamanhoCorpo =
+        std::size_t(64) * 1024 * 1024; // bytes of body on the wire, chunk framing included
 };
 
 // The socket of one connection as the library reads and writes it, within the limits above. Reads are
@@ -37,7 +38,7 @@ public:
     FluxoLimitado(socket_t sock, const LimitesConexao &limites);
 
     // Waits up to `espera` for the next request's first byte; false when none came or the peer left.
-    bool esperaPedido(std::chrono::seconds espera);
+    bool esperaPedido(std::chrono::seconds espera) const;
     // A new request begins: its deadline and its counters start now.
     void novoPedido();
     Falha falha() const { return m_falha; }

@@ -16,7 +16,7 @@ struct PrazoDaThread
 thread_local PrazoDaThread t_prazo;
 
 // Runs every few thousand virtual-machine steps of a client statement on this thread's connection.
-int progresso(void *)
+int progresso(void * /*contexto*/)
 {
     if (!t_prazo.ativo)
         return 0;

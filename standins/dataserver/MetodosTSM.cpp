@@ -9,6 +9,9 @@
 #include <QJsonObject>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // The server class's method table; those not below in chama() answer that they are not provided.
@@ -57,7 +60,7 @@ QJsonValue primeiroParametroJson(const QByteArray &corpo, const QStringList &par
     const QJsonDocument doc = QJsonDocument::fromJson(texto, &erro);
     if (erro.error != QJsonParseError::NoError || !doc.isObject())
         return QJsonValue();
-    const QJsonObject obj = doc.object();
+    QJsonObject obj = doc.object();
     if (obj.size() == 1 && obj.value(QStringLiteral("_parameters")).isArray()) {
         const QJsonArray lista = obj.value(QStringLiteral("_parameters")).toArray();
         return lista.isEmpty() ? QJsonValue() : lista.first();
@@ -69,10 +72,8 @@ bool soDigitos(const QString &s)
 {
     if (s.isEmpty())
         return false;
-    for (const QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
+    return std::all_of(s.cbegin(), s.cend(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 QString oitoDigitos(const QString &codigo)
@@ -103,7 +104,7 @@ RespostaRest RespostaRest::erro(const QString &mensagem, int status)
     return r;
 }
 
-MetodosTSM::MetodosTSM(Banco &banco, const ServerConfig &config) : m_banco(banco), m_config(config) {}
+MetodosTSM::MetodosTSM(Banco &banco, ServerConfig config) : m_banco(banco), m_config(std::move(config)) {}
 
 QString MetodosTSM::nomeServidor(const QString &verbo, const QString &metodo)
 {
@@ -194,7 +195,9 @@ RespostaRest MetodosTSM::salva(const QByteArray &corpo, bool atualiza)
     const QString classe = tipo.section(QLatin1Char('.'), -1);
     auto texto = [&](const char *campo) { return campos.value(QLatin1String(campo)).toVariant().toString(); };
 
-    QString tabela, colunaCodigo, colunaNome;
+    QString tabela;
+    QString colunaCodigo;
+    QString colunaNome;
     QVariantList chave; // LOJA, code
     QVariantList resto; // the other columns, in the order of colunasResto
     QStringList colunasResto;
@@ -281,12 +284,15 @@ QString MetodosTSM::autoriza(const QString &codFor, const QString &usuario, cons
     const QString numero = cartao.trimmed();
     if (!soDigitos(numero))
         return QStringLiteral("CARTAO INVALIDO");
-    QString franquia, codigo, viaDv;
+    QString franquia;
+    QString codigo;
+    QString viaDv;
     int dependente = 0;
     if (numero.size() == 16 && numero.startsWith(m_config.prefixoCartao)) {
         franquia = numero.mid(6, 2);
         codigo = numero.mid(9, 6);
-        const QString via = numero.mid(8, 1), dv = numero.mid(15, 1);
+        const QString via = numero.mid(8, 1);
+        const QString dv = numero.mid(15, 1);
         QSqlQuery q = m_banco.executa(QStringLiteral("select STATUS from MC_CARTOES where C_FRANQUIA = ? and "
                                                      "C_CODIGO = ? and C_VIA = ? and C_DV = ?"),
                                       {franquia, codigo, via, dv});
@@ -326,7 +332,9 @@ QString MetodosTSM::autoriza(const QString &codFor, const QString &usuario, cons
     if (msg.size() != 54 || msg.left(15) != QString(15, QLatin1Char(' ')) || msg.at(15) != QLatin1Char('|') ||
         msg.at(24) != QLatin1Char('|') || msg.at(33) != QLatin1Char('|') || msg.at(42) != QLatin1Char('|'))
         return QStringLiteral("MENSAGEM INVALIDA");
-    const QString procedimento = msg.mid(16, 8), medico = msg.mid(25, 8), depMsg = msg.mid(34, 8);
+    const QString procedimento = msg.mid(16, 8);
+    const QString medico = msg.mid(25, 8);
+    const QString depMsg = msg.mid(34, 8);
     const QString fone = msg.mid(43, 11);
     if (!soDigitos(procedimento) || !soDigitos(medico) || !soDigitos(depMsg))
         return QStringLiteral("MENSAGEM INVALIDA");
@@ -352,7 +360,8 @@ QString MetodosTSM::autoriza(const QString &codFor, const QString &usuario, cons
     {
         QSqlQuery q =
             m_banco.executa(QStringLiteral("select CD_MEDICO from CS_MEDICOS where LOJA = ?"), {loja});
-        bool algum = false, achou = false;
+        bool algum = false;
+        bool achou = false;
         while (q.next()) {
             algum = true;
             achou = achou || q.value(0).toInt() == codigoMedico;

@@ -20,7 +20,7 @@ struct RespostaRest
 class MetodosTSM
 {
 public:
-    MetodosTSM(Banco &banco, const ServerConfig &config);
+    MetodosTSM(Banco &banco, ServerConfig config);
 
     // verbo: "GET" or "POST"; metodo: the path's method segment as decoded (a POST name keeps its quotes);
     // parametros: the URL parameters, decoded; corpo: the request body.

@@ -65,7 +65,11 @@ QString ServerConfig::usage()
 bool ServerConfig::parseArguments(const QStringList &args, QString &erro, bool &ajuda)
 {
     ajuda = false;
-    QString portaArg, dbArg, threadsArg, hostArg, repeatArg;
+    QString portaArg;
+    QString dbArg;
+    QString threadsArg;
+    QString hostArg;
+    QString repeatArg;
     bool verboseArg = false;
     QString configArg;
     for (int i = 1; i < args.size(); ++i) {
@@ -81,7 +85,8 @@ bool ServerConfig::parseArguments(const QStringList &args, QString &erro, bool &
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             ajuda = true;
             return true;
-        } else if (a == QLatin1String("--port")) {
+        }
+        if (a == QLatin1String("--port")) {
             if (!valor(portaArg))
                 return false;
         } else if (a == QLatin1String("--db")) {

@@ -156,7 +156,7 @@ private:
         char lixo[16 * 1024];
         const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         size_t total = 0;
-        while (total < 4u * 1024u * 1024u && std::chrono::steady_clock::now() < fim) {
+        while (total < size_t(4) * 1024 * 1024 && std::chrono::steady_clock::now() < fim) {
             pollfd p{sock, POLLIN, 0};
             if (::poll(&p, 1, 200) <= 0)
                 break;
@@ -182,7 +182,7 @@ LimitesConexao limitesDe(const ServerConfig &c)
     l.maxCabecalhos = static_cast<size_t>(c.maxCabecalhos);
     l.tamanhoCabecalhos = static_cast<size_t>(c.tamanhoCabecalhos) * 1024u;
     // Chunk framing rides on the body's bytes: a little room above the library's own payload check.
-    l.tamanhoCorpo = (static_cast<size_t>(c.tamanhoCorpo) << 20) + 64u * 1024u;
+    l.tamanhoCorpo = (static_cast<size_t>(c.tamanhoCorpo) << 20) + size_t(64) * 1024;
     return l;
 }
 } // namespace

@@ -95,7 +95,8 @@ int main(int argc, char *argv[])
         servidor.para();
     });
     const bool ok = servidor.atende();
-    pthread_kill(vigia.native_handle(), SIGTERM);
+    // SIGTERM is blocked here and taken by the watcher's sigwait: this wakes it, it ends nothing.
+    pthread_kill(vigia.native_handle(), SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread)
     vigia.join();
     return ok ? 0 : 1;
 }

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr qint64 kBlock = 256 * 1024;
+constexpr qint64 kBlock = qint64(256) * 1024;
 // The reply is handed to the socket a block at a time, never more than this much waiting to go.
-constexpr qint64 kMaxQueued = 1024 * 1024;
+constexpr qint64 kMaxQueued = qint64(1024) * 1024;
 // A name longer than this is not a file name.
 constexpr qint64 kMaxName = 4096;
 constexpr int kIdleMs = 60000;
@@ -168,7 +168,7 @@ QString UpdateServer::resolve(const QString &name) const
         return {};
     // A link inside the folder may not lead out of it.
     const QString root = m_folder.canonicalPath() + QLatin1Char('/');
-    const QString real = file.canonicalFilePath();
+    QString real = file.canonicalFilePath();
     if (real.isEmpty() || !real.startsWith(root))
         return {};
     return real;

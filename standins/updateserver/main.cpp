@@ -82,5 +82,5 @@ int main(int argc, char *argv[])
     std::printf("listening on %s:%u serving %s\n", qPrintable(address.toString()), server.serverPort(),
                 qPrintable(dir.absoluteFilePath()));
     std::fflush(stdout);
-    return app.exec();
+    return QCoreApplication::exec();
 }
