@@ -73,13 +73,3 @@ Services *installServices(Services *installed)
     g_installed = installed;
     return previous;
 }
-
-void EncerraPrograma()
-{
-    services().endProgram();
-}
-
-bool ProgramaEncerrando()
-{
-    return services().programEnding();
-}

@@ -65,7 +65,3 @@ Services &services();
 // Installs services (nullptr: the defaults) and returns the one installed before (nullptr: the defaults).
 // The caller keeps ownership; it must outlive its installation.
 Services *installServices(Services *installed);
-
-// The system's names for ending the program, kept for the windows that call them.
-void EncerraPrograma();
-bool ProgramaEncerrando();

@@ -4,7 +4,7 @@
 #include "ConfigRelatorio.h"
 #include "EstadoLogin.h"
 #include "Mensagem.h"
-#include "Relogio.h"
+#include "Services.h"
 #include "SaidaRelatorio.h"
 #include "Services.h"
 #include "uFuncoes.h"
@@ -46,10 +46,6 @@ QString DataCurta(const QDate &data)
     return data.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-void MostraPainelImpressao(const QString &texto)
-{
-    services().showPrintProgress(texto);
-}
 
 QString &TFrdp::arquivo()
 {

@@ -74,8 +74,6 @@ extern TFrdp *Frdp;
 // Prints texto through RDP at linha and at coluna plus ColunaIni, in the default style.
 void ImprimeTexto(int linha, int coluna, const QString &texto);
 
-// The main window's printing-progress panel (status bar panel index 3), through the installed services.
-void MostraPainelImpressao(const QString &texto);
 
 // The system's short date format (Brazilian Portuguese).
 QString DataCurta(const QDate &data);

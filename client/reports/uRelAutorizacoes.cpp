@@ -5,7 +5,7 @@
 #include "Consultas.h"
 #include "EstadoLogin.h"
 #include "Mensagem.h"
-#include "Relogio.h"
+#include "Services.h"
 #include "ServerError.h"
 #include "UConfiguraRDP.h"
 #include "uFuncoes.h"

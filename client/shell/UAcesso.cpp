@@ -6,7 +6,7 @@
 #include "MemTable.h"
 #include "Mensagem.h"
 #include "NavegacaoEnter.h"
-#include "Relogio.h"
+#include "Services.h"
 #include "ServerError.h"
 #include "Services.h"
 #include "UCM.h"

@@ -1,8 +1,0 @@
-#include "Relogio.h"
-
-#include "Services.h"
-
-QDate HojeNoComputador()
-{
-    return services().today();
-}
