@@ -1,6 +1,6 @@
 #include "uFuncoes.h"
 
-#include "SenhaAdendos.h"
+#include "PasswordAddends.h"
 #include "platform/Processes.h"
 
 #include <QCoreApplication>
@@ -176,7 +176,7 @@ bool InteiroDecimal(const QString &texto, qint32 &valor)
 
 QString CodificaSenha(const QString &texto, int n)
 {
-    const QList<int> adendos = SenhaAdendos::atuais();
+    const QList<int> adendos = PasswordAddends::atuais();
     QString resultado;
     for (int i = 1; i <= n; ++i) {
         // Position i of the reversed text is character n - i + 1 of the original; missing ones read as blank.

@@ -1,6 +1,6 @@
 #include "URenovex.h"
 
-#include "IniPerfil.h"
+#include "ProfileIni.h"
 #include "UpdateTarget.h"
 #include "Windows1252.h"
 #include "platform/Processes.h"

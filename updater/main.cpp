@@ -1,4 +1,4 @@
-#include "Idioma.h"
+#include "Language.h"
 #include "URenovex.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     app.setStyleSheet(QString::fromUtf8(kEstilo));
 
     // The system's own texts (file errors) in Portuguese when the translations are installed.
-    InstalaTraducoesQt(app);
+    installQtTranslations(app);
 
     auto *form = new TForm1(platform::systemProcesses(), &TForm1::relataFalha);
     form->show();

@@ -2,7 +2,7 @@
 // title-click sort cost with the model attached. The model reads cells on demand, so none of these should
 // grow with what the model holds (it holds no rows).
 #include "MemTable.h"
-#include "ModeloTabela.h"
+#include "TableModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +36,7 @@ QList<MemRow> linhas()
 void BM_Recarga(benchmark::State &state)
 {
     MemTable tabela;
-    ModeloTabela modelo(tabela, colunasGrade);
+    TableModel modelo(tabela, colunasGrade);
     const QList<MemRow> rows = linhas();
     for (auto _ : state) {
         tabela.load(colunas, rows);
@@ -50,7 +50,7 @@ void BM_TelaDaGrade(benchmark::State &state)
 {
     MemTable tabela;
     tabela.load(colunas, linhas());
-    ModeloTabela modelo(tabela, colunasGrade);
+    TableModel modelo(tabela, colunasGrade);
     std::mt19937 gerador(11);
     for (auto _ : state) {
         const int inicio = int(gerador() % (kLinhas - 40));
@@ -69,7 +69,7 @@ void BM_LinhaAtual(benchmark::State &state)
 {
     MemTable tabela;
     tabela.load(colunas, linhas());
-    ModeloTabela modelo(tabela, colunasGrade);
+    TableModel modelo(tabela, colunasGrade);
     int linha = 0;
     for (auto _ : state) {
         linha = (linha + 7919) % kLinhas;
@@ -83,7 +83,7 @@ BENCHMARK(BM_LinhaAtual)->Unit(benchmark::kMicrosecond);
 void BM_OrdenaPeloTitulo(benchmark::State &state)
 {
     MemTable tabela;
-    ModeloTabela modelo(tabela, colunasGrade);
+    TableModel modelo(tabela, colunasGrade);
     const QList<MemRow> rows = linhas();
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,10 +1,10 @@
 // The authorizations report into PDF against the stand-in server, next to the time of its queries alone.
 //   bench_relatorio [rows]   (default 10000)
-#include "AmbienteCliente.h"
-#include "Consultas.h"
-#include "Controles.h"
-#include "DesenhoPagina.h"
-#include "EstadoLogin.h"
+#include "ClientEnvironment.h"
+#include "Controls.h"
+#include "LoginState.h"
+#include "PageDrawing.h"
+#include "Queries.h"
 #include "UConfiguraRDP.h"
 #include "uRelAutorizacoes.h"
 
@@ -79,14 +79,14 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("RZ_BIN_DIR"))
         qputenv("RZ_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
 
-    AmbienteCliente amb;
+    ClientEnvironment amb;
     if (!amb.inicia())
         return 1;
-    estadoLogin().CodEmpresa = QStringLiteral("12");
-    estadoLogin().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
-    estadoLogin().PrefixoCartao = QStringLiteral("636019");
+    loginState().CodEmpresa = QStringLiteral("12");
+    loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
+    loginState().PrefixoCartao = QStringLiteral("636019");
     // March 2021: holders and dependents over 2,000 cards, the demo family's among them.
-    AmbienteCliente::comando(
+    ClientEnvironment::comando(
         QStringLiteral(
             "insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, "
             "CD_PROCEDIMENTO, CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) "
@@ -103,16 +103,16 @@ int main(int argc, char *argv[])
     TFrdp frdp;
     const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
     int paginas = 0;
-    frdp.RDP.defineSaida([&](const TrabalhoTexto &t, bool, const QString &) {
+    frdp.RDP.defineSaida([&](const TextJob &t, bool, const QString &) {
         paginas = int(t.paginas.size());
         QString erro;
-        if (!GravaPdf(t, pdf, erro))
+        if (!writePdf(t, pdf, erro))
             std::fprintf(stderr, "%s\n", qPrintable(erro));
     });
     TFrelAutorizacoes janela;
     janela.show();
-    controle<QLineEdit>(&janela, "EdataI")->setText(DataCurta(inicio));
-    controle<QLineEdit>(&janela, "EdataF")->setText(DataCurta(fim));
+    controle<QLineEdit>(&janela, "EdataI")->setText(shortDate(inicio));
+    controle<QLineEdit>(&janela, "EdataF")->setText(shortDate(fim));
     controle<QCheckBox>(&janela, "CheckBox1")->setChecked(true);
 
     QList<double> consultasMs;

@@ -4,17 +4,17 @@
 //
 //   bench_login [--rtt MS] [--runs N] [--server PATH]
 
-#include "Consultas.h"
 #include "LoopbackHttp.h"
+#include "Queries.h"
 #include "Services.h"
-#include "ServidorTeste.h"
+#include "TestServer.h"
 #include "UAcesso.h"
 #include "UAutorizaoProced.h"
 #include "UCM.h"
 
-#include <EstadoLogin.h>
+#include <LoginState.h>
 #include <MemTable.h>
-#include <Mensagem.h>
+#include <Messages.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -29,7 +29,7 @@ public:
     Services(const Services &) = delete;
     Services &operator=(const Services &) = delete;
 
-    // Shows text as a message of kind (TipoMensagem); true only for "Sim" to a question. Default: standard
+    // Shows text as a message of kind (MessageKind); true only for "Sim" to a question. Default: standard
     // error, answers false.
     virtual bool showMessage(const QString &text, int kind);
     // The computer's current date.

@@ -1,12 +1,12 @@
 #include "UAutorizaoProced.h"
 
-#include "Consultas.h"
-#include "EstadoLogin.h"
-#include "JanelaMensagem.h"
+#include "EnterNavigation.h"
+#include "ErrorReport.h"
+#include "LoginState.h"
 #include "MemTable.h"
-#include "Mensagem.h"
-#include "NavegacaoEnter.h"
-#include "RelatoErro.h"
+#include "MessageWindow.h"
+#include "Messages.h"
+#include "Queries.h"
 #include "UCM.h"
 #include "uFuncoes.h"
 #include "ui_UAutorizaoProced.h"
@@ -27,7 +27,7 @@ QString valorDaLista(const QComboBox *c)
 } // namespace
 
 TFAutorizacaoSP::TFAutorizacaoSP(QWidget *parent)
-    : JanelaModal(parent), m_ui(std::make_unique<Ui::TFAutorizacaoSP>())
+    : ModalWindow(parent), m_ui(std::make_unique<Ui::TFAutorizacaoSP>())
 {
     m_ui->setupUi(this);
 
@@ -40,12 +40,12 @@ TFAutorizacaoSP::TFAutorizacaoSP(QWidget *parent)
     for (QComboBox *c : {m_ui->Emedico, m_ui->Eprocedimento})
         c->addItem(selecione, semCodigo);
 
-    m_navegacao = new NavegacaoEnter(this);
-    m_navegacao->aoSair(m_ui->EcodFor, [this] { EcodForExit(); });
-    m_navegacao->aoSair(m_ui->Ecartao, [this] { EcartaoExit(); });
+    m_navegacao = new EnterNavigation(this);
+    m_navegacao->onExit(m_ui->EcodFor, [this] { EcodForExit(); });
+    m_navegacao->onExit(m_ui->Ecartao, [this] { EcartaoExit(); });
     for (QWidget *w : std::initializer_list<QWidget *>{m_ui->Emedico, m_ui->Eprocedimento, m_ui->EFone,
                                                        m_ui->CB_nextel, m_ui->bOK, m_ui->JvXPButton14})
-        m_navegacao->vigia(w);
+        m_navegacao->watch(w);
     connect(m_ui->Ecartao, &QLineEdit::textChanged, this, &TFAutorizacaoSP::EcartaoChange);
     connect(m_ui->bOK, &QPushButton::clicked, this, &TFAutorizacaoSP::bOKClick);
     connect(m_ui->JvXPButton14, &QPushButton::clicked, this, &TFAutorizacaoSP::JvXPButton14Click);
@@ -126,7 +126,7 @@ void TFAutorizacaoSP::mostraFone(bool titular)
 
 void TFAutorizacaoSP::defineMascaraCartao(const QString &notacao)
 {
-    const MascaraEdicao nova = MascaraEdicao::analisa(notacao);
+    const EditMask nova = EditMask::analisa(notacao);
     if (m_ui->Ecartao->inputMask() == nova.inputMask())
         return;
     // The digits typed so far stay, refitted to the new mask.
@@ -155,7 +155,7 @@ void TFAutorizacaoSP::Limpa_Tela()
 
 void TFAutorizacaoSP::showEvent(QShowEvent *evento)
 {
-    JanelaModal::showEvent(evento);
+    ModalWindow::showEvent(evento);
     if (!m_mostrado) {
         m_mostrado = true;
         FormShow();
@@ -172,7 +172,7 @@ void TFAutorizacaoSP::FormShow()
 // it.
 void TFAutorizacaoSP::colocaFornecedorDoLogin()
 {
-    m_ui->EcodFor->setText(estadoLogin().CodEmpresa);
+    m_ui->EcodFor->setText(loginState().CodEmpresa);
     if (!m_ui->EcodFor->text().isEmpty()) {
         EcodForExit();
         m_ui->Ecartao->setFocus();
@@ -187,7 +187,7 @@ void TFAutorizacaoSP::EcodForExit()
     try {
         etapaFornecedor();
     } catch (const std::exception &erro) {
-        MostraErroPadrao(erro);
+        showDefaultError(erro);
     }
 }
 
@@ -252,7 +252,7 @@ void TFAutorizacaoSP::EcartaoExit()
     try {
         etapaCartao();
     } catch (const std::exception &erro) {
-        RelataErro(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13), erro, MsgAlerta);
+        reportError(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13), erro, MsgAlerta);
     }
 }
 
@@ -266,9 +266,9 @@ void TFAutorizacaoSP::etapaCartao()
     m_ui->Lusuario->clear();
 
     const bool titular =
-        Esquerda(cartao, 6) == estadoLogin().PrefixoCartao && !estadoLogin().PrefixoCartao.isEmpty();
+        Esquerda(cartao, 6) == loginState().PrefixoCartao && !loginState().PrefixoCartao.isEmpty();
     mostraFone(titular);
-    m_ui->EFone->setInputMask(MascaraEdicao::analisa(mascaraFone).inputMask());
+    m_ui->EFone->setInputMask(EditMask::analisa(mascaraFone).inputMask());
     m_ui->EFone->clear();
 
     if (titular) {
@@ -299,7 +299,7 @@ void TFAutorizacaoSP::etapaCartao()
     }
 
     const QString resposta = SMClientDoModulo()->Exec_Autoriza_Solavi(
-        m_ui->EcodFor->text(), QString::number(estadoLogin().CodUsuario), cartao, QStringLiteral("-88"),
+        m_ui->EcodFor->text(), QString::number(loginState().CodUsuario), cartao, QStringLiteral("-88"),
         QStringLiteral("1"), QString());
     if (resposta != QStringLiteral("00")) {
         MostraMensagem(resposta, MsgAlerta);
@@ -322,7 +322,7 @@ void TFAutorizacaoSP::bOKClick()
     try {
         autoriza();
     } catch (const std::exception &erro) {
-        RelataErro(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13), erro, MsgAlerta);
+        reportError(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13), erro, MsgAlerta);
     }
 }
 
@@ -358,7 +358,7 @@ void TFAutorizacaoSP::autoriza()
     const QString mensagem =
         MontaMensagem(valorDaLista(m_ui->Eprocedimento), valorDaLista(m_ui->Emedico), xDependente, digitos);
     xRetorno = SMClientDoModulo()->Exec_Autoriza_Solavi(
-        m_ui->EcodFor->text(), QString::number(estadoLogin().CodUsuario), valorCartao(), QStringLiteral("0"),
+        m_ui->EcodFor->text(), QString::number(loginState().CodUsuario), valorCartao(), QStringLiteral("0"),
         QStringLiteral("1"), mensagem);
     QString status;
     ExtraiToken(xRetorno, QStringLiteral(";"), status);
@@ -372,7 +372,7 @@ void TFAutorizacaoSP::autoriza()
     m_ui->Eautorizacao->setText(xNSU);
     {
         // The operator reads the number while the message is up: the message keeps clear of it.
-        const MantemVisivel numero({m_ui->LAutoriza, m_ui->Eautorizacao});
+        const KeepVisible numero({m_ui->LAutoriza, m_ui->Eautorizacao});
         MostraMensagem(QStringLiteral("Autorizado"), MsgInformacao);
     }
     Limpa_Tela();

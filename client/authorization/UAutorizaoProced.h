@@ -1,19 +1,19 @@
 #pragma once
 
-#include "JanelaModal.h"
-#include "MascaraEdicao.h"
+#include "EditMask.h"
+#include "ModalWindow.h"
 
 #include <memory>
 
 class MemTable;
-class NavegacaoEnter;
+class EnterNavigation;
 
 namespace Ui {
 class TFAutorizacaoSP;
 }
 
 // The authorization window: supplier, card and phone checks, then an authorization number from the server.
-class TFAutorizacaoSP : public JanelaModal
+class TFAutorizacaoSP : public ModalWindow
 {
     Q_OBJECT
 public:
@@ -62,9 +62,9 @@ private:
     void defineMascaraCartao(const QString &notacao);
 
     std::unique_ptr<Ui::TFAutorizacaoSP> m_ui;
-    NavegacaoEnter *m_navegacao = nullptr;
+    EnterNavigation *m_navegacao = nullptr;
     MemTable *tTempA = nullptr;
-    MascaraEdicao m_mascaraCartao;
+    EditMask m_mascaraCartao;
     bool m_mudandoMascara = false;
     bool m_mostrado = false;
 };

@@ -1,7 +1,7 @@
 #include "uConfirma.h"
 #include "ui_uConfirma.h"
 
-#include "EstadoLogin.h"
+#include "LoginState.h"
 #include "uFuncoes.h"
 
 #include <QKeyEvent>
@@ -15,9 +15,9 @@ const QColor infoBk(0xFF, 0xFF, 0xE1);
 } // namespace
 
 TFMR::TFMR()
-    : JanelaMensagem({QStringLiteral("Mensagem de Confirmação"), Qt::yellow, infoBk, Qt::yellow, infoBk,
-                      Qt::red, Qt::blue, true, 425},
-                     FormularioProprio{}),
+    : MessageWindow({QStringLiteral("Mensagem de Confirmação"), Qt::yellow, infoBk, Qt::yellow, infoBk,
+                     Qt::red, Qt::blue, true, 425},
+                    FormularioProprio{}),
       m_ui(std::make_unique<Ui::TFMR>())
 {
     // Bsim left, Bnao right; Bnao first in the tab order.
@@ -40,7 +40,7 @@ bool TFMR::Confirma(const QString &msg, const QString &bpadrao)
 
 QString TFMR::textoLetreiro() const
 {
-    return QStringLiteral("ATENÇÃO ") + Apara(estadoLogin().NomeUsuario);
+    return QStringLiteral("ATENÇÃO ") + Apara(loginState().NomeUsuario);
 }
 
 void TFMR::showEvent(QShowEvent *event)
@@ -72,7 +72,7 @@ void TFMR::keyPressEvent(QKeyEvent *event)
         m_ui->Bnao->click();
         return;
     }
-    JanelaMensagem::keyPressEvent(event);
+    MessageWindow::keyPressEvent(event);
 }
 
 void TFMR::BsimClick()

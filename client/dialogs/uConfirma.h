@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JanelaMensagem.h"
+#include "MessageWindow.h"
 
 #include <memory>
 
@@ -9,7 +9,7 @@ class TFMR;
 }
 
 // Confirmation window (kind 32): "Sim" and "Não"; S and N answer from the keyboard.
-class TFMR : public JanelaMensagem
+class TFMR : public MessageWindow
 {
     Q_OBJECT
 public:

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "JanelaMensagem.h"
+#include "MessageWindow.h"
 
 // Error window (kind 16).
-class TFmsg_erro : public JanelaMensagem
+class TFmsg_erro : public MessageWindow
 {
     Q_OBJECT
 public:

@@ -3,8 +3,8 @@
 TFmsg_alerta *Fmsg_alerta = nullptr;
 
 TFmsg_alerta::TFmsg_alerta()
-    : JanelaMensagem({QStringLiteral("Mensagem Alerta"), Qt::yellow, Qt::yellow, QColor(0x80, 0x80, 0x00),
-                      Qt::yellow, Qt::red, Qt::blue, true, 488})
+    : MessageWindow({QStringLiteral("Mensagem Alerta"), Qt::yellow, Qt::yellow, QColor(0x80, 0x80, 0x00),
+                     Qt::yellow, Qt::red, Qt::blue, true, 488})
 {
     setObjectName(QStringLiteral("Fmsg_alerta"));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "JanelaMensagem.h"
+#include "MessageWindow.h"
 
 // Alert window (kind 48).
-class TFmsg_alerta : public JanelaMensagem
+class TFmsg_alerta : public MessageWindow
 {
     Q_OBJECT
 public:

@@ -8,8 +8,8 @@ const QColor btnFace(0xF0, 0xF0, 0xF0);
 } // namespace
 
 TFmsg_info::TFmsg_info()
-    : JanelaMensagem({QStringLiteral("Mensgem Informativa"), skyBlue, skyBlue, btnFace, skyBlue, Qt::green,
-                      Qt::white, true, 576})
+    : MessageWindow({QStringLiteral("Mensgem Informativa"), skyBlue, skyBlue, btnFace, skyBlue, Qt::green,
+                     Qt::white, true, 576})
 {
     setObjectName(QStringLiteral("Fmsg_info"));
 }

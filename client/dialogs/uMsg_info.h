@@ -1,9 +1,9 @@
 #pragma once
 
-#include "JanelaMensagem.h"
+#include "MessageWindow.h"
 
 // Information window (kind 64).
-class TFmsg_info : public JanelaMensagem
+class TFmsg_info : public MessageWindow
 {
     Q_OBJECT
 public:

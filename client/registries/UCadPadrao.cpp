@@ -1,10 +1,10 @@
 #include "UCadPadrao.h"
 
-#include "Consultas.h"
-#include "JanelaModal.h"
-#include "Mensagem.h"
-#include "NavegacaoEnter.h"
-#include "RelatoErro.h"
+#include "EnterNavigation.h"
+#include "ErrorReport.h"
+#include "Messages.h"
+#include "ModalWindow.h"
+#include "Queries.h"
 #include "ui_UCadPadrao.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ TFCadPadrao::TFCadPadrao(const QList<MemColumn> &campos, QWidget *parent)
     QStringList nomes;
     for (const MemColumn &c : campos)
         nomes.append(c.name);
-    dsCad = new ModeloTabela(fdCad, nomes, this);
+    dsCad = new TableModel(fdCad, nomes, this);
 
     QTableView *grade = m_ui->DBGrid1;
     grade->setModel(dsCad);
@@ -141,11 +141,11 @@ void TFCadPadrao::showEvent(QShowEvent *evento)
     m_mostrada = true;
     // Enter on an editor moves on; the search box's Enter searches (the window's own filter, which runs
     // first and commits the editors before the focus leaves them).
-    auto *navegacao = new NavegacaoEnter(this);
+    auto *navegacao = new EnterNavigation(this);
     const QList<QWidget *> controles = findChildren<QWidget *>();
     for (QWidget *w : controles) {
         if ((qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)) && !ehCaixaDeBusca(w))
-            navegacao->vigia(w);
+            navegacao->watch(w);
     }
     instalaFiltro(this);
     // The child window's frame can hold the focus too (after a click on its title).
@@ -169,7 +169,7 @@ void TFCadPadrao::instalaFiltro(QWidget *widget)
 
 void TFCadPadrao::FormShow()
 {
-    RegistroExibido() = true;
+    registryShown() = true;
     Limpa_Campos();
     if (m_ui->edBuscar->isVisible())
         m_ui->edBuscar->setFocus();
@@ -203,7 +203,7 @@ void TFCadPadrao::Limpa_Campos()
         fonteBusca.setPointSize(13);
         m_ui->edBuscar->setFont(fonteBusca);
     } catch (const std::exception &erro) {
-        RelataErro(QStringLiteral("Abrir-Ocorreu um erro "), erro);
+        reportError(QStringLiteral("Abrir-Ocorreu um erro "), erro);
     }
 }
 
@@ -223,7 +223,7 @@ bool TFCadPadrao::eventFilter(QObject *objeto, QEvent *evento)
     const auto *tecla = static_cast<QKeyEvent *>(evento);
     if (tipo == QEvent::KeyPress) {
         m_teclaPressionada = tecla->key();
-        if (ehEnter(tecla)) {
+        if (isEnter(tecla)) {
             if (ehCaixaDeBusca(objeto)) {
                 edBuscarKeyPress();
                 return true;
@@ -277,13 +277,13 @@ void TFCadPadrao::fechaJanela()
 
 void TFCadPadrao::pgPadraoChange()
 {
-    if (RegistroExibido() && m_ui->pgPadrao->currentWidget() == m_ui->TabCons && m_ui->edBuscar->isVisible())
+    if (registryShown() && m_ui->pgPadrao->currentWidget() == m_ui->TabCons && m_ui->edBuscar->isVisible())
         m_ui->edBuscar->setFocus();
 }
 
 void TFCadPadrao::edBuscarChange()
 {
-    if (RegistroExibido() && m_ui->edBuscar->isVisible())
+    if (registryShown() && m_ui->edBuscar->isVisible())
         m_ui->edBuscar->setFocus();
 }
 
@@ -309,7 +309,7 @@ void TFCadPadrao::DBGrid1TitleClick(int coluna)
         if (fdCad.state() == MemTable::State::Browse && fdCad.columnIndex(dsCad->colunas().at(coluna)) >= 0)
             fdCad.sortBy(dsCad->colunas().at(coluna));
     } catch (const std::exception &erro) {
-        MostraErroPadrao(erro);
+        showDefaultError(erro);
     }
     if (m_ui->edBuscar->isVisible())
         m_ui->edBuscar->setFocus();
@@ -459,7 +459,7 @@ void TFCadPadrao::excluiRegistro(const std::function<QString()> &sql)
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     try {
-        const QString resposta = EnviaComando(sql());
+        const QString resposta = sendCommand(sql());
         if (resposta.contains(QLatin1String("OK"))) {
             MostraMensagem(resposta, MsgInformacao);
             fdCad.remove();
@@ -467,6 +467,6 @@ void TFCadPadrao::excluiRegistro(const std::function<QString()> &sql)
             MostraMensagem(QStringLiteral("Ocorreu um erro:") + resposta, MsgErro);
         }
     } catch (const std::exception &erro) {
-        RelataErro(QStringLiteral("Ocorreu um erro:"), erro, MsgErro);
+        reportError(QStringLiteral("Ocorreu um erro:"), erro, MsgErro);
     }
 }

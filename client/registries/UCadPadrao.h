@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MemTable.h"
-#include "ModeloTabela.h"
+#include "TableModel.h"
 
 #include <QWidget>
 #include <functional>
@@ -26,7 +26,7 @@ public:
     ~TFCadPadrao() override;
 
     MemTable fdCad;
-    ModeloTabela *dsCad = nullptr;
+    TableModel *dsCad = nullptr;
     int iIndex = 0;
 
     void Limpa_Campos();

@@ -1,9 +1,9 @@
 #include "UCadProcedimentos.h"
 
-#include "Consultas.h"
-#include "EstadoLogin.h"
-#include "Mensagem.h"
-#include "RelatoErro.h"
+#include "ErrorReport.h"
+#include "LoginState.h"
+#include "Messages.h"
+#include "Queries.h"
 #include "ServerError.h"
 #include "UCM.h"
 #include "UClass_Procedimentos.h"
@@ -74,12 +74,12 @@ QString TFCadProcedimentos::ProximoCodigo(const QVariant &maior)
 void TFCadProcedimentos::FormShow()
 {
     TFCadPadrao::FormShow();
-    carrega(sqlLista(estadoLogin().CodEmpresa, QString()));
+    carrega(sqlLista(loginState().CodEmpresa, QString()));
 }
 
 void TFCadProcedimentos::edBuscarKeyPress()
 {
-    carrega(sqlLista(estadoLogin().CodEmpresa, ui()->edBuscar->text()));
+    carrega(sqlLista(loginState().CodEmpresa, ui()->edBuscar->text()));
 }
 
 void TFCadProcedimentos::BIncluirClick()
@@ -88,14 +88,14 @@ void TFCadProcedimentos::BIncluirClick()
     m_tabelaCodigo = std::make_unique<MemTable>();
     MemTable *tabela = m_tabelaCodigo.get();
     defineTConsulta(tabela);
-    ExecutaConsulta(sqlMaiorCodigo(estadoLogin().CodEmpresa), *tabela);
+    ExecutaConsulta(sqlMaiorCodigo(loginState().CodEmpresa), *tabela);
     QVariant maior;
     try {
         maior = tabela->value(QStringLiteral("UCODIGO"));
     } catch (const std::exception &) {
         maior = QVariant();
     }
-    defineCampo(colLoja, estadoLogin().CodEmpresa);
+    defineCampo(colLoja, loginState().CodEmpresa);
     defineCampo(colCodigo, ProximoCodigo(maior));
     m_campos->ENome->setFocus();
 }
@@ -139,7 +139,7 @@ void TFCadProcedimentos::bSalvarClick()
         MostraMensagem(resposta, MsgInformacao);
         fdCad.post();
     } catch (const std::exception &erro) {
-        MostraErroPadrao(erro);
+        showDefaultError(erro);
     }
 }
 

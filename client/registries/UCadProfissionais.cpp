@@ -1,9 +1,9 @@
 #include "UCadProfissionais.h"
 
-#include "ArquivoMedicos.h"
-#include "Consultas.h"
-#include "EstadoLogin.h"
-#include "Mensagem.h"
+#include "DoctorsFile.h"
+#include "LoginState.h"
+#include "Messages.h"
+#include "Queries.h"
 #include "ServerError.h"
 #include "UCM.h"
 #include "UConversaoJsonObject.h"
@@ -91,12 +91,12 @@ QString TFCadProfissionais::sqlExclui(const QString &loja, qint32 codigo)
 void TFCadProfissionais::FormShow()
 {
     TFCadPadrao::FormShow();
-    carrega(sqlLista(estadoLogin().CodEmpresa, QString()));
+    carrega(sqlLista(loginState().CodEmpresa, QString()));
 }
 
 void TFCadProfissionais::edBuscarKeyPress()
 {
-    carrega(sqlLista(estadoLogin().CodEmpresa, ui()->edBuscar->text()));
+    carrega(sqlLista(loginState().CodEmpresa, ui()->edBuscar->text()));
 }
 
 void TFCadProfissionais::BIncluirClick()
@@ -105,7 +105,7 @@ void TFCadProfissionais::BIncluirClick()
     m_tabelaCodigo = std::make_unique<MemTable>();
     MemTable *tabela = m_tabelaCodigo.get();
     defineTConsulta(tabela);
-    ExecutaConsulta(sqlMaiorCodigo(estadoLogin().CodEmpresa), *tabela);
+    ExecutaConsulta(sqlMaiorCodigo(loginState().CodEmpresa), *tabela);
     QVariant codigo = 1;
     try {
         const qint64 proximo = qint64(tabela->asInteger(QStringLiteral("UCODIGO"))) + 1;
@@ -114,7 +114,7 @@ void TFCadProfissionais::BIncluirClick()
     } catch (const std::exception &) {
         codigo = 1;
     }
-    defineCampo(colLoja, estadoLogin().CodEmpresa);
+    defineCampo(colLoja, loginState().CodEmpresa);
     defineCampo(colCodigo, codigo);
     m_campos->ENome->setFocus();
 }
@@ -212,14 +212,14 @@ void TFCadProfissionais::JvToolBar1DblClick()
                        MsgErro);
         return;
     }
-    const QStringList linhas = LinhasDoArquivo(DecodificaArquivoTexto(arquivo.readAll()));
+    const QStringList linhas = fileLines(decodeTextFile(arquivo.readAll()));
     arquivo.close();
-    const QString loja = estadoLogin().CodEmpresa;
+    const QString loja = loginState().CodEmpresa;
     for (int i = 0; i < linhas.size(); ++i) {
         const QString &linha = linhas.at(i);
         const int numero = i + 1;
         setWindowTitle(QStringLiteral("%1 - %2").arg(numero).arg(linha));
-        const LinhaMedico campos = SeparaLinhaMedico(linha);
+        const DoctorLine campos = splitDoctorLine(linha);
         qint32 codigo = 0;
         if (!InteiroDecimal(campos.codigo, codigo)) {
             MostraMensagem(QStringLiteral("Linha %1: código inválido; linha não importada.").arg(numero),

@@ -1,11 +1,10 @@
 #include "UConfiguraRDP.h"
 #include "ui_UConfiguraRDP.h"
 
-#include "ConfigRelatorio.h"
-#include "EstadoLogin.h"
-#include "Mensagem.h"
-#include "Services.h"
-#include "SaidaRelatorio.h"
+#include "LoginState.h"
+#include "Messages.h"
+#include "ReportOutput.h"
+#include "ReportSettings.h"
 #include "Services.h"
 #include "uFuncoes.h"
 
@@ -41,17 +40,16 @@ int inteiroDe(const QLineEdit *edit, const QString &campo)
 
 } // namespace
 
-QString DataCurta(const QDate &data)
+QString shortDate(const QDate &data)
 {
     return data.toString(QStringLiteral("dd/MM/yyyy"));
 }
-
 
 QString &TFrdp::arquivo()
 {
     static QString caminho;
     if (caminho.isEmpty())
-        caminho = ArquivoRelatorios();
+        caminho = reportSettingsFile();
     return caminho;
 }
 
@@ -65,11 +63,11 @@ TFrdp::TFrdp(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::TFrdp
 
     RDP.OnNewPage = [this](int pagina) { RDPNewPage(pagina); };
     RDP.OnBeforeNewPage = [this](int pagina) { RDPBeforeNewPage(pagina); };
-    RDP.defineSaida([this](const TrabalhoTexto &trabalho, bool preview, const QString &caption) {
+    RDP.defineSaida([this](const TextJob &trabalho, bool preview, const QString &caption) {
         if (preview)
-            VisualizaTrabalho(trabalho, caption, parentWidget());
+            previewJob(trabalho, caption, parentWidget());
         else
-            ImprimeTrabalho(trabalho, parentWidget());
+            printJob(trabalho, parentWidget());
     });
     if (!Frdp)
         Frdp = this;
@@ -91,7 +89,7 @@ void TFrdp::showEvent(QShowEvent *evento)
 
 void TFrdp::FormShow()
 {
-    const ValoresRelatorio v = LeValoresRelatorio(arquivo(), SecaoAtual, ColunasRel, FonteRel);
+    const ReportValues v = readReportValues(arquivo(), SecaoAtual, ColunasRel, FonteRel);
     m_ui->Elinhas->setText(QString::number(v.lin));
     m_ui->Ecolunas->setText(QString::number(v.col));
     m_ui->ElinhaIni->setText(QString::number(v.linIni));
@@ -129,7 +127,7 @@ void TFrdp::Edita(const QString &NomedaSecao)
 // Every number is checked before anything is written, so a bad field never leaves half the keys saved.
 void TFrdp::BokClick()
 {
-    ValoresRelatorio v;
+    ReportValues v;
     try {
         v.lin = inteiroDe(m_ui->Elinhas, QStringLiteral("Quantidade Linhas:"));
         v.col = inteiroDe(m_ui->Ecolunas, QStringLiteral("Quantidade Colunas:"));
@@ -149,7 +147,7 @@ void TFrdp::BokClick()
     v.cabecalho = m_ui->Ecabecalho->currentText();
     v.grafico = m_ui->CBgrafico->isChecked();
     QString erro;
-    if (!GravaValoresRelatorio(arquivo(), SecaoAtual, v, erro)) {
+    if (!writeReportValues(arquivo(), SecaoAtual, v, erro)) {
         MostraMensagem(QStringLiteral("Não foi possível gravar as configurações: ") + erro, MsgErro);
         return;
     }
@@ -170,20 +168,19 @@ void TFrdp::Configura(const QString &pcab01, const QString &pCab02, const QStrin
     LinhaAtual = 0;
     const QString tituloJob = titulo.isEmpty() ? pcab01 : titulo;
     RDP.TitulodoRelatorio = tituloJob;
-    static const QList<std::pair<QString, FonteTamanho>> fontes = {
-        {QStringLiteral("S05cpp"), FonteTamanho::S05cpp},
-        {QStringLiteral("S10cpp"), FonteTamanho::S10cpp},
-        {QStringLiteral("S12cpp"), FonteTamanho::S12cpp},
-        {QStringLiteral("S17cpp"), FonteTamanho::S17cpp},
-        {QStringLiteral("S20cpp"), FonteTamanho::S20cpp}};
+    static const QList<std::pair<QString, FontPitch>> fontes = {
+        {QStringLiteral("S05cpp"), FontPitch::S05cpp},
+        {QStringLiteral("S10cpp"), FontPitch::S10cpp},
+        {QStringLiteral("S12cpp"), FontPitch::S12cpp},
+        {QStringLiteral("S17cpp"), FontPitch::S17cpp},
+        {QStringLiteral("S20cpp"), FontPitch::S20cpp}};
     for (const auto &[nome, fonte] : fontes) {
         if (m_ui->Efonte->currentText() == nome)
             RDP.FonteTamanhoPadrao = fonte;
     }
-    RDP.TamanhoQteLPP = m_ui->Elpp->currentText() == QLatin1String("Seis") ? LinhasPorPolegada::Seis
-                                                                           : LinhasPorPolegada::Oito;
-    RDP.Acentuacao =
-        m_ui->Eacento->currentText() == sim ? TipoAcentuacao::Transliterate : TipoAcentuacao::SemAcento;
+    RDP.TamanhoQteLPP =
+        m_ui->Elpp->currentText() == QLatin1String("Seis") ? LinesPerInch::Seis : LinesPerInch::Oito;
+    RDP.Acentuacao = m_ui->Eacento->currentText() == sim ? AccentMode::Transliterate : AccentMode::SemAcento;
     RDP.TamanhoQteColunas = inteiroDe(m_ui->Ecolunas, QStringLiteral("Quantidade Colunas:"));
     RDP.TamanhoQteLinhas = inteiroDe(m_ui->Elinhas, QStringLiteral("Quantidade Linhas:"));
     RDP.Preview = m_ui->Epreview->currentText() == sim;
@@ -191,7 +188,7 @@ void TFrdp::Configura(const QString &pcab01, const QString &pCab02, const QStrin
     RDP.PaginaZebrada = m_ui->Ezebrada->currentText() == sim;
     RDP.CaptionPreview = tituloJob;
     if (m_ui->CBgrafico->isChecked())
-        RDP.Impressora = ModeloImpressora::Grafico;
+        RDP.Impressora = PrinterModel::Grafico;
     LinhaIni = inteiroDe(m_ui->ElinhaIni, QStringLiteral("Linha Inicial:"));
     ColunaIni = inteiroDe(m_ui->EcolunaIni, QStringLiteral("Coluna Inicial:"));
     _traco = quint8(ptraco);
@@ -204,11 +201,11 @@ void TFrdp::RDPNewPage(int Pagina)
     const int direita = RDP.TamanhoQteColunas - C - 16;
     LinhaAtual = L + 1;
     if (m_ui->Ecabecalho->currentText() == sim) {
-        RDP.Imp(L + 1, C + 1, estadoLogin().NomeEmpresa);
-        RDP.ImpF(L + 2, C + 1, Cab01, EstiloFonte::Negrito);
+        RDP.Imp(L + 1, C + 1, loginState().NomeEmpresa);
+        RDP.ImpF(L + 2, C + 1, Cab01, FontStyle::Negrito);
         RDP.Imp(L + 2, direita, QStringLiteral("Pag.: ") + NumeroComZeros(3, 0, Pagina));
         RDP.Imp(L + 3, C + 1, Cab02);
-        RDP.Imp(L + 3, direita, QStringLiteral("Data: ") + DataCurta(HojeNoComputador()));
+        RDP.Imp(L + 3, direita, QStringLiteral("Data: ") + shortDate(services().today()));
         RDP.Imp(L + 4, C + 1, Replica(QStringLiteral("="), _traco));
         if (!Cab03.isEmpty()) {
             RDP.Imp(L + 5, C + 1, Cab03);
@@ -218,13 +215,13 @@ void TFrdp::RDPNewPage(int Pagina)
             LinhaAtual = L + 5;
         }
     }
-    MostraPainelImpressao(QStringLiteral("Imprimindo Pagina: ") + QString::number(Pagina));
+    services().showPrintProgress(QStringLiteral("Imprimindo Pagina: ") + QString::number(Pagina));
 }
 
 void TFrdp::RDPBeforeNewPage(int Pagina)
 {
     Q_UNUSED(Pagina);
-    MostraPainelImpressao(QString());
+    services().showPrintProgress(QString());
     if (m_ui->Erodape->currentText() == sim)
         RDP.Imp(RDP.TamanhoQteLinhas - 1, ColunaIni + 1, Replica(QStringLiteral("="), _traco));
 }

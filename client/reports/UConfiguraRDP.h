@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImpressoraTexto.h"
+#include "TextPrinter.h"
 
 #include <QDialog>
 #include <QString>
@@ -39,7 +39,7 @@ public:
     explicit TFrdp(QWidget *parent = nullptr);
     ~TFrdp() override;
 
-    ImpressoraTexto RDP;
+    TextPrinter RDP;
     quint8 _traco = 0;
 
     // Loads the section into the controls without showing the window.
@@ -74,6 +74,5 @@ extern TFrdp *Frdp;
 // Prints texto through RDP at linha and at coluna plus ColunaIni, in the default style.
 void ImprimeTexto(int linha, int coluna, const QString &texto);
 
-
 // The system's short date format (Brazilian Portuguese).
-QString DataCurta(const QDate &data);
+QString shortDate(const QDate &data);

@@ -1,8 +1,9 @@
 #include "UrelAncestral.h"
 #include "ui_UrelAncestral.h"
 
-#include "Mensagem.h"
-#include "NavegacaoEnter.h"
+#include "EnterNavigation.h"
+#include "Messages.h"
+#include "Services.h"
 #include "UConfiguraRDP.h"
 
 #include <QAction>
@@ -42,7 +43,7 @@ void TFrelAncestral::showEvent(QShowEvent *evento)
     if (!m_mostrado) {
         m_mostrado = true;
         // Enter moves on from the inputs and presses a focused button, the report's inputs included.
-        (new NavegacaoEnter(this))->vigiaTodos();
+        (new EnterNavigation(this))->watchAll();
         if (!FormCanResize())
             setFixedSize(sizeHint());
         // Centred in the main window's area, once the child window's frame has its size.
@@ -77,7 +78,7 @@ void TFrelAncestral::botoes(bool _flag)
     m_ui->Baborta->setEnabled(!_flag);
     AbortaImpressao = false;
     m_ui->SB->clearMessage();
-    MostraPainelImpressao(QString());
+    services().showPrintProgress(QString());
     if (!_flag)
         m_ui->Baborta->setFocus();
 }

@@ -2,11 +2,11 @@
 #include "ui_UrelAncestral.h"
 #include "ui_uRelAutorizacoes.h"
 
-#include "Consultas.h"
-#include "EstadoLogin.h"
-#include "Mensagem.h"
-#include "Services.h"
+#include "LoginState.h"
+#include "Messages.h"
+#include "Queries.h"
 #include "ServerError.h"
+#include "Services.h"
 #include "UConfiguraRDP.h"
 #include "uFuncoes.h"
 
@@ -49,7 +49,7 @@ void TFrelAutorizacoes::FormShow()
     if (Frdp)
         Frdp->LoadRel(secao, 96, QStringLiteral("S12cpp"));
     TFrelAncestral::FormShow();
-    const QString hoje = DataCurta(HojeNoComputador());
+    const QString hoje = shortDate(services().today());
     m_entradas->EdataI->setText(hoje);
     m_entradas->EdataF->setText(hoje);
     m_entradas->EdataI->setFocus();
@@ -92,7 +92,7 @@ QString TFrelAutorizacoes::textoCartao(const QString &franquia, const QString &c
                                        qint32 dependente)
 {
     if (dependente <= 0)
-        return estadoLogin().PrefixoCartao + franquia + Copia(cartao, 1, 1) + codigo + Copia(cartao, 2, 1);
+        return loginState().PrefixoCartao + franquia + Copia(cartao, 1, 1) + codigo + Copia(cartao, 2, 1);
     return franquia + QLatin1Char('/') + codigo + QLatin1Char('-') + QString::number(dependente);
 }
 
@@ -155,14 +155,14 @@ void TFrelAutorizacoes::BokClick()
         botoes(true);
         return;
     }
-    ImpressoraTexto &rdp = Frdp->RDP;
+    TextPrinter &rdp = Frdp->RDP;
     rdp.Abrir();
     const QPointer<TFrelAutorizacoes> vivo(this);
     m_nomes.clear();
     m_consultasNome = 0;
     int contador = 0;
     try {
-        ExecutaConsulta(sqlAutorizacoes(estadoLogin().CodEmpresa, inicio, fim), tTempA);
+        ExecutaConsulta(sqlAutorizacoes(loginState().CodEmpresa, inicio, fim), tTempA);
         while (tTempA.isActive() && !tTempA.eof() && !AbortaImpressao) {
             const QString cartao = textoCartao(tTempA.asString(QStringLiteral("C_FRANQUIA")),
                                                tTempA.asString(QStringLiteral("CARTAO")),

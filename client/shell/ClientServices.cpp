@@ -1,7 +1,7 @@
 #include "ClientServices.h"
 
-#include "Abertura.h"
-#include "Dialogos.h"
+#include "Dialogs.h"
+#include "Openers.h"
 #include "UAutorizaoProced.h"
 #include "UCadProcedimentos.h"
 #include "UCadProfissionais.h"
@@ -17,7 +17,7 @@ TFAutorizacaoSP *FAutorizacaoSP = nullptr;
 
 bool ClientServices::showMessage(const QString &text, int kind)
 {
-    return MostraMensagemDialogos(text, kind);
+    return showMessageInDialogs(text, kind);
 }
 
 void ClientServices::reportFailure(const QString &text)

@@ -1,13 +1,13 @@
 #include "EAltSenha.h"
 
-#include "Abertura.h"
-#include "Consultas.h"
-#include "EstadoLogin.h"
-#include "Imagens.h"
+#include "EnterNavigation.h"
+#include "ErrorReport.h"
+#include "Images.h"
+#include "LoginState.h"
 #include "MemTable.h"
-#include "Mensagem.h"
-#include "NavegacaoEnter.h"
-#include "RelatoErro.h"
+#include "Messages.h"
+#include "Openers.h"
+#include "Queries.h"
 #include "UAcesso.h"
 #include "uFuncoes.h"
 #include "ui_EAltSenha.h"
@@ -16,17 +16,17 @@
 #include <QToolButton>
 
 TFAlteraSenha::TFAlteraSenha(QWidget *parent)
-    : JanelaModal(parent), m_ui(std::make_unique<Ui::TFAlteraSenha>())
+    : ModalWindow(parent), m_ui(std::make_unique<Ui::TFAlteraSenha>())
 {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("FAlteraSenha"));
-    m_ui->bOK->setIcon(Imagens::glifo(Imagens::Glifo::Salvar));
-    m_ui->Bcancelar->setIcon(Imagens::glifo(Imagens::Glifo::Sair));
+    m_ui->bOK->setIcon(Images::glifo(Images::Glyph::Salvar));
+    m_ui->Bcancelar->setIcon(Images::glifo(Images::Glyph::Sair));
 
     // Enter in an edit moves to the next control.
-    auto *navegacao = new NavegacaoEnter(this);
+    auto *navegacao = new EnterNavigation(this);
     for (QLineEdit *campo : {m_ui->EsenhaA, m_ui->ESenha1, m_ui->ESenha2})
-        navegacao->vigia(campo);
+        navegacao->watch(campo);
     m_ui->EsenhaA->setFocus();
 
     connect(m_ui->bOK, &QToolButton::clicked, this, &TFAlteraSenha::bOKClick);
@@ -59,13 +59,13 @@ void TFAlteraSenha::bOKClick()
     try {
         trocaSenha();
     } catch (const std::exception &erro) {
-        MostraErroPadrao(erro);
+        showDefaultError(erro);
     }
 }
 
 void TFAlteraSenha::trocaSenha()
 {
-    const qint32 codigo = estadoLogin().CodUsuario;
+    const qint32 codigo = loginState().CodUsuario;
     MemTable tabela(this);
     ExecutaConsulta(TFAcesso::sqlOperador(codigo), tabela);
     if (!tabela.isActive() || tabela.eof()) {
@@ -96,7 +96,7 @@ void TFAlteraSenha::trocaSenha()
     }
     if (!MostraMensagem(QStringLiteral("Confirma ?"), MsgPergunta))
         return;
-    if (sucesso(EnviaComando(sqlTrocaSenha(codigo, nova))))
+    if (sucesso(sendCommand(sqlTrocaSenha(codigo, nova))))
         MostraMensagem(QStringLiteral("Senha alterada com sucesso."), MsgInformacao);
     else
         MostraMensagem(QStringLiteral("Não foi possível alterar sua senha."), MsgAlerta);

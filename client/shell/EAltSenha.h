@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JanelaModal.h"
+#include "ModalWindow.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@ class TFAlteraSenha;
 
 // The logged-in operator changes the password: current password, the new one twice, confirmation, then one
 // command that keeps the current password as the previous one.
-class TFAlteraSenha : public JanelaModal
+class TFAlteraSenha : public ModalWindow
 {
     Q_OBJECT
 public:

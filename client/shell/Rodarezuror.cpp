@@ -1,11 +1,11 @@
 #include "ClientServices.h"
 #include "ClientSettings.h"
-#include "Dialogos.h"
-#include "Idioma.h"
+#include "Dialogs.h"
+#include "Language.h"
+#include "ProgramVersion.h"
 #include "UCM.h"
 #include "UConfiguraRDP.h"
 #include "UMenu.h"
-#include "VersaoPrograma.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
 {
     // For installers and support: the built-in version, without a display or a window.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("Rodarezuror %s\n", qPrintable(VersaoPrograma()));
+        std::printf("Rodarezuror %s\n", qPrintable(programVersion()));
         return 0;
     }
     // Installed for the whole run: it outlives the application object and every window.
@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     installServices(&servicos);
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Rodarezuror"));
-    InstalaIdioma(app);
+    installLanguage(app);
 
     const ClientSettings configuracao = ClientSettings::load(ClientSettings::fileBesideExecutable());
     configuracao.apply();
@@ -39,9 +39,9 @@ int main(int argc, char *argv[])
     menu.showMaximized();
     TClientModule1 modulo(configuracao.endereco());
     TFrdp configuraRelatorio(&menu);
-    CriaDialogos();
+    createDialogs();
 
-    const int codigo = ProgramaEncerrando() ? 0 : app.exec();
+    const int codigo = services().programEnding() ? 0 : app.exec();
     FMenu = nullptr;
     return codigo;
 }

@@ -1,16 +1,15 @@
 #include "UAcesso.h"
 
-#include "Consultas.h"
-#include "EstadoLogin.h"
-#include "Imagens.h"
+#include "EnterNavigation.h"
+#include "Images.h"
+#include "LoginState.h"
 #include "MemTable.h"
-#include "Mensagem.h"
-#include "NavegacaoEnter.h"
-#include "Services.h"
+#include "Messages.h"
+#include "ProgramVersion.h"
+#include "Queries.h"
 #include "ServerError.h"
 #include "Services.h"
 #include "UCM.h"
-#include "VersaoPrograma.h"
 #include "platform/Launcher.h"
 #include "uFuncoes.h"
 #include "ui_UAcesso.h"
@@ -29,22 +28,22 @@ int &ContadorTentativasLogin()
     return contador;
 }
 
-TFAcesso::TFAcesso(QWidget *parent) : JanelaModal(parent), m_ui(std::make_unique<Ui::TFAcesso>())
+TFAcesso::TFAcesso(QWidget *parent) : ModalWindow(parent), m_ui(std::make_unique<Ui::TFAcesso>())
 {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("FAcesso"));
-    setWindowIcon(Imagens::aplicacao());
-    m_ui->Ilogo->setPixmap(Imagens::logo(QSize(426, 150)));
-    m_ui->LVersao->setText(QStringLiteral("Versão ") + VersaoPrograma());
+    setWindowIcon(Images::aplicacao());
+    m_ui->Ilogo->setPixmap(Images::logo(QSize(426, 150)));
+    m_ui->LVersao->setText(QStringLiteral("Versão ") + programVersion());
     m_ui->LVersao->setContentsMargins(0, 0, 12, 0);
-    m_ui->bOK->setIcon(Imagens::glifo(Imagens::Glifo::Entrar));
-    m_ui->Bcancelar->setIcon(Imagens::glifo(Imagens::Glifo::Sair));
+    m_ui->bOK->setIcon(Images::glifo(Images::Glyph::Entrar));
+    m_ui->Bcancelar->setIcon(Images::glifo(Images::Glyph::Sair));
 
     // Enter on the code and the company moves on; leaving the code lists the companies. Enter in the
     // password presses "Entrar" (the window's own filter).
-    m_navegacao = new NavegacaoEnter(this);
-    m_navegacao->aoSair(m_ui->Operador, [this] { OperadorExit(); });
-    m_navegacao->vigia(m_ui->CBempresa);
+    m_navegacao = new EnterNavigation(this);
+    m_navegacao->onExit(m_ui->Operador, [this] { OperadorExit(); });
+    m_navegacao->watch(m_ui->CBempresa);
     m_ui->Senha->installEventFilter(this);
     connect(m_ui->bOK, &QToolButton::clicked, this, &TFAcesso::bOKClick);
     connect(m_ui->Bcancelar, &QToolButton::clicked, this, &TFAcesso::BcancelarClick);
@@ -92,7 +91,7 @@ void TFAcesso::FormCreate()
     ApagaProcessos(QStringLiteral("Rodarezuror.exe"), services().processes(),
                    [](const QString &texto) { services().reportFailure(texto); });
     // Normally unreachable: the calls above end this process too.
-    EncerraPrograma();
+    services().endProgram();
 }
 
 bool TFAcesso::leOperador(MemTable *&tabela)
@@ -149,7 +148,7 @@ void TFAcesso::OperadorExit()
 
 void TFAcesso::SenhaKeyPress(QKeyEvent *evento)
 {
-    if (ehEnter(evento))
+    if (isEnter(evento))
         bOKClick();
 }
 
@@ -164,7 +163,7 @@ void TFAcesso::bOKClick()
         QMessageBox::critical(this, QStringLiteral("Rodarezuror"), erro.message());
         return;
     }
-    if (ProgramaEncerrando())
+    if (services().programEnding())
         return;
     if (aceito) {
         Tag = 1;
@@ -173,7 +172,7 @@ void TFAcesso::bOKClick()
     }
     if (ContadorTentativasLogin() >= 3) {
         MostraMensagem(QStringLiteral("Senha incorreta."), MsgAlerta);
-        EncerraPrograma();
+        services().endProgram();
     } else {
         MostraMensagem(QStringLiteral("Senha incorreta, tente novamente."), MsgAlerta);
     }
@@ -198,7 +197,7 @@ bool TFAcesso::VerificaSenha(const QString &S)
         return false;
     }
 
-    EstadoLogin &estado = estadoLogin();
+    LoginState &estado = loginState();
     estado.NomeUsuario = tabela->asString(QStringLiteral("NOME"));
     qint32 codigo = 0;
     InteiroDecimal(m_ui->Operador->text(), codigo);
@@ -210,20 +209,20 @@ bool TFAcesso::VerificaSenha(const QString &S)
 
     if (!TemAcesso(1)) {
         MostraMensagem(QStringLiteral("Usuario não autorizado para este sistema"), MsgAlerta);
-        EncerraPrograma();
+        services().endProgram();
         return false;
     }
     if (tabela->asString(QStringLiteral("STATUS")) == QStringLiteral("1")) {
         MostraMensagem(QStringLiteral("Usuario Bloqueado"), MsgAlerta);
-        EncerraPrograma();
+        services().endProgram();
         return false;
     }
-    if (HojeNoComputador() != estado.DataServidor) {
+    if (services().today() != estado.DataServidor) {
         MostraMensagem(QStringLiteral("Data do seu computador esta diferente do servidor") + QChar(13) +
                            QStringLiteral("Data do Servidor: ") +
                            QLocale().toString(estado.DataServidor, QLocale::ShortFormat),
                        MsgInformacao);
-        EncerraPrograma();
+        services().endProgram();
         return false;
     }
     ExecutaConsulta(sqlEmpresa(estado.CodEmpresa), *tabela);
@@ -231,7 +230,7 @@ bool TFAcesso::VerificaSenha(const QString &S)
     estado.NomeEmpresa = temEmpresa ? tabela->asString(QStringLiteral("NOME")) : QString();
     if (!temEmpresa || tabela->asString(QStringLiteral("STATUS")) != QStringLiteral("1")) {
         MostraMensagem(QStringLiteral("Empresa Inativa. Acesso Negado"), MsgAlerta);
-        EncerraPrograma();
+        services().endProgram();
         return false;
     }
     tabela->close();
@@ -240,20 +239,20 @@ bool TFAcesso::VerificaSenha(const QString &S)
 
 void TFAcesso::BcancelarClick()
 {
-    EncerraPrograma();
+    services().endProgram();
 }
 
 bool TFAcesso::eventFilter(QObject *objeto, QEvent *evento)
 {
     if (evento->type() == QEvent::KeyPress && objeto == m_ui->Senha)
         SenhaKeyPress(static_cast<QKeyEvent *>(evento));
-    return JanelaModal::eventFilter(objeto, evento);
+    return ModalWindow::eventFilter(objeto, evento);
 }
 
 void TFAcesso::closeEvent(QCloseEvent *evento)
 {
     // Closes only after a successful login (or when the program is ending).
-    if (Tag == 0 && !ProgramaEncerrando())
+    if (Tag == 0 && !services().programEnding())
         evento->ignore();
     else
         evento->accept();
@@ -264,5 +263,5 @@ void TFAcesso::keyPressEvent(QKeyEvent *evento)
     // Escape must not close the window before a login.
     if (evento->key() == Qt::Key_Escape)
         return;
-    JanelaModal::keyPressEvent(evento);
+    ModalWindow::keyPressEvent(evento);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "JanelaModal.h"
+#include "ModalWindow.h"
 
 #include <memory>
 
 class MemTable;
-class NavegacaoEnter;
+class EnterNavigation;
 
 namespace Ui {
 class TFAcesso;
@@ -16,7 +16,7 @@ int &ContadorTentativasLogin();
 
 // The login window: version check, the operator's companies, the password and status checks; a successful
 // login fills the login state.
-class TFAcesso : public JanelaModal
+class TFAcesso : public ModalWindow
 {
     Q_OBJECT
 public:
@@ -46,5 +46,5 @@ private:
     bool leOperador(MemTable *&tabela);
 
     std::unique_ptr<Ui::TFAcesso> m_ui;
-    NavegacaoEnter *m_navegacao = nullptr;
+    EnterNavigation *m_navegacao = nullptr;
 };

@@ -1,10 +1,10 @@
 #include "UMenu.h"
 
-#include "Abertura.h"
 #include "EAltSenha.h"
-#include "EstadoLogin.h"
-#include "Imagens.h"
-#include "Mensagem.h"
+#include "Images.h"
+#include "LoginState.h"
+#include "Messages.h"
+#include "Openers.h"
 #include "ServerError.h"
 #include "Services.h"
 #include "UAcesso.h"
@@ -39,18 +39,18 @@ TFMenu::TFMenu(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
 {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("FMenu"));
-    setWindowIcon(Imagens::aplicacao());
-    const std::pair<QToolButton *, Imagens::Glifo> glifos[] = {
-        {m_ui->bProfissionais, Imagens::Glifo::Profissionais},
-        {m_ui->bSubCP, Imagens::Glifo::Procedimentos},
-        {m_ui->bAutorizacao, Imagens::Glifo::Autorizacao},
-        {m_ui->bRelatorio, Imagens::Glifo::Relatorio},
-        {m_ui->JvXPButton1, Imagens::Glifo::Senha},
-        {m_ui->JvXPButton24, Imagens::Glifo::Login},
-        {m_ui->JvXPButton14, Imagens::Glifo::Sair},
+    setWindowIcon(Images::aplicacao());
+    const std::pair<QToolButton *, Images::Glyph> glifos[] = {
+        {m_ui->bProfissionais, Images::Glyph::Profissionais},
+        {m_ui->bSubCP, Images::Glyph::Procedimentos},
+        {m_ui->bAutorizacao, Images::Glyph::Autorizacao},
+        {m_ui->bRelatorio, Images::Glyph::Relatorio},
+        {m_ui->JvXPButton1, Images::Glyph::Senha},
+        {m_ui->JvXPButton24, Images::Glyph::Login},
+        {m_ui->JvXPButton14, Images::Glyph::Sair},
     };
     for (const auto &[botao, glifo] : glifos)
-        botao->setIcon(Imagens::glifo(glifo));
+        botao->setIcon(Images::glifo(glifo));
 
     for (int largura : {70, 150, 100, 50}) {
         auto *painel = new QLabel(m_ui->SB);
@@ -100,20 +100,20 @@ void TFMenu::Timer1Timer()
     m_timer1->stop();
     if (!AbreModalSistema(FAcesso, 0)) {
         // The failure was reported; the functions are never offered without a login.
-        EncerraPrograma();
+        services().endProgram();
         return;
     }
-    if (ProgramaEncerrando())
+    if (services().programEnding())
         return;
     MostraOperador();
     AplicaAcessos();
-    estadoLogin().PrefixoCartao = prefixoConfigurado;
+    loginState().PrefixoCartao = prefixoConfigurado;
 }
 
 void TFMenu::MostraOperador()
 {
-    defineTextoPainel(1, QString::number(estadoLogin().CodUsuario) + QStringLiteral(" - ") +
-                             estadoLogin().NomeUsuario);
+    defineTextoPainel(1, QString::number(loginState().CodUsuario) + QStringLiteral(" - ") +
+                             loginState().NomeUsuario);
 }
 
 void TFMenu::AplicaAcessos()
@@ -211,7 +211,7 @@ void TFMenu::JvXPButton24Click()
 {
     protegido([this] {
         AbreModal(FAcesso, 0, QString(), QString());
-        if (ProgramaEncerrando())
+        if (services().programEnding())
             return;
         // The next operator works with their own rights, as after the start-up login.
         MostraOperador();

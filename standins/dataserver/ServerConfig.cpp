@@ -1,6 +1,6 @@
 #include "ServerConfig.h"
 
-#include "SenhaAdendos.h"
+#include "PasswordAddends.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -151,7 +151,7 @@ bool ServerConfig::parseArguments(const QStringList &args, QString &erro, bool &
     if (sqlitePath.isEmpty())
         sqlitePath = defaultSqlitePath();
     if (adendosSenha.isEmpty())
-        adendosSenha = SenhaAdendos::padrao();
+        adendosSenha = PasswordAddends::padrao();
     return true;
 }
 
@@ -242,7 +242,7 @@ bool ServerConfig::loadIni(const QString &path, QString &erro)
     }
     if (ini.contains(QStringLiteral("Senha/Adendos"))) {
         QList<int> lidos;
-        if (!SenhaAdendos::analisa(texto(ini, QStringLiteral("Senha/Adendos")), lidos)) {
+        if (!PasswordAddends::analisa(texto(ini, QStringLiteral("Senha/Adendos")), lidos)) {
             erro = QStringLiteral("[Senha] Adendos wants numbers 1 to 255 separated by commas");
             return false;
         }

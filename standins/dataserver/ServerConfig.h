@@ -32,7 +32,7 @@ struct ServerConfig
     QString pgBanco = QStringLiteral("rodarezuror");
     PgConnection pgDono;    // creates the schema once
     PgConnection pgCliente; // runs every request
-    QString versao = QStringLiteral(RZ_VERSAO_PROJETO);
+    QString versao = QStringLiteral(RZ_PROJECT_VERSION);
     QString prefixoCartao = PrefixoCartaoPadrao();
     QList<int> adendosSenha;
     int threads = 16;

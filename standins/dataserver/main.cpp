@@ -1,8 +1,8 @@
-#include "Banco.h"
-#include "MetodosTSM.h"
-#include "SenhaAdendos.h"
+#include "Database.h"
+#include "HttpServer.h"
+#include "PasswordAddends.h"
 #include "ServerConfig.h"
-#include "ServidorHttp.h"
+#include "TsmMethods.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,7 +17,7 @@
 namespace {
 
 // Runs a statement on the database alone, without HTTP or data-set encoding: the yardstick of the benchmark.
-int medeSql(Banco &banco, const ServerConfig &config)
+int medeSql(Database &banco, const ServerConfig &config)
 {
     QList<double> tempos;
     qsizetype linhas = 0;
@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
         std::printf("%s", ServerConfig::usage().toUtf8().constData());
         return 0;
     }
-    SenhaAdendos::define(config.adendosSenha);
+    PasswordAddends::define(config.adendosSenha);
 
     // Signals are taken by one thread that stops the server; the worker threads inherit the mask.
     sigset_t sinais;
@@ -62,18 +62,18 @@ int main(int argc, char *argv[])
     sigaddset(&sinais, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
 
-    Banco banco(config);
+    Database banco(config);
     try {
         banco.prepara();
         if (!config.medirSql.isEmpty())
             return medeSql(banco, config);
-    } catch (const ErroBanco &e) {
+    } catch (const DatabaseError &e) {
         std::fprintf(stderr, "standin-dataserver: database: %s\n", e.mensagem().toUtf8().constData());
         return 1;
     }
 
-    MetodosTSM metodos(banco, config);
-    ServidorHttp servidor(metodos, config);
+    TsmMethods metodos(banco, config);
+    HttpServer servidor(metodos, config);
     const int porta = servidor.liga(config.host, config.port);
     if (porta <= 0) {
         std::fprintf(stderr, "standin-dataserver: cannot listen on %s port %u\n",
@@ -89,14 +89,14 @@ int main(int argc, char *argv[])
                      .constData(),
                  config.host.toUtf8().constData(), porta);
 
-    std::thread vigia([&] {
+    std::thread watch([&] {
         int sinal = 0;
         sigwait(&sinais, &sinal);
         servidor.para();
     });
     const bool ok = servidor.atende();
     // SIGTERM is blocked here and taken by the watcher's sigwait: this wakes it, it ends nothing.
-    pthread_kill(vigia.native_handle(), SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread)
-    vigia.join();
+    pthread_kill(watch.native_handle(), SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread)
+    watch.join();
     return ok ? 0 : 1;
 }

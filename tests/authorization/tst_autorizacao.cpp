@@ -1,8 +1,8 @@
-#include "AmbienteCliente.h"
-#include "Controles.h"
-#include "MascaraEdicao.h"
+#include "ClientEnvironment.h"
+#include "Controls.h"
+#include "EditMask.h"
 #include "MemTable.h"
-#include "ProxyRoteiro.h"
+#include "ScriptedRelay.h"
 #include "UAutorizaoProced.h"
 #include "uFuncoes.h"
 
@@ -40,8 +40,8 @@ private slots:
     void umCliqueUmPedido();
 
 private:
-    AmbienteCliente amb_;
-    std::unique_ptr<ProxyRoteiro> proxy_;
+    ClientEnvironment amb_;
+    std::unique_ptr<ScriptedRelay> proxy_;
 };
 
 namespace {
@@ -142,17 +142,17 @@ int autorizacoesNoServidor()
 void TstAutorizacao::initTestCase()
 {
     QVERIFY(amb_.inicia());
-    proxy_ = std::make_unique<ProxyRoteiro>(amb_.servidor.porta());
+    proxy_ = std::make_unique<ScriptedRelay>(amb_.servidor.porta());
     amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proxy_->port());
 }
 
 void TstAutorizacao::init()
 {
     amb_.reinicia();
-    estadoLogin().CodUsuario = 7;
-    estadoLogin().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
-    estadoLogin().CodEmpresa = QStringLiteral("12");
-    estadoLogin().PrefixoCartao = prefixo;
+    loginState().CodUsuario = 7;
+    loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
+    loginState().CodEmpresa = QStringLiteral("12");
+    loginState().PrefixoCartao = prefixo;
     proxy_->respostaVerificacao = QString();
     proxy_->respostaAutorizacao = QString();
     proxy_->autorizacoesPedidas = 0;
@@ -160,7 +160,7 @@ void TstAutorizacao::init()
 
 void TstAutorizacao::cleanup()
 {
-    limpaEstadoLogin();
+    clearLoginState();
 }
 
 void TstAutorizacao::mascaras_data()
@@ -178,7 +178,7 @@ void TstAutorizacao::mascaras()
 {
     QFETCH(QString, notacao);
     QFETCH(QString, qt);
-    QCOMPARE(MascaraEdicao::analisa(notacao).inputMask(), qt);
+    QCOMPARE(EditMask::analisa(notacao).inputMask(), qt);
 }
 
 void TstAutorizacao::valorSemLiterais_data()
@@ -210,7 +210,7 @@ void TstAutorizacao::valorSemLiterais()
     QFETCH(QString, notacao);
     QFETCH(QString, mostrado);
     QFETCH(QString, valor);
-    QCOMPARE(MascaraEdicao::analisa(notacao).valor(mostrado), valor);
+    QCOMPARE(EditMask::analisa(notacao).valor(mostrado), valor);
 }
 
 void TstAutorizacao::mensagem_data()
@@ -367,7 +367,7 @@ void TstAutorizacao::cartaoVazioNaoFazNada()
 
 void TstAutorizacao::fornecedorSemProfissionais()
 {
-    estadoLogin().CodEmpresa = QStringLiteral("15");
+    loginState().CodEmpresa = QStringLiteral("15");
     ModalWatcher mensagens;
     Janela j;
     QVERIFY(j.completa());

@@ -1,7 +1,7 @@
-#include "Abertura.h"
-#include "AmbienteCliente.h"
-#include "Controles.h"
-#include "JanelaMensagem.h"
+#include "ClientEnvironment.h"
+#include "Controls.h"
+#include "MessageWindow.h"
+#include "Openers.h"
 #include "UAutorizaoProced.h"
 
 #include <QCheckBox>
@@ -27,7 +27,7 @@ private slots:
     void numeroNaTela();
 
 private:
-    AmbienteCliente amb_;
+    ClientEnvironment amb_;
 };
 
 namespace {
@@ -70,10 +70,10 @@ void TstNumeroVisivel::initTestCase()
 void TstNumeroVisivel::init()
 {
     amb_.reinicia();
-    estadoLogin().CodUsuario = 7;
-    estadoLogin().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
-    estadoLogin().CodEmpresa = QStringLiteral("12");
-    estadoLogin().PrefixoCartao = QStringLiteral("636019");
+    loginState().CodUsuario = 7;
+    loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
+    loginState().CodEmpresa = QStringLiteral("12");
+    loginState().PrefixoCartao = QStringLiteral("636019");
 }
 
 void TstNumeroVisivel::posicaoSemCobrir_data()
@@ -100,7 +100,7 @@ void TstNumeroVisivel::posicaoSemCobrir()
     QFETCH(QRect, protegida);
     QFETCH(bool, centrada);
     const QSize tamanho(576, 250);
-    const QRect r(JanelaMensagem::posicaoSemCobrir(tamanho, centro, protegida, tela), tamanho);
+    const QRect r(MessageWindow::posicaoSemCobrir(tamanho, centro, protegida, tela), tamanho);
     QVERIFY(!r.intersects(protegida));
     QVERIFY(tela.contains(r));
     QCOMPARE(r.center() == centro || r.center() == centro - QPoint(1, 1), centrada);
@@ -154,7 +154,7 @@ void TstNumeroVisivel::numeroNaTela()
     auto *Eautorizacao = controle<QLineEdit>(&w, "Eautorizacao");
     auto *bOK = controle<QPushButton>(&w, "bOK");
     QVERIFY(Ecartao && Emedico && Eprocedimento && EFone && Eautorizacao && bOK);
-    PreparaModal(&w, 0);
+    prepareModal(&w, 0);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();

@@ -1,6 +1,6 @@
 #include "ClientSettings.h"
-#include "EstadoLogin.h"
-#include "SenhaAdendos.h"
+#include "LoginState.h"
+#include "PasswordAddends.h"
 #include "uFuncoes.h"
 
 #include <QTemporaryDir>
@@ -342,11 +342,11 @@ void TstUFuncoes::codificaSenha()
     QFETCH(QString, esperado);
     QList<int> lista;
     if (!adendos.isEmpty())
-        QVERIFY(SenhaAdendos::analisa(adendos, lista));
-    SenhaAdendos::define(lista);
+        QVERIFY(PasswordAddends::analisa(adendos, lista));
+    PasswordAddends::define(lista);
     QCOMPARE(CodificaSenha(senha, 6), esperado);
     QCOMPARE(CodificaSenha(senha, 6).size(), 6);
-    SenhaAdendos::define({});
+    PasswordAddends::define({});
 }
 
 void TstUFuncoes::temAcesso_data()
@@ -369,9 +369,9 @@ void TstUFuncoes::temAcesso()
     QFETCH(QString, acessos);
     QFETCH(int, posicao);
     QFETCH(bool, esperado);
-    estadoLogin().AcessosUsuario = acessos;
+    loginState().AcessosUsuario = acessos;
     QCOMPARE(TemAcesso(posicao), esperado);
-    limpaEstadoLogin();
+    clearLoginState();
 }
 
 void TstUFuncoes::configuracao_data()
@@ -416,7 +416,7 @@ void TstUFuncoes::configuracao()
     QCOMPARE(s.host, host);
     QCOMPARE(int(s.port), porta);
     QCOMPARE(s.prefixoCartao, prefixo);
-    QCOMPARE(SenhaAdendos::formata(s.adendosSenha), adendos);
+    QCOMPARE(PasswordAddends::formata(s.adendosSenha), adendos);
     QCOMPARE(s.warnings.size(), avisos);
 }
 

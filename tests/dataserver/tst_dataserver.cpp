@@ -1,15 +1,15 @@
-#include "Banco.h"
 #include "BinaryStorage.h"
-#include "ClienteTeste.h"
-#include "Consultas.h"
-#include "DadosDemo.h"
-#include "EstadoLogin.h"
-#include "ListaDataSets.h"
+#include "DataSetListWriter.h"
+#include "Database.h"
+#include "DemoData.h"
+#include "HttpServer.h"
+#include "LoginState.h"
+#include "Queries.h"
 #include "ScopedServices.h"
 #include "ServerConfig.h"
 #include "ServerError.h"
-#include "ServidorHttp.h"
-#include "ServidorTeste.h"
+#include "TestClient.h"
+#include "TestServer.h"
 #include "UCM.h"
 #include "UClass_Procedimentos.h"
 #include "UConversaoJsonObject.h"
@@ -75,23 +75,23 @@ private slots:
     void conexoesAlemDoLimite();
 
 private:
-    ClienteTeste cliente();
+    TestClient cliente();
 
     // A server with tight limits, for the hostile requests.
-    ServidorTeste &servidorLimitado();
+    TestServer &servidorLimitado();
 
-    std::map<int, std::unique_ptr<ServidorTeste>> m_servidores;
-    std::map<int, std::unique_ptr<ServidorTeste>> m_limitados;
+    std::map<int, std::unique_ptr<TestServer>> m_servidores;
+    std::map<int, std::unique_ptr<TestServer>> m_limitados;
 };
 
 namespace {
 const QString prefixo = QStringLiteral("636019");
 const QString titular =
-    DadosDemo::cartaoTitular(prefixo, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
+    DemoData::cartaoTitular(prefixo, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
 const QString bloqueado =
-    DadosDemo::cartaoTitular(prefixo, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000456"));
+    DemoData::cartaoTitular(prefixo, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000456"));
 const QString outroTitular =
-    DadosDemo::cartaoTitular(prefixo, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789"));
+    DemoData::cartaoTitular(prefixo, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789"));
 
 // The 54-character authorization message as the authorization window builds it.
 QString mensagem(const QString &procedimento, const QString &medico, const QString &dependente,
@@ -117,21 +117,21 @@ QString erroDe(const std::function<void()> &chamada)
 void TestDataServer::initTestCase_data()
 {
     QTest::addColumn<int>("backend");
-    QTest::newRow("sqlite") << int(ServidorTeste::Backend::Sqlite);
-    QTest::newRow("postgres") << int(ServidorTeste::Backend::Postgres);
+    QTest::newRow("sqlite") << int(TestServer::Backend::Sqlite);
+    QTest::newRow("postgres") << int(TestServer::Backend::Postgres);
 }
 
 void TestDataServer::init()
 {
     QFETCH_GLOBAL(int, backend);
-    if (backend == int(ServidorTeste::Backend::Postgres) && !ServidorTeste::postgresConfigurado())
+    if (backend == int(TestServer::Backend::Postgres) && !TestServer::postgresConfigurado())
         QSKIP(
             "PostgreSQL cases need RZ_PG=1 and the RZ_PG_* connection variables (.ci/steps/20-postgres.sh)");
     auto &s = m_servidores[backend];
     if (!s) {
-        s = std::make_unique<ServidorTeste>();
+        s = std::make_unique<TestServer>();
         QString erro;
-        if (!s->inicia(ServidorTeste::Backend(backend), erro)) {
+        if (!s->inicia(TestServer::Backend(backend), erro)) {
             s.reset();
             QFAIL(qPrintable(QStringLiteral("server did not start: ") + erro));
         }
@@ -144,36 +144,36 @@ void TestDataServer::cleanupTestCase()
     m_limitados.clear();
 }
 
-ServidorTeste &TestDataServer::servidorLimitado()
+TestServer &TestDataServer::servidorLimitado()
 {
     QFETCH_GLOBAL(int, backend);
     auto &s = m_limitados[backend];
     if (!s) {
         // The PostgreSQL back end resets the shared tables on start: the main server's rows are seeded again.
-        s = std::make_unique<ServidorTeste>();
+        s = std::make_unique<TestServer>();
         QString erro;
         const QVariantMap limites = {
             {QStringLiteral("Servidor/PrazoPedido"), 3},       {QStringLiteral("Servidor/EsperaLeitura"), 2},
             {QStringLiteral("Servidor/TempoComando"), 2},      {QStringLiteral("Servidor/TamanhoCorpo"), 1},
             {QStringLiteral("Servidor/TamanhoResposta"), 1},   {QStringLiteral("Servidor/MaxCabecalhos"), 50},
             {QStringLiteral("Servidor/TamanhoCabecalhos"), 16}};
-        if (!s->inicia(ServidorTeste::Backend(backend), erro,
-                       {QStringLiteral("--threads"), QStringLiteral("2")}, limites))
+        if (!s->inicia(TestServer::Backend(backend), erro, {QStringLiteral("--threads"), QStringLiteral("2")},
+                       limites))
             qFatal("limited server did not start: %s", qPrintable(erro));
     }
     return *s;
 }
 
-ClienteTeste TestDataServer::cliente()
+TestClient TestDataServer::cliente()
 {
     QFETCH_GLOBAL(int, backend);
-    return ClienteTeste(m_servidores.at(backend)->porta());
+    return TestClient(m_servidores.at(backend)->porta());
 }
 
 void TestDataServer::versaoEcoReverso()
 {
-    ClienteTeste c = cliente();
-    QCOMPARE(c.versao(), QStringLiteral(RZ_VERSAO_PROJETO));
+    TestClient c = cliente();
+    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
     const QString texto = QStringLiteral("a/b?c d%e.f#g:é|{}");
     QCOMPARE(c.proxy().EchoString(texto), texto);
     QCOMPARE(c.proxy().ReverseString(QStringLiteral("abc/é")), QStringLiteral("é/cba"));
@@ -182,9 +182,9 @@ void TestDataServer::versaoEcoReverso()
 // The server keeps the client's connection open: a login's worth of calls and more travel on one.
 void TestDataServer::umaConexaoParaTodasAsChamadas()
 {
-    ClienteTeste c = cliente();
+    TestClient c = cliente();
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(c.versao(), QStringLiteral(RZ_VERSAO_PROJETO));
+        QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
         QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
         QVERIFY(c.commandos(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
                     .contains(QLatin1String("OK")));
@@ -215,7 +215,7 @@ void TestDataServer::linhasEmFluxoComoOResultadoInteiro()
     QFETCH(QString, sql);
     QFETCH(int, linhas);
     ServerConfig config;
-    if (backend == int(ServidorTeste::Backend::Sqlite)) {
+    if (backend == int(TestServer::Backend::Sqlite)) {
         config.sqlitePath = m_servidores.at(backend)->arquivoBanco();
     } else {
         config.backend = ServerConfig::Backend::Postgres;
@@ -225,9 +225,9 @@ void TestDataServer::linhasEmFluxoComoOResultadoInteiro()
         config.pgCliente = {qEnvironmentVariable("RZ_PG_CLIENT", QStringLiteral("rz_cliente")),
                             qEnvironmentVariable("RZ_PG_CLIENT_PASSWORD")};
     }
-    Banco banco(config);
+    Database banco(config);
     const QByteArray fluxo = banco.consultaBinaria(sql, QStringLiteral("Consulta"));
-    QCOMPARE(fluxo, ListaDataSets::binario(banco.consulta(sql), QStringLiteral("Consulta")));
+    QCOMPARE(fluxo, DataSetListWriter::binario(banco.consulta(sql), QStringLiteral("Consulta")));
     QCOMPARE(readBinaryStorage(fluxo).rowCount(), linhas);
 }
 
@@ -250,9 +250,9 @@ void TestDataServer::helpersDoCliente()
     const ScopedServices instalados(servicos);
     const QStringList &mensagens = servicos.mensagens;
 
-    estadoLogin().DataServidor = QDate();
+    loginState().DataServidor = QDate();
     CarregaDataServidor();
-    QCOMPARE(estadoLogin().DataServidor, QDate::currentDate());
+    QCOMPARE(loginState().DataServidor, QDate::currentDate());
 
     MemTable t;
     ExecutaConsulta(QStringLiteral("select * from CS_MEDICOS where LOJA = '12' and NM_MEDICO like '%SIL%'"),
@@ -268,7 +268,7 @@ void TestDataServer::helpersDoCliente()
     QVERIFY(mensagens.at(0).size() > 24);
     QVERIFY(t.isEmpty());
 
-    QVERIFY(EnviaComando(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
+    QVERIFY(sendCommand(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
                 .contains(QLatin1String("OK")));
 }
 
@@ -391,7 +391,7 @@ void TestDataServer::consultasDoCliente()
 // Dates written month/day/year by the client compare and sort as dates, and an insert stores that date.
 void TestDataServer::datasMesDiaAno()
 {
-    ClienteTeste c = cliente();
+    TestClient c = cliente();
     c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
     const QStringList datas = {QStringLiteral("12/31/2023"), QStringLiteral("01/01/2024"),
                                QStringLiteral("02/29/2024"), QStringLiteral("03/31/2024"),
@@ -448,7 +448,7 @@ void TestDataServer::erroDeComandoNaoParaOServidor()
 {
     QFETCH(bool, consulta);
     QFETCH(QString, sql);
-    ClienteTeste c = cliente();
+    TestClient c = cliente();
     const QString erro = erroDe([&] {
         if (consulta)
             c.pesquisar(sql);
@@ -467,8 +467,8 @@ void TestDataServer::erroDeComandoNaoParaOServidor()
 void TestDataServer::transacaoNaoPassaDeUmPedido()
 {
     QFETCH_GLOBAL(int, backend);
-    ClienteTeste c = cliente();
-    if (backend == int(ServidorTeste::Backend::Sqlite)) {
+    TestClient c = cliente();
+    if (backend == int(TestServer::Backend::Sqlite)) {
         QVERIFY(!erroDe([&] { c.commandos(QStringLiteral("begin")); }).isEmpty());
         return;
     }
@@ -507,7 +507,7 @@ void TestDataServer::metodosNaoFornecidos()
     QFETCH(QString, verbo);
     QFETCH(QString, metodo);
     QFETCH(QString, nome);
-    ClienteTeste c = cliente();
+    TestClient c = cliente();
     const QString erro = erroDe([&] {
         if (verbo == QLatin1String("POST"))
             c.post(metodo, "{}");
@@ -530,7 +530,7 @@ void TestDataServer::trocaDeSenhaPeloCodigo()
 {
     QFETCH(QString, codigoNoComando);
     QFETCH(int, operador);
-    ClienteTeste c = cliente();
+    TestClient c = cliente();
     const QString consulta =
         QStringLiteral("select SENHA, USENHA from USUARIOS where CODIGO = %1").arg(operador);
     const MemTable antes = c.pesquisar(consulta);
@@ -555,7 +555,7 @@ void TestDataServer::trocaDeSenhaPeloCodigo()
 
 void TestDataServer::salvarEAtualizar()
 {
-    ClienteTeste c = cliente();
+    TestClient c = cliente();
     c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
     c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"));
     auto profissional = [](int codigo, const char *nome) {
@@ -596,7 +596,7 @@ void TestDataServer::salvarEAtualizar()
 // error and leaves the row as it was.
 void TestDataServer::registrosDoCliente()
 {
-    ClienteTeste c = cliente();
+    TestClient c = cliente();
     c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
     c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
     TCad_Profiss medico;
@@ -740,7 +740,7 @@ void TestDataServer::autorizacao()
     QFETCH(QString, msg);
     QFETCH(QString, resposta);
     QFETCH(int, dependente);
-    ClienteTeste c = cliente();
+    TestClient c = cliente();
     const QString r = c.autoriza(fornecedor, QStringLiteral("7"), cartao, QStringLiteral("0"), msg);
     if (resposta != QLatin1String("00")) {
         QCOMPARE(r, resposta);
@@ -785,7 +785,7 @@ void TestDataServer::clientesSimultaneos()
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < nThreads; ++t) {
         threads.emplace_back(QThread::create([&, t] {
-            ClienteTeste c(porta);
+            TestClient c(porta);
             for (int i = 0; i < nVezes; ++i) {
                 try {
                     const QString fone = QStringLiteral("4%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
@@ -832,13 +832,13 @@ void TestDataServer::clientesSimultaneos()
 void TestDataServer::doisServidoresNumUnicoBanco()
 {
     QFETCH_GLOBAL(int, backend);
-    ServidorTeste segundo;
+    TestServer segundo;
     QString erro;
-    QVERIFY2(segundo.iniciaNoBancoDe(*m_servidores.at(backend), ServidorTeste::Backend(backend), erro),
+    QVERIFY2(segundo.iniciaNoBancoDe(*m_servidores.at(backend), TestServer::Backend(backend), erro),
              qPrintable(erro));
     const QList<quint16> portas = {m_servidores.at(backend)->porta(), segundo.porta()};
 
-    ClienteTeste c = cliente();
+    TestClient c = cliente();
     const int maior =
         c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt();
     for (int n : {maior + 1, maior + 2})
@@ -853,7 +853,7 @@ void TestDataServer::doisServidoresNumUnicoBanco()
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < nThreads; ++t) {
         threads.emplace_back(QThread::create([&, t] {
-            ClienteTeste cli(portas.at(t % 2));
+            TestClient cli(portas.at(t % 2));
             for (int i = 0; i < nVezes; ++i) {
                 const QString fone = QStringLiteral("3%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
                 QString r;
@@ -894,20 +894,20 @@ void TestDataServer::doisServidoresNumUnicoBanco()
 void TestDataServer::numeracaoContinuaEmBancoExistente()
 {
     QFETCH_GLOBAL(int, backend);
-    ClienteTeste c = cliente();
+    TestClient c = cliente();
     const int maior =
         c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt() + 40;
     c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
                                "(%1, '78', '05/02/2024', '10:00', '1')")
                     .arg(maior));
     QString erro;
-    if (backend == int(ServidorTeste::Backend::Postgres))
-        QVERIFY2(ServidorTeste::executaComoDono(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), erro),
+    if (backend == int(TestServer::Backend::Postgres))
+        QVERIFY2(TestServer::executaComoDono(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), erro),
                  qPrintable(erro));
-    ServidorTeste outro;
-    QVERIFY2(outro.iniciaNoBancoDe(*m_servidores.at(backend), ServidorTeste::Backend(backend), erro),
+    TestServer outro;
+    QVERIFY2(outro.iniciaNoBancoDe(*m_servidores.at(backend), TestServer::Backend(backend), erro),
              qPrintable(erro));
-    const QString r = ClienteTeste(outro.porta())
+    const QString r = TestClient(outro.porta())
                           .autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
                                     mensagem("00000001", "1", "0", "41998765432"));
     QCOMPARE(r, QStringLiteral("00;%1;AUTORIZADO").arg(maior + 1));
@@ -917,17 +917,17 @@ void TestDataServer::numeracaoContinuaEmBancoExistente()
 void TestDataServer::ajudaELinhaDeComando()
 {
     QFETCH_GLOBAL(int, backend);
-    if (backend != int(ServidorTeste::Backend::Sqlite))
+    if (backend != int(TestServer::Backend::Sqlite))
         QSKIP("back-end independent");
     QProcess p;
-    p.start(ServidorTeste::executavel(), {QStringLiteral("--help")});
+    p.start(TestServer::executavel(), {QStringLiteral("--help")});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 0);
     const QByteArray texto = p.readAllStandardOutput();
     for (const char *opcao : {"--port", "--db", "--config"})
         QVERIFY2(texto.contains(opcao), opcao);
 
-    p.start(ServidorTeste::executavel(), {QStringLiteral("--port"), QStringLiteral("abc")});
+    p.start(TestServer::executavel(), {QStringLiteral("--port"), QStringLiteral("abc")});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains("--port"));
@@ -966,7 +966,7 @@ void TestDataServer::caminhoDaChamada_data()
 void TestDataServer::caminhoDaChamada()
 {
     QFETCH_GLOBAL(int, backend);
-    if (backend != int(ServidorTeste::Backend::Sqlite))
+    if (backend != int(TestServer::Backend::Sqlite))
         QSKIP("back-end independent");
     QFETCH(QByteArray, alvo);
     QFETCH(bool, valido);
@@ -974,7 +974,7 @@ void TestDataServer::caminhoDaChamada()
     QFETCH(QStringList, parametros);
     QString m;
     QStringList p;
-    QCOMPARE(ServidorHttp::analisaCaminho(alvo.toStdString(), m, p), valido);
+    QCOMPARE(HttpServer::analisaCaminho(alvo.toStdString(), m, p), valido);
     if (valido) {
         QCOMPARE(m, metodo);
         QCOMPARE(p, parametros);
@@ -1095,7 +1095,7 @@ void TestDataServer::pedidosHostis()
     QFETCH(int, envio);
     QFETCH(int, status);
     QFETCH(QString, texto);
-    ServidorTeste &servidor = servidorLimitado();
+    TestServer &servidor = servidorLimitado();
     QByteArray resposta;
     QCOMPARE(statusDe(servidor.porta(), pedido, Envio(envio), &resposta), status);
     if (!texto.isEmpty()) {
@@ -1105,8 +1105,8 @@ void TestDataServer::pedidosHostis()
         QVERIFY2(!corpo.contains(QLatin1String("not an error")), qPrintable(corpo));
     }
 
-    ClienteTeste c(servidor.porta());
-    QCOMPARE(c.versao(), QStringLiteral(RZ_VERSAO_PROJETO));
+    TestClient c(servidor.porta());
+    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
     const MemTable t = c.pesquisar(QStringLiteral("select NOME from LOJAS where CODIGO = '20'"));
     QCOMPARE(t.rowCount(), 1);
     QVERIFY(t.cell(0, 0).toString() != QLatin1String("X"));
@@ -1115,7 +1115,7 @@ void TestDataServer::pedidosHostis()
 // More slow clients than database workers: a good request is still answered while they are all connected.
 void TestDataServer::clientesLentosNaoPrendemOServidor()
 {
-    ServidorTeste &servidor = servidorLimitado();
+    TestServer &servidor = servidorLimitado();
     std::vector<std::unique_ptr<QTcpSocket>> lentos;
     for (int i = 0; i < 12; ++i) {
         auto s = std::make_unique<QTcpSocket>();
@@ -1133,8 +1133,8 @@ void TestDataServer::clientesLentosNaoPrendemOServidor()
         lentos.push_back(std::move(s));
     }
     QTest::qWait(100);
-    ClienteTeste c(servidor.porta());
-    QCOMPARE(c.versao(), QStringLiteral(RZ_VERSAO_PROJETO));
+    TestClient c(servidor.porta());
+    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
     QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
     // Answered while every slow client was still waiting for its own reply.
     for (const auto &s : lentos) {
@@ -1148,9 +1148,9 @@ void TestDataServer::clientesLentosNaoPrendemOServidor()
 void TestDataServer::comandoParaQuandoOClienteSai()
 {
     QFETCH_GLOBAL(int, backend);
-    ServidorTeste servidor;
+    TestServer servidor;
     QString erro;
-    QVERIFY2(servidor.inicia(ServidorTeste::Backend(backend), erro,
+    QVERIFY2(servidor.inicia(TestServer::Backend(backend), erro,
                              {QStringLiteral("--threads"), QStringLiteral("1")},
                              {{QStringLiteral("Servidor/TempoComando"), 3600}}),
              qPrintable(erro));
@@ -1173,11 +1173,11 @@ void TestDataServer::comandoParaQuandoOClienteSai()
 void TestDataServer::conexoesAlemDoLimite()
 {
     QFETCH_GLOBAL(int, backend);
-    ServidorTeste servidor;
+    TestServer servidor;
     QString erro;
-    QVERIFY2(servidor.inicia(ServidorTeste::Backend(backend), erro, {},
-                             {{QStringLiteral("Servidor/Conexoes"), 2}}),
-             qPrintable(erro));
+    QVERIFY2(
+        servidor.inicia(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/Conexoes"), 2}}),
+        qPrintable(erro));
     auto ociosas = std::make_unique<std::array<QTcpSocket, 2>>();
     for (QTcpSocket &s : *ociosas) {
         s.connectToHost(QHostAddress::LocalHost, servidor.porta());

@@ -1,6 +1,6 @@
-#include "Dialogos.h"
-#include "EstadoLogin.h"
-#include "Mensagem.h"
+#include "Dialogs.h"
+#include "LoginState.h"
+#include "Messages.h"
 #include "ModalAnswer.h"
 #include "Services.h"
 #include "uConfirma.h"
@@ -32,7 +32,7 @@ namespace {
 // The client's message display: the real dialog windows.
 struct Servicos : Services
 {
-    bool showMessage(const QString &texto, int tipo) override { return MostraMensagemDialogos(texto, tipo); }
+    bool showMessage(const QString &texto, int tipo) override { return showMessageInDialogs(texto, tipo); }
 } servicos;
 
 struct Visto
@@ -67,13 +67,13 @@ Visto observa(QWidget *janela)
 
 void TstDialogos::initTestCase()
 {
-    CriaDialogos();
+    createDialogs();
     installServices(&servicos);
 }
 
 void TstDialogos::cleanup()
 {
-    limpaEstadoLogin();
+    clearLoginState();
 }
 
 void TstDialogos::layoutPorTamanho_data()
@@ -208,7 +208,7 @@ void TstDialogos::letreiroDaConfirmacao()
     QFETCH(QString, nome);
     QFETCH(QString, letreiro);
     QFETCH(int, pontos);
-    estadoLogin().NomeUsuario = nome;
+    loginState().NomeUsuario = nome;
     Visto v;
     ModalAnswer::onNext([&v](QWidget *janela) {
         v = observa(janela);

@@ -1,4 +1,4 @@
-#include "NavegacaoEnter.h"
+#include "EnterNavigation.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -17,7 +17,7 @@ struct Janela
     QCheckBox *marca = new QCheckBox(&janela);
     QPushButton *ok = new QPushButton(QStringLiteral("OK"), &janela);
     QPushButton *desligado = new QPushButton(QStringLiteral("Desligado"), &janela);
-    NavegacaoEnter *navegacao = new NavegacaoEnter(&janela);
+    EnterNavigation *navegacao = new EnterNavigation(&janela);
     int cliques = 0;
     int saidas = 0;
 
@@ -30,8 +30,8 @@ struct Janela
             layout->addWidget(w);
         desligado->setEnabled(false);
         QObject::connect(ok, &QPushButton::clicked, [this] { ++cliques; });
-        navegacao->vigiaTodos();
-        navegacao->aoSair(primeiro, [this] { ++saidas; });
+        navegacao->watchAll();
+        navegacao->onExit(primeiro, [this] { ++saidas; });
         janela.show();
         janela.activateWindow();
     }

@@ -1,5 +1,5 @@
-#include "AmbienteCliente.h"
-#include "Controles.h"
+#include "ClientEnvironment.h"
+#include "Controls.h"
 #include "LoopbackHttp.h"
 #include "MemTable.h"
 #include "UAutorizaoProced.h"
@@ -55,7 +55,7 @@ private slots:
     void janelasNoMenu();
 
 private:
-    AmbienteCliente amb_;
+    ClientEnvironment amb_;
     std::unique_ptr<LoopbackHttp> proxy_;
 };
 
@@ -84,7 +84,7 @@ template <typename T> std::unique_ptr<T> abre()
 
 void comando(const QString &sql)
 {
-    AmbienteCliente::comando(sql);
+    ClientEnvironment::comando(sql);
 }
 
 void profissionais(const QString &loja, const QList<QPair<int, QString>> &linhas)
@@ -172,10 +172,10 @@ void TstCadastros::initTestCase()
 void TstCadastros::init()
 {
     amb_.reinicia();
-    estadoLogin().CodUsuario = 7;
-    estadoLogin().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
-    estadoLogin().CodEmpresa = QStringLiteral("12");
-    estadoLogin().AcessosUsuario = todosOsDireitos;
+    loginState().CodUsuario = 7;
+    loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
+    loginState().CodEmpresa = QStringLiteral("12");
+    loginState().AcessosUsuario = todosOsDireitos;
     proxy_->methodReplies.clear();
 }
 
@@ -251,7 +251,7 @@ void TstCadastros::direitos()
     QFETCH(bool, profIncluir);
     QFETCH(bool, profExcluir);
     QFETCH(bool, procIncluir);
-    estadoLogin().AcessosUsuario = acessos;
+    loginState().AcessosUsuario = acessos;
     {
         auto w = abre<TFCadProfissionais>();
         QCOMPARE(botao(w.get(), "BIncluir")->isEnabled(), profIncluir);
@@ -334,12 +334,12 @@ void TstCadastros::focoNaBuscaSoComOCadastroExibido()
     auto w = abre<TFCadProfissionais>();
     auto *busca = edit(w.get(), "edBuscar");
     auto *grade = controle<QTableView>(w.get(), "DBGrid1");
-    QVERIFY(RegistroExibido());
+    QVERIFY(registryShown());
     grade->setFocus();
     busca->setText(QStringLiteral("A"));
     QCOMPARE(QApplication::focusWidget(), busca);
     // A modal opener has run since: a change of the search text moves no focus.
-    RegistroExibido() = false;
+    registryShown() = false;
     grade->setFocus();
     busca->setText(QStringLiteral("AB"));
     QCOMPARE(QApplication::focusWidget(), grade);
@@ -364,13 +364,13 @@ void TstCadastros::tituloOrdena()
     QCOMPARE(w->iIndex, 0);
     QCOMPARE(edit(w.get(), "edBuscar")->placeholderText(), QStringLiteral("CD_MEDICO"));
     QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             ModeloTabela::corTituloOrdem);
+             TableModel::corTituloOrdem);
     clica(2);
     QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")),
              QStringList({"BEATRIZ COSTA", "CARLOS SILVEIRA", "ZULMIRA"}));
     QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     QCOMPARE(w->dsCad->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             ModeloTabela::corTituloOrdem);
+             TableModel::corTituloOrdem);
     QCOMPARE(QApplication::focusWidget(), edit(w.get(), "edBuscar"));
     // The current row follows the grid's cursor, and the editors the current row.
     grade->setCurrentIndex(w->dsCad->index(2, 1));
@@ -398,7 +398,7 @@ void TstCadastros::proximoCodigo()
     QFETCH(bool, procedimento);
     QFETCH(QStringList, codigos);
     QFETCH(QString, proximo);
-    estadoLogin().CodEmpresa = QStringLiteral("31");
+    loginState().CodEmpresa = QStringLiteral("31");
     std::unique_ptr<TFCadPadrao> w;
     if (procedimento) {
         procedimentos(QStringLiteral("31"), codigos);
@@ -442,7 +442,7 @@ void TstCadastros::busca()
 {
     QFETCH(QString, digitado);
     QFETCH(QStringList, nomes);
-    estadoLogin().CodEmpresa = QStringLiteral("40");
+    loginState().CodEmpresa = QStringLiteral("40");
     profissionais(QStringLiteral("40"), {{1, QStringLiteral("ANTONIO SILVA")},
                                          {3, QStringLiteral("CARLOS SILVEIRA")},
                                          {4, QStringLiteral("ANA O'HARA")},
@@ -460,7 +460,7 @@ void TstCadastros::busca()
 
 void TstCadastros::roteiroProfissional()
 {
-    estadoLogin().CodEmpresa = QStringLiteral("41");
+    loginState().CodEmpresa = QStringLiteral("41");
     profissionais(QStringLiteral("41"), {});
     auto w = abre<TFCadProfissionais>();
     QMessageBox::StandardButton naCaixa = QMessageBox::No;
@@ -515,7 +515,7 @@ void TstCadastros::roteiroProfissional()
 
 void TstCadastros::roteiroProcedimento()
 {
-    estadoLogin().CodEmpresa = QStringLiteral("44");
+    loginState().CodEmpresa = QStringLiteral("44");
     procedimentos(QStringLiteral("44"), {QStringLiteral("00000009")});
     auto w = abre<TFCadProcedimentos>();
     ModalWatcher mensagens(responde(QMessageBox::Yes));
@@ -557,7 +557,7 @@ void TstCadastros::respostaVaziaCancela_data()
 void TstCadastros::respostaVaziaCancela()
 {
     QFETCH(bool, procedimento);
-    estadoLogin().CodEmpresa = QStringLiteral("45");
+    loginState().CodEmpresa = QStringLiteral("45");
     profissionais(QStringLiteral("45"), {});
     procedimentos(QStringLiteral("45"), {});
     std::unique_ptr<TFCadPadrao> w;
@@ -589,7 +589,7 @@ void TstCadastros::exclusaoSemOKMantemALinha()
 
 void TstCadastros::codigoTomadoPorOutroOperador()
 {
-    estadoLogin().CodEmpresa = QStringLiteral("42");
+    loginState().CodEmpresa = QStringLiteral("42");
     profissionais(QStringLiteral("42"), {});
     auto a = abre<TFCadProfissionais>();
     auto b = abre<TFCadProfissionais>();
@@ -621,7 +621,7 @@ void TstCadastros::importacao()
     QTemporaryDir casa;
     const QByteArray casaAntes = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(casa.path()));
-    estadoLogin().CodEmpresa = QStringLiteral("43");
+    loginState().CodEmpresa = QStringLiteral("43");
     profissionais(QStringLiteral("43"), {{1, QStringLiteral("EXISTENTE")}});
     QFile arquivo(casa.filePath(QStringLiteral("medicos.csv")));
     QVERIFY(arquivo.open(QIODevice::WriteOnly));
@@ -676,7 +676,7 @@ void TstCadastros::arquivoDeImportacaoAusente()
              qPrintable(mensagens.texts.last()));
     QCOMPARE(w->fdCad.rowCount(), 3);
     // Without the right to add professionals there is no import.
-    estadoLogin().AcessosUsuario = QStringLiteral("XXX");
+    loginState().AcessosUsuario = QStringLiteral("XXX");
     QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
     QCOMPARE(mensagens.texts.size(), 2);
 }

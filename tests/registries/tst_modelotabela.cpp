@@ -1,5 +1,5 @@
 #include "MemTable.h"
-#include "ModeloTabela.h"
+#include "TableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -25,7 +25,7 @@ private slots:
 
 private:
     std::unique_ptr<MemTable> m_tabela;
-    std::unique_ptr<ModeloTabela> m_modelo;
+    std::unique_ptr<TableModel> m_modelo;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
 
@@ -60,7 +60,7 @@ void TstModeloTabela::init()
     m_tester.reset();
     m_modelo.reset();
     m_tabela = std::make_unique<MemTable>();
-    m_modelo = std::make_unique<ModeloTabela>(*m_tabela, colunasGrade);
+    m_modelo = std::make_unique<TableModel>(*m_tabela, colunasGrade);
     m_tester = std::make_unique<QAbstractItemModelTester>(
         m_modelo.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
@@ -214,11 +214,11 @@ void TstModeloTabela::tituloDaOrdem()
     QCOMPARE(m_modelo->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     m_modelo->defineColunaOrdem(2);
     QCOMPARE(m_modelo->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             ModeloTabela::corTituloOrdem);
+             TableModel::corTituloOrdem);
     m_modelo->defineColunaOrdem(1);
     QCOMPARE(m_modelo->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     QCOMPARE(m_modelo->headerData(1, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             ModeloTabela::corTituloOrdem);
+             TableModel::corTituloOrdem);
     QCOMPARE(titulos.count(), 3);
 }
 

@@ -1,4 +1,4 @@
-#include "ArquivoMedicos.h"
+#include "DoctorsFile.h"
 #include "UClass_Atributos.h"
 #include "UClass_Procedimentos.h"
 #include "UConversaoJsonObject.h"
@@ -227,7 +227,7 @@ void TstRegistros::decodificaArquivo()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, texto);
-    QCOMPARE(DecodificaArquivoTexto(bytes), texto);
+    QCOMPARE(decodeTextFile(bytes), texto);
 }
 
 void TstRegistros::linhasDoArquivo_data()
@@ -244,7 +244,7 @@ void TstRegistros::linhasDoArquivo()
 {
     QFETCH(QString, texto);
     QFETCH(QStringList, linhas);
-    QCOMPARE(LinhasDoArquivo(texto), linhas);
+    QCOMPARE(fileLines(texto), linhas);
 }
 
 void TstRegistros::separaLinha_data()
@@ -287,7 +287,7 @@ void TstRegistros::separaLinha_data()
 void TstRegistros::separaLinha()
 {
     QFETCH(QString, linha);
-    const LinhaMedico m = SeparaLinhaMedico(linha);
+    const DoctorLine m = splitDoctorLine(linha);
     QTEST(m.codigo, "codigo");
     QTEST(m.nome, "nome");
     QTEST(m.crm, "crm");

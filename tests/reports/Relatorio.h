@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PaginaTexto.h"
+#include "TextPage.h"
 #include "UConfiguraRDP.h"
 
 #include <QByteArray>
@@ -14,7 +14,7 @@ struct RelatorioTeste
 {
     QTemporaryDir dir;
     TFrdp frdp;
-    QList<TrabalhoTexto> trabalhos;
+    QList<TextJob> trabalhos;
     QList<bool> previews;
 
     // guarda: keep the finished jobs instead of showing or printing them.
@@ -24,7 +24,7 @@ struct RelatorioTeste
         Frdp = &frdp;
         if (!guarda)
             return;
-        frdp.RDP.defineSaida([this](const TrabalhoTexto &t, bool preview, const QString &) {
+        frdp.RDP.defineSaida([this](const TextJob &t, bool preview, const QString &) {
             trabalhos.append(t);
             previews.append(preview);
         });

@@ -1,9 +1,9 @@
-#include "ArquivoIni.h"
-#include "ConfigRelatorio.h"
-#include "Controles.h"
-#include "Mensagem.h"
+#include "Controls.h"
+#include "IniFile.h"
+#include "Messages.h"
 #include "ModalAnswer.h"
 #include "Relatorio.h"
+#include "ReportSettings.h"
 #include "ScopedServices.h"
 #include "uRelAutorizacoes.h"
 
@@ -67,16 +67,16 @@ void TstConfiguracao::semArquivoValemOsPadroes()
     RelatorioTeste r;
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    const ImpressoraTexto &rdp = r.frdp.RDP;
+    const TextPrinter &rdp = r.frdp.RDP;
     QCOMPARE(rdp.TamanhoQteLinhas, 66);
     QCOMPARE(rdp.TamanhoQteColunas, 96);
-    QCOMPARE(rdp.FonteTamanhoPadrao, FonteTamanho::S12cpp);
-    QCOMPARE(rdp.TamanhoQteLPP, LinhasPorPolegada::Seis);
-    QCOMPARE(rdp.Acentuacao, TipoAcentuacao::SemAcento);
+    QCOMPARE(rdp.FonteTamanhoPadrao, FontPitch::S12cpp);
+    QCOMPARE(rdp.TamanhoQteLPP, LinesPerInch::Seis);
+    QCOMPARE(rdp.Acentuacao, AccentMode::SemAcento);
     QVERIFY(rdp.Preview);
     QVERIFY(rdp.Remalina);
     QVERIFY(!rdp.PaginaZebrada);
-    QCOMPARE(rdp.Impressora, ModeloImpressora::Grafico);
+    QCOMPARE(rdp.Impressora, PrinterModel::Grafico);
     QCOMPARE(rdp.TitulodoRelatorio, QStringLiteral("T"));
     QCOMPARE(rdp.CaptionPreview, QStringLiteral("T"));
     QCOMPARE(LinhaIni, 0);
@@ -148,7 +148,7 @@ void TstConfiguracao::gravaPreservaOResto()
         "; relatorios\r\n[OUTRO]\r\nLIN=40\r\n\r\n[REL_AUTORIZACOES]\r\nCOL=132\r\nEXTRA=1\r\n"
         "LIN=66\r\nLIN_INI=0\r\n"));
     QVERIFY(gravado.endsWith("PGFRAFICO=Sim\r\n\r\n[FIM]\r\nX=Y\r\n"));
-    QCOMPARE(ArquivoIni(TFrdp::arquivo()).leTexto(QStringLiteral("OUTRO"), QStringLiteral("lin"), QString()),
+    QCOMPARE(IniFile(TFrdp::arquivo()).leTexto(QStringLiteral("OUTRO"), QStringLiteral("lin"), QString()),
              QStringLiteral("40"));
 }
 
@@ -204,12 +204,12 @@ void TstConfiguracao::graficoNaoVoltaAoEpson()
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
     controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    QCOMPARE(r.frdp.RDP.Impressora, ModeloImpressora::Epson);
+    QCOMPARE(r.frdp.RDP.Impressora, PrinterModel::Epson);
     controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(true);
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    QCOMPARE(r.frdp.RDP.Impressora, ModeloImpressora::Grafico);
+    QCOMPARE(r.frdp.RDP.Impressora, PrinterModel::Grafico);
 }
 
 // Edita reloads the section when the window shows; the operator's values are saved with "&Ok".

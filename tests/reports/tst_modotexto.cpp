@@ -1,4 +1,4 @@
-#include "ModoTexto.h"
+#include "TextMode.h"
 
 #include <QTest>
 
@@ -15,20 +15,20 @@ private slots:
 };
 
 namespace {
-TrabalhoTexto pequeno(FonteTamanho fonte, LinhasPorPolegada lpp, TipoAcentuacao acentuacao)
+TextJob pequeno(FontPitch fonte, LinesPerInch lpp, AccentMode acentuacao)
 {
-    TrabalhoTexto t;
+    TextJob t;
     t.linhas = 10;
     t.colunas = 20;
     t.fonte = fonte;
     t.lpp = lpp;
     t.acentuacao = acentuacao;
-    PaginaTexto p1;
+    TextPage p1;
     p1.textos = {{1, 1, QStringLiteral("EMPRESA"), false},
                  {2, 3, QStringLiteral("Título"), true},
                  {2, 12, QStringLiteral("Pag.: 001"), false},
                  {4, 1, QStringLiteral("Ação"), false}};
-    PaginaTexto p2;
+    TextPage p2;
     p2.textos = {{1, 1, QStringLiteral("FIM"), false}};
     t.paginas = {p1, p2};
     return t;
@@ -48,29 +48,29 @@ void TstModoTexto::bytesEscP_data()
     const QByteArray corpoAscii("EMPRESA\r\n  \x1B"
                                 "ET?tulo\x1B"
                                 "F   Pag.: 001\r\n\r\nA??o\r\n\fFIM\r\n\f");
-    QTest::newRow("12cpp-6lpp-1252") << int(FonteTamanho::S12cpp) << int(LinhasPorPolegada::Seis)
-                                     << int(TipoAcentuacao::Transliterate)
+    QTest::newRow("12cpp-6lpp-1252") << int(FontPitch::S12cpp) << int(LinesPerInch::Seis)
+                                     << int(AccentMode::Transliterate)
                                      << QByteArray("\x1B@\x1BM\x12\x1BW\x00\x1B"
                                                    "2\x1B"
                                                    "C\x0A",
                                                    13)
                                      << corpo1252;
     QTest::newRow("17cpp-8lpp-ascii")
-        << int(FonteTamanho::S17cpp) << int(LinhasPorPolegada::Oito) << int(TipoAcentuacao::SemAcento)
+        << int(FontPitch::S17cpp) << int(LinesPerInch::Oito) << int(AccentMode::SemAcento)
         << QByteArray("\x1B@\x1BP\x0F\x1BW\x00\x1B"
                       "0\x1B"
                       "C\x0A",
                       13)
         << corpoAscii;
-    QTest::newRow("5cpp") << int(FonteTamanho::S05cpp) << int(LinhasPorPolegada::Seis)
-                          << int(TipoAcentuacao::Transliterate)
+    QTest::newRow("5cpp") << int(FontPitch::S05cpp) << int(LinesPerInch::Seis)
+                          << int(AccentMode::Transliterate)
                           << QByteArray("\x1B@\x1BP\x12\x1BW\x01\x1B"
                                         "2\x1B"
                                         "C\x0A",
                                         13)
                           << corpo1252;
-    QTest::newRow("20cpp") << int(FonteTamanho::S20cpp) << int(LinhasPorPolegada::Seis)
-                           << int(TipoAcentuacao::Transliterate)
+    QTest::newRow("20cpp") << int(FontPitch::S20cpp) << int(LinesPerInch::Seis)
+                           << int(AccentMode::Transliterate)
                            << QByteArray("\x1B@\x1BM\x0F\x1BW\x00\x1B"
                                          "2\x1B"
                                          "C\x0A",
@@ -86,15 +86,15 @@ void TstModoTexto::bytesEscP()
     QFETCH(QByteArray, inicio);
     QFETCH(QByteArray, corpo);
     const QByteArray bytes =
-        BytesModoTexto(pequeno(FonteTamanho(fonte), LinhasPorPolegada(lpp), TipoAcentuacao(acentuacao)));
+        textModeBytes(pequeno(FontPitch(fonte), LinesPerInch(lpp), AccentMode(acentuacao)));
     QCOMPARE(bytes, inicio + corpo);
 }
 
 void TstModoTexto::bytesPcl()
 {
-    TrabalhoTexto t = pequeno(FonteTamanho::S12cpp, LinhasPorPolegada::Oito, TipoAcentuacao::Transliterate);
-    t.modelo = ModeloImpressora::HP;
-    const QByteArray bytes = BytesModoTexto(t);
+    TextJob t = pequeno(FontPitch::S12cpp, LinesPerInch::Oito, AccentMode::Transliterate);
+    t.modelo = PrinterModel::HP;
+    const QByteArray bytes = textModeBytes(t);
     QVERIFY(bytes.startsWith("\x1B"
                              "E\x1B(s12H\x1B&l8D\x1B&l10F"));
     QVERIFY(bytes.contains("\x1B(s3BT\xEDtulo\x1B(s0B"));
@@ -106,15 +106,15 @@ void TstModoTexto::modeloPorNome_data()
 {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<int>("modelo"); // -1: not in the list
-    QTest::newRow("epson") << "EPSON_LX-300" << int(ModeloImpressora::Epson);
-    QTest::newRow("stylus antes de epson") << "Epson Stylus C92" << int(ModeloImpressora::Grafico);
-    QTest::newRow("usb antes de epson") << "epson-lx300-usb" << int(ModeloImpressora::Grafico);
-    QTest::newRow("hp") << "HP_LaserJet_1020" << int(ModeloImpressora::Grafico);
-    QTest::newRow("pcl") << "Generic-PCL-6" << int(ModeloImpressora::HP);
-    QTest::newRow("generico") << "Generico Texto" << int(ModeloImpressora::Epson);
-    QTest::newRow("okidata") << "Okidata ML320" << int(ModeloImpressora::Epson);
-    QTest::newRow("rima") << "Emilia PR" << int(ModeloImpressora::Rima);
-    QTest::newRow("bobina") << "Bematech MP-4200" << int(ModeloImpressora::Bobina);
+    QTest::newRow("epson") << "EPSON_LX-300" << int(PrinterModel::Epson);
+    QTest::newRow("stylus antes de epson") << "Epson Stylus C92" << int(PrinterModel::Grafico);
+    QTest::newRow("usb antes de epson") << "epson-lx300-usb" << int(PrinterModel::Grafico);
+    QTest::newRow("hp") << "HP_LaserJet_1020" << int(PrinterModel::Grafico);
+    QTest::newRow("pcl") << "Generic-PCL-6" << int(PrinterModel::HP);
+    QTest::newRow("generico") << "Generico Texto" << int(PrinterModel::Epson);
+    QTest::newRow("okidata") << "Okidata ML320" << int(PrinterModel::Epson);
+    QTest::newRow("rima") << "Emilia PR" << int(PrinterModel::Rima);
+    QTest::newRow("bobina") << "Bematech MP-4200" << int(PrinterModel::Bobina);
     QTest::newRow("desconhecida") << "Brother_HL" << -1;
 }
 
@@ -122,7 +122,7 @@ void TstModoTexto::modeloPorNome()
 {
     QFETCH(QString, nome);
     QFETCH(int, modelo);
-    const std::optional<ModeloImpressora> m = ModeloPorNome(nome);
+    const std::optional<PrinterModel> m = modelForName(nome);
     QCOMPARE(m.has_value() ? int(*m) : -1, modelo);
 }
 

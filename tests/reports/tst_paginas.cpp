@@ -1,5 +1,5 @@
-#include "Controles.h"
-#include "EstadoLogin.h"
+#include "Controls.h"
+#include "LoginState.h"
 #include "Relatorio.h"
 #include "Services.h"
 #include "uRelAutorizacoes.h"
@@ -36,8 +36,8 @@ struct Servicos : Services
 void TstPaginas::initTestCase()
 {
     installServices(&servicos);
-    estadoLogin().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
-    estadoLogin().PrefixoCartao = QStringLiteral("636019");
+    loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
+    loginState().PrefixoCartao = QStringLiteral("636019");
 }
 
 void TstPaginas::paginas_data()
@@ -75,7 +75,7 @@ void TstPaginas::paginas()
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
     r.frdp.Configura(TFrelAutorizacoes::titulo, QStringLiteral("Periodo: 01/12/2026 a 17/12/2026"), cab03, 96,
                      QString());
-    ImpressoraTexto &rdp = r.frdp.RDP;
+    TextPrinter &rdp = r.frdp.RDP;
     rdp.Abrir();
     for (int i = 0; i < linhasCorpo; ++i) {
         ImprimeTexto(LinhaAtual, 1,
@@ -110,7 +110,7 @@ void TstPaginas::paginaPassadaDe999()
     for (int i = 1; i < 1001; ++i)
         r.frdp.RDP.Novapagina();
     r.frdp.RDP.Fechar();
-    const TrabalhoTexto &t = r.trabalhos.first();
+    const TextJob &t = r.trabalhos.first();
     QCOMPARE(t.paginas.size(), 1001);
     const auto linha2 = [&](int pagina) {
         return t.paginas.at(pagina - 1).grade(t.linhas, t.colunas).at(1).texto;
@@ -133,7 +133,7 @@ void TstPaginas::rodapeSegueOControle()
     r.frdp.RDP.Novapagina();
     controle<QComboBox>(&r.frdp, "Erodape")->setCurrentText(QStringLiteral("Sim"));
     r.frdp.RDP.Fechar();
-    const TrabalhoTexto &t = r.trabalhos.first();
+    const TextJob &t = r.trabalhos.first();
     QCOMPARE(t.paginas.at(0).grade(66, 96).at(64).texto.trimmed(), QString());
     QCOMPARE(t.paginas.at(1).grade(66, 96).at(64).texto.trimmed(), QStringLiteral("====="));
 }

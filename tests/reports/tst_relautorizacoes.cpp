@@ -1,8 +1,8 @@
-#include "AmbienteCliente.h"
-#include "Controles.h"
-#include "DesenhoPagina.h"
+#include "ClientEnvironment.h"
+#include "Controls.h"
+#include "PageDrawing.h"
 #include "Relatorio.h"
-#include "SaidaRelatorio.h"
+#include "ReportOutput.h"
 #include "UMenu.h"
 #include "platform/PrintQueues.h"
 #include "uRelAutorizacoes.h"
@@ -45,7 +45,7 @@ private slots:
     void fecharOProgramaDuranteORelatorio();
 
 private:
-    AmbienteCliente amb_;
+    ClientEnvironment amb_;
     QStringList painel_;
 };
 
@@ -103,7 +103,7 @@ const QString colunasInsert = QStringLiteral(
     "insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, "
     "CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) ");
 
-QString linhasDoTrabalho(const TrabalhoTexto &t)
+QString linhasDoTrabalho(const TextJob &t)
 {
     return t.comoTexto();
 }
@@ -115,7 +115,7 @@ void TstRelAutorizacoes::initTestCase()
     QVERIFY(amb_.inicia());
     // 10/01/2020: the report's cases; holder 91/000123 via 1 (MARIA), her dependent 2 (LUCIA), a professional
     // the supplier does not have, and rows that must never list.
-    AmbienteCliente::comando(
+    ClientEnvironment::comando(
         colunasInsert +
         QStringLiteral(
             "values (90001, '12', '01/10/2020', '14:30', '91', '18', '000123', '10101012', 0, 1, '1', 7, "
@@ -128,7 +128,7 @@ void TstRelAutorizacoes::initTestCase()
             "(90007, '12', '01/09/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, ''), "
             "(90008, '12', '01/11/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, '')"));
     // 15/02/2020: 70 authorizations, two pages.
-    AmbienteCliente::comando(
+    ClientEnvironment::comando(
         colunasInsert +
         QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 70) "
                        "select 91000 + i, '12', '02/15/2020', printf('%02d:%02d', 8 + i / 60, i % 60), '91', "
@@ -141,9 +141,9 @@ void TstRelAutorizacoes::init()
 {
     amb_.reinicia();
     amb_.servicos.hoje = QDate(2026, 12, 17);
-    estadoLogin().CodEmpresa = QStringLiteral("12");
-    estadoLogin().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
-    estadoLogin().PrefixoCartao = QStringLiteral("636019");
+    loginState().CodEmpresa = QStringLiteral("12");
+    loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
+    loginState().PrefixoCartao = QStringLiteral("636019");
     painel_.clear();
 }
 
@@ -188,7 +188,7 @@ void TstRelAutorizacoes::inicioDepoisDoFim()
     j.periodo(QStringLiteral("11/01/2020"), QStringLiteral("09/01/2020"));
     j.roda();
     QCOMPARE(j.r.trabalhos.size(), 1);
-    const QList<LinhaGrade> g = j.r.trabalhos.first().paginas.first().grade(66, 96);
+    const QList<GridLine> g = j.r.trabalhos.first().paginas.first().grade(66, 96);
     QCOMPARE(g.at(6).texto.trimmed(), QString());
     QCOMPARE(g.at(7).texto.trimmed(), QStringLiteral("TOTAL DE AUTORIZACOES: 0"));
     QCOMPARE(g.at(2).texto.left(36), QStringLiteral("Periodo: 11/01/2020 a 09/01/2020    "));
@@ -289,7 +289,7 @@ void TstRelAutorizacoes::pdfDeDuasPaginas()
     QCOMPARE(j.r.trabalhos.size(), 1);
     QCOMPARE(j.r.trabalhos.first().paginas.size(), 2);
     const QString pdf = j.r.dir.filePath(QStringLiteral("relatorio.pdf"));
-    QVERIFY(SalvaTrabalho(j.r.trabalhos.first(), pdf));
+    QVERIFY(saveJob(j.r.trabalhos.first(), pdf));
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(30000));

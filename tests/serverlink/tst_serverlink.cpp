@@ -1,14 +1,14 @@
 #include "LoopbackHttp.h"
 
-#include "Consultas.h"
 #include "DataSetList.h"
 #include "HttpResponse.h"
+#include "Queries.h"
 #include "ServerError.h"
 #include "Services.h"
 #include "UCM.h"
 
-#include <EstadoLogin.h>
-#include <Mensagem.h>
+#include <LoginState.h>
+#include <Messages.h>
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -374,7 +374,7 @@ private slots:
                  QStringLiteral("/datasnap/rest/TSM/Pesquisar/select 1/"));
 
         server->reply(200, textReply(QStringLiteral("OK")));
-        QCOMPARE(EnviaComando(QStringLiteral("update X set A = '50%'")), QStringLiteral("OK"));
+        QCOMPARE(sendCommand(QStringLiteral("update X set A = '50%'")), QStringLiteral("OK"));
         QCOMPARE(server->requests.at(2).body, QByteArray("{\"COMANDO\":\"update X set A = '50%'\"}"));
     }
 
@@ -749,7 +749,7 @@ private slots:
         t.appendRow({QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59))});
         server->reply(200, listReply(t));
         CarregaDataServidor();
-        QCOMPARE(estadoLogin().DataServidor, QDate(2026, 12, 16));
+        QCOMPARE(loginState().DataServidor, QDate(2026, 12, 16));
         QCOMPARE(QUrl::fromPercentEncoding(server->requests.first().target),
                  QStringLiteral("/datasnap/rest/TSM/Pesquisar/select current_date as DTHOJE /"));
         QVERIFY(tConsulta() != nullptr);
@@ -759,7 +759,7 @@ private slots:
         server->replyRaw("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 13\r\n\r\n{\"error\":\"x\"}");
         QVERIFY_THROWS_EXCEPTION(ServerError, CarregaDataServidor());
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(estadoLogin().DataServidor, QDate(2026, 12, 16));
+        QCOMPARE(loginState().DataServidor, QDate(2026, 12, 16));
     }
 
     void replyFraming_data()

@@ -1,8 +1,8 @@
-#include "AmbienteCliente.h"
-#include "Controles.h"
+#include "ClientEnvironment.h"
+#include "Controls.h"
+#include "ProgramVersion.h"
 #include "UAcesso.h"
 #include "UMenu.h"
-#include "VersaoPrograma.h"
 #include "uFuncoes.h"
 
 #include <QComboBox>
@@ -32,7 +32,7 @@ private slots:
     void loginPeloMenuAtualizaDireitos();
 
 private:
-    AmbienteCliente amb_;
+    ClientEnvironment amb_;
 };
 
 namespace {
@@ -74,7 +74,7 @@ void TstAcesso::init()
 {
     amb_.reinicia();
     ContadorTentativasLogin() = 0;
-    AmbienteCliente::comando(QStringLiteral(
+    ClientEnvironment::comando(QStringLiteral(
         "update USUARIOS set FORNECEDORES = '12', ACESSOS_AUTO = 'XNNXXXXXXX' where CODIGO = 8"));
 }
 
@@ -82,9 +82,9 @@ void TstAcesso::versao_data()
 {
     QTest::addColumn<QString>("versaoServidor");
     QTest::addColumn<bool>("atualiza");
-    QTest::newRow("same version") << VersaoPrograma() << false;
+    QTest::newRow("same version") << programVersion() << false;
     QTest::newRow("newer") << "99.0.0" << true;
-    QTest::newRow("trailing blank") << VersaoPrograma() + QLatin1Char(' ') << true;
+    QTest::newRow("trailing blank") << programVersion() + QLatin1Char(' ') << true;
 }
 
 void TstAcesso::versao()
@@ -97,9 +97,9 @@ void TstAcesso::versao()
         QSettings s(ini, QSettings::IniFormat);
         s.setValue(QStringLiteral("Servidor/Versao"), versaoServidor);
     }
-    ServidorTeste proprio;
+    TestServer proprio;
     QString erro;
-    QVERIFY2(proprio.inicia(ServidorTeste::Backend::Sqlite, erro, {QStringLiteral("--config"), ini}),
+    QVERIFY2(proprio.inicia(TestServer::Backend::Sqlite, erro, {QStringLiteral("--config"), ini}),
              qPrintable(erro));
     amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proprio.porta());
     amb_.servicos.processos.entries = {{424242, QStringLiteral("Rodarezuror")},
@@ -160,8 +160,8 @@ void TstAcesso::empresas()
     QFETCH(QString, alerta);
     QFETCH(bool, entrar);
     if (!fornecedores.isNull())
-        AmbienteCliente::comando(QStringLiteral("update USUARIOS set FORNECEDORES = ") + Aspas(fornecedores) +
-                                 QStringLiteral(" where CODIGO = 8"));
+        ClientEnvironment::comando(QStringLiteral("update USUARIOS set FORNECEDORES = ") +
+                                   Aspas(fornecedores) + QStringLiteral(" where CODIGO = 8"));
     ModalWatcher mensagens;
     TFAcesso w;
     QVERIFY(mostraAtiva(&w));
@@ -244,9 +244,9 @@ void TstAcesso::verificacoes()
     QFETCH(QString, acessos);
     QFETCH(QString, mensagem);
     QFETCH(bool, entra);
-    AmbienteCliente::comando(QStringLiteral("update USUARIOS set ACESSOS_AUTO = ") +
-                             Aspas(acessos.isNull() ? QStringLiteral("XNNXXXXXXX") : acessos) +
-                             QStringLiteral(" where CODIGO = 8"));
+    ClientEnvironment::comando(QStringLiteral("update USUARIOS set ACESSOS_AUTO = ") +
+                               Aspas(acessos.isNull() ? QStringLiteral("XNNXXXXXXX") : acessos) +
+                               QStringLiteral(" where CODIGO = 8"));
     amb_.servicos.hoje = QDate::currentDate().addDays(diasDoComputador);
 
     ModalWatcher mensagens;
@@ -263,11 +263,11 @@ void TstAcesso::verificacoes()
         QVERIFY(mensagens.texts.isEmpty());
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(w.Tag, 1);
-        QCOMPARE(estadoLogin().CodUsuario, operador.toInt());
-        QCOMPARE(estadoLogin().CodEmpresa, empresa);
-        QVERIFY(!estadoLogin().NomeUsuario.isEmpty());
-        QVERIFY(!estadoLogin().NomeEmpresa.isEmpty());
-        QCOMPARE(estadoLogin().DataServidor, QDate::currentDate());
+        QCOMPARE(loginState().CodUsuario, operador.toInt());
+        QCOMPARE(loginState().CodEmpresa, empresa);
+        QVERIFY(!loginState().NomeUsuario.isEmpty());
+        QVERIFY(!loginState().NomeEmpresa.isEmpty());
+        QCOMPARE(loginState().DataServidor, QDate::currentDate());
         QCOMPARE(amb_.servicos.encerramentos, 0);
         return;
     }
@@ -308,13 +308,13 @@ void TstAcesso::loginPeloMenuAtualizaDireitos()
 {
     TFMenu menu;
     controle<QTimer>(&menu, "Timer1")->stop();
-    estadoLogin().CodUsuario = 7;
-    estadoLogin().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
-    estadoLogin().AcessosUsuario = QString(99, QLatin1Char('X'));
+    loginState().CodUsuario = 7;
+    loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
+    loginState().AcessosUsuario = QString(99, QLatin1Char('X'));
     menu.MostraOperador();
     menu.AplicaAcessos();
     QVERIFY(controle<QToolButton>(&menu, "bAutorizacao")->isEnabled());
-    AmbienteCliente::comando(QStringLiteral("update USUARIOS set ACESSOS_AUTO = 'XNNXX' where CODIGO = 8"));
+    ClientEnvironment::comando(QStringLiteral("update USUARIOS set ACESSOS_AUTO = 'XNNXX' where CODIGO = 8"));
 
     // The login window opens modally from "Login"; operator 8 logs in there.
     ModalWatcher inesperadas;
@@ -324,7 +324,7 @@ void TstAcesso::loginPeloMenuAtualizaDireitos()
         digitaSenhaEEntra(w, QStringLiteral("bruno"));
     });
     QTest::mouseClick(controle<QToolButton>(&menu, "JvXPButton24"), Qt::LeftButton);
-    QCOMPARE(estadoLogin().CodUsuario, 8);
+    QCOMPARE(loginState().CodUsuario, 8);
     QVERIFY(!controle<QToolButton>(&menu, "bAutorizacao")->isEnabled());
     QVERIFY(!controle<QToolButton>(&menu, "bRelatorio")->isEnabled());
     QCOMPARE(menu.textoPainel(1), QStringLiteral("8 - BRUNO LIMA"));

@@ -1,5 +1,5 @@
-#include "AmbienteCliente.h"
-#include "Controles.h"
+#include "ClientEnvironment.h"
+#include "Controls.h"
 #include "EAltSenha.h"
 #include "MemTable.h"
 #include "uFuncoes.h"
@@ -24,7 +24,7 @@ private slots:
     void regraDeSucesso();
 
 private:
-    AmbienteCliente amb_;
+    ClientEnvironment amb_;
 };
 
 namespace {
@@ -53,8 +53,8 @@ void preenche(TFAlteraSenha &w, const QString &atual, const QString &nova, const
 
 void entra(int codigo, const QString &nome)
 {
-    estadoLogin().CodUsuario = codigo;
-    estadoLogin().NomeUsuario = nome;
+    loginState().CodUsuario = codigo;
+    loginState().NomeUsuario = nome;
 }
 } // namespace
 

@@ -1,7 +1,7 @@
-#include "Controles.h"
-#include "Dialogos.h"
-#include "EstadoLogin.h"
-#include "Idioma.h"
+#include "Controls.h"
+#include "Dialogs.h"
+#include "Language.h"
+#include "LoginState.h"
 #include "ModalAnswer.h"
 #include "Services.h"
 #include "UMenu.h"
@@ -58,7 +58,7 @@ QToolButton *botao(const TFMenu &menu, const char *nome)
 struct Servicos : Services
 {
     std::function<bool(Window)> abre;
-    bool showMessage(const QString &texto, int tipo) override { return MostraMensagemDialogos(texto, tipo); }
+    bool showMessage(const QString &texto, int tipo) override { return showMessageInDialogs(texto, tipo); }
     bool openWindow(Window janela) override { return abre && abre(janela); }
 } servicos;
 
@@ -74,13 +74,13 @@ std::unique_ptr<TFMenu> novoMenu()
 
 void TstMenu::initTestCase()
 {
-    CriaDialogos();
+    createDialogs();
     installServices(&servicos);
 }
 
 void TstMenu::cleanup()
 {
-    limpaEstadoLogin();
+    clearLoginState();
     servicos.abre = {};
 }
 
@@ -102,7 +102,7 @@ void TstMenu::botoesPorDireitos()
     QFETCH(bool, autorizacao);
     QFETCH(bool, relatorio);
     auto menu = novoMenu();
-    estadoLogin().AcessosUsuario = acessos;
+    loginState().AcessosUsuario = acessos;
     menu->AplicaAcessos();
     QCOMPARE(botao(*menu, "bAutorizacao")->isEnabled(), autorizacao);
     QCOMPARE(botao(*menu, "bRelatorio")->isEnabled(), relatorio);
@@ -120,8 +120,8 @@ void TstMenu::barraDeStatus()
                  .size(),
              4);
     QVERIFY(menu->textoPainel(1).isEmpty());
-    estadoLogin().CodUsuario = 7;
-    estadoLogin().NomeUsuario = QStringLiteral(" Ana Paula ");
+    loginState().CodUsuario = 7;
+    loginState().NomeUsuario = QStringLiteral(" Ana Paula ");
     menu->MostraOperador();
     QCOMPARE(menu->textoPainel(1), QStringLiteral("7 -  Ana Paula "));
     QVERIFY(menu->textoPainel(0).isEmpty());
@@ -209,7 +209,7 @@ void TstMenu::funcoesAindaAusentes()
 
 void TstMenu::idiomaPortugues()
 {
-    InstalaIdioma(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+    installLanguage(*qobject_cast<QApplication *>(QCoreApplication::instance()));
     // pt-BR short dates whatever the machine's locale, and Qt's own texts in Portuguese.
     QCOMPARE(QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat), QStringLiteral("05/03/2024"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));

@@ -103,13 +103,13 @@ void TstModalAnswer::respostaDemoradaNaFila()
 // Likewise a watcher's handler.
 void TstModalAnswer::vigiaDemorado()
 {
-    ModalWatcher vigia([](QWidget *w) {
+    ModalWatcher watch([](QWidget *w) {
         QTest::qWait(ModalAnswer::guardGraceMs + 500);
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Bok")), Qt::LeftButton);
     });
     Janela janela;
     QCOMPARE(janela.exec(), int(QDialog::Accepted));
-    QCOMPARE(vigia.texts, QStringList{QStringLiteral("Deseja gravar as alterações?")});
+    QCOMPARE(watch.texts, QStringList{QStringLiteral("Deseja gravar as alterações?")});
 }
 
 void TstModalAnswer::descricao()

@@ -1,7 +1,7 @@
-#include "Controles.h"
+#include "Controls.h"
 #include "FakeProcesses.h"
 #include "ModalAnswer.h"
-#include "ServidorTeste.h"
+#include "TestServer.h"
 #include "URenovex.h"
 #include "platform/Processes.h"
 

@@ -1,4 +1,4 @@
-#include "IniPerfil.h"
+#include "ProfileIni.h"
 #include "UpdateReceiver.h"
 #include "UpdateTarget.h"
 #include "Windows1252.h"

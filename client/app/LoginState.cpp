@@ -1,0 +1,19 @@
+#include "LoginState.h"
+
+#include "uFuncoes.h"
+
+LoginState &loginState()
+{
+    static LoginState estado;
+    return estado;
+}
+
+void clearLoginState()
+{
+    loginState() = LoginState{};
+}
+
+bool TemAcesso(int posicao)
+{
+    return TemAcesso(loginState().AcessosUsuario, posicao);
+}

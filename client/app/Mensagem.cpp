@@ -1,8 +1,0 @@
-#include "Mensagem.h"
-
-#include "Services.h"
-
-bool MostraMensagem(const QString &texto, int tipo)
-{
-    return services().showMessage(texto, tipo);
-}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Creates the four dialog windows (alert, error, information, confirmation), in that order. The client's
+// services show messages through them (showMessageInDialogs).
+void createDialogs();
+
+// The dispatcher over the real windows: 16 error, 32 question (default "Não"), 48 alert, 64 information; any
+// other kind shows nothing. Answers true only for "Sim".
+bool showMessageInDialogs(const QString &texto, int tipo);

@@ -1,0 +1,13 @@
+#include "ErrorReport.h"
+
+#include "ServerError.h"
+
+void reportError(const QString &prefixo, const std::exception &erro, int tipo)
+{
+    MostraMensagem(prefixo + TextoDoErro(erro), tipo);
+}
+
+void showDefaultError(const std::exception &erro)
+{
+    reportError(QStringLiteral("Ocorreu um erro "), erro);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Messages.h"
+
+#include <QString>
+#include <exception>
+
+// Shows prefixo followed by the error's text, as a message of the given kind.
+void reportError(const QString &prefixo, const std::exception &erro, int tipo = MsgInformacao);
+// The program's default error box: "Ocorreu um erro " and the error's text, as information.
+void showDefaultError(const std::exception &erro);

@@ -1,7 +1,0 @@
-#include "JanelaModal.h"
-
-bool &RegistroExibido()
-{
-    static bool exibido = false;
-    return exibido;
-}

@@ -1,0 +1,7 @@
+#include "ModalWindow.h"
+
+bool &registryShown()
+{
+    static bool exibido = false;
+    return exibido;
+}

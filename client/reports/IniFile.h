@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A Windows INI file read and written as the system's private-profile functions do: section and key names
+// ignore case, blanks around names and values are dropped, a value in matching quotes loses them, ";" starts
+// a comment line and the first occurrence wins. Writing replaces a key's value in place, or adds the key at
+// the end of its section, or the section at the end of the file, and keeps every other line.
+//
+// Reads UTF-16 or UTF-8 (with or without a byte-order mark) and, when the bytes are not UTF-8, Windows-1252.
+// Writes Windows-1252 with CRLF line ends, as the profile functions write a new file on Windows, so the
+// same file serves both programs.
+class IniFile
+{
+public:
+    explicit IniFile(QString caminho);
+
+    QString leTexto(const QString &secao, const QString &chave, const QString &padrao) const;
+    // The default when the key is absent or does not hold a decimal integer.
+    int leInteiro(const QString &secao, const QString &chave, int padrao) const;
+    void escreve(const QString &secao, const QString &chave, const QString &valor);
+    // Writes the lines back; false with the reason in erro.
+    bool grava(QString &erro) const;
+
+    static QString decodifica(const QByteArray &bytes);
+
+private:
+    // Index of the section's header line, -1 when absent.
+    qsizetype secao(const QString &nome) const;
+    // Index of the key's line inside the section starting after header, -1 when absent.
+    qsizetype chave(qsizetype header, const QString &nome) const;
+    qsizetype fimDaSecao(qsizetype header) const;
+
+    QString m_caminho;
+    QStringList m_linhas;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "TextPage.h"
+
+#include <functional>
+
+enum class FontStyle
+{
+    Normal,
+    Negrito,
+};
+
+// The program's text-page printer: a job is opened, texts are placed by line and column on the current
+// page, pages are turned, and closing hands the finished job to the output (preview or printer). The page
+// header and footer are the new-page and page-end events.
+class TextPrinter
+{
+public:
+    int TamanhoQteLinhas = 66;
+    int TamanhoQteColunas = 80;
+    LinesPerInch TamanhoQteLPP = LinesPerInch::Seis;
+    FontPitch FonteTamanhoPadrao = FontPitch::S10cpp;
+    AccentMode Acentuacao = AccentMode::Transliterate;
+    // Design-time model: text mode with Epson codes, until a job asks for the graphic mode.
+    PrinterModel Impressora = PrinterModel::Epson;
+    QString TitulodoRelatorio;
+    bool Preview = true;
+    bool Remalina = false;
+    bool PaginaZebrada = false;
+    QString CaptionPreview;
+
+    std::function<void(int pagina)> OnNewPage;
+    std::function<void(int pagina)> OnBeforeNewPage;
+
+    // Where a closed job goes; the job's settings are the ones in force when it was opened.
+    using Saida = std::function<void(const TextJob &trabalho, bool preview, const QString &caption)>;
+    void defineSaida(Saida saida) { m_saida = std::move(saida); }
+
+    // Opens a job at page 1 and raises the new-page event for it. A job still open is dropped first.
+    void Abrir();
+    // Page-end event for the current page, then the next page and its new-page event.
+    void Novapagina();
+    // Page-end event for the last page, then the job goes to the output; the job is closed.
+    void Fechar();
+    // Closes the job without any output (nothing is shown or printed).
+    void Abandona();
+    void Imp(int linha, int coluna, const QString &texto);
+    void ImpF(int linha, int coluna, const QString &texto, FontStyle estilo);
+
+    bool aberto() const { return m_aberto; }
+    int paginaAtual() const { return int(m_trabalho.paginas.size()); }
+    const TextJob &trabalho() const { return m_trabalho; }
+
+private:
+    TextJob m_trabalho;
+    Saida m_saida;
+    bool m_aberto = false;
+};

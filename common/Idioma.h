@@ -1,8 +1,0 @@
-#pragma once
-
-class QCoreApplication;
-
-// Qt's own texts (file errors, standard buttons) in Brazilian Portuguese when the translations are installed.
-void InstalaTraducoesQt(QCoreApplication &app);
-// Brazilian Portuguese whatever the machine's locale: pt-BR dates and numbers, Qt's own texts translated.
-void InstalaIdioma(QCoreApplication &app);

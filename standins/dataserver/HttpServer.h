@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TsmMethods.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+// The REST front: http://HOST:PORT/datasnap/rest/TSM/METHOD/PARAM/.../ served by a pool of worker threads,
+// each request on its own database connection. No session is kept between calls.
+class HttpServer
+{
+public:
+    HttpServer(TsmMethods &metodos, const ServerConfig &config);
+    ~HttpServer();
+
+    // Binds the address; port 0 takes a free one. The bound port, or -1.
+    int liga(const QString &host, quint16 porta);
+    // Serves until para() is called.
+    bool atende();
+    void para();
+
+    // Splits a request target into the method segment and its decoded URL parameters; false when the target
+    // is not a call of the server class TSM.
+    static bool analisaCaminho(const std::string &alvo, QString &metodo, QStringList &parametros);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
