@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include <algorithm>
+
 QString Esquerda(const QString &texto, int n)
 {
     return n <= 0 ? QString() : texto.left(n);
@@ -209,11 +211,9 @@ QStringList nomesProcurados(const QString &nome)
 
 bool confere(const QString &exe, const QStringList &nomes, bool ignoraCaixa)
 {
-    for (const QString &nome : nomes) {
-        if (ignoraCaixa ? MaiusculasAscii(exe) == MaiusculasAscii(nome) : exe == nome)
-            return true;
-    }
-    return false;
+    return std::ranges::any_of(nomes, [&](const QString &nome) {
+        return ignoraCaixa ? MaiusculasAscii(exe) == MaiusculasAscii(nome) : exe == nome;
+    });
 }
 
 // Ends the matching processes, the calling process last so that a name that includes it ends all others

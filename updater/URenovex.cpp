@@ -25,7 +25,7 @@ const QString kTitulo = QStringLiteral("Atençao");
 const QString kArquivoMantido = QStringLiteral(" O arquivo atual foi mantido.");
 
 // Reading stops at this much waiting in the socket; the rest stays with the system until we catch up.
-constexpr qint64 kBufferDoSocket = 1024 * 1024;
+constexpr qint64 kBufferDoSocket = qint64(1024) * 1024;
 
 QString motivoDoSocket(QAbstractSocket::SocketError erro, const QString &textoDoSistema)
 {

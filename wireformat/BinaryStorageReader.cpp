@@ -40,8 +40,8 @@ QString decodeAnsi(const char *data, qsizetype size)
 double fromExtended(const uchar *p)
 {
     // x87 80-bit: 64-bit mantissa with explicit integer bit, 15-bit exponent, sign.
-    const quint64 mantissa = qFromLittleEndian<quint64>(p);
-    const quint16 se = qFromLittleEndian<quint16>(p + 8);
+    const auto mantissa = qFromLittleEndian<quint64>(p);
+    const auto se = qFromLittleEndian<quint16>(p + 8);
     const int exponent = se & 0x7FFF;
     const bool negative = se & 0x8000;
     if (exponent == 0 && mantissa == 0)
@@ -127,7 +127,7 @@ private:
     }
     double f64()
     {
-        const quint64 bits = le<quint64>();
+        const auto bits = le<quint64>();
         double d;
         std::memcpy(&d, &bits, sizeof d);
         return d;
@@ -140,7 +140,7 @@ private:
         if (bytes == 0)
             return QString(QLatin1String("")); // empty, not null
         QString s(bytes / 2, Qt::Uninitialized);
-        char16_t *o = reinterpret_cast<char16_t *>(s.data());
+        auto *o = reinterpret_cast<char16_t *>(s.data());
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
         std::memcpy(o, m_p + m_pos, size_t(bytes));
 #else
@@ -210,7 +210,7 @@ private:
     void fillRowVersion(const QList<ReadColumn> &columns, MemStore &store, int row);
     void readInto(VK kind, MemStore &store, int row, int column);
     // After the first rows, sizes the columns for the rows the rest of the list seems to hold.
-    void reserveFor(MemStore &store, qsizetype listStart);
+    void reserveFor(MemStore &store, qsizetype listStart) const;
     QVariant readValue(VK kind);
     // Checks a value and steps over it with the same checks as readValue, making nothing.
     void checkValue(VK kind);
@@ -243,7 +243,7 @@ void Reader::loadDictionary(qsizetype offset)
     m_pos = offset;
     m_end = m_data.size();
     while (m_pos < m_end) {
-        const quint16 bytes = le<quint16>();
+        const auto bytes = le<quint16>();
         m_dict.append(wide(bytes));
     }
     if (m_dict.size() > 65535)
@@ -322,7 +322,7 @@ QVariant Reader::readPropValue(PT type)
     case PT::String:
         return wide(le<quint32>());
     case PT::AnsiString: {
-        const quint32 n = le<quint32>();
+        const auto n = le<quint32>();
         need(n);
         const QString s = decodeAnsi(reinterpret_cast<const char *>(m_p + m_pos), n);
         m_pos += n;
@@ -438,13 +438,13 @@ void Reader::readTable(QList<ReadColumn> &columns, std::shared_ptr<MemStore> &st
     }
 }
 
-void Reader::reserveFor(MemStore &store, qsizetype listStart)
+void Reader::reserveFor(MemStore &store, qsizetype listStart) const
 {
     const qsizetype perRow = std::max<qsizetype>(1, (m_pos - listStart) / store.rows());
     const qsizetype left = m_end - m_pos;
     // Never more than the bytes left could fill (each value takes at least three bytes), nor than the cap.
     qsizetype more = left / perRow + left / perRow / 16 + 16;
-    more = std::min(more, left / (3 * std::max(1, store.columnCount())) + 16);
+    more = std::min(more, left / (qsizetype(3) * std::max(1, store.columnCount())) + 16);
     more = std::min<qsizetype>(more, m_cellBudget / std::max(1, store.columnCount()));
     const qsizetype rows = store.rows() + more;
     const qsizetype own = store.ownText().size();
@@ -511,7 +511,9 @@ void Reader::readRow(const QList<ReadColumn> &columns, MemStore *store)
         row = store->rows() - 1;
     }
     // Every version is checked; the row takes its current version, else its original.
-    bool haveOriginal = false, haveCurrent = false, filled = false;
+    bool haveOriginal = false;
+    bool haveCurrent = false;
+    bool filled = false;
     while (!atEnd()) {
         if (u8() != kBegin)
             malformed(QStringLiteral("objeto esperado na posição %1").arg(m_pos - 1));
@@ -547,7 +549,7 @@ void Reader::checkRowVersion(const QList<ReadColumn> &columns)
     const ReadColumn *defs = columns.constData();
     const auto count = quint16(columns.size());
     while (!atEnd()) {
-        const quint16 index = le<quint16>();
+        const auto index = le<quint16>();
         if (index >= count)
             malformed(QStringLiteral("índice de coluna %1 fora da tabela").arg(index));
         checkValue(defs[index].kind);
@@ -561,7 +563,7 @@ void Reader::fillRowVersion(const QList<ReadColumn> &columns, MemStore &store, i
     const ReadColumn *defs = columns.constData();
     const auto count = quint16(columns.size());
     while (!atEnd()) {
-        const quint16 index = le<quint16>();
+        const auto index = le<quint16>();
         if (index >= count)
             malformed(QStringLiteral("índice de coluna %1 fora da tabela").arg(index));
         readInto(defs[index].kind, store, row, index);
@@ -577,7 +579,7 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
         c.b[row] = le<quint16>() != 0 ? 1 : 0;
         break;
     case VK::SByte:
-        c.i32[row] = qint8(u8());
+        c.i32[row] = qint8(u8()); // NOLINT(bugprone-signed-char-misuse): the stored byte is signed
         break;
     case VK::Byte:
         c.i32[row] = u8();
@@ -598,7 +600,7 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
         c.i64[row] = le<qint64>();
         break;
     case VK::UInt64: {
-        const quint64 v = le<quint64>();
+        const auto v = le<quint64>();
         if (v > quint64(std::numeric_limits<qint64>::max()))
             malformed(QStringLiteral("inteiro sem sinal grande demais"));
         c.i64[row] = qint64(v);
@@ -624,21 +626,21 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
         break;
     }
     case VK::Date: {
-        const qint32 day = le<qint32>();
+        const auto day = le<qint32>();
         if (!dateFromDayNumber(day).isValid())
             malformed(QStringLiteral("data inválida"));
         c.i32[row] = day;
         break;
     }
     case VK::Time: {
-        const qint32 ms = le<qint32>();
+        const auto ms = le<qint32>();
         if (ms < 0 || ms >= 86400000)
             malformed(QStringLiteral("hora inválida"));
         c.i32[row] = ms;
         break;
     }
     case VK::Wide: {
-        const quint32 n = le<quint32>();
+        const auto n = le<quint32>();
         if (n % 2)
             malformed(QStringLiteral("texto UTF-16 com tamanho ímpar"));
         need(n);
@@ -668,7 +670,7 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
         return;
     }
     case VK::Ansi: {
-        const quint32 n = le<quint32>();
+        const auto n = le<quint32>();
         need(n);
         decodeAnsiInto(reinterpret_cast<const char *>(m_p + m_pos), n,
                        store.setTextUninitialized(row, column, n));
@@ -676,7 +678,7 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
         return;
     }
     case VK::Bytes: {
-        const quint32 n = le<quint32>();
+        const auto n = le<quint32>();
         need(n);
         store.setBytes(row, column, reinterpret_cast<const char *>(m_p + m_pos), n);
         m_pos += n;
@@ -711,13 +713,13 @@ QVariant Reader::readValue(VK kind)
     case VK::Int64:
         return le<qint64>();
     case VK::UInt64: {
-        const quint64 v = le<quint64>();
+        const auto v = le<quint64>();
         if (v > quint64(std::numeric_limits<qint64>::max()))
             malformed(QStringLiteral("inteiro sem sinal grande demais"));
         return qint64(v);
     }
     case VK::Single: {
-        const quint32 bits = le<quint32>();
+        const auto bits = le<quint32>();
         float f;
         std::memcpy(&f, &bits, sizeof f);
         return double(f);
@@ -769,9 +771,13 @@ QVariant Reader::readValue(VK kind)
         return QDateTime(dateFromDayNumber(day), QTime::fromMSecsSinceStartOfDay(int(rest)), Qt::UTC);
     }
     case VK::DateTimeStamp: {
-        const quint16 y = le<quint16>(), mo = le<quint16>(), d = le<quint16>();
-        const quint16 h = le<quint16>(), mi = le<quint16>(), s = le<quint16>();
-        const quint32 fraction = le<quint32>();
+        const auto y = le<quint16>();
+        const auto mo = le<quint16>();
+        const auto d = le<quint16>();
+        const auto h = le<quint16>();
+        const auto mi = le<quint16>();
+        const auto s = le<quint16>();
+        const auto fraction = le<quint32>();
         const QDateTime dt(QDate(y, mo, d), QTime(h, mi, s, int(std::min<quint32>(fraction, 999))), Qt::UTC);
         if (!dt.isValid())
             malformed(QStringLiteral("carimbo de data e hora inválido"));
@@ -784,13 +790,13 @@ QVariant Reader::readValue(VK kind)
         return d;
     }
     case VK::Time: {
-        const qint32 ms = le<qint32>();
+        const auto ms = le<qint32>();
         if (ms < 0 || ms >= 86400000)
             malformed(QStringLiteral("hora inválida"));
         return QTime::fromMSecsSinceStartOfDay(ms);
     }
     case VK::Ansi: {
-        const quint32 n = le<quint32>();
+        const auto n = le<quint32>();
         need(n);
         const QString s = decodeAnsi(reinterpret_cast<const char *>(m_p + m_pos), n);
         m_pos += n;
@@ -799,7 +805,7 @@ QVariant Reader::readValue(VK kind)
     case VK::Wide:
         return wide(le<quint32>());
     case VK::Bytes: {
-        const quint32 n = le<quint32>();
+        const auto n = le<quint32>();
         need(n);
         const QByteArray b(reinterpret_cast<const char *>(m_p + m_pos), n);
         m_pos += n;
@@ -861,13 +867,13 @@ void Reader::checkValue(VK kind)
             malformed(QStringLiteral("data inválida"));
         return;
     case VK::Time: {
-        const qint32 ms = le<qint32>();
+        const auto ms = le<qint32>();
         if (ms < 0 || ms >= 86400000)
             malformed(QStringLiteral("hora inválida"));
         return;
     }
     case VK::Wide: {
-        const quint32 n = le<quint32>();
+        const auto n = le<quint32>();
         if (n % 2)
             malformed(QStringLiteral("texto UTF-16 com tamanho ímpar"));
         skip(n);
@@ -899,7 +905,7 @@ zlibstream::Bound checkStreamHead(QByteArrayView head)
     if (head.size() < 13 || !head.startsWith("ADBS"))
         malformed(QStringLiteral("assinatura \"ADBS\" ausente"));
     const auto *p = reinterpret_cast<const uchar *>(head.data());
-    const quint16 version = qFromLittleEndian<quint16>(p + 4);
+    const auto version = qFromLittleEndian<quint16>(p + 4);
     if (version < kMinVersion || version > kMaxVersion)
         malformed(QStringLiteral("versão %1 não suportada").arg(version));
     // Either header layout (see Reader::read); the larger offset that fits bounds the stream.

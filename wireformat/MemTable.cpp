@@ -554,7 +554,8 @@ void MemTable::sortBy(const QString &name, Qt::SortOrder order)
         sorted[size_t(i)] = i;
     const MemColumnView v = columnView(column);
     const auto compare = [&](int a, int b) -> int {
-        const bool an = v.isNull(a), bn = v.isNull(b);
+        const bool an = v.isNull(a);
+        const bool bn = v.isNull(b);
         if (an || bn)
             return an == bn ? 0 : (an ? -1 : 1);
         switch (v.type()) {

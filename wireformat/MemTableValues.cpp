@@ -21,7 +21,7 @@ QDateTime dateTimeFromText(const QString &text)
 {
     const QString t = text.trimmed();
     for (const char *format : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy"}) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
+        QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(format));
         if (dt.isValid())
             return dt;
     }
@@ -193,7 +193,7 @@ QDateTime MemField::asDateTime() const
         return QDateTime(kZeroDate, v.toTime());
     case FieldType::String:
     case FieldType::Memo: {
-        const QDateTime dt = dateTimeFromText(v.toString());
+        QDateTime dt = dateTimeFromText(v.toString());
         if (!dt.isValid())
             conversionError(v, FieldType::DateTime);
         return dt;

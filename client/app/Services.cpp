@@ -43,9 +43,9 @@ platform::PrintQueues &Services::printQueues()
     return platform::systemPrintQueues();
 }
 
-void Services::showPrintProgress(const QString &) {}
+void Services::showPrintProgress(const QString & /*text*/) {}
 
-bool Services::openWindow(Window)
+bool Services::openWindow(Window /*window*/)
 {
     return false;
 }

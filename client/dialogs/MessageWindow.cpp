@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <utility>
+
 namespace {
 QList<const QWidget *> &protegidos()
 {
@@ -23,8 +25,8 @@ QString corCss(const QColor &cor)
 }
 } // namespace
 
-MessageWindow::MessageWindow(const Aparencia &aparencia, FormularioProprio)
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_aparencia(aparencia)
+MessageWindow::MessageWindow(Aparencia aparencia, FormularioProprio /*proprio*/)
+    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_aparencia(std::move(aparencia))
 {}
 
 MessageWindow::MessageWindow(const Aparencia &aparencia) : MessageWindow(aparencia, FormularioProprio{})

@@ -59,7 +59,7 @@ protected:
     // The message windows: the shared form, "OK" filling the strip.
     explicit MessageWindow(const Aparencia &aparencia);
     // A window with a form of its own: it sets up its form, then calls montaMoldura.
-    MessageWindow(const Aparencia &aparencia, FormularioProprio);
+    MessageWindow(Aparencia aparencia, FormularioProprio proprio);
     // Applies the colours and fonts of the window kind to the form's controls.
     void montaMoldura(const Moldura &moldura);
 

@@ -45,6 +45,7 @@ QString TFMR::textoLetreiro() const
 
 void TFMR::showEvent(QShowEvent *event)
 {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): this window places, titles and focuses itself
     QDialog::showEvent(event);
     centraNaJanelaPrincipal();
     raise();

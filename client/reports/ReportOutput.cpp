@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include <utility>
+
 // One page of the preview on its sheet: the side strips of continuous paper when the job asks for them.
 class PreviewSheet : public QWidget
 {
@@ -43,7 +45,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent * /*event*/) override
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
@@ -135,8 +137,8 @@ void printJob(const TextJob &trabalho, QWidget *parent)
         MostraMensagem(QStringLiteral("Não foi possível imprimir em %1: %2").arg(fila, erro), MsgErro);
 }
 
-TFVisualizaRelatorio::TFVisualizaRelatorio(const TextJob &trabalho, const QString &caption, QWidget *parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::TFVisualizaRelatorio>()), m_trabalho(trabalho)
+TFVisualizaRelatorio::TFVisualizaRelatorio(TextJob trabalho, const QString &caption, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TFVisualizaRelatorio>()), m_trabalho(std::move(trabalho))
 {
     m_ui->setupUi(this);
     setWindowTitle(caption);

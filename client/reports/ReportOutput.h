@@ -29,7 +29,7 @@ class TFVisualizaRelatorio : public QDialog
 {
     Q_OBJECT
 public:
-    TFVisualizaRelatorio(const TextJob &trabalho, const QString &caption, QWidget *parent = nullptr);
+    TFVisualizaRelatorio(TextJob trabalho, const QString &caption, QWidget *parent = nullptr);
     ~TFVisualizaRelatorio() override;
 
     int pagina() const { return m_pagina; }

@@ -88,6 +88,7 @@ void TFrelAncestral::BconfigClick()
     atualizaCaptionBok();
 }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static): a handler of the window
 void TFrelAncestral::BabortaClick()
 {
     AbortaImpressao = MostraMensagem(QStringLiteral("Confirma Abortar impressão?"), MsgPergunta);

@@ -123,8 +123,7 @@ QString TFrelAutorizacoes::nomeDoUsuario()
     ExecutaConsulta(titular ? sqlTitular(franquia, codigo, Copia(cartao, 1, 1))
                             : sqlDependente(dependente, franquia, codigo),
                     tTempB);
-    const QString nome =
-        tTempB.isActive() && !tTempB.eof() ? tTempB.asString(QStringLiteral("NOME")) : QString();
+    QString nome = tTempB.isActive() && !tTempB.eof() ? tTempB.asString(QStringLiteral("NOME")) : QString();
     m_nomes.insert(chave, nome);
     return nome;
 }

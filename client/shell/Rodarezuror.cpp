@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
     ClientServices servicos;
     installServices(&servicos);
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Rodarezuror"));
+    QApplication::setApplicationName(QStringLiteral("Rodarezuror"));
     installLanguage(app);
 
     const ClientSettings configuracao = ClientSettings::load(ClientSettings::fileBesideExecutable());
@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
     TFrdp configuraRelatorio(&menu);
     createDialogs();
 
-    const int codigo = services().programEnding() ? 0 : app.exec();
+    const int codigo = services().programEnding() ? 0 : QApplication::exec();
     FMenu = nullptr;
     return codigo;
 }

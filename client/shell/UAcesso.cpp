@@ -237,6 +237,7 @@ bool TFAcesso::VerificaSenha(const QString &S)
     return true;
 }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static): a handler of the window
 void TFAcesso::BcancelarClick()
 {
     services().endProgram();

@@ -28,7 +28,7 @@ public:
         cups_dest_t *dests = nullptr;
         const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
         const cups_dest_t *dest = cupsGetDest(nullptr, nullptr, count, dests);
-        const QString name = dest ? QString::fromUtf8(dest->name) : QString();
+        QString name = dest ? QString::fromUtf8(dest->name) : QString();
         cupsFreeDests(count, dests);
         return name;
     }
