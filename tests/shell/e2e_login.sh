@@ -3,7 +3,7 @@
 # login window under Xvfb, keys typed with xdotool as an operator would.
 set -euo pipefail
 : "${RZ_BIN_DIR:?}"
-source "$(dirname "$0")/xsessao.sh"
+source "$(dirname "$0")/../support/xsessao.sh"
 trap xs_cleanup EXIT
 
 xs_start_display

@@ -1,5 +1,6 @@
-# Helpers for driving the real client under Xvfb with xdotool; sourced by the end-to-end test and the
-# screenshot script. Needs: RZ_BIN_DIR (folder of the built executables).
+# Helpers for driving the real client under Xvfb with xdotool; sourced by the end-to-end test, the on-screen
+# number test, the screenshot script and CI's run step. Needs: RZ_BIN_DIR (folder of the built executables)
+# for the server and client helpers.
 
 xs_work=""
 xs_pids=()
@@ -8,21 +9,24 @@ xs_cleanup() {
   local pid
   for pid in "${xs_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${xs_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [[ -n $xs_work ]] && rm -rf "$xs_work"
+  if [[ -n $xs_work ]]; then rm -rf "$xs_work"; fi
 }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display and exports DISPLAY: xs_start_display [SIZE [FIRST LAST]] (default 1280x800
+# on displays 91 to 160; callers that may run at the same time take ranges of their own).
 xs_start_display() {
-  local d
-  for d in $(seq 91 160); do
+  local d size=${1:-1280x800} first=${2:-91} last=${3:-160} pid
+  for d in $(seq "$first" "$last"); do
     if [[ ! -e /tmp/.X$d-lock && ! -e /tmp/.X11-unix/X$d ]]; then
-      Xvfb ":$d" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-      xs_pids+=($!)
+      Xvfb ":$d" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+      pid=$!
+      xs_pids+=("$pid")
       export DISPLAY=":$d"
       for _ in $(seq 1 50); do
         xdpyinfo >/dev/null 2>&1 && return 0
         sleep 0.1
       done
+      kill "$pid" 2>/dev/null || true
     fi
   done
   echo "xsessao: no display came up" >&2
