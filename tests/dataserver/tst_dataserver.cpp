@@ -112,6 +112,62 @@ QString erroDe(const std::function<void()> &chamada)
     }
     return QString();
 }
+// Authorizations sent at once: nThreads operators, nVezes calls each, operator t on portas[t % size]. The
+// phone of call i is inicioFone, t and i; depois, when given, checks more after each call (a failure text, or
+// empty). Every answer must be "00" with a number no other answer got.
+struct Rajada
+{
+    QStringList falhas;
+    QMap<int, QString> numeros; // authorization number -> phone sent
+};
+
+Rajada autorizaAoMesmoTempo(const QList<quint16> &portas, int nThreads, int nVezes, QChar inicioFone,
+                            const std::function<QString(TestClient &, int t, int i)> &depois = {})
+{
+    Rajada rajada;
+    QMutex trava;
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < nThreads; ++t) {
+        threads.emplace_back(QThread::create([&, t] {
+            TestClient c(portas.at(t % portas.size()));
+            for (int i = 0; i < nVezes; ++i) {
+                const QString fone =
+                    QString(inicioFone) + QStringLiteral("%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
+                QString r;
+                try {
+                    r = c.autoriza(QStringLiteral("12"), QStringLiteral("1234"), titular, QStringLiteral("0"),
+                                   mensagem("00000001", "1", "0", fone));
+                } catch (const std::exception &e) {
+                    r = QString::fromUtf8(e.what());
+                }
+                QString maisUma;
+                if (depois) {
+                    try {
+                        maisUma = depois(c, t, i);
+                    } catch (const std::exception &e) {
+                        maisUma = QString::fromUtf8(e.what());
+                    }
+                }
+                const QStringList campos = r.split(QLatin1Char(';'));
+                QMutexLocker l(&trava);
+                if (campos.size() != 3 || campos.at(0) != QLatin1String("00"))
+                    rajada.falhas << r;
+                else if (rajada.numeros.contains(campos.at(1).toInt()))
+                    rajada.falhas << QStringLiteral("number given twice: ") + campos.at(1);
+                else
+                    rajada.numeros.insert(campos.at(1).toInt(), fone);
+                if (!maisUma.isEmpty())
+                    rajada.falhas << maisUma;
+            }
+        }));
+        threads.back()->start();
+    }
+    for (auto &th : threads) {
+        if (!th->wait(120000))
+            rajada.falhas << QStringLiteral("an operator's calls did not end");
+    }
+    return rajada;
+}
 } // namespace
 
 void TestDataServer::initTestCase_data()
@@ -776,45 +832,17 @@ void TestDataServer::autorizacao()
 void TestDataServer::clientesSimultaneos()
 {
     QFETCH_GLOBAL(int, backend);
-    const quint16 porta = m_servidores.at(backend)->porta();
     constexpr int nThreads = 8, nVezes = 12;
-    QMutex trava;
-    QStringList falhas;
-    QMap<int, QString> numeros; // authorization number -> phone sent
-
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (int t = 0; t < nThreads; ++t) {
-        threads.emplace_back(QThread::create([&, t] {
-            TestClient c(porta);
-            for (int i = 0; i < nVezes; ++i) {
-                try {
-                    const QString fone = QStringLiteral("4%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
-                    const QString r = c.autoriza(QStringLiteral("12"), QStringLiteral("1234"), titular,
-                                                 QStringLiteral("0"), mensagem("00000001", "1", "0", fone));
-                    const QStringList campos = r.split(QLatin1Char(';'));
-                    const QString marca = QStringLiteral("T%1-%2").arg(t).arg(i);
-                    const MemTable m = c.pesquisar(
-                        QStringLiteral("select CODIGO, '%1' as MARCA from LOJAS where CODIGO = '12'")
-                            .arg(marca));
-                    QMutexLocker l(&trava);
-                    if (campos.size() != 3 || campos.at(0) != QLatin1String("00"))
-                        falhas << r;
-                    else if (numeros.contains(campos.at(1).toInt()))
-                        falhas << QStringLiteral("number given twice: ") + campos.at(1);
-                    else
-                        numeros.insert(campos.at(1).toInt(), fone);
-                    if (m.rowCount() != 1 || m.cell(0, 1).toString() != marca)
-                        falhas << QStringLiteral("query answer mixed up for ") + marca;
-                } catch (const std::exception &e) {
-                    QMutexLocker l(&trava);
-                    falhas << QString::fromUtf8(e.what());
-                }
-            }
-        }));
-        threads.back()->start();
-    }
-    for (auto &th : threads)
-        QVERIFY(th->wait(120000));
+    const auto [falhas, numeros] = autorizaAoMesmoTempo(
+        {m_servidores.at(backend)->porta()}, nThreads, nVezes, QLatin1Char('4'),
+        [](TestClient &c, int t, int i) {
+            const QString marca = QStringLiteral("T%1-%2").arg(t).arg(i);
+            const MemTable m = c.pesquisar(
+                QStringLiteral("select CODIGO, '%1' as MARCA from LOJAS where CODIGO = '12'").arg(marca));
+            return m.rowCount() == 1 && m.cell(0, 1).toString() == marca
+                       ? QString()
+                       : QStringLiteral("query answer mixed up for ") + marca;
+        });
     QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QLatin1Char('\n'))));
     QCOMPARE(numeros.size(), nThreads * nVezes);
 
@@ -847,36 +875,7 @@ void TestDataServer::doisServidoresNumUnicoBanco()
                         .arg(n));
 
     constexpr int nThreads = 6, nVezes = 10;
-    QMutex trava;
-    QStringList falhas;
-    QMap<int, QString> numeros; // authorization number -> phone sent
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (int t = 0; t < nThreads; ++t) {
-        threads.emplace_back(QThread::create([&, t] {
-            TestClient cli(portas.at(t % 2));
-            for (int i = 0; i < nVezes; ++i) {
-                const QString fone = QStringLiteral("3%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
-                QString r;
-                try {
-                    r = cli.autoriza(QStringLiteral("12"), QStringLiteral("1234"), titular,
-                                     QStringLiteral("0"), mensagem("00000001", "1", "0", fone));
-                } catch (const std::exception &e) {
-                    r = QString::fromUtf8(e.what());
-                }
-                const QStringList campos = r.split(QLatin1Char(';'));
-                QMutexLocker l(&trava);
-                if (campos.size() != 3 || campos.at(0) != QLatin1String("00"))
-                    falhas << r;
-                else if (numeros.contains(campos.at(1).toInt()))
-                    falhas << QStringLiteral("number given twice: ") + campos.at(1);
-                else
-                    numeros.insert(campos.at(1).toInt(), fone);
-            }
-        }));
-        threads.back()->start();
-    }
-    for (auto &th : threads)
-        QVERIFY(th->wait(120000));
+    const auto [falhas, numeros] = autorizaAoMesmoTempo(portas, nThreads, nVezes, QLatin1Char('3'));
     QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QLatin1Char('\n'))));
     QCOMPARE(numeros.size(), nThreads * nVezes);
     QVERIFY(numeros.firstKey() > maior + 2);
