@@ -855,6 +855,24 @@ void Database::prepara()
     QSqlDatabase::removeDatabase(nome);
 }
 
+QString Database::verificaIntegridade()
+{
+    const QString nome = QStringLiteral("rz-verifica-%1").arg(m_id);
+    QStringList linhas;
+    {
+        QSqlDatabase db = abre(nome, true);
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
+            linhas << mensagemDe(q.lastError());
+        while (q.next())
+            linhas << q.value(0).toString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return linhas.join(QLatin1Char('\n'));
+}
+
 void Database::criaEsquema(QSqlDatabase &db) const
 {
     const bool sqlite = m_config.backend == ServerConfig::Backend::Sqlite;

@@ -58,6 +58,8 @@ public:
 
     // Creates the schema on an empty database and seeds the demo data, through the owner's connection.
     void prepara();
+    // SQLite's integrity_check through a connection that knows the date collation: "ok" or the problems.
+    QString verificaIntegridade();
 
     ServerConfig::Backend backend() const { return m_config.backend; }
 

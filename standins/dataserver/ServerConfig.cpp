@@ -57,6 +57,8 @@ QString ServerConfig::usage()
         "                 TempoComando=30 s, TamanhoResposta=64 MiB, PrazoBanco=40 s.\n"
         "  --threads N    database workers (statements run at once), default 16.\n"
         "  --verbose      log each request's method and time.\n"
+        "  --check        checks the SQLite database file (integrity_check), prints \"ok\" or its\n"
+        "                 problems and ends: status 0 when ok.\n"
         "  --time-sql SQL --repeat N\n"
         "                 runs SQL N times on the database alone and prints the median time (benchmarks).\n"
         "  --help         this text.\n");
@@ -109,6 +111,8 @@ bool ServerConfig::parseArguments(const QStringList &args, QString &erro, bool &
                 return false;
         } else if (a == QLatin1String("--verbose")) {
             verboseArg = true;
+        } else if (a == QLatin1String("--check")) {
+            verificar = true;
         } else {
             erro = QStringLiteral("unknown option %1").arg(a);
             return false;

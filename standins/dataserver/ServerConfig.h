@@ -57,6 +57,8 @@ struct ServerConfig
     int prazoBanco = 40;
     bool seedDemo = true;
     bool verbose = false;
+    // --check: the SQLite file's integrity check, then the program ends.
+    bool verificar = false;
     // --time-sql: runs one statement this many times straight on the database and prints the median.
     QString medirSql;
     int repeticoes = 0;
