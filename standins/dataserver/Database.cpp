@@ -334,7 +334,8 @@ std::chrono::steady_clock::time_point prazoDoPedido(int segundos)
 }
 } // namespace
 
-Database::Pedido::Pedido(Database &banco) : m_banco(banco), m_prazo(prazoDoPedido(banco.m_config.prazoBanco)) {}
+Database::Pedido::Pedido(Database &banco) : m_banco(banco), m_prazo(prazoDoPedido(banco.m_config.prazoBanco))
+{}
 
 Database::Pedido::~Pedido()
 {
@@ -447,7 +448,8 @@ QSqlDatabase Database::abre(const QString &nome, bool dono)
     if (sqlite) {
         sqlite3 *h = handleSqlite(db);
         if (!h)
-            throw DatabaseError(QStringLiteral("driver SQLite sem acesso ao banco"), DatabaseError::Tipo::Indisponivel);
+            throw DatabaseError(QStringLiteral("driver SQLite sem acesso ao banco"),
+                                DatabaseError::Tipo::Indisponivel);
         sqlite3_create_collation_v2(h, "DATAMDY", SQLITE_UTF8, nullptr, comparaDatas, nullptr);
         TimeLimit::esperaTravas(h);
         if (!dono) {

@@ -13,7 +13,6 @@
 #include <functional>
 #include <stdexcept>
 
-
 // A statement failed. Comando: the statement's own error, its text the database's message, told to the
 // client. The other kinds are the database being away, full or lost in the middle of a commit: the text is
 // the driver's (host and port included) and goes to the server's log only.
@@ -36,7 +35,8 @@ public:
     // The database's error code (PostgreSQL's SQLSTATE, SQLite's result code), when it gave one.
     QString codigo() const { return m_codigo; }
 
-    // The kind of a PostgreSQL SQLSTATE and of an SQLite result code; confirmando: the failure came from COMMIT.
+    // The kind of a PostgreSQL SQLSTATE and of an SQLite result code; confirmando: the failure came from
+    // COMMIT.
     static Tipo doEstadoPg(const QString &sqlstate);
     static Tipo doCodigoSqlite(int codigo, bool confirmando);
 
@@ -119,8 +119,8 @@ private:
     QSqlDatabase abre(const QString &nome, bool dono);
     // What a failed statement means for the client (DatabaseError's kinds); limite words a client
     // statement's own time-out.
-    static DatabaseError falha(const QSqlDatabase &db, const QSqlError &erro, const TimeLimit *limite = nullptr,
-                               bool confirmando = false);
+    static DatabaseError falha(const QSqlDatabase &db, const QSqlError &erro,
+                               const TimeLimit *limite = nullptr, bool confirmando = false);
     void confirma(const QSqlDatabase &db);
     static void desfaz(const QSqlDatabase &db);
     void criaEsquema(QSqlDatabase &db) const;

@@ -49,7 +49,8 @@ int ocupado(void * /*contexto*/, int tentativas)
     const Relogio::time_point agora = Relogio::now();
     if (tentativas == 0)
         t_inicioEspera = agora;
-    const Relogio::time_point limite = t_pedido.ativo ? t_pedido.prazo : t_inicioEspera + std::chrono::seconds(15);
+    const Relogio::time_point limite =
+        t_pedido.ativo ? t_pedido.prazo : t_inicioEspera + std::chrono::seconds(15);
     if (agora >= limite)
         return 0;
     const auto pausa =

@@ -89,9 +89,10 @@ RestReply falhaDoBanco(const QString &metodo, const DatabaseError &e)
     QString texto;
     switch (e.tipo()) {
     case Tipo::SemEspaco:
-        texto = autorizacao ? QStringLiteral("Não foi possível gravar a autorização: o banco de dados está sem "
-                                             "espaço.")
-                            : QStringLiteral("Não foi possível concluir: o banco de dados está sem espaço.");
+        texto = autorizacao
+                    ? QStringLiteral("Não foi possível gravar a autorização: o banco de dados está sem "
+                                     "espaço.")
+                    : QStringLiteral("Não foi possível concluir: o banco de dados está sem espaço.");
         break;
     case Tipo::Incerto:
         texto = autorizacao ? QStringLiteral("O banco de dados não confirmou a gravação da autorização; ela "

@@ -67,11 +67,13 @@ int main(int argc, char *argv[])
     try {
         if (config.verificar) {
             if (config.backend != ServerConfig::Backend::Sqlite) {
-                std::fprintf(stderr, "standin-dataserver: --check is for SQLite; on PostgreSQL use pg_amcheck\n");
+                std::fprintf(stderr,
+                             "standin-dataserver: --check is for SQLite; on PostgreSQL use pg_amcheck\n");
                 return 2;
             }
             if (!QFile::exists(config.sqlitePath)) {
-                std::fprintf(stderr, "standin-dataserver: %s does not exist\n", config.sqlitePath.toUtf8().constData());
+                std::fprintf(stderr, "standin-dataserver: %s does not exist\n",
+                             config.sqlitePath.toUtf8().constData());
                 return 1;
             }
             const QString resultado = banco.verificaIntegridade();

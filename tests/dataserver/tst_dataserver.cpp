@@ -1213,7 +1213,8 @@ void TestDataServer::prazoDoBanco()
     if (!servidor) {
         servidor = std::make_unique<TestServer>();
         QString erro;
-        QVERIFY2(servidor->inicia(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/PrazoBanco"), 2}}),
+        QVERIFY2(servidor->inicia(TestServer::Backend(backend), erro, {},
+                                  {{QStringLiteral("Servidor/PrazoBanco"), 2}}),
                  qPrintable(erro));
     }
     QString erroTrava;
@@ -1233,16 +1234,16 @@ void TestDataServer::prazoDoBanco()
     const bool travaAindaPresa = outra->isRunning();
     QVERIFY(outra->wait(10000));
     QVERIFY2(travou, qPrintable(erroTrava));
-    const MemTable linhas = c.pesquisar(
-        QStringLiteral("select AUTORIZACAO from AUTORIZACOES where CELULAR = '%1'").arg(fone));
+    const MemTable linhas =
+        c.pesquisar(QStringLiteral("select AUTORIZACAO from AUTORIZACOES where CELULAR = '%1'").arg(fone));
     if (gravada) {
         QVERIFY2(resposta.startsWith(QLatin1String("00;")), qPrintable(resposta));
         QCOMPARE(linhas.rowCount(), 1);
         QCOMPARE(linhas.cell(0, 0).toString(), resposta.section(QLatin1Char(';'), 1, 1));
         return;
     }
-    static const QRegularExpression texto(
-        QStringLiteral("^Banco de dados indisponível; tente novamente em instantes\\. \\(referência (\\d+)\\)$"));
+    static const QRegularExpression texto(QStringLiteral(
+        "^Banco de dados indisponível; tente novamente em instantes\\. \\(referência (\\d+)\\)$"));
     const QRegularExpressionMatch m = texto.match(resposta);
     QVERIFY2(m.hasMatch(), qPrintable(resposta));
     QVERIFY2(travaAindaPresa, "the answer waited for the lock instead of the deadline");

@@ -51,7 +51,8 @@ QString classifica(const QString &erro)
     // after the server had it.
     if (erro.contains(QLatin1String("Erro de conexão")) && erro.contains(QLatin1String("refused")))
         return QStringLiteral("refused");
-    if (erro.startsWith(QLatin1String("Erro de conexão")) || erro.contains(QLatin1String("Conexão interrompida")))
+    if (erro.startsWith(QLatin1String("Erro de conexão")) ||
+        erro.contains(QLatin1String("Conexão interrompida")))
         return QStringLiteral("unknown");
     // Anything else from the server is an error reply: nothing was written.
     return QStringLiteral("refused");
@@ -96,7 +97,8 @@ int roda(quint16 porta, int clientes, const QString &marca, const QString &parad
                     classe = classifica(texto);
                 }
                 const qint64 espera = relogio.elapsed();
-                texto.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+                texto.replace(QLatin1Char('\t'), QLatin1Char(' '))
+                    .replace(QLatin1Char('\n'), QLatin1Char(' '));
                 {
                     const QMutexLocker l(&trava);
                     saida << fone << '\t' << partida << '\t' << espera << '\t' << classe << '\t' << numero
@@ -183,13 +185,15 @@ int confere(const QString &log, const QString &linhas, const QString &falha, con
         numerosGravados.insert(numero);
         linhaDoFone.insert(fone, numero);
         const auto it = chamadas.constFind(fone);
-        const bool explicada = it != chamadas.constEnd() &&
-                               ((it->classe == QLatin1String("ok") && it->numero == numero) ||
-                                it->classe == QLatin1String("unknown") || it->classe == QLatin1String("timeout"));
+        const bool explicada =
+            it != chamadas.constEnd() &&
+            ((it->classe == QLatin1String("ok") && it->numero == numero) ||
+             it->classe == QLatin1String("unknown") || it->classe == QLatin1String("timeout"));
         if (!explicada) {
             ++fantasmas;
             problemas << QStringLiteral("row %1 (%2) without a reply that says so: %3")
-                             .arg(numero, fone, it == chamadas.constEnd() ? QStringLiteral("no call") : it->texto);
+                             .arg(numero, fone,
+                                  it == chamadas.constEnd() ? QStringLiteral("no call") : it->texto);
         }
     }
     int perdidas = 0;
