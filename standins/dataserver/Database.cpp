@@ -489,12 +489,12 @@ QSqlDatabase Database::conexao()
     return db;
 }
 
-void Database::liberaConexao()
+void Database::liberaConexao() const
 {
     const auto it = t_conexoes.bancos.constFind(m_id);
     bool largar = false;
     if (it != t_conexoes.bancos.constEnd() && it->isOpen()) {
-        QSqlDatabase db = *it;
+        const QSqlDatabase &db = *it;
         if (PGconn *pg = handlePg(db)) {
             // A lost connection, or one the deadline cut, is opened again by the next request; dropping it
             // rolls back whatever it had begun.

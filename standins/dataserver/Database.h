@@ -99,7 +99,7 @@ public:
     int insereAutorizacao(const QVariantList &valores);
     // Brings the thread's connection back to a clean state after a request (no transaction left open); a
     // connection the deadline stopped is dropped.
-    void liberaConexao();
+    void liberaConexao() const;
 
     QSqlDatabase conexao();
     // Every row of the query; with a limit, the reply's size is counted as the rows come.
@@ -121,7 +121,7 @@ private:
     // statement's own time-out.
     static DatabaseError falha(const QSqlDatabase &db, const QSqlError &erro,
                                const TimeLimit *limite = nullptr, bool confirmando = false);
-    void confirma(const QSqlDatabase &db);
+    static void confirma(const QSqlDatabase &db);
     static void desfaz(const QSqlDatabase &db);
     void criaEsquema(QSqlDatabase &db) const;
     QString sqlTempoPg() const;

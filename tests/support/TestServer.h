@@ -53,7 +53,7 @@ public:
     static QString executavel();
 
 private:
-    bool zeraPostgres(QString &erro);
+    static bool zeraPostgres(QString &erro);
 
     bool iniciaProcesso(const QStringList &args, QString &erro);
 
