@@ -549,6 +549,13 @@ void Database::transacao(const std::function<void()> &corpo)
 void Database::confirma(const QSqlDatabase &db)
 {
     if (PGconn *pg = handlePg(db)) {
+        // Past the deadline the COMMIT is not sent: a rollback is a sure answer, a COMMIT whose answer does
+        // not come is not.
+        if (PgWatch::disparou() || RequestDeadline::passou()) {
+            desfaz(db);
+            throw DatabaseError(QStringLiteral("o prazo do pedido passou antes do COMMIT"),
+                                DatabaseError::Tipo::Indisponivel);
+        }
         // libpq itself, to read the command's tag: a transaction that had failed answers "ROLLBACK".
         PGresult *r = PQexec(pg, "COMMIT");
         const bool ok =

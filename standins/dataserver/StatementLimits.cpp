@@ -101,7 +101,9 @@ public:
         std::lock_guard<std::mutex> t(m_trava);
         const quint64 id = ++m_ultimo;
         m_vigiados.emplace(id, Vigiado{soquete, std::move(cancela), prazo, false});
-        m_mudou.notify_all();
+        // Deadlines come in the order of the requests: the watch is woken only when it sleeps past this one.
+        if (prazo < m_acorda)
+            m_mudou.notify_all();
         return id;
     }
     // The socket is shut down under the lock only, so after this returns it is never touched again.
@@ -150,6 +152,7 @@ private:
                     proximo = std::min(proximo, v.prazo);
                 }
             }
+            m_acorda = proximo;
             if (proximo == Relogio::time_point::max())
                 m_mudou.wait(t);
             else
@@ -161,6 +164,7 @@ private:
     std::condition_variable m_mudou;
     std::map<quint64, Vigiado> m_vigiados;
     quint64 m_ultimo = 0;
+    Relogio::time_point m_acorda = Relogio::time_point::max();
     bool m_fim = false;
     std::thread m_thread;
 };
