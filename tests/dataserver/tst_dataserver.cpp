@@ -75,12 +75,15 @@ private slots:
     void conexoesAlemDoLimite();
     void prazoDoBanco_data();
     void prazoDoBanco();
+    void commitSemResposta();
 
 private:
     TestClient cliente();
 
     // A server with tight limits, for the hostile requests.
     TestServer &servidorLimitado();
+    // A server whose requests have 2 s of database work (PrazoBanco).
+    TestServer &servidorComPrazo();
 
     std::map<int, std::unique_ptr<TestServer>> m_servidores;
     std::map<int, std::unique_ptr<TestServer>> m_limitados;
@@ -220,6 +223,19 @@ TestServer &TestDataServer::servidorLimitado()
         if (!s->inicia(TestServer::Backend(backend), erro, {QStringLiteral("--threads"), QStringLiteral("2")},
                        limites))
             qFatal("limited server did not start: %s", qPrintable(erro));
+    }
+    return *s;
+}
+
+TestServer &TestDataServer::servidorComPrazo()
+{
+    QFETCH_GLOBAL(int, backend);
+    auto &s = m_comPrazo[backend];
+    if (!s) {
+        s = std::make_unique<TestServer>();
+        QString erro;
+        if (!s->inicia(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/PrazoBanco"), 2}}))
+            qFatal("server with a deadline did not start: %s", qPrintable(erro));
     }
     return *s;
 }
@@ -1209,14 +1225,7 @@ void TestDataServer::prazoDoBanco()
     QFETCH_GLOBAL(int, backend);
     QFETCH(int, trava);
     QFETCH(bool, gravada);
-    auto &servidor = m_comPrazo[backend];
-    if (!servidor) {
-        servidor = std::make_unique<TestServer>();
-        QString erro;
-        QVERIFY2(servidor->inicia(TestServer::Backend(backend), erro, {},
-                                  {{QStringLiteral("Servidor/PrazoBanco"), 2}}),
-                 qPrintable(erro));
-    }
+    TestServer *servidor = &servidorComPrazo();
     QString erroTrava;
     bool travou = false;
     std::unique_ptr<QThread> outra(QThread::create(
@@ -1251,6 +1260,42 @@ void TestDataServer::prazoDoBanco()
     const QString log = QString::fromUtf8(servidor->erros());
     QVERIFY2(log.contains(QStringLiteral("referência %1, Exec_Autoriza_Solavi: ").arg(m.captured(1))),
              qPrintable(log));
+}
+
+// The COMMIT itself outlives the deadline (a deferred trigger sleeps at commit time): the server cannot know
+// whether it was written, and says so instead of refusing or confirming.
+void TestDataServer::commitSemResposta()
+{
+    QFETCH_GLOBAL(int, backend);
+    if (backend != int(TestServer::Backend::Postgres))
+        QSKIP("SQLite commits inside the server's process, with the write lock held: no answer to lose");
+    TestServer &servidor = servidorComPrazo();
+    QString erro;
+    QVERIFY2(TestServer::executaComoDono(
+                 QStringLiteral("create function RZ_DEMORA() returns trigger language plpgsql as "
+                                "$$ begin perform pg_sleep(4); return null; end $$; "
+                                "create constraint trigger RZ_DEMORA after insert on AUTORIZACOES deferrable "
+                                "initially deferred for each row execute function RZ_DEMORA()"),
+                 erro),
+             qPrintable(erro));
+    struct Remove
+    {
+        ~Remove()
+        {
+            QString e;
+            TestServer::executaComoDono(
+                QStringLiteral("drop trigger RZ_DEMORA on AUTORIZACOES; drop function RZ_DEMORA()"), e);
+        }
+    } remove;
+    TestClient c(servidor.porta());
+    const QString resposta = erroDe([&] {
+        throw ServerError(c.autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
+                                     mensagem("00000001", "1", "0", "51234567890")));
+    });
+    static const QRegularExpression texto(QStringLiteral(
+        "^O banco de dados não confirmou a gravação da autorização; ela pode ter sido registrada\\. "
+        "Confira no Relatório Autorizações antes de repetir\\. \\(referência \\d+\\)$"));
+    QVERIFY2(texto.match(resposta).hasMatch(), qPrintable(resposta));
 }
 
 QTEST_GUILESS_MAIN(TestDataServer)
