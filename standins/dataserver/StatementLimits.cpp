@@ -61,18 +61,18 @@ int ocupado(void * /*contexto*/, int tentativas)
 
 // Cancel requests under way: each waits for the server on a thread of its own. A frozen server answers none
 // of them, so past a handful more are not sent (dropping the connection is what ends the request anyway).
-std::atomic<int> t_cancelamentos{0};
+std::atomic<int> cancelamentosEmCurso{0};
 
 void cancelaEmSegundoPlano(std::shared_ptr<PGcancel> cancela)
 {
-    if (!cancela || t_cancelamentos.fetch_add(1) >= 32) {
-        t_cancelamentos.fetch_sub(1);
+    if (!cancela || cancelamentosEmCurso.fetch_add(1) >= 32) {
+        cancelamentosEmCurso.fetch_sub(1);
         return;
     }
     std::thread([cancela = std::move(cancela)] {
         char erro[256];
         PQcancel(cancela.get(), erro, sizeof erro);
-        t_cancelamentos.fetch_sub(1);
+        cancelamentosEmCurso.fetch_sub(1);
     }).detach();
 }
 
