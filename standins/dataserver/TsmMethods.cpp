@@ -1,6 +1,7 @@
 #include "TsmMethods.h"
 
 #include "DataSetListWriter.h"
+#include "JsonParameter.h"
 #include "uFuncoes.h"
 
 #include <QDateTime>
@@ -48,24 +49,6 @@ const QStringList &metodosDaTabela()
                                       QStringLiteral("Versao"),
                                       QStringLiteral("Exec_Autoriza_Solavi")};
     return nomes;
-}
-
-// A POST body carries one JSON parameter as the whole body, several as {"_parameters":[...]}.
-QJsonValue primeiroParametroJson(const QByteArray &corpo, const QStringList &parametros)
-{
-    QByteArray texto = corpo.trimmed();
-    if (texto.isEmpty() && !parametros.isEmpty())
-        texto = parametros.first().toUtf8();
-    QJsonParseError erro{};
-    const QJsonDocument doc = QJsonDocument::fromJson(texto, &erro);
-    if (erro.error != QJsonParseError::NoError || !doc.isObject())
-        return QJsonValue();
-    QJsonObject obj = doc.object();
-    if (obj.size() == 1 && obj.value(QStringLiteral("_parameters")).isArray()) {
-        const QJsonArray lista = obj.value(QStringLiteral("_parameters")).toArray();
-        return lista.isEmpty() ? QJsonValue() : lista.first();
-    }
-    return obj;
 }
 
 bool soDigitos(const QString &s)
@@ -120,7 +103,7 @@ QString TsmMethods::nomeServidor(const QString &verbo, const QString &metodo)
 }
 
 RestReply TsmMethods::chama(const QString &verbo, const QString &metodo, const QStringList &parametros,
-                            const QByteArray &corpo)
+                            QByteArray corpo)
 {
     const QString nome = nomeServidor(verbo, metodo);
     // Whatever the statement left behind (an open transaction) ends with the request.
@@ -130,18 +113,18 @@ RestReply TsmMethods::chama(const QString &verbo, const QString &metodo, const Q
         ~Liberacao() { banco.liberaConexao(); }
     } liberacao{m_banco};
     auto parametro = [&](int i) { return i < parametros.size() ? parametros.at(i) : QString(); };
+    // A JSON parameter travels in the body; without a body, in the URL.
+    if (corpo.isEmpty() && !parametros.isEmpty())
+        corpo = parametros.first().toUtf8();
     try {
         if (nome == QLatin1String("Pesquisar"))
             return pesquisar(parametros);
         if (nome == QLatin1String("Commandos_SQLs"))
-            return commandosSqls(corpo.isEmpty() && !parametros.isEmpty() ? parametros.first().toUtf8()
-                                                                          : corpo);
+            return commandosSqls(std::move(corpo));
         if (nome == QLatin1String("Salvar"))
-            return salva(corpo.isEmpty() && !parametros.isEmpty() ? parametros.first().toUtf8() : corpo,
-                         false);
+            return salva(std::move(corpo), false);
         if (nome == QLatin1String("Atualizar"))
-            return salva(corpo.isEmpty() && !parametros.isEmpty() ? parametros.first().toUtf8() : corpo,
-                         true);
+            return salva(std::move(corpo), true);
         if (nome == QLatin1String("Versao"))
             return RestReply::resultado(m_config.versao);
         if (nome == QLatin1String("EchoString"))
@@ -176,24 +159,33 @@ RestReply TsmMethods::pesquisar(const QStringList &parametros)
         DataSetListWriter::escreve(m_banco.consultaBinaria(sql, QStringLiteral("Consulta"))));
 }
 
-RestReply TsmMethods::commandosSqls(const QByteArray &corpo)
+RestReply TsmMethods::commandosSqls(QByteArray corpo)
 {
-    const QJsonValue v = primeiroParametroJson(corpo, {});
-    const QJsonValue comando = v.toObject().value(QStringLiteral("COMANDO"));
-    if (!comando.isString() || comando.toString().trimmed().isEmpty())
+    QString comando;
+    {
+        JsonParameter parametro;
+        parametro.parse(corpo);
+        const JsonParameter::Value v = parametro.member("COMANDO");
+        if (v.type == JsonParameter::Value::Type::String)
+            comando = v.toText();
+    }
+    // The statement's text is all that is needed from here on: the body's memory goes back first.
+    corpo = QByteArray();
+    if (std::all_of(comando.cbegin(), comando.cend(), [](QChar c) { return c.isSpace(); }))
         return RestReply::erro(
             QStringLiteral("Comando não informado: esperado um objeto JSON com \"COMANDO\""));
-    const int linhas = m_banco.comando(comando.toString());
+    const int linhas = m_banco.comando(comando);
     return RestReply::resultado(QStringLiteral("OK - %1 registro(s) afetado(s)").arg(qMax(linhas, 0)));
 }
 
-RestReply TsmMethods::salva(const QByteArray &corpo, bool atualiza)
+RestReply TsmMethods::salva(QByteArray corpo, bool atualiza)
 {
-    const QJsonObject obj = primeiroParametroJson(corpo, {}).toObject();
-    const QString tipo = obj.value(QStringLiteral("type")).toString();
-    const QJsonObject campos = obj.value(QStringLiteral("fields")).toObject();
+    JsonParameter parametro;
+    parametro.parse(corpo);
+    const JsonParameter::Value tipoJson = parametro.member("type");
+    const QString tipo = tipoJson.type == JsonParameter::Value::Type::String ? tipoJson.toText() : QString();
     const QString classe = tipo.section(QLatin1Char('.'), -1);
-    auto texto = [&](const char *campo) { return campos.value(QLatin1String(campo)).toVariant().toString(); };
+    auto texto = [&](const char *campo) { return parametro.field(campo).toText(); };
 
     QString tabela;
     QString colunaCodigo;
@@ -205,10 +197,10 @@ RestReply TsmMethods::salva(const QByteArray &corpo, bool atualiza)
     if (classe == QLatin1String("TCad_Profiss")) {
         tabela = QStringLiteral("CS_MEDICOS");
         colunaCodigo = QStringLiteral("CD_MEDICO");
-        const QJsonValue cod = campos.value(QStringLiteral("FCd_Medico"));
+        const JsonParameter::Value cod = parametro.field("FCd_Medico");
         qint32 codigo = 0;
-        if (!(cod.isDouble() && cod.toDouble() == double(cod.toInt()) && (codigo = cod.toInt(), true)) &&
-            !(cod.isString() && InteiroDecimal(cod.toString(), codigo)))
+        if (!cod.toInt32(codigo) &&
+            !(cod.type == JsonParameter::Value::Type::String && InteiroDecimal(cod.toText(), codigo)))
             return RestReply::erro(QStringLiteral("FCd_Medico deve ser um número inteiro"));
         chave = {loja, codigo};
         colunasResto = {QStringLiteral("NM_MEDICO"), QStringLiteral("CRM")};
