@@ -6,9 +6,13 @@
 #     of the ordinary Pesquisar requests sent every 0.2 s meanwhile;
 #   - the HTTP edge probes: Content-Length -1 and 2^64+1, a 1 MB request line, a 100 KiB header value (status
 #     and time to the reply), a 100 MiB chunked body (status, time and the server's peak).
-# Figures are printed; with --check, the run fails when a peak passes BUDGET+BASE MiB, a request goes
-# unanswered, or an ordinary Pesquisar takes a second or more.
-#   bench/dataserver/memory.sh [--server BIN] [--size MiB] [--parallel "1 4 8"] [--no-probes]
+# Figures are printed; with --check, the run fails when a peak passes BUDGET+BASE MiB (BASE+64 for the
+# chunked body), a request goes unanswered, an ordinary Pesquisar takes a second or more, or a probe gets
+# another status than 400, 414, 431 or 413.
+# The command's literal is plain text, so on SQLite it passes the database's largest text (TamanhoResposta,
+# counted in UTF-16) and is refused before it runs; with --escaped it is written as \u0078 escapes, six bytes
+# a character, and the database runs it.
+#   bench/dataserver/memory.sh [--server BIN] [--size MiB] [--parallel "1 4 8"] [--escaped] [--no-probes]
 #                              [--check BUDGET BASE] [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,6 +20,7 @@ server=""
 size=63
 parallel="1 4 8"
 probes=1
+escaped=0
 budget=""
 base=""
 while (($#)); do
@@ -24,6 +29,7 @@ while (($#)); do
     --size) size=$2; shift ;;
     --parallel) parallel=$2; shift ;;
     --no-probes) probes=0 ;;
+    --escaped) escaped=1 ;;
     --check) budget=$2; base=$3; shift 2 ;;
     -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     -*) echo "memory: unknown option $1" >&2; exit 2 ;;
@@ -70,10 +76,14 @@ mib() { awk -v k="$1:" '$1 == k { printf "%.0f", $2 / 1024 }' "/proc/$pid/status
 
 # A valid command of SIZE MiB: its literal matches no row, so nothing changes.
 perl -e '
-  my $total = $ARGV[0] * 1024 * 1024;
+  my ($size, $escaped) = @ARGV;
+  my $total = $size * 1024 * 1024;
   my $head = "{\"COMANDO\":\"update LOJAS set NOME = NOME where CODIGO = \x27";
   my $tail = "\x27\"}";
-  print $head, "x" x ($total - length($head) - length($tail)), $tail;' "$size" >"$work/body"
+  my $unit = $escaped ? "\\u0078" : "x";
+  my $n = int(($total - length($head) - length($tail)) / length($unit));
+  print $head, $unit x $n, " " x ($total - length($head) - length($tail) - $n * length($unit)), $tail;' \
+  "$size" "$escaped" >"$work/body"
 
 pesquisar="select%20CODIGO%2C%20FANTASIA%20from%20LOJAS%20where%20CODIGO%20%3D%20%2712%27/"
 
@@ -85,7 +95,7 @@ ordinary() {
   done >"$work/ordinary"
 }
 
-echo "standin-dataserver $(basename "$(dirname "$(dirname "$server")")")/$(basename "$server"): ${size} MiB Commandos_SQLs bodies, SQLite"
+echo "$server: ${size} MiB Commandos_SQLs bodies$( ((escaped)) && echo ", escaped"), SQLite"
 for n in $parallel; do
   start_server
   before=$(mib VmRSS)
@@ -115,8 +125,8 @@ for n in $parallel; do
       echo "memory: peak $peak MiB passes the budget $budget MiB + base $base MiB" >&2
       failed=1
     fi
-    if grep -qv '^\(200\|503\)$' "$work"/status.*; then
-      echo "memory: a request was not answered (200 or 503)" >&2
+    if grep -qv '^\(200\|500\|503\)$' "$work"/status.*; then
+      echo "memory: a request was not answered (200, 500 or 503)" >&2
       failed=1
     fi
     for i in $(seq 1 "$n"); do
@@ -138,8 +148,7 @@ if ((probes)); then
   # Sends a raw request head (and optionally a body from a command) and prints the status line's code and the
   # time to it; "none" when the connection closed without a reply.
   probe() {
-    local head=$2
-    printf '%s' "$head" >"$work/head"
+    printf '%s' "$1" >"$work/head"
     perl -MIO::Socket::INET -MTime::HiRes=time -e '
       my ($port, $file) = @ARGV;
       open(my $f, "<", $file) or die; local $/; my $head = <$f>;
@@ -156,19 +165,35 @@ if ((probes)); then
   long_value=$(perl -e 'print "a" x (100 * 1024)')
   post="POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: x\r\n"
   echo "probes:"
-  echo "  Content-Length: -1               $(probe cl-neg "${post}Content-Length: -1\r\n\r\n")"
-  echo "  Content-Length: 2^64+1           $(probe cl-big "${post}Content-Length: 18446744073709551617\r\n\r\n")"
-  echo "  Content-Length: 12abc            $(probe cl-bad "${post}Content-Length: 12abc\r\n\r\n")"
-  echo "  request line of 1 MiB            $(probe line "GET $line HTTP/1.1\r\nHost: x\r\n\r\n")"
-  echo "  header value of 100 KiB          $(probe header "GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: x\r\nX-Long: $long_value\r\n\r\n")"
+  # Label, expected status, request head.
+  expect() {
+    local label=$1 want=$2 got
+    got=$(probe "$3")
+    printf '  %-32s %s\n' "$label" "$got"
+    if [[ -n $budget && ${got%% *} != "$want" ]]; then
+      echo "memory: $label answered ${got%% *}, not $want" >&2
+      failed=1
+    fi
+  }
+  expect "Content-Length: -1" 400 "${post}Content-Length: -1\r\n\r\n"
+  expect "Content-Length: 2^64+1" 400 "${post}Content-Length: 18446744073709551617\r\n\r\n"
+  expect "Content-Length: 12abc" 400 "${post}Content-Length: 12abc\r\n\r\n"
+  expect "request line of 1 MiB" 414 "GET $line HTTP/1.1\r\nHost: x\r\n\r\n"
+  expect "header value of 100 KiB" 431 "GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: x\r\nX-Long: $long_value\r\n\r\n"
   before=$(mib VmRSS)
   t0=$(date +%s%N)
   code=$(head -c $((100 * 1024 * 1024)) /dev/zero | curl -s -o /dev/null -m 60 -w '%{http_code}' \
     -H 'Transfer-Encoding: chunked' -X POST -T - "$base_url/%22Commandos_SQLs%22/" || true)
   t1=$(date +%s%N)
   sleep 1
-  printf '  100 MiB chunked body             %s after %.0f ms; base %s MiB, peak %s MiB, after %s MiB\n' \
-    "$code" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e6 }')" "$before" "$(mib VmHWM)" "$(mib VmRSS)"
+  peak=$(mib VmHWM)
+  printf '  %-32s %s after %.0f ms; base %s MiB, peak %s MiB, after %s MiB\n' "100 MiB chunked body" \
+    "$code" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e6 }')" "$before" "$peak" "$(mib VmRSS)"
+  # The body's cap is 64 MiB: the refused body never takes more than that above the base.
+  if [[ -n $budget ]] && { [[ $code != 413 ]] || ((peak > base + 64)); }; then
+    echo "memory: the 100 MiB chunked body answered $code with a peak of $peak MiB (base $base + 64 MiB cap)" >&2
+    failed=1
+  fi
   stop_server
 fi
 exit "$failed"

@@ -174,6 +174,14 @@ RestReply TsmMethods::commandosSqls(QByteArray corpo)
     if (std::all_of(comando.cbegin(), comando.cend(), [](QChar c) { return c.isSpace(); }))
         return RestReply::erro(
             QStringLiteral("Comando não informado: esperado um objeto JSON com \"COMANDO\""));
+    // SQLite takes a statement as UTF-16 and counts those bytes against its largest value: a longer one
+    // would fail with no clear reason.
+    const qint64 maximo = qMin<qint64>(qint64(m_config.tamanhoResposta) << 20, 1000000000);
+    if (m_banco.backend() == ServerConfig::Backend::Sqlite && qint64(comando.size()) * 2 > maximo)
+        return RestReply::erro(QStringLiteral("Comando grande demais: o banco de dados aceita até %1 MiB de texto "
+                                              "(%2 caracteres)")
+                                   .arg(maximo >> 20)
+                                   .arg(maximo / 2));
     const int linhas = m_banco.comando(comando);
     return RestReply::resultado(QStringLiteral("OK - %1 registro(s) afetado(s)").arg(qMax(linhas, 0)));
 }
