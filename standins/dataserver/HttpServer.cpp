@@ -14,11 +14,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <optional>
-#include <strings.h>
 #include <deque>
 #include <future>
+#include <optional>
 #include <set>
+#include <strings.h>
 #include <thread>
 
 namespace {
@@ -146,10 +146,11 @@ private:
         const int status = LimitedStream::status(fluxo.falha());
         const QByteArray corpo =
             RestReply::erro(QString::fromUtf8(LimitedStream::texto(fluxo.falha())), status).corpo;
-        const std::string cabeca = "HTTP/1.1 " + std::to_string(status) + " " + LimitedStream::motivo(status) +
-                                   "\r\nConnection: close\r\nContent-Type: application/json; charset=UTF-8\r\n"
-                                   "Content-Length: " +
-                                   std::to_string(corpo.size()) + "\r\n\r\n";
+        const std::string cabeca =
+            "HTTP/1.1 " + std::to_string(status) + " " + LimitedStream::motivo(status) +
+            "\r\nConnection: close\r\nContent-Type: application/json; charset=UTF-8\r\n"
+            "Content-Length: " +
+            std::to_string(corpo.size()) + "\r\n\r\n";
         if (fluxo.write(cabeca.data(), cabeca.size()) > 0)
             fluxo.write(corpo.constData(), static_cast<size_t>(corpo.size()));
     }
@@ -227,7 +228,8 @@ struct HttpServer::Impl
                     QByteArray corpo);
     // Reads a request's body within the budget; an empty optional when it was refused, with the reply set.
     std::optional<QByteArray> recebeCorpo(const httplib::Request &req, httplib::Response &res,
-                                          const httplib::ContentReader &leitor, BodyBudget::Share &parte);
+                                          const httplib::ContentReader &leitor,
+                                          BodyBudget::Share &parte) const;
     void responde(const httplib::Request &req, httplib::Response &res, QByteArray corpo);
 };
 
@@ -254,8 +256,8 @@ RestReply HttpServer::Impl::chama(const QString &verbo, const QString &metodo, c
 }
 
 std::optional<QByteArray> HttpServer::Impl::recebeCorpo(const httplib::Request &req, httplib::Response &res,
-                                                       const httplib::ContentReader &leitor,
-                                                       BodyBudget::Share &parte)
+                                                        const httplib::ContentReader &leitor,
+                                                        BodyBudget::Share &parte) const
 {
     LimitedStream *fluxo = t_fluxo;
     const size_t maximo = static_cast<size_t>(config.tamanhoCorpo) << 20;
@@ -267,7 +269,8 @@ std::optional<QByteArray> HttpServer::Impl::recebeCorpo(const httplib::Request &
     auto recusa = [&](int status, const QString &texto) {
         res.status = status;
         res.set_header("Connection", "close");
-        res.set_content(RestReply::erro(texto, status).corpo.toStdString(), "application/json; charset=UTF-8");
+        res.set_content(RestReply::erro(texto, status).corpo.toStdString(),
+                        "application/json; charset=UTF-8");
         if (fluxo)
             fluxo->encerraAposResposta();
         return std::nullopt;
@@ -294,7 +297,7 @@ std::optional<QByteArray> HttpServer::Impl::recebeCorpo(const httplib::Request &
         }
         if (total > static_cast<size_t>(corpo.capacity())) {
             // A body of unknown length grows in steps, each covered by the budget before it is taken.
-            const size_t capacidade = static_cast<size_t>(corpo.capacity());
+            const auto capacidade = static_cast<size_t>(corpo.capacity());
             const size_t novo = std::min(std::max({total, 2 * capacidade, size_t(64) * 1024}),
                                          std::min(maximo, orcamento.largestBody()));
             if (!parte.cover(novo, espera)) {
@@ -327,7 +330,8 @@ void HttpServer::Impl::responde(const httplib::Request &req, httplib::Response &
     QStringList parametros;
     RestReply resposta;
     if (!HttpServer::analisaCaminho(req.target, metodo, parametros)) {
-        resposta = RestReply::erro(QStringLiteral("Caminho não atendido: use /datasnap/rest/TSM/MÉTODO/"), 404);
+        resposta =
+            RestReply::erro(QStringLiteral("Caminho não atendido: use /datasnap/rest/TSM/MÉTODO/"), 404);
     } else {
         resposta = chama(QString::fromStdString(req.method), metodo, parametros, std::move(corpo));
     }

@@ -55,7 +55,7 @@ public:
         return scalar(v);
     }
     // Only with kParseNumbersAsStringsFlag, which is not used.
-    bool RawNumber(const char * /*s*/, rapidjson::SizeType /*n*/, bool /*copy*/) { return false; }
+    static bool RawNumber(const char * /*s*/, rapidjson::SizeType /*n*/, bool /*copy*/) { return false; }
     bool String(const char *s, rapidjson::SizeType n, bool /*copy*/)
     {
         JsonParameter::Value v = of(JsonParameter::Value::Type::String);
@@ -235,7 +235,8 @@ QString JsonParameter::Value::toText() const
 bool JsonParameter::Value::toInt32(qint32 &out) const
 {
     if ((type != Type::Integer && type != Type::Number) || std::trunc(number) != number ||
-        number < double(std::numeric_limits<qint32>::min()) || number > double(std::numeric_limits<qint32>::max()))
+        number < double(std::numeric_limits<qint32>::min()) ||
+        number > double(std::numeric_limits<qint32>::max()))
         return false;
     out = static_cast<qint32>(number);
     return true;

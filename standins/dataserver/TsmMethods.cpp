@@ -178,10 +178,11 @@ RestReply TsmMethods::commandosSqls(QByteArray corpo)
     // would fail with no clear reason.
     const qint64 maximo = qMin<qint64>(qint64(m_config.tamanhoResposta) << 20, 1000000000);
     if (m_banco.backend() == ServerConfig::Backend::Sqlite && qint64(comando.size()) * 2 > maximo)
-        return RestReply::erro(QStringLiteral("Comando grande demais: o banco de dados aceita até %1 MiB de texto "
-                                              "(%2 caracteres)")
-                                   .arg(maximo >> 20)
-                                   .arg(maximo / 2));
+        return RestReply::erro(
+            QStringLiteral("Comando grande demais: o banco de dados aceita até %1 MiB de texto "
+                           "(%2 caracteres)")
+                .arg(maximo >> 20)
+                .arg(maximo / 2));
     const int linhas = m_banco.comando(comando);
     return RestReply::resultado(QStringLiteral("OK - %1 registro(s) afetado(s)").arg(qMax(linhas, 0)));
 }

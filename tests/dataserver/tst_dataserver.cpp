@@ -1067,21 +1067,23 @@ void TestDataServer::pedidosHostis_data()
         << int(Envio::DeUmaVez) << 413 << QString();
     const QByteArray post = "POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     QTest::newRow("negative Content-Length")
-        << post + "Content-Length: -1\r\n\r\n" << int(Envio::DeUmaVez) << 400 << QStringLiteral("Content-Length");
+        << post + "Content-Length: -1\r\n\r\n"
+        << int(Envio::DeUmaVez) << 400 << QStringLiteral("Content-Length");
     QTest::newRow("Content-Length of 2^64+1")
-        << post + "Content-Length: 18446744073709551617\r\n\r\n" << int(Envio::DeUmaVez) << 400
-        << QStringLiteral("Content-Length");
+        << post + "Content-Length: 18446744073709551617\r\n\r\n"
+        << int(Envio::DeUmaVez) << 400 << QStringLiteral("Content-Length");
     QTest::newRow("Content-Length not a number")
-        << post + "Content-Length: 12abc\r\n\r\n" << int(Envio::DeUmaVez) << 400 << QStringLiteral("Content-Length");
+        << post + "Content-Length: 12abc\r\n\r\n"
+        << int(Envio::DeUmaVez) << 400 << QStringLiteral("Content-Length");
     QTest::newRow("two Content-Lengths that differ")
         << post + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n{\"a\":1}" << int(Envio::DeUmaVez) << 400
         << QStringLiteral("Content-Length");
     QTest::newRow("request line of 1 MiB")
-        << "GET /datasnap/rest/TSM/EchoString/" + QByteArray(1 << 20, 'a') + "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+        << "GET /datasnap/rest/TSM/EchoString/" + QByteArray(1 << 20, 'a') +
+               "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
         << int(Envio::DeUmaVez) << 414 << QStringLiteral("Linha do pedido");
-    QTest::newRow("header value over 8 KiB")
-        << linha + "X-Longo: " + QByteArray(9000, 'a') + "\r\n\r\n" << int(Envio::DeUmaVez) << 431
-        << QStringLiteral("Cabeçalhos");
+    QTest::newRow("header value over 8 KiB") << linha + "X-Longo: " + QByteArray(9000, 'a') + "\r\n\r\n"
+                                             << int(Envio::DeUmaVez) << 431 << QStringLiteral("Cabeçalhos");
     QTest::newRow("long statement")
         << get(QStringLiteral("Pesquisar"),
                QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
@@ -1220,7 +1222,8 @@ void TestDataServer::bodyForms_data()
     QTest::newRow("the parameter as the body") << R"({"COMANDO":")" + comando + R"("})" << umaLinha;
     QTest::newRow("the parameter in _parameters")
         << R"({"_parameters":[{"COMANDO":")" + comando + R"("}]})" << umaLinha;
-    QTest::newRow("escapes") << QByteArray(R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = '12'"})")
+    QTest::newRow("escapes") << QByteArray(
+                                    R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = '12'"})")
                              << umaLinha;
     QTest::newRow("other members around it")
         << R"({"X":[1,{"Y":null}],"COMANDO":")" + comando + R"(","Z":true})" << umaLinha;
