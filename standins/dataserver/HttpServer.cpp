@@ -1,6 +1,7 @@
 #include "HttpServer.h"
 
 #include "BodyBudget.h"
+#include "JsonParameter.h"
 #include "LimitedConnection.h"
 #include "StatementLimits.h"
 
@@ -285,7 +286,7 @@ std::optional<QByteArray> HttpServer::Impl::recebeCorpo(const httplib::Request &
             return recusa(413, QString::fromUtf8(LimitedStream::texto(LimitedStream::Falha::Corpo)));
         if (!parte.cover(static_cast<size_t>(*declarado), espera))
             return semMemoria();
-        corpo.reserve(static_cast<qsizetype>(*declarado));
+        corpo.reserve(static_cast<qsizetype>(*declarado) + JsonParameter::kPadding);
     }
     bool grande = false;
     bool ocupado = false;
@@ -295,7 +296,7 @@ std::optional<QByteArray> HttpServer::Impl::recebeCorpo(const httplib::Request &
             grande = true;
             return false;
         }
-        if (total > static_cast<size_t>(corpo.capacity())) {
+        if (total + JsonParameter::kPadding > static_cast<size_t>(corpo.capacity())) {
             // A body of unknown length grows in steps, each covered by the budget before it is taken.
             const auto capacidade = static_cast<size_t>(corpo.capacity());
             const size_t novo = std::min(std::max({total, 2 * capacidade, size_t(64) * 1024}),
@@ -304,7 +305,7 @@ std::optional<QByteArray> HttpServer::Impl::recebeCorpo(const httplib::Request &
                 ocupado = true;
                 return false;
             }
-            corpo.reserve(static_cast<qsizetype>(novo));
+            corpo.reserve(static_cast<qsizetype>(novo) + JsonParameter::kPadding);
         }
         corpo.append(dados, static_cast<qsizetype>(n));
         return true;

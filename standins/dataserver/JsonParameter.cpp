@@ -175,14 +175,20 @@ bool JsonParameter::parse(QByteArray &body)
     clear();
     if (body.isEmpty())
         return false;
+    // The UTF-8 check reads the continuation bytes a lead byte announces without looking for the end: zero
+    // bytes after the body keep it inside the buffer (the body's reader leaves room for them).
+    const qsizetype size = body.size();
+    body.append(kPadding, '\0');
     // data() detaches a shared body: the caller hands over its only reference so that nothing is copied.
     rapidjson::InsituStringStream stream(body.data());
     JsonParameterReader reader(*this);
     rapidjson::Reader parser;
-    constexpr unsigned flags =
-        rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+    // The recursive parser: the iterative one trips over null-pointer arithmetic in this RapidJSON's stack,
+    // and the reader stops any body nested past kMaxDepth, which bounds the recursion.
+    constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
     const bool ok = !parser.Parse<flags>(stream, reader).IsError() &&
-                    stream.Tell() == static_cast<std::size_t>(body.size()); // no NUL before the end
+                    stream.Tell() == static_cast<std::size_t>(size); // no NUL before the end
+    body.truncate(size);
     if (!ok) {
         clear();
         return false;

@@ -42,6 +42,10 @@ public:
         bool toInt32(qint32 &out) const;
     };
 
+    // Zero bytes the reader appends past the body while it reads: a buffer with this much room beyond the
+    // body is not reallocated.
+    static constexpr qsizetype kPadding = 4;
+
     // Reads `body` in place (its bytes change). False when it is not one JSON value, or its parameter is not
     // an object; the members found are then empty.
     bool parse(QByteArray &body);
