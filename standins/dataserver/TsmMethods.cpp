@@ -114,17 +114,18 @@ RestReply TsmMethods::chama(const QString &verbo, const QString &metodo, const Q
     } liberacao{m_banco};
     auto parametro = [&](int i) { return i < parametros.size() ? parametros.at(i) : QString(); };
     // A JSON parameter travels in the body; without a body, in the URL.
-    if (corpo.isEmpty() && !parametros.isEmpty())
-        corpo = parametros.first().toUtf8();
+    auto parametroJson = [&] {
+        return corpo.isEmpty() && !parametros.isEmpty() ? parametros.first().toUtf8() : std::move(corpo);
+    };
     try {
         if (nome == QLatin1String("Pesquisar"))
             return pesquisar(parametros);
         if (nome == QLatin1String("Commandos_SQLs"))
-            return commandosSqls(std::move(corpo));
+            return commandosSqls(parametroJson());
         if (nome == QLatin1String("Salvar"))
-            return salva(std::move(corpo), false);
+            return salva(parametroJson(), false);
         if (nome == QLatin1String("Atualizar"))
-            return salva(std::move(corpo), true);
+            return salva(parametroJson(), true);
         if (nome == QLatin1String("Versao"))
             return RestReply::resultado(m_config.versao);
         if (nome == QLatin1String("EchoString"))
