@@ -15,7 +15,7 @@ ctest --preset fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$build/artifacts"
-for target in fuzz_datasetlist fuzz_reply fuzz_inflate; do
+for target in fuzz_datasetlist fuzz_reply fuzz_inflate fuzz_jsonparameter; do
   mkdir -p "$work/$target"
   cp "$root/fuzz/corpus/$target/"* "$work/$target/"
   "$build/bin/$target" "$work/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \

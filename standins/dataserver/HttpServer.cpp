@@ -1,7 +1,11 @@
 #include "HttpServer.h"
 
+#include "BodyBudget.h"
+#include "JsonParameter.h"
 #include "LimitedConnection.h"
 #include "StatementLimits.h"
+
+#include <platform/MemoryTrim.h>
 
 #include <QElapsedTimer>
 
@@ -13,11 +17,15 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <optional>
 #include <set>
+#include <strings.h>
 #include <thread>
 
 namespace {
 thread_local LimitedStream *t_fluxo = nullptr;
+// Bodies from this size on give their memory back to the system when their request ends.
+constexpr size_t kCorpoGrande = size_t(1) << 20;
 
 // The database workers: a fixed set of threads, each with its own connection, that run the requests'
 // statements. Connection threads wait here, so that however many clients are connected, at most this many
@@ -115,11 +123,15 @@ private:
             fluxo.novoPedido();
             bool fechada = false;
             ok = process_request(fluxo, resta == 1, fechada, nullptr);
-            if (!ok || fechada)
+            // The library gives up on a request line it could not read without a word: say why.
+            if (!ok && fluxo.falha() != LimitedStream::Falha::Nenhuma && !fluxo.respondendo())
+                respondeFalha(fluxo);
+            // A refused request may have left bytes that are not a next request.
+            if (!ok || fechada || fluxo.encerra() || fluxo.falha() != LimitedStream::Falha::Nenhuma)
                 break;
         }
         t_fluxo = nullptr;
-        if (fluxo.falha() != LimitedStream::Falha::Nenhuma)
+        if (fluxo.falha() != LimitedStream::Falha::Nenhuma || fluxo.encerra())
             descarta(sock);
         {
             std::lock_guard<std::mutex> t(m_trava);
@@ -128,6 +140,20 @@ private:
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return ok;
+    }
+
+    static void respondeFalha(LimitedStream &fluxo)
+    {
+        const int status = LimitedStream::status(fluxo.falha());
+        const QByteArray corpo =
+            RestReply::erro(QString::fromUtf8(LimitedStream::texto(fluxo.falha())), status).corpo;
+        const std::string cabeca =
+            "HTTP/1.1 " + std::to_string(status) + " " + LimitedStream::motivo(status) +
+            "\r\nConnection: close\r\nContent-Type: application/json; charset=UTF-8\r\n"
+            "Content-Length: " +
+            std::to_string(corpo.size()) + "\r\n\r\n";
+        if (fluxo.write(cabeca.data(), cabeca.size()) > 0)
+            fluxo.write(corpo.constData(), static_cast<size_t>(corpo.size()));
     }
 
     // Over the connection cap, on the accepting thread: the request that came with the connection is taken
@@ -181,8 +207,9 @@ ConnectionLimits limitesDe(const ServerConfig &c)
     l.prazoResposta = std::chrono::seconds(c.prazoResposta);
     l.maxCabecalhos = static_cast<size_t>(c.maxCabecalhos);
     l.tamanhoCabecalhos = static_cast<size_t>(c.tamanhoCabecalhos) * 1024u;
-    // Chunk framing rides on the body's bytes: a little room above the library's own payload check.
-    l.tamanhoCorpo = (static_cast<size_t>(c.tamanhoCorpo) << 20) + size_t(64) * 1024;
+    l.tamanhoCorpoDeclarado = static_cast<size_t>(c.tamanhoCorpo) << 20;
+    // Chunk framing rides on the body's bytes: a little room above the body's own cap.
+    l.tamanhoCorpo = l.tamanhoCorpoDeclarado + size_t(64) * 1024;
     return l;
 }
 } // namespace
@@ -193,25 +220,33 @@ struct HttpServer::Impl
     ServerConfig config;
     ServidorLimitado servidor;
     FilaBanco banco;
+    BodyBudget orcamento;
     Impl(TsmMethods &m, const ServerConfig &c)
-        : metodos(m), config(c), servidor(limitesDe(c)), banco(c.threads)
+        : metodos(m), config(c), servidor(limitesDe(c)), banco(c.threads),
+          orcamento(static_cast<size_t>(c.memoriaCorpos) << 20)
     {}
     RestReply chama(const QString &verbo, const QString &metodo, const QStringList &parametros,
-                    const QByteArray &corpo);
+                    QByteArray corpo);
+    // Reads a request's body within the budget; an empty optional when it was refused, with the reply set.
+    std::optional<QByteArray> recebeCorpo(const httplib::Request &req, httplib::Response &res,
+                                          const httplib::ContentReader &leitor,
+                                          BodyBudget::Share &parte) const;
+    void responde(const httplib::Request &req, httplib::Response &res, QByteArray corpo);
 };
 
 // Runs the call on a database worker; while it runs, a client that hangs up has its statement stopped.
 RestReply HttpServer::Impl::chama(const QString &verbo, const QString &metodo, const QStringList &parametros,
-                                  const QByteArray &corpo)
+                                  QByteArray corpo)
 {
     auto cancelamento = std::make_shared<Cancellation>();
-    std::future<RestReply> resposta = banco.envia([=, this] {
+    // The body moves into the call, so that the method holds its only reference and can let it go.
+    std::future<RestReply> resposta = banco.envia([=, this, corpo = std::move(corpo)]() mutable {
         struct Vigente
         {
             explicit Vigente(Cancellation *c) { cancelamentoAtual() = c; }
             ~Vigente() { cancelamentoAtual() = nullptr; }
         } vigente(cancelamento.get());
-        return metodos.chama(verbo, metodo, parametros, corpo);
+        return metodos.chama(verbo, metodo, parametros, std::move(corpo));
     });
     LimitedStream *fluxo = t_fluxo;
     while (resposta.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
@@ -219,6 +254,94 @@ RestReply HttpServer::Impl::chama(const QString &verbo, const QString &metodo, c
             cancelamento->pede();
     }
     return resposta.get();
+}
+
+std::optional<QByteArray> HttpServer::Impl::recebeCorpo(const httplib::Request &req, httplib::Response &res,
+                                                        const httplib::ContentReader &leitor,
+                                                        BodyBudget::Share &parte) const
+{
+    LimitedStream *fluxo = t_fluxo;
+    const size_t maximo = static_cast<size_t>(config.tamanhoCorpo) << 20;
+    // Room in the budget is waited for as long as a client may pause between its bytes.
+    const std::chrono::milliseconds espera = std::chrono::seconds(config.esperaLeitura);
+    const bool emPedacos = strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0;
+    const std::optional<std::uint64_t> declarado =
+        fluxo && !emPedacos ? fluxo->tamanhoDeclarado() : std::optional<std::uint64_t>();
+    auto recusa = [&](int status, const QString &texto) {
+        res.status = status;
+        res.set_header("Connection", "close");
+        res.set_content(RestReply::erro(texto, status).corpo.toStdString(),
+                        "application/json; charset=UTF-8");
+        if (fluxo)
+            fluxo->encerraAposResposta();
+        return std::nullopt;
+    };
+    auto semMemoria = [&] {
+        return recusa(503, QStringLiteral("Servidor ocupado com outros pedidos grandes; tente novamente em "
+                                          "instantes."));
+    };
+    QByteArray corpo;
+    if (declarado && *declarado > 0) {
+        if (*declarado > maximo || *declarado > orcamento.largestBody())
+            return recusa(413, QString::fromUtf8(LimitedStream::texto(LimitedStream::Falha::Corpo)));
+        if (!parte.cover(static_cast<size_t>(*declarado), espera))
+            return semMemoria();
+        corpo.reserve(static_cast<qsizetype>(*declarado) + JsonParameter::kPadding);
+    }
+    bool grande = false;
+    bool ocupado = false;
+    const bool lido = leitor([&](const char *dados, size_t n) {
+        const size_t total = static_cast<size_t>(corpo.size()) + n;
+        if (total > maximo || total > orcamento.largestBody()) {
+            grande = true;
+            return false;
+        }
+        if (total + JsonParameter::kPadding > static_cast<size_t>(corpo.capacity())) {
+            // A body of unknown length grows in steps, each covered by the budget before it is taken.
+            const auto capacidade = static_cast<size_t>(corpo.capacity());
+            const size_t novo = std::min(std::max({total, 2 * capacidade, size_t(64) * 1024}),
+                                         std::min(maximo, orcamento.largestBody()));
+            if (!parte.cover(novo, espera)) {
+                ocupado = true;
+                return false;
+            }
+            corpo.reserve(static_cast<qsizetype>(novo) + JsonParameter::kPadding);
+        }
+        corpo.append(dados, static_cast<qsizetype>(n));
+        return true;
+    });
+    if (grande)
+        return recusa(413, QString::fromUtf8(LimitedStream::texto(LimitedStream::Falha::Corpo)));
+    if (ocupado)
+        return semMemoria();
+    if (!lido) {
+        // The stream failed (time, size) or the library refused the body: its status stands.
+        if (fluxo)
+            fluxo->encerraAposResposta();
+        return std::nullopt;
+    }
+    return corpo;
+}
+
+void HttpServer::Impl::responde(const httplib::Request &req, httplib::Response &res, QByteArray corpo)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    QString metodo;
+    QStringList parametros;
+    RestReply resposta;
+    if (!HttpServer::analisaCaminho(req.target, metodo, parametros)) {
+        resposta =
+            RestReply::erro(QStringLiteral("Caminho não atendido: use /datasnap/rest/TSM/MÉTODO/"), 404);
+    } else {
+        resposta = chama(QString::fromStdString(req.method), metodo, parametros, std::move(corpo));
+    }
+    res.status = resposta.status;
+    res.set_content(resposta.corpo.toStdString(), "application/json; charset=UTF-8");
+    // Method names and timing only: request texts may carry encoded passwords.
+    if (config.verbose)
+        std::fprintf(stderr, "%s %s %d %.1f ms\n", req.method.c_str(), metodo.toUtf8().constData(),
+                     resposta.status, double(relogio.nsecsElapsed()) / 1e6);
 }
 
 namespace {
@@ -285,13 +408,10 @@ HttpServer::HttpServer(TsmMethods &metodos, const ServerConfig &config)
             // The library's own 413 (a declared length over the cap) stays, whatever stopped the skipping.
             if (res.status == 413 || falha == LimitedStream::Falha::Corpo) {
                 res.status = 413;
-                texto = QStringLiteral("Corpo do pedido grande demais");
-            } else if (falha == LimitedStream::Falha::Prazo) {
-                res.status = 408;
-                texto = QStringLiteral("O pedido não chegou no prazo");
-            } else if (falha == LimitedStream::Falha::Cabecalhos) {
-                res.status = 431;
-                texto = QStringLiteral("Cabeçalhos do pedido grandes demais");
+                texto = QString::fromUtf8(LimitedStream::texto(LimitedStream::Falha::Corpo));
+            } else if (falha != LimitedStream::Falha::Nenhuma) {
+                res.status = LimitedStream::status(falha);
+                texto = QString::fromUtf8(LimitedStream::texto(falha));
             }
             if (texto.isEmpty())
                 return httplib::Server::HandlerResponse::Unhandled;
@@ -301,32 +421,25 @@ HttpServer::HttpServer(TsmMethods &metodos, const ServerConfig &config)
             return httplib::Server::HandlerResponse::Handled;
         }));
 
-    auto trata = [this](const httplib::Request &req, httplib::Response &res) {
-        QElapsedTimer relogio;
-        relogio.start();
-        QString metodo;
-        QStringList parametros;
-        RestReply resposta;
-        if (!analisaCaminho(req.target, metodo, parametros)) {
-            resposta =
-                RestReply::erro(QStringLiteral("Caminho não atendido: use /datasnap/rest/TSM/MÉTODO/"), 404);
-        } else {
-            resposta = d->chama(QString::fromStdString(req.method), metodo, parametros,
-                                QByteArray::fromStdString(req.body));
-        }
-        res.status = resposta.status;
-        res.set_content(resposta.corpo.toStdString(), "application/json; charset=UTF-8");
-        // Method names and timing only: request texts may carry encoded passwords.
-        if (d->config.verbose)
-            std::fprintf(stderr, "%s %s %d %.1f ms\n", req.method.c_str(), metodo.toUtf8().constData(),
-                         resposta.status, double(relogio.nsecsElapsed()) / 1e6);
+    auto trata = [this](const httplib::Request &req, httplib::Response &res) { d->responde(req, res, {}); };
+    // Bodies are read here rather than by the library, which appends them to a string of its own.
+    auto trataComCorpo = [this](const httplib::Request &req, httplib::Response &res,
+                                const httplib::ContentReader &leitor) {
+        BodyBudget::Share parte(d->orcamento);
+        std::optional<QByteArray> corpo = d->recebeCorpo(req, res, leitor, parte);
+        if (!corpo)
+            return;
+        d->responde(req, res, std::move(*corpo));
+        // A large body's pages go back to the system once it is done with, not at some later request.
+        if (parte.body() >= kCorpoGrande)
+            platform::trimMemory();
     };
     // Decoded paths may hold line breaks (SQL text), which "." would not match.
     const std::string todos = R"([\s\S]*)";
     d->servidor.Get(todos, trata);
-    d->servidor.Post(todos, trata);
-    d->servidor.Put(todos, trata);
-    d->servidor.Delete(todos, trata);
+    d->servidor.Post(todos, trataComCorpo);
+    d->servidor.Put(todos, trataComCorpo);
+    d->servidor.Delete(todos, trataComCorpo);
 }
 
 HttpServer::~HttpServer() = default;

@@ -6,11 +6,20 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <thread>
 
 namespace {
 thread_local bool t_recusando = false;
+
+// The library refuses longer request lines (414) and header lines (400) only once it holds them whole; they
+// are stopped here at these lengths instead, line terminator included.
+constexpr size_t kMaxLinhaPedido = CPPHTTPLIB_REQUEST_URI_MAX_LENGTH;
+constexpr size_t kMaxLinhaCampo = CPPHTTPLIB_HEADER_MAX_LENGTH;
+// "Content-Length:", blanks and 20 digits fit; a longer line of that name is not a length.
+constexpr size_t kLinhaGuardada = 64;
 
 int milissegundos(std::chrono::steady_clock::duration d)
 {
@@ -60,7 +69,64 @@ void LimitedStream::novoPedido()
     m_linhasCabecalho = 0;
     m_tamanhoLinha = 0;
     m_bytesCorpo = 0;
+    m_linha.clear();
+    m_tamanhoDeclarado.reset();
+    m_encerra = false;
     m_falha = Falha::Nenhuma;
+}
+
+int LimitedStream::status(Falha falha)
+{
+    switch (falha) {
+    case Falha::Prazo:
+        return 408;
+    case Falha::Linha:
+        return 414;
+    case Falha::Cabecalhos:
+        return 431;
+    case Falha::Malformado:
+        return 400;
+    case Falha::Corpo:
+        return 413;
+    case Falha::Nenhuma:
+        break;
+    }
+    return 400;
+}
+
+const char *LimitedStream::motivo(int status)
+{
+    switch (status) {
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 431:
+        return "Request Header Fields Too Large";
+    default:
+        return "Bad Request";
+    }
+}
+
+const char *LimitedStream::texto(Falha falha)
+{
+    switch (falha) {
+    case Falha::Prazo:
+        return "O pedido não chegou no prazo";
+    case Falha::Linha:
+        return "Linha do pedido grande demais";
+    case Falha::Cabecalhos:
+        return "Cabeçalhos do pedido grandes demais";
+    case Falha::Malformado:
+        return "Content-Length inválido";
+    case Falha::Corpo:
+        return "Corpo do pedido grande demais";
+    case Falha::Nenhuma:
+        break;
+    }
+    return "Pedido inválido";
 }
 
 bool LimitedStream::esperaPedido(std::chrono::seconds espera_) const
@@ -119,15 +185,20 @@ size_t LimitedStream::contaCabecalho(size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
         const char c = m_buffer[m_inicio + i];
+        const bool linhaDoPedido = m_linhasCabecalho == 0;
         if (++m_bytesCabecalho > m_limites.tamanhoCabecalhos) {
-            m_falha = Falha::Cabecalhos;
+            m_falha = linhaDoPedido ? Falha::Linha : Falha::Cabecalhos;
             return i;
         }
         if (c == '\n') {
-            if (m_tamanhoLinha == 0 && m_linhasCabecalho > 0) {
+            if (m_tamanhoLinha == 0 && !linhaDoPedido) {
                 // The blank line: the head ends here, what follows is body.
                 m_noCorpo = true;
                 return i + 1;
+            }
+            if (!linhaDoPedido && !confereCampo()) {
+                m_falha = Falha::Malformado;
+                return i;
             }
             // The request line plus the header lines.
             if (++m_linhasCabecalho > m_limites.maxCabecalhos + 1) {
@@ -135,11 +206,51 @@ size_t LimitedStream::contaCabecalho(size_t n)
                 return i;
             }
             m_tamanhoLinha = 0;
+            m_linha.clear();
         } else if (c != '\r') {
-            ++m_tamanhoLinha;
+            if (++m_tamanhoLinha + 2 > (linhaDoPedido ? kMaxLinhaPedido : kMaxLinhaCampo)) {
+                m_falha = linhaDoPedido ? Falha::Linha : Falha::Cabecalhos;
+                return i;
+            }
+            if (!linhaDoPedido && m_linha.size() <= kLinhaGuardada)
+                m_linha.push_back(c);
         }
     }
     return n;
+}
+
+bool LimitedStream::confereCampo()
+{
+    static const std::string nome = "content-length:";
+    if (m_linha.size() < nome.size() ||
+        !std::equal(nome.begin(), nome.end(), m_linha.begin(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+        return true;
+    if (m_linha.size() > kLinhaGuardada)
+        return false;
+    size_t i = nome.size();
+    size_t fim = m_linha.size();
+    while (i < fim && (m_linha[i] == ' ' || m_linha[i] == '\t'))
+        ++i;
+    while (fim > i && (m_linha[fim - 1] == ' ' || m_linha[fim - 1] == '\t'))
+        --fim;
+    if (i == fim)
+        return false;
+    std::uint64_t valor = 0;
+    for (; i < fim; ++i) {
+        const char c = m_linha[i];
+        if (c < '0' || c > '9')
+            return false;
+        const auto digito = static_cast<std::uint64_t>(c - '0');
+        if (valor > (UINT64_MAX - digito) / 10)
+            return false;
+        valor = valor * 10 + digito;
+    }
+    // Two lengths that differ leave the body's end open to either reading.
+    if (m_tamanhoDeclarado && *m_tamanhoDeclarado != valor)
+        return false;
+    m_tamanhoDeclarado = valor;
+    return true;
 }
 
 ssize_t LimitedStream::read(char *ptr, size_t size)
@@ -154,6 +265,11 @@ ssize_t LimitedStream::read(char *ptr, size_t size)
         if (m_falha != Falha::Nenhuma)
             return -1;
     } else {
+        // A declared length over the cap is refused before its first byte is read.
+        if (m_tamanhoDeclarado && *m_tamanhoDeclarado > m_limites.tamanhoCorpoDeclarado) {
+            m_falha = Falha::Corpo;
+            return -1;
+        }
         if (Relogio::now() > m_prazo) {
             m_falha = Falha::Prazo;
             return -1;

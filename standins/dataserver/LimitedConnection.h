@@ -5,7 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
 
 // What one connection may take from the server. cpp-httplib 0.11 times out single reads and writes only, and
 // counts neither header lines nor the bytes of a chunked body while it reads them; these limits close the
@@ -20,6 +23,7 @@ struct ConnectionLimits
     std::size_t tamanhoCabecalhos = std::size_t(64) * 1024;
     std::size_t tamanhoCorpo =
         std::size_t(64) * 1024 * 1024; // bytes of body on the wire, chunk framing included
+    std::size_t tamanhoCorpoDeclarado = std::size_t(64) * 1024 * 1024; // a Content-Length
 };
 
 // The socket of one connection as the library reads and writes it, within the limits above. Reads are
@@ -31,7 +35,9 @@ public:
     {
         Nenhuma,
         Prazo,      // the request did not arrive in time
-        Cabecalhos, // too many header lines or bytes
+        Linha,      // request line longer than the library takes
+        Cabecalhos, // too many header lines or bytes, or one header line too long
+        Malformado, // a Content-Length that is not a decimal number, or two that differ
         Corpo,      // body larger than the cap
     };
 
@@ -42,6 +48,18 @@ public:
     // A new request begins: its deadline and its counters start now.
     void novoPedido();
     Falha falha() const { return m_falha; }
+    // The HTTP status and the text of a failure.
+    static int status(Falha falha);
+    static const char *texto(Falha falha);
+    // The reason phrase of those statuses.
+    static const char *motivo(int status);
+    // The request's Content-Length, once its head is read (checked: digits only, within 64 bits).
+    std::optional<std::uint64_t> tamanhoDeclarado() const { return m_tamanhoDeclarado; }
+    // A reply is being or was written for the current request.
+    bool respondendo() const { return m_escrevendo; }
+    // The request was answered without reading its whole body: the connection ends after the reply.
+    void encerraAposResposta() { m_encerra = true; }
+    bool encerra() const { return m_encerra; }
     // The peer closed or reset its side (a request in the buffer does not count as leaving).
     bool clienteSaiu() const;
 
@@ -58,6 +76,8 @@ private:
     bool enche();
     // Passes n buffered bytes through the header counters; how many of them still belong to the head.
     size_t contaCabecalho(size_t n);
+    // A header line is complete in m_linha: false when it is a Content-Length the server cannot trust.
+    bool confereCampo();
 
     socket_t m_sock;
     ConnectionLimits m_limites;
@@ -72,6 +92,10 @@ private:
     size_t m_linhasCabecalho = 0;
     size_t m_tamanhoLinha = 0;
     size_t m_bytesCorpo = 0;
+    // The start of the current header line, enough to read a Content-Length.
+    std::string m_linha;
+    std::optional<std::uint64_t> m_tamanhoDeclarado;
+    bool m_encerra = false;
     Falha m_falha = Falha::Nenhuma;
 };
 

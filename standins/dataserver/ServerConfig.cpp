@@ -54,7 +54,7 @@ QString ServerConfig::usage()
         "                 Limits ([Servidor]): Conexoes=256, PrazoPedido=30 s, EsperaLeitura=10 s,\n"
         "                 EsperaEscrita=10 s, PrazoResposta=60 s, Ocioso=5 s, PedidosPorConexao=100,\n"
         "                 MaxCabecalhos=100, TamanhoCabecalhos=64 KiB, TamanhoCorpo=64 MiB,\n"
-        "                 TempoComando=30 s, TamanhoResposta=64 MiB, PrazoBanco=40 s.\n"
+        "                 MemoriaCorpos=256 MiB, TempoComando=30 s, TamanhoResposta=64 MiB, PrazoBanco=40 s.\n"
         "  --threads N    database workers (statements run at once), default 16.\n"
         "  --verbose      log each request's method and time.\n"
         "  --check        checks the SQLite database file (integrity_check), prints \"ok\" or its\n"
@@ -227,6 +227,7 @@ bool ServerConfig::loadIni(const QString &path, QString &erro)
         {"Servidor/MaxCabecalhos", &maxCabecalhos, 1, 10000},
         {"Servidor/TamanhoCabecalhos", &tamanhoCabecalhos, 1, 1024},
         {"Servidor/TamanhoCorpo", &tamanhoCorpo, 1, 1024},
+        {"Servidor/MemoriaCorpos", &memoriaCorpos, 1, 65536},
         {"Servidor/TempoComando", &tempoComando, 1, 86400},
         {"Servidor/PrazoBanco", &prazoBanco, 1, 55},
         {"Servidor/TamanhoResposta", &tamanhoResposta, 1, 1024},

@@ -49,6 +49,9 @@ struct ServerConfig
     int maxCabecalhos = 100;    // header lines
     int tamanhoCabecalhos = 64; // KiB: request line and headers together
     int tamanhoCorpo = 64;      // MiB
+    // MiB that the bodies of all requests in flight may take together, each counted three times its size
+    // (the bytes and the statement's text decoded from them).
+    int memoriaCorpos = 256;
     // Client statements: seconds each may run, and MiB of row data a reply may carry.
     int tempoComando = 30;
     int tamanhoResposta = 64;

@@ -1,6 +1,7 @@
 #include "TsmMethods.h"
 
 #include "DataSetListWriter.h"
+#include "JsonParameter.h"
 #include "uFuncoes.h"
 
 #include <QDateTime>
@@ -51,24 +52,6 @@ const QStringList &metodosDaTabela()
                                       QStringLiteral("Versao"),
                                       QStringLiteral("Exec_Autoriza_Solavi")};
     return nomes;
-}
-
-// A POST body carries one JSON parameter as the whole body, several as {"_parameters":[...]}.
-QJsonValue primeiroParametroJson(const QByteArray &corpo, const QStringList &parametros)
-{
-    QByteArray texto = corpo.trimmed();
-    if (texto.isEmpty() && !parametros.isEmpty())
-        texto = parametros.first().toUtf8();
-    QJsonParseError erro{};
-    const QJsonDocument doc = QJsonDocument::fromJson(texto, &erro);
-    if (erro.error != QJsonParseError::NoError || !doc.isObject())
-        return QJsonValue();
-    QJsonObject obj = doc.object();
-    if (obj.size() == 1 && obj.value(QStringLiteral("_parameters")).isArray()) {
-        const QJsonArray lista = obj.value(QStringLiteral("_parameters")).toArray();
-        return lista.isEmpty() ? QJsonValue() : lista.first();
-    }
-    return obj;
 }
 
 // The database away, full or lost during a commit: a text of our own with a reference, the driver's text
@@ -160,24 +143,25 @@ QString TsmMethods::nomeServidor(const QString &verbo, const QString &metodo)
 }
 
 RestReply TsmMethods::chama(const QString &verbo, const QString &metodo, const QStringList &parametros,
-                            const QByteArray &corpo)
+                            QByteArray corpo)
 {
     const QString nome = nomeServidor(verbo, metodo);
     // The request's deadline; whatever the statement left behind (an open transaction) ends with it.
     const Database::Pedido pedido(m_banco);
     auto parametro = [&](int i) { return i < parametros.size() ? parametros.at(i) : QString(); };
+    // A JSON parameter travels in the body; without a body, in the URL.
+    auto parametroJson = [&] {
+        return corpo.isEmpty() && !parametros.isEmpty() ? parametros.first().toUtf8() : std::move(corpo);
+    };
     try {
         if (nome == QLatin1String("Pesquisar"))
             return pesquisar(parametros);
         if (nome == QLatin1String("Commandos_SQLs"))
-            return commandosSqls(corpo.isEmpty() && !parametros.isEmpty() ? parametros.first().toUtf8()
-                                                                          : corpo);
+            return commandosSqls(parametroJson());
         if (nome == QLatin1String("Salvar"))
-            return salva(corpo.isEmpty() && !parametros.isEmpty() ? parametros.first().toUtf8() : corpo,
-                         false);
+            return salva(parametroJson(), false);
         if (nome == QLatin1String("Atualizar"))
-            return salva(corpo.isEmpty() && !parametros.isEmpty() ? parametros.first().toUtf8() : corpo,
-                         true);
+            return salva(parametroJson(), true);
         if (nome == QLatin1String("Versao"))
             return RestReply::resultado(m_config.versao);
         if (nome == QLatin1String("EchoString"))
@@ -212,24 +196,42 @@ RestReply TsmMethods::pesquisar(const QStringList &parametros)
         DataSetListWriter::escreve(m_banco.consultaBinaria(sql, QStringLiteral("Consulta"))));
 }
 
-RestReply TsmMethods::commandosSqls(const QByteArray &corpo)
+RestReply TsmMethods::commandosSqls(QByteArray corpo)
 {
-    const QJsonValue v = primeiroParametroJson(corpo, {});
-    const QJsonValue comando = v.toObject().value(QStringLiteral("COMANDO"));
-    if (!comando.isString() || comando.toString().trimmed().isEmpty())
+    QString comando;
+    {
+        JsonParameter parametro;
+        parametro.parse(corpo);
+        const JsonParameter::Value v = parametro.member("COMANDO");
+        if (v.type == JsonParameter::Value::Type::String)
+            comando = v.toText();
+    }
+    // The statement's text is all that is needed from here on: the body's memory goes back first.
+    corpo = QByteArray();
+    if (std::all_of(comando.cbegin(), comando.cend(), [](QChar c) { return c.isSpace(); }))
         return RestReply::erro(
             QStringLiteral("Comando não informado: esperado um objeto JSON com \"COMANDO\""));
-    const int linhas = m_banco.comando(comando.toString());
+    // SQLite takes a statement as UTF-16 and counts those bytes against its largest value: a longer one
+    // would fail with no clear reason.
+    const qint64 maximo = qMin<qint64>(qint64(m_config.tamanhoResposta) << 20, 1000000000);
+    if (m_banco.backend() == ServerConfig::Backend::Sqlite && qint64(comando.size()) * 2 > maximo)
+        return RestReply::erro(
+            QStringLiteral("Comando grande demais: o banco de dados aceita até %1 MiB de texto "
+                           "(%2 caracteres)")
+                .arg(maximo >> 20)
+                .arg(maximo / 2));
+    const int linhas = m_banco.comando(comando);
     return RestReply::resultado(QStringLiteral("OK - %1 registro(s) afetado(s)").arg(qMax(linhas, 0)));
 }
 
-RestReply TsmMethods::salva(const QByteArray &corpo, bool atualiza)
+RestReply TsmMethods::salva(QByteArray corpo, bool atualiza)
 {
-    const QJsonObject obj = primeiroParametroJson(corpo, {}).toObject();
-    const QString tipo = obj.value(QStringLiteral("type")).toString();
-    const QJsonObject campos = obj.value(QStringLiteral("fields")).toObject();
+    JsonParameter parametro;
+    parametro.parse(corpo);
+    const JsonParameter::Value tipoJson = parametro.member("type");
+    const QString tipo = tipoJson.type == JsonParameter::Value::Type::String ? tipoJson.toText() : QString();
     const QString classe = tipo.section(QLatin1Char('.'), -1);
-    auto texto = [&](const char *campo) { return campos.value(QLatin1String(campo)).toVariant().toString(); };
+    auto texto = [&](const char *campo) { return parametro.field(campo).toText(); };
 
     QString tabela;
     QString colunaCodigo;
@@ -241,10 +243,10 @@ RestReply TsmMethods::salva(const QByteArray &corpo, bool atualiza)
     if (classe == QLatin1String("TCad_Profiss")) {
         tabela = QStringLiteral("CS_MEDICOS");
         colunaCodigo = QStringLiteral("CD_MEDICO");
-        const QJsonValue cod = campos.value(QStringLiteral("FCd_Medico"));
+        const JsonParameter::Value cod = parametro.field("FCd_Medico");
         qint32 codigo = 0;
-        if (!(cod.isDouble() && cod.toDouble() == double(cod.toInt()) && (codigo = cod.toInt(), true)) &&
-            !(cod.isString() && InteiroDecimal(cod.toString(), codigo)))
+        if (!cod.toInt32(codigo) &&
+            !(cod.type == JsonParameter::Value::Type::String && InteiroDecimal(cod.toText(), codigo)))
             return RestReply::erro(QStringLiteral("FCd_Medico deve ser um número inteiro"));
         chave = {loja, codigo};
         colunasResto = {QStringLiteral("NM_MEDICO"), QStringLiteral("CRM")};

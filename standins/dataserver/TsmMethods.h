@@ -23,9 +23,10 @@ public:
     TsmMethods(Database &banco, ServerConfig config);
 
     // verbo: "GET" or "POST"; metodo: the path's method segment as decoded (a POST name keeps its quotes);
-    // parametros: the URL parameters, decoded; corpo: the request body.
+    // parametros: the URL parameters, decoded; corpo: the request body, read in place (hand it over with
+    // std::move so that it is neither copied nor held longer than its parsing).
     RestReply chama(const QString &verbo, const QString &metodo, const QStringList &parametros,
-                    const QByteArray &corpo);
+                    QByteArray corpo);
 
     // The server's own rules for Exec_Autoriza_Solavi; the reply text.
     QString autoriza(const QString &codFor, const QString &usuario, const QString &cartao,
@@ -36,8 +37,8 @@ public:
 
 private:
     RestReply pesquisar(const QStringList &parametros);
-    RestReply commandosSqls(const QByteArray &corpo);
-    RestReply salva(const QByteArray &corpo, bool atualiza);
+    RestReply commandosSqls(QByteArray corpo);
+    RestReply salva(QByteArray corpo, bool atualiza);
 
     Database &m_banco;
     ServerConfig m_config;

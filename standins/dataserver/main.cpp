@@ -37,9 +37,11 @@ int medeSql(Database &banco, const ServerConfig &config)
 
 int main(int argc, char *argv[])
 {
-    // Each reply allocates and frees the compressor's large buffers; keep them in the heap instead of mapping
-    // and unmapping fresh pages on every request.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    // Each reply allocates and frees the compressor's buffers (each well under 1 MiB); keep them in the heap
+    // instead of mapping and unmapping fresh pages on every request. Blocks from 1 MiB on (request bodies,
+    // the statements decoded from them, large replies) are mapped on their own, so that freeing one gives
+    // its memory back at once: in a thread's arena it would stay with the arena.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     ServerConfig config;

@@ -12,9 +12,10 @@
 
 namespace {
 
-constexpr qint64 kBlock = qint64(256) * 1024;
-// The reply is handed to the socket a block at a time, never more than this much waiting to go.
-constexpr qint64 kMaxQueued = qint64(1024) * 1024;
+// The reply is read from the file and handed to the socket one block at a time, the next only once the
+// socket's own buffer is empty: a client that stops reading holds what the kernel's socket buffer takes and
+// one block here, whatever the file's size.
+constexpr qint64 kBlock = qint64(16) * 1024;
 // A name longer than this is not a file name.
 constexpr qint64 kMaxName = 4096;
 constexpr int kIdleMs = 60000;
@@ -104,7 +105,8 @@ private:
             return;
         }
         m_file.setFileName(path);
-        if (!m_file.open(QIODevice::ReadOnly)) {
+        // Unbuffered: the block read is the only copy of the file's bytes in this process.
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             logLine(QStringLiteral("cannot read %1: %2").arg(path, m_file.errorString()));
             m_socket->disconnectFromHost();
             return;
@@ -123,7 +125,7 @@ private:
             m_stalled.start(); // bytes left: the client reads
         if (!m_file.isOpen())
             return;
-        while (m_socket->bytesToWrite() < kMaxQueued) {
+        while (m_socket->bytesToWrite() == 0) {
             const QByteArray block = m_file.read(kBlock);
             if (block.isEmpty()) {
                 m_file.close();

@@ -28,6 +28,7 @@
 #include <QUrl>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -76,6 +77,9 @@ private slots:
     void prazoDoBanco_data();
     void prazoDoBanco();
     void commitSemResposta();
+    void bodyForms_data();
+    void bodyForms();
+    void bodiesBeyondTheBudget();
 
 private:
     TestClient cliente();
@@ -1081,6 +1085,25 @@ void TestDataServer::pedidosHostis_data()
         << QByteArray("POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                       "Content-Length: 900000000\r\n\r\n")
         << int(Envio::DeUmaVez) << 413 << QString();
+    const QByteArray post = "POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    QTest::newRow("negative Content-Length")
+        << post + "Content-Length: -1\r\n\r\n"
+        << int(Envio::DeUmaVez) << 400 << QStringLiteral("Content-Length");
+    QTest::newRow("Content-Length of 2^64+1")
+        << post + "Content-Length: 18446744073709551617\r\n\r\n"
+        << int(Envio::DeUmaVez) << 400 << QStringLiteral("Content-Length");
+    QTest::newRow("Content-Length not a number")
+        << post + "Content-Length: 12abc\r\n\r\n"
+        << int(Envio::DeUmaVez) << 400 << QStringLiteral("Content-Length");
+    QTest::newRow("two Content-Lengths that differ")
+        << post + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n{\"a\":1}" << int(Envio::DeUmaVez) << 400
+        << QStringLiteral("Content-Length");
+    QTest::newRow("request line of 1 MiB")
+        << "GET /datasnap/rest/TSM/EchoString/" + QByteArray(1 << 20, 'a') +
+               "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+        << int(Envio::DeUmaVez) << 414 << QStringLiteral("Linha do pedido");
+    QTest::newRow("header value over 8 KiB") << linha + "X-Longo: " + QByteArray(9000, 'a') + "\r\n\r\n"
+                                             << int(Envio::DeUmaVez) << 431 << QStringLiteral("Cabeçalhos");
     QTest::newRow("long statement")
         << get(QStringLiteral("Pesquisar"),
                QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
@@ -1296,6 +1319,112 @@ void TestDataServer::commitSemResposta()
         "^O banco de dados não confirmou a gravação da autorização; ela pode ter sido registrada\\. "
         "Confira no Relatório Autorizações antes de repetir\\. \\(referência \\d+\\)$"));
     QVERIFY2(texto.match(resposta).hasMatch(), qPrintable(resposta));
+}
+
+void TestDataServer::bodyForms_data()
+{
+    QTest::addColumn<QByteArray>("corpo");
+    QTest::addColumn<QString>("resposta"); // the result, or part of the error text
+
+    const QByteArray comando = "update LOJAS set NOME = NOME where CODIGO = '12'";
+    const QString umaLinha = QStringLiteral("OK - 1 registro(s) afetado(s)");
+    const QString semComando = QStringLiteral("Comando não informado");
+    QTest::newRow("the parameter as the body") << R"({"COMANDO":")" + comando + R"("})" << umaLinha;
+    QTest::newRow("the parameter in _parameters")
+        << R"({"_parameters":[{"COMANDO":")" + comando + R"("}]})" << umaLinha;
+    QTest::newRow("escapes") << QByteArray(
+                                    R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = '12'"})")
+                             << umaLinha;
+    QTest::newRow("other members around it")
+        << R"({"X":[1,{"Y":null}],"COMANDO":")" + comando + R"(","Z":true})" << umaLinha;
+    QTest::newRow("not JSON") << QByteArray("COMANDO=") + comando << semComando;
+    QTest::newRow("text after the object") << R"({"COMANDO":")" + comando + R"("} x)" << semComando;
+    QTest::newRow("a NUL after the object")
+        << R"({"COMANDO":")" + comando + R"("})" + QByteArray(1, '\0') + "x" << semComando;
+    QTest::newRow("command not a text") << QByteArray(R"({"COMANDO":12})") << semComando;
+    QTest::newRow("blank command") << QByteArray(R"({"COMANDO":" \t "})") << semComando;
+    QTest::newRow("parameter not an object") << QByteArray(R"({"_parameters":["x"]})") << semComando;
+    QTest::newRow("invalid UTF-8") << R"({"COMANDO":")" + comando + "\xff\xfe" + R"("})" << semComando;
+    QTest::newRow("nested deeper than any parameter")
+        << QByteArray(100000, '[') + QByteArray(100000, ']') << semComando;
+}
+
+// Commandos_SQLs bodies as the protocol allows them, and bodies that are not a command: an error reply, and
+// the server goes on.
+void TestDataServer::bodyForms()
+{
+    QFETCH(QByteArray, corpo);
+    QFETCH(QString, resposta);
+    TestClient c = cliente();
+    QString obtido;
+    try {
+        obtido = c.post(QStringLiteral("Commandos_SQLs"), corpo).at(0).toString();
+    } catch (const ServerError &e) {
+        obtido = e.message();
+    }
+    QVERIFY2(obtido.contains(resposta), qPrintable(obtido));
+    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+}
+
+// Bodies in flight share a memory budget: a body that would pass it waits while another holds its share and
+// is then told the server is busy, in the protocol's error form; one that could never fit is refused at once;
+// once the share is given back, the same body is served.
+void TestDataServer::bodiesBeyondTheBudget()
+{
+    QFETCH_GLOBAL(int, backend);
+    TestServer servidor;
+    QString erro;
+    // 1 MiB of budget: a body is counted three times, so one of 300,000 bytes fits and two do not.
+    QVERIFY2(servidor.inicia(TestServer::Backend(backend), erro, {},
+                             {{QStringLiteral("Servidor/MemoriaCorpos"), 1},
+                              {QStringLiteral("Servidor/EsperaLeitura"), 1},
+                              {QStringLiteral("Servidor/PrazoPedido"), 30}}),
+             qPrintable(erro));
+    const QByteArray cabeca = "POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Content-Type: text/plain;charset=UTF-8\r\n";
+    auto pedido = [&](qsizetype tamanho) {
+        const QByteArray inicio = R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = '12' -- )";
+        const QByteArray fim = R"("})";
+        return cabeca + "Content-Length: " + QByteArray::number(tamanho) + "\r\n\r\n" + inicio +
+               QByteArray(tamanho - inicio.size() - fim.size(), 'a') + fim;
+    };
+    const QByteArray cabe = pedido(300000);
+
+    // Another client holds its share: its head is in, its body trickles a byte every 200 ms.
+    std::atomic<bool> parar = false;
+    std::atomic<bool> dentro = false;
+    std::unique_ptr<QThread> ocupante(QThread::create([&] {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        if (!s.waitForConnected(5000))
+            return;
+        qsizetype enviado = cabe.indexOf("\r\n\r\n") + 4 + 10;
+        s.write(cabe.left(enviado));
+        s.waitForBytesWritten(5000);
+        dentro = true;
+        while (!parar && s.state() == QAbstractSocket::ConnectedState) {
+            QThread::msleep(200);
+            s.write(cabe.mid(enviado++, 1));
+            s.waitForBytesWritten(1000);
+        }
+        s.abort();
+    }));
+    ocupante->start();
+    QTRY_VERIFY(dentro.load());
+    QTest::qWait(300);
+
+    QByteArray resposta;
+    QCOMPARE(statusDe(servidor.porta(), cabe, Envio::DeUmaVez, &resposta), 503);
+    QVERIFY2(resposta.contains("{\"error\":\"Servidor ocupado"), resposta.constData());
+    QCOMPARE(statusDe(servidor.porta(), pedido(400000), Envio::DeUmaVez, &resposta), 413);
+    // Small requests do not wait for the budget.
+    TestClient c(servidor.porta());
+    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+
+    parar = true;
+    QVERIFY(ocupante->wait(5000));
+    QTRY_COMPARE(statusDe(servidor.porta(), cabe, Envio::DeUmaVez, &resposta), 200);
+    QVERIFY2(resposta.contains("OK - 1 registro(s) afetado(s)"), resposta.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDataServer)
