@@ -40,7 +40,7 @@ public:
             flush();
         return m_buf.get() + m_used;
     }
-    void commit(char *end) { m_used = size_t(end - m_buf.get()); }
+    void commit(const char *end) { m_used = size_t(end - m_buf.get()); }
     void put(std::string_view s)
     {
         while (!s.empty()) {
@@ -246,10 +246,10 @@ void putCell(Output &out, const MemTable &t, const MemColumnView &v, int row, in
         static const char hex[] = "0123456789abcdef";
         const QByteArrayView bytes = v.bytes(row);
         out.put(std::string_view("0x"));
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
+        for (const char byte : bytes) {
             char *o = out.room(2);
-            o[0] = hex[quint8(bytes[i]) >> 4];
-            o[1] = hex[quint8(bytes[i]) & 15];
+            o[0] = hex[quint8(byte) >> 4];
+            o[1] = hex[quint8(byte) & 15];
             out.commit(o + 2);
         }
         return;
@@ -287,6 +287,7 @@ void print(Output &out, int index, const NamedTable &set)
     }
     out.put(header.join(QLatin1Char('\t')) + QLatin1Char('\n'));
     std::vector<MemColumnView> views;
+    views.reserve(size_t(t.columnCount()));
     for (int c = 0; c < t.columnCount(); ++c)
         views.push_back(t.columnView(c));
     for (int r = 0, rows = t.rowCount(); r < rows; ++r) {
