@@ -141,9 +141,11 @@ void TFrelAutorizacoes::carregaNomes(const QString &empresa, const QDate &inicio
     const QString nome = QStringLiteral("NOME");
     m_nomes.reserve(tTempB.rowCount());
     for (; !tTempB.eof(); tTempB.next()) {
-        m_nomes.insert(chaveCartao(tTempB.asString(franquia), tTempB.asString(codigo), tTempB.asString(via),
-                                   tTempB.asInteger(dependente)),
-                       tTempB.asString(nome));
+        const QString chave = chaveCartao(tTempB.asString(franquia), tTempB.asString(codigo),
+                                          tTempB.asString(via), tTempB.asInteger(dependente));
+        // The first row of a card, as its own lookup would have read.
+        if (!m_nomes.contains(chave))
+            m_nomes.insert(chave, tTempB.asString(nome));
     }
     tTempB.close();
 }
