@@ -1,10 +1,15 @@
-// Decoding a query reply of 50,000 rows x 10 columns (text, integers, dates) from JSON into a table and
-// reading every cell once, next to zlib's inflate alone on the same compressed bytes. Also inflaters side by
-// side (zlib, libdeflate, ISA-L) and the peak memory of a decode. Figures are printed, never checked; the
-// last line is "every-cell ratio: X.XX" (median decode and read every cell / median zlib inflate alone).
+// The client's path for a query reply of 50,000 rows x 10 columns (text, integers, dates): from the HTTP
+// body as it arrives to a columnar table whose every cell is read once (readDataSetListReply, what the proxy
+// runs for Pesquisar), next to zlib's and libdeflate's inflate alone on the same compressed stream, and the
+// client's previous path (the envelope through QJsonDocument, written back and parsed again) in the same run.
+// Also inflaters side by side (zlib, libdeflate, ISA-L) and the peak memory of a decode. Figures are printed,
+// never checked; the last line is "every-cell ratio: X.XX" (median client path and read every cell / median
+// zlib inflate alone).
 #include "BinaryStorage.h"
 #include "DataSetList.h"
+#include "HttpResponse.h"
 #include "JsonTree.h"
+#include "ReplyFixture.h"
 #include "Zlib.h"
 
 #include <QFile>
@@ -31,47 +36,23 @@
 
 namespace {
 
-constexpr int kRows = 50000;
+constexpr int kRows = ReplyFixture::kRows;
 
-struct Fixture
+struct Fixture : ReplyFixture
 {
-    QByteArray reply;      // the whole HTTP body
-    QByteArray compressed; // one data set's zlib stream
-    qsizetype decompressed = 0;
+    HttpResponse response; // as the client's connection hands it on
 };
 
 const Fixture &fixture()
 {
     static const Fixture f = [] {
-        MemTable t;
-        t.addColumn(QStringLiteral("CODIGO"), FieldType::Integer);
-        t.addColumn(QStringLiteral("NOME"), FieldType::String, 60);
-        t.addColumn(QStringLiteral("CIDADE"), FieldType::String, 40);
-        t.addColumn(QStringLiteral("CARTAO"), FieldType::String, 16);
-        t.addColumn(QStringLiteral("STATUS"), FieldType::String, 1);
-        t.addColumn(QStringLiteral("LOJA"), FieldType::Integer);
-        t.addColumn(QStringLiteral("VALOR"), FieldType::LargeInt);
-        t.addColumn(QStringLiteral("DATA"), FieldType::Date);
-        t.addColumn(QStringLiteral("ALTERADO"), FieldType::DateTime);
-        t.addColumn(QStringLiteral("NASCIMENTO"), FieldType::Date);
-        static const char *cidades[] = {"São Paulo", "Belo Horizonte", "Curitiba", "Porto Alegre",
-                                        "Salvador"};
-        for (int i = 0; i < kRows; ++i) {
-            t.appendRow({i, QStringLiteral("Beneficiário número %1 da Silva").arg(i),
-                         QString::fromUtf8(cidades[i % 5]),
-                         QStringLiteral("636019%1").arg(i, 10, 10, QLatin1Char('0')), QStringLiteral("1"),
-                         1000 + i % 37, qint64(i) * 1234567, QDate(2020, 1, 1).addDays(i % 2000),
-                         QDateTime(QDate(2026, 12, 16), QTime(0, 0).addSecs(i % 86400)),
-                         QDate(1950, 1, 1).addDays(i % 20000)});
-        }
         Fixture out;
-        const QByteArray raw = writeBinaryStorage(t, QStringLiteral("Consulta"));
-        out.decompressed = raw.size();
-        out.compressed = zlibstream::compress(raw, 6);
-        DataSetList list;
-        list.append({QStringLiteral("Consulta"), std::move(t)});
-        out.reply = QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{writeDataSetList(list)}}})
-                        .toJson(QJsonDocument::Compact);
+        static_cast<ReplyFixture &>(out) = ReplyFixture::make();
+        out.response.status = 200;
+        out.response.reason = "OK";
+        out.response.headers = {{"Content-Type", "application/json; charset=UTF-8"},
+                                {"Content-Length", QByteArray::number(out.reply.size())}};
+        out.response.body = out.reply;
         return out;
     }();
     return f;
@@ -178,9 +159,30 @@ qint64 readEveryCell(const MemTable &t)
 }
 #endif
 
+// The client's path: the reply as the connection returns it, to the tables (TSMClient::Pesquisar).
+DataSetList clientPath(const Fixture &f)
+{
+    return *readDataSetListReply(f.response);
+}
+
+// The client's previous path: the body turned to UTF-16 and back, the envelope parsed by QJsonDocument, the
+// list written back as JSON text and parsed again by our reader.
+DataSetList previousClientPath(const Fixture &f)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(QString::fromUtf8(f.response.body).toUtf8());
+    const QJsonValue list = doc.object().value(QStringLiteral("result")).toArray().at(0);
+    return readDataSetListDocument(QJsonDocument(list.toObject()).toJson(QJsonDocument::Compact));
+}
+
 void decodeAndReadEveryCell(const Fixture &f)
 {
-    const DataSetList list = readDataSetListDocument(f.reply);
+    const DataSetList list = clientPath(f);
+    benchmark::DoNotOptimize(readEveryCell(list.first().table));
+}
+
+void previousPathAndReadEveryCell(const Fixture &f)
+{
+    const DataSetList list = previousClientPath(f);
     benchmark::DoNotOptimize(readEveryCell(list.first().table));
 }
 
@@ -218,7 +220,7 @@ void BM_DecodeReply(benchmark::State &state)
 {
     const Fixture &f = fixture();
     for (auto _ : state) {
-        DataSetList list = readDataSetListDocument(f.reply);
+        DataSetList list = clientPath(f);
         benchmark::DoNotOptimize(list.first().table.rowCount());
     }
     state.SetBytesProcessed(state.iterations() * f.decompressed);
@@ -232,11 +234,19 @@ void BM_DecodeReplyReadEveryCell(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
+void BM_PreviousClientPathReadEveryCell(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    for (auto _ : state)
+        previousPathAndReadEveryCell(f);
+    state.SetBytesProcessed(state.iterations() * f.decompressed);
+}
+
 void BM_DecodeReplyEveryCellAsVariant(benchmark::State &state)
 {
     const Fixture &f = fixture();
     for (auto _ : state) {
-        const DataSetList list = readDataSetListDocument(f.reply);
+        const DataSetList list = clientPath(f);
         readEveryCellAsVariant(list.first().table);
     }
     state.SetBytesProcessed(state.iterations() * f.decompressed);
@@ -256,6 +266,7 @@ BENCHMARK(BM_InflateLibdeflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryStreamOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReplyReadEveryCell)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviousClientPathReadEveryCell)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReplyEveryCellAsVariant)->Unit(benchmark::kMillisecond);
 
 // This thread's CPU time in milliseconds: on a machine shared with other work, time spent waiting for a core
@@ -315,9 +326,10 @@ void summary()
     // The headline figures first, while nothing else the summary makes is in memory.
     const double zlibMs = medianMs([&] { benchmark::DoNotOptimize(inflateZlib(f, out)); }, runs);
     const double everyCellMs = medianMs([&] { decodeAndReadEveryCell(f); }, runs);
-    const double decodeMs = medianMs(
-        [&] { benchmark::DoNotOptimize(readDataSetListDocument(f.reply).first().table.rowCount()); }, runs);
+    const double decodeMs =
+        medianMs([&] { benchmark::DoNotOptimize(clientPath(f).first().table.rowCount()); }, runs);
     const double libdeflateMs = medianMs([&] { benchmark::DoNotOptimize(inflateLibdeflate(f, out)); }, runs);
+    const double previousMs = medianMs([&] { previousPathAndReadEveryCell(f); }, runs);
     std::printf("CPU time of this thread, medians of %d runs each\n", runs);
     std::printf("inflate alone: zlib %.2f ms, libdeflate %.2f ms (%.2f x zlib)", zlibMs, libdeflateMs,
                 libdeflateMs / zlibMs);
@@ -341,7 +353,7 @@ void summary()
         binaryMs = medianMs([&] { benchmark::DoNotOptimize(readBinaryStorage(raw).rowCount()); }, runs);
     }
     {
-        const DataSetList decoded = readDataSetListDocument(f.reply);
+        const DataSetList decoded = clientPath(f);
         readMs = medianMs([&] { benchmark::DoNotOptimize(readEveryCell(decoded.first().table)); }, runs);
     }
     std::printf(
@@ -351,29 +363,34 @@ void summary()
 
     const double variantMs = medianMs(
         [&] {
-            const DataSetList list = readDataSetListDocument(f.reply);
+            const DataSetList list = clientPath(f);
             readEveryCellAsVariant(list.first().table);
         },
         runs);
     const double everyRowMs = medianMs(
         [&] {
-            const DataSetList list = readDataSetListDocument(f.reply);
+            const DataSetList list = clientPath(f);
             benchmark::DoNotOptimize(list.first().table.rows().size());
         },
         runs);
     const OldPath old;
     std::printf("\n%-58s %10s %10s\n", "", "now", "old path");
     std::printf("%-58s %7.2f ms %7.2f ms\n", "zlib inflate alone", zlibMs, old.inflateMs);
-    std::printf("%-58s %7.2f ms %7.2f ms\n", "decode reply to an open table", decodeMs, old.decodeMs);
-    std::printf("%-58s %7.2f ms %7.2f ms\n", "decode and read every cell (columns now, cell() before)",
+    std::printf("%-58s %7.2f ms %7.2f ms\n", "client path, body to an open table", decodeMs, old.decodeMs);
+    std::printf("%-58s %7.2f ms %7.2f ms\n", "client path and every cell read (columns; cell() before)",
                 everyCellMs, old.everyCellMs);
-    std::printf("%-58s %7.2f ms %7.2f ms\n", "decode and read every cell as a QVariant (cell())", variantMs,
+    std::printf("%-58s %7.2f ms\n", "previous client path (QJsonDocument) and every cell read", previousMs);
+    std::printf("%-58s %7.2f ms %7.2f ms\n", "client path, every cell as a QVariant (cell())", variantMs,
                 old.everyCellMs);
-    std::printf("%-58s %7.2f ms %7.2f ms\n", "decode and build every row's value list (rows())", everyRowMs,
+    std::printf("%-58s %7.2f ms %7.2f ms\n", "client path, every row's value list (rows())", everyRowMs,
                 old.everyRowMs);
-    std::printf("%-58s %7.2f x  %7.2f x  (goal <= 1.00)\n", "decode and read every cell / zlib inflate",
+    std::printf("%-58s %7.2f x  %7.2f x  (goal <= 1.00)\n", "client path and every cell read / zlib inflate",
                 everyCellMs / zlibMs, old.everyCellMs / old.inflateMs);
-    std::printf("%-58s %7.2f x  %7.2f x\n", "decode alone / zlib inflate", decodeMs / zlibMs,
+    std::printf("%-58s %7.2f x             (goal <= 2.00)\n", "same / libdeflate inflate alone",
+                everyCellMs / libdeflateMs);
+    std::printf("%-58s %7.2f x\n", "previous client path and every cell read / zlib inflate",
+                previousMs / zlibMs);
+    std::printf("%-58s %7.2f x  %7.2f x\n", "client path alone / zlib inflate", decodeMs / zlibMs,
                 old.decodeMs / old.inflateMs);
     std::printf("every-cell ratio: %.2f\n", everyCellMs / zlibMs);
 }
@@ -392,7 +409,7 @@ void peakMemory()
         clear.close();
         const long before = statusKb("VmRSS:");
         {
-            DataSetList list = readDataSetListDocument(f.reply);
+            DataSetList list = clientPath(f);
             // Every cell is readable once decoded: read them all, nothing more is built.
             benchmark::DoNotOptimize(readEveryCell(list.first().table));
             const long peak = statusKb("VmHWM:");

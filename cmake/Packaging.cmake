@@ -51,8 +51,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME rodarezuror)
 set(CPACK_DEBIAN_CLIENT_DESCRIPTION "Health-card network client: procedure authorizations, registries, reports\n Rodarezuror and its updater Renovex.")
-# TLS (https) through Qt's OpenSSL back end, which loads libssl at run time; Qt's own texts in pt-BR.
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "libssl3, qt6-translations-l10n, qt6-qpa-plugins, adduser")
+# TLS (https) through Qt's OpenSSL back end, which loads libssl at run time; CUPS, opened when a print queue is
+# first used; Qt's own texts in pt-BR.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "libssl3, libcups2, qt6-translations-l10n, qt6-qpa-plugins, adduser")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_CONTROL_EXTRA
     "${_pk}/client/postinst;${_pk}/client/postrm;${_cf}/client/conffiles")
 set(CPACK_DEBIAN_DATASERVER_PACKAGE_NAME rodarezuror-dataserver)

@@ -1,4 +1,6 @@
-// The HTTP reply parser and the REST reply reader on arbitrary bytes, delivered in two pieces.
+// The HTTP reply parser and the REST reply readers (a text result, and a query's data-set list as the client
+// reads it) on arbitrary bytes, delivered in two pieces.
+#include "DataSetList.h"
 #include "HttpResponse.h"
 #include "ServerError.h"
 
@@ -17,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         parser.finish();
         QByteArray raw;
         (void)restResult(parser.response(), &raw);
+    } catch (const ServerError &) {
+    }
+    try {
+        HttpResponseParser parser(1 << 20);
+        if (!parser.feed(bytes.left(cut)))
+            parser.feed(bytes.mid(cut));
+        parser.finish();
+        (void)readDataSetListReply(parser.response());
     } catch (const ServerError &) {
     }
     return 0;

@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <array>
@@ -380,14 +379,24 @@ QJsonValue writeDataSetList(const QList<NamedStream> &list, int compressionLevel
     return Marshaller().list(sets);
 }
 
-DataSetList readDataSetList(const QJsonValue &value)
+DataSetList readDataSetList(jsontree::Node value)
 {
-    if (value.isNull() || value.isUndefined())
-        malformed(QStringLiteral("lista ausente (null)"));
-    if (!value.isObject())
-        malformed(QStringLiteral("objeto esperado"));
-    return readTables(
-        readList(jsontree::parse(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact))));
+    PendingList pending = readList(value);
+    value = Node();
+    return readTables(std::move(pending));
+}
+
+std::optional<DataSetList> readDataSetListReply(HttpResponse response)
+{
+    Node result = restResultTree(response);
+    response.body = QByteArray();
+    if (result.items.empty())
+        throw ServerError(QStringLiteral("Resposta do servidor sem o resultado esperado."));
+    Node list = std::move(result.items.front());
+    result = Node();
+    if (list.isNull())
+        return std::nullopt;
+    return readDataSetList(std::move(list));
 }
 
 namespace {

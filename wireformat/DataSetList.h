@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HttpResponse.h"
+#include "JsonTree.h"
 #include "MemTable.h"
 
 #include <QByteArray>
@@ -7,6 +9,8 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 // One data set of a list: its name (may be empty or repeated; the list is used by position) and its table.
 struct NamedTable
@@ -33,8 +37,14 @@ QJsonValue writeDataSetList(const QList<NamedStream> &list, int compressionLevel
 
 // Reads the result element (or its FDataSets value alone) in every form a server may send: the plain
 // name -> string object, the marshalled object with System.JSON or Data.DBXJSON names, text in FStrBuffer or
-// FValue, "ref" back-references, Base64 broken by CR/LF. Malformed input throws ServerError.
-DataSetList readDataSetList(const QJsonValue &value);
+// FValue, "ref" back-references, Base64 broken by CR/LF. Malformed input throws ServerError. The tree is let
+// go before the binary streams are read.
+DataSetList readDataSetList(jsontree::Node value);
+
+// The client's reading of a reply whose result is a data-set list (Pesquisar): the envelope parsed once from
+// the body's bytes (restResultTree), the list at index 0 of "result" read into columnar tables. nullopt when
+// the server answered null. The reply's bytes are let go before the binary streams are read.
+std::optional<DataSetList> readDataSetListReply(HttpResponse response);
 
 // A reply or file holding a data-set list: {"result":[list, ...]}, the result element alone, or its
 // FDataSets value. Throws ServerError for anything else, including a null list.

@@ -2,8 +2,6 @@
 
 #include "ServerError.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -17,7 +15,8 @@ constexpr qsizetype kMaxHeaderBlock = qsizetype(64) * 1024;
     throw ServerError(QStringLiteral("Resposta HTTP inválida: %1").arg(why));
 }
 
-QString bodyText(const HttpResponse &response)
+// The body as UTF-8: the bytes themselves unless the reply names another charset.
+QByteArray bodyUtf8(const HttpResponse &response)
 {
     const QByteArray type = response.header("Content-Type").toLower();
     const qsizetype at = type.indexOf("charset=");
@@ -32,10 +31,15 @@ QString bodyText(const HttpResponse &response)
         if (!charset.isEmpty() && charset != "utf-8" && charset != "utf8") {
             QStringDecoder decoder(charset.constData());
             if (decoder.isValid())
-                return decoder.decode(response.body);
+                return QString(decoder.decode(response.body)).toUtf8();
         }
     }
-    return QString::fromUtf8(response.body);
+    return response.body;
+}
+
+QString errorText(const jsontree::Node &value)
+{
+    return value.isString() ? value.string() : jsontree::toQJsonValue(value).toVariant().toString();
 }
 
 } // namespace
@@ -232,33 +236,49 @@ void HttpResponseParser::finish()
     malformed(QStringLiteral("conexão encerrada antes do fim da resposta"));
 }
 
-QJsonArray restResult(const HttpResponse &response, QByteArray *rawBody)
+jsontree::Node restResultTree(const HttpResponse &response, QByteArray *rawBody)
 {
     const int status = response.status;
-    QJsonParseError error{};
-    const QString text = bodyText(response);
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    const bool isObject = error.error == QJsonParseError::NoError && doc.isObject();
-    const QJsonObject root = isObject ? doc.object() : QJsonObject();
-
+    const QByteArray text = bodyUtf8(response);
+    jsontree::Node root;
+    try {
+        root = jsontree::parse(text);
+    } catch (const ServerError &) {
+        // Not JSON: a stream result, or an error page.
+    }
+    const bool isObject = root.isObject();
     if (isObject) {
-        if (root.contains(QStringLiteral("error")))
-            throw ServerError(root.value(QStringLiteral("error")).toVariant().toString());
-        if (root.contains(QStringLiteral("SessionExpired")))
-            throw ServerError(root.value(QStringLiteral("SessionExpired")).toVariant().toString());
+        if (const jsontree::Node *error = root.member("error"))
+            throw ServerError(errorText(*error));
+        if (const jsontree::Node *expired = root.member("SessionExpired"))
+            throw ServerError(errorText(*expired));
     }
     if (status < 200 || status > 202) {
         QString message = QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(response.reason));
-        const QString detail = text.trimmed().left(200);
+        const QString detail = QString::fromUtf8(text).trimmed().left(200);
         if (!detail.isEmpty())
             message += QStringLiteral(": ") + detail;
         throw ServerError(message.trimmed());
     }
-    if (isObject && root.value(QStringLiteral("result")).isArray())
-        return root.value(QStringLiteral("result")).toArray();
+    if (isObject) {
+        for (auto &m : root.members) {
+            if (m.first == "result" && m.second.kind == jsontree::Node::Array)
+                return std::move(m.second);
+            if (m.first == "result")
+                break;
+        }
+    }
     if (rawBody && !isObject) {
         *rawBody = response.body;
-        return {};
+        jsontree::Node none;
+        none.kind = jsontree::Node::Array;
+        return none;
     }
-    throw ServerError(QStringLiteral("Resposta inesperada do servidor: %1").arg(text.trimmed().left(200)));
+    throw ServerError(QStringLiteral("Resposta inesperada do servidor: %1")
+                          .arg(QString::fromUtf8(text).trimmed().left(200)));
+}
+
+QJsonArray restResult(const HttpResponse &response, QByteArray *rawBody)
+{
+    return jsontree::toQJsonValue(restResultTree(response, rawBody)).toArray();
 }

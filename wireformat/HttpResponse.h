@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JsonTree.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QList>
@@ -67,8 +69,11 @@ private:
     HttpResponse m_response;
 };
 
-// The "result" array of a DataSnap REST reply. Statuses 200 to 202 with {"result":[...]} succeed; an
-// {"error":...} or {"SessionExpired":...} reply throws ServerError with the server's text, any other status
-// with the status line. When rawBody is given and the reply is not a JSON object (a stream result), the body
-// is returned there and the array is empty. The body's charset is honoured; UTF-8 when none is named.
+// The "result" array of a DataSnap REST reply, parsed once from the body's bytes with our JSON reader.
+// Statuses 200 to 202 with {"result":[...]} succeed; an {"error":...} or {"SessionExpired":...} reply throws
+// ServerError with the server's text, any other status with the status line. When rawBody is given and the
+// reply is not a JSON object (a stream result), the body is returned there and the array is empty. The
+// body's charset is honoured (converted to UTF-8 first only when it names another); UTF-8 when none is named.
+jsontree::Node restResultTree(const HttpResponse &response, QByteArray *rawBody = nullptr);
+// The same array as Qt's JSON values, for small replies.
 QJsonArray restResult(const HttpResponse &response, QByteArray *rawBody = nullptr);

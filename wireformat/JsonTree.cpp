@@ -2,6 +2,9 @@
 
 #include "ServerError.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <cstring>
 
@@ -367,6 +370,45 @@ qint64 Node::integer(qint64 fallback) const
 Node parse(QByteArrayView json, int maxDepth)
 {
     return Parser(json, maxDepth).document();
+}
+
+QJsonValue toQJsonValue(const Node &node)
+{
+    switch (node.kind) {
+    case Node::Null:
+        return QJsonValue(QJsonValue::Null);
+    case Node::False:
+        return false;
+    case Node::True:
+        return true;
+    case Node::Number: {
+        // Integers that fit stay integers, as Qt's own parser keeps them.
+        bool ok = false;
+        const qint64 i = node.text.toLongLong(&ok);
+        if (ok)
+            return i;
+        return node.text.toDouble();
+    }
+    case Node::String:
+        return node.string();
+    case Node::Array: {
+        QJsonArray a;
+        for (const Node &item : node.items)
+            a.append(toQJsonValue(item));
+        return a;
+    }
+    case Node::Object: {
+        QJsonObject o;
+        // The first of repeated names wins, as member() finds it.
+        for (const auto &m : node.members) {
+            const QString name = QString::fromUtf8(m.first);
+            if (!o.contains(name))
+                o.insert(name, toQJsonValue(m.second));
+        }
+        return o;
+    }
+    }
+    return QJsonValue(QJsonValue::Null);
 }
 
 } // namespace jsontree

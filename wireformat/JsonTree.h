@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QJsonValue>
 #include <QString>
 
 #include <utility>
@@ -48,5 +49,9 @@ struct Node
 // Parses one JSON document (surrounding blanks allowed). Throws ServerError on malformed input or nesting
 // deeper than maxDepth.
 Node parse(QByteArrayView json, int maxDepth = 64);
+
+// The same value as Qt's JSON types (object members then sorted by name, as Qt keeps them), for the few
+// callers that hand values on: small results, never a data-set list.
+QJsonValue toQJsonValue(const Node &node);
 
 } // namespace jsontree

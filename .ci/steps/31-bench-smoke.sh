@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the decode benchmark briefly so it keeps building and running; its figures are printed, never checked.
+# Runs the decode benchmarks briefly so they keep building and running; their figures are printed, never checked.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# dsdump against a process that only inflates the same stream, whole processes.
+"$root/build/bin/bench_dsdump" 3
 bench="$root/build/bin/bench_decode"
 if [[ ! -x $bench ]]; then
   echo "bench_decode not built (Google Benchmark missing?): skipped"

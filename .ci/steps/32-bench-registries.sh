@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the registry grid's model benchmark briefly; its figures are printed, never checked.
+# Runs the registry benchmarks briefly; their figures are printed, never checked.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# "Profissionais" from the click to the painted rows: 5,000 rows, one run.
+"$root/build/bin/bench_lista" 5000 1
 bench="$root/build/bin/bench_modelo"
 if [[ ! -x $bench ]]; then
   echo "bench_modelo not built (Google Benchmark missing?): skipped"

@@ -1,10 +1,14 @@
-// The authorizations report into PDF against the stand-in server, next to the time of its queries alone.
+// The authorizations report with the users' names into PDF against the stand-in server, on loopback and
+// through a 40 ms round trip: round trips (queries) of one report, its time, the time of its queries alone.
 //   bench_relatorio [rows]   (default 10000)
 #include "ClientEnvironment.h"
 #include "Controls.h"
 #include "LoginState.h"
+#include "LoopbackHttp.h"
 #include "PageDrawing.h"
 #include "Queries.h"
+#include "UCC.h"
+#include "UCM.h"
 #include "UConfiguraRDP.h"
 #include "uRelAutorizacoes.h"
 
@@ -14,11 +18,12 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -39,33 +44,53 @@ double mediana(QList<double> v)
 const QDate inicio(2021, 3, 1);
 const QDate fim(2021, 3, 31);
 
-// What the report sends: the period's query, then one name lookup per card.
-double soConsultas(int &consultas)
+// What the report sends: the period's query and the names of its cards.
+double soConsultas()
 {
     QElapsedTimer t;
     t.start();
     MemTable a;
     MemTable b;
     ExecutaConsulta(TFrelAutorizacoes::sqlAutorizacoes(QStringLiteral("12"), inicio, fim), a);
-    QSet<QString> vistos;
-    consultas = 1;
-    for (; !a.eof(); a.next()) {
-        const QString franquia = a.asString(QStringLiteral("C_FRANQUIA"));
-        const QString codigo = a.asString(QStringLiteral("C_CODIGO"));
-        const QString via = a.asString(QStringLiteral("CARTAO")).left(1);
-        const qint32 dep = a.asInteger(QStringLiteral("CD_DEPENDENTE"));
-        const QString chave = QStringLiteral("%1|%2|%3|%4").arg(franquia, codigo, via).arg(dep);
-        if (vistos.contains(chave))
-            continue;
-        vistos.insert(chave);
-        ++consultas;
-        ExecutaConsulta(dep <= 0 ? TFrelAutorizacoes::sqlTitular(franquia, codigo, via)
-                                 : TFrelAutorizacoes::sqlDependente(dep, franquia, codigo),
-                        b);
-        if (!b.eof())
-            b.asString(QStringLiteral("NOME"));
+    ExecutaConsulta(TFrelAutorizacoes::sqlNomesDoPeriodo(QStringLiteral("12"), inicio, fim), b);
+    for (; !b.eof(); b.next())
+        b.asString(QStringLiteral("NOME"));
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+int chamadasPesquisar()
+{
+    const TDSRestCommand *c = SMClientDoModulo()->command(MetodoTSM::Pesquisar);
+    return c ? c->executions : 0;
+}
+
+struct Modo
+{
+    double relatorioMs = 0;
+    double consultasMs = 0;
+    int idasEVoltas = 0;
+};
+
+// Three runs of the report (and of its queries alone) against the server at that port; medians.
+Modo mede(ClientEnvironment &amb, quint16 porta, QPushButton *bok)
+{
+    amb.modulo->defineServidor(QStringLiteral("127.0.0.1"), porta);
+    QList<double> consultasMs;
+    QList<double> relatorioMs;
+    Modo m;
+    soConsultas(); // warm-up: the server's caches, the connection
+    for (int i = 0; i < 3; ++i) {
+        consultasMs.append(soConsultas());
+        const int antes = chamadasPesquisar();
+        QElapsedTimer t;
+        t.start();
+        bok->click();
+        relatorioMs.append(double(t.nsecsElapsed()) / 1e6);
+        m.idasEVoltas = chamadasPesquisar() - antes;
     }
-    return t.nsecsElapsed() / 1e6;
+    m.consultasMs = mediana(consultasMs);
+    m.relatorioMs = mediana(relatorioMs);
+    return m;
 }
 
 } // namespace
@@ -115,27 +140,41 @@ int main(int argc, char *argv[])
     controle<QLineEdit>(&janela, "EdataF")->setText(shortDate(fim));
     controle<QCheckBox>(&janela, "CheckBox1")->setChecked(true);
 
-    QList<double> consultasMs;
-    QList<double> relatorioMs;
-    int consultas = 0;
-    soConsultas(consultas); // warm-up: server caches, fonts
+    // The link of a clinic to the network's server: every byte delayed by half of a 40 ms round trip, on
+    // a thread of its own so that the client's work does not hold the delays back.
+    QThread linha;
+    QObject naLinha;
+    naLinha.moveToThread(&linha);
+    linha.start();
+    std::unique_ptr<LoopbackHttp> atraso;
+    QMetaObject::invokeMethod(
+        &naLinha,
+        [&] {
+            atraso = std::make_unique<LoopbackHttp>();
+            atraso->relayTo(amb.servidor.porta());
+            atraso->setRoundTrip(40);
+        },
+        Qt::BlockingQueuedConnection);
+
+    auto *bok = controle<QPushButton>(&janela, "Bok");
     const long picoAntes = picoKb();
-    for (int i = 0; i < 3; ++i) {
-        consultasMs.append(soConsultas(consultas));
-        QElapsedTimer t;
-        t.start();
-        controle<QPushButton>(&janela, "Bok")->click();
-        relatorioMs.append(t.nsecsElapsed() / 1e6);
-    }
-    const double q = mediana(consultasMs);
-    const double r = mediana(relatorioMs);
-    std::printf("authorizations report, %d rows with user names, %d pages into PDF (%lld KiB)\n", linhas,
-                paginas, QFileInfo(pdf).size() / 1024);
-    std::printf("  queries alone (%d: the period + one lookup per card): %9.1f ms\n", consultas, q);
-    std::printf("  report into PDF:                                    %9.1f ms\n", r);
-    std::printf("  ratio: %.2fx (goal <= 2x)\n", r / q);
-    std::printf("  name lookups sent by the report: %d (one per card; %d rows)\n", janela.consultasDeNome(),
-                linhas);
-    std::printf("  peak memory (max RSS): %ld KiB before the runs, %ld KiB after\n", picoAntes, picoKb());
+    const Modo local = mede(amb, amb.servidor.porta(), bok);
+    const Modo remoto = mede(amb, atraso->port(), bok);
+    QMetaObject::invokeMethod(
+        &naLinha, [&] { atraso.reset(); }, Qt::BlockingQueuedConnection);
+    linha.quit();
+    linha.wait();
+
+    std::printf(
+        "authorizations report, %d rows with user names, %d pages into PDF (%lld KiB); medians of 3\n",
+        linhas, paginas, QFileInfo(pdf).size() / 1024);
+    std::printf("%-26s %12s %14s %16s %8s\n", "", "round trips", "report ms", "queries alone ms", "ratio");
+    for (const auto &[nome, m] : {std::pair{"loopback", local}, {"40 ms round trip", remoto}})
+        std::printf("%-26s %12d %14.1f %16.1f %7.2fx\n", nome, m.idasEVoltas, m.relatorioMs, m.consultasMs,
+                    m.relatorioMs / m.consultasMs);
+    std::printf("name queries sent by the report: %d (one for the period)\n", janela.consultasDeNome());
+    std::printf("goals: round trips <= 1 + pages (%d); 40 ms round trip / loopback <= 1.5\n", 1 + paginas);
+    std::printf("40 ms / loopback: %.2f\n", remoto.relatorioMs / local.relatorioMs);
+    std::printf("peak memory (max RSS): %ld KiB before the runs, %ld KiB after\n", picoAntes, picoKb());
     return 0;
 }

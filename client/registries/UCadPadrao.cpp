@@ -398,16 +398,35 @@ void TFCadPadrao::carrega(const QString &sql)
     // One change for the whole reload: the table is closed for a moment while the query runs, and a closed
     // table would disable the list page the operator is on.
     m_carregando = true;
+    // Painted by the pending events the query lets run before it is sent.
+    m_ui->LCarregando->show();
     try {
         ExecutaConsulta(sql, fdCad);
         abreTabela();
     } catch (...) {
+        m_ui->LCarregando->hide();
         m_carregando = false;
         dsCadDataChange();
         throw;
     }
+    m_ui->LCarregando->hide();
     m_carregando = false;
     dsCadDataChange();
+}
+
+void TFCadPadrao::carregaAoMostrar(const QString &sql)
+{
+    m_ui->LCarregando->show();
+    QMetaObject::invokeMethod(
+        this,
+        [this, sql] {
+            try {
+                carrega(sql);
+            } catch (const std::exception &erro) {
+                showDefaultError(erro);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TFCadPadrao::BIncluirClick()

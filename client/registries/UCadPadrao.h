@@ -63,8 +63,13 @@ protected:
     void defineEditorChave(QLineEdit *editor) { m_editorChave = editor; }
     // Writes a column of the row being edited or inserted and shows it in the grid and the editors.
     void defineCampo(const QString &coluna, const QVariant &valor);
-    // Loads the table; when the query failed (its message shown), the list is open and empty.
+    // Loads the table, "Carregando..." on the list until the reply is read; when the query failed (its
+    // message shown), the list is open and empty.
     void carrega(const QString &sql);
+    // The list of a window being shown: loaded once the window is on screen at its size (the main window
+    // places a new child window after showing it), so the operator sees the window and "Carregando..." at
+    // once rather than a small empty window while the reply comes.
+    void carregaAoMostrar(const QString &sql);
     // Opens the table, empty with the registry's fields, when it is closed.
     void abreTabela();
     // The delete steps every registry shares: the "Excluir ?" question (default No), the command, the

@@ -74,7 +74,7 @@ QString TFCadProcedimentos::ProximoCodigo(const QVariant &maior)
 void TFCadProcedimentos::FormShow()
 {
     TFCadPadrao::FormShow();
-    carrega(sqlLista(loginState().CodEmpresa, QString()));
+    carregaAoMostrar(sqlLista(loginState().CodEmpresa, QString()));
 }
 
 void TFCadProcedimentos::edBuscarKeyPress()

@@ -91,7 +91,7 @@ QString TFCadProfissionais::sqlExclui(const QString &loja, qint32 codigo)
 void TFCadProfissionais::FormShow()
 {
     TFCadPadrao::FormShow();
-    carrega(sqlLista(loginState().CodEmpresa, QString()));
+    carregaAoMostrar(sqlLista(loginState().CodEmpresa, QString()));
 }
 
 void TFCadProfissionais::edBuscarKeyPress()

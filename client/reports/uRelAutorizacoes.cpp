@@ -62,30 +62,51 @@ void TFrelAutorizacoes::BconfigClick()
     TFrelAncestral::BconfigClick();
 }
 
+namespace {
+
+// The period's authorizations of the company, as both queries select them.
+QString condicoesDoPeriodo(const QString &empresa, const QDate &inicio, const QDate &fim)
+{
+    return QStringLiteral("A.LOJA = %1 and A.DATA between %2 and %3 and A.STATUS <> '0' and A.STATUS <> 'C'")
+        .arg(Aspas(empresa), Aspas(DataSQL(inicio)), Aspas(DataSQL(fim)));
+}
+
+// A holder's card is its franchise, code and issue (the first character of CARTAO); a dependent's its
+// franchise, code and number.
+QString chaveCartao(const QString &franquia, const QString &codigo, const QString &via, qint32 dependente)
+{
+    return dependente <= 0 ? QStringLiteral("T|%1|%2|%3").arg(franquia, codigo, via)
+                           : QStringLiteral("D|%1|%2|%3").arg(franquia, codigo).arg(dependente);
+}
+
+} // namespace
+
 QString TFrelAutorizacoes::sqlAutorizacoes(const QString &empresa, const QDate &inicio, const QDate &fim)
 {
     return QStringLiteral("select A.DATA, A.HORA, A.AUTORIZACAO, A.C_FRANQUIA, A.CARTAO, A.C_CODIGO, "
                           "A.CD_PROCEDIMENTO, A.CD_DEPENDENTE, M.NM_MEDICO "
                           "from AUTORIZACOES A left outer join CS_MEDICOS M "
                           "on M.LOJA = A.LOJA and M.CD_MEDICO = A.CD_MEDICO "
-                          "where A.LOJA = %1 and A.DATA between %2 and %3 "
-                          "and A.STATUS <> '0' and A.STATUS <> 'C' "
-                          "order by A.DATA, A.HORA")
-        .arg(Aspas(empresa), Aspas(DataSQL(inicio)), Aspas(DataSQL(fim)));
+                          "where ") +
+           condicoesDoPeriodo(empresa, inicio, fim) + QStringLiteral(" order by A.DATA, A.HORA");
 }
 
-QString TFrelAutorizacoes::sqlTitular(const QString &franquia, const QString &codigo, const QString &via)
+// One query for the whole period rather than one per card or per page: a month of a busy clinic has
+// thousands of cards, and each query costs the operator a round trip to the network's server. The names of
+// the period's cards are few next to its authorizations (one row per card), so the report holds them all.
+QString TFrelAutorizacoes::sqlNomesDoPeriodo(const QString &empresa, const QDate &inicio, const QDate &fim)
 {
-    return QStringLiteral(
-               "select NOME from MC_CARTOES where C_FRANQUIA = %1 and C_CODIGO = %2 and C_VIA = %3")
-        .arg(Aspas(franquia), Aspas(codigo), Aspas(via));
-}
-
-QString TFrelAutorizacoes::sqlDependente(qint32 dependente, const QString &franquia, const QString &codigo)
-{
-    return QStringLiteral(
-               "select NOME from DEPENDENTES where CD_DEPENDENTE = %1 and C_FRANQUIA = %2 and C_CODIGO = %3")
-        .arg(QString::number(dependente), Aspas(franquia), Aspas(codigo));
+    const QString condicoes = condicoesDoPeriodo(empresa, inicio, fim);
+    return QStringLiteral("select A.C_FRANQUIA, A.C_CODIGO, substr(A.CARTAO, 1, 1) as C_VIA, "
+                          "0 as CD_DEPENDENTE, U.NOME from AUTORIZACOES A join MC_CARTOES U "
+                          "on U.C_FRANQUIA = A.C_FRANQUIA and U.C_CODIGO = A.C_CODIGO "
+                          "and U.C_VIA = substr(A.CARTAO, 1, 1) where ") +
+           condicoes +
+           QStringLiteral(" and coalesce(A.CD_DEPENDENTE, 0) <= 0 "
+                          "union select A.C_FRANQUIA, A.C_CODIGO, '' as C_VIA, A.CD_DEPENDENTE, D.NOME "
+                          "from AUTORIZACOES A join DEPENDENTES D on D.CD_DEPENDENTE = A.CD_DEPENDENTE "
+                          "and D.C_FRANQUIA = A.C_FRANQUIA and D.C_CODIGO = A.C_CODIGO where ") +
+           condicoes + QStringLiteral(" and A.CD_DEPENDENTE > 0");
 }
 
 QString TFrelAutorizacoes::textoCartao(const QString &franquia, const QString &cartao, const QString &codigo,
@@ -106,26 +127,36 @@ QString TFrelAutorizacoes::linhaCorpo(const QString &data, const QString &hora, 
            PreencheDireita(medico, 20, b);
 }
 
-// The card user's name of the current row, looked up once per card within a run.
+void TFrelAutorizacoes::carregaNomes(const QString &empresa, const QDate &inicio, const QDate &fim)
+{
+    ++m_consultasNome;
+    ExecutaConsulta(sqlNomesDoPeriodo(empresa, inicio, fim), tTempB);
+    // A failed query has been reported; the names print empty.
+    if (!tTempB.isActive())
+        return;
+    const QString franquia = QStringLiteral("C_FRANQUIA");
+    const QString codigo = QStringLiteral("C_CODIGO");
+    const QString via = QStringLiteral("C_VIA");
+    const QString dependente = QStringLiteral("CD_DEPENDENTE");
+    const QString nome = QStringLiteral("NOME");
+    m_nomes.reserve(tTempB.rowCount());
+    for (; !tTempB.eof(); tTempB.next()) {
+        const QString chave = chaveCartao(tTempB.asString(franquia), tTempB.asString(codigo),
+                                          tTempB.asString(via), tTempB.asInteger(dependente));
+        // The first row of a card, as its own lookup would have read.
+        if (!m_nomes.contains(chave))
+            m_nomes.insert(chave, tTempB.asString(nome));
+    }
+    tTempB.close();
+}
+
+// The card user's name of the current row; empty when the card has none.
 QString TFrelAutorizacoes::nomeDoUsuario()
 {
-    const QString franquia = tTempA.asString(QStringLiteral("C_FRANQUIA"));
-    const QString codigo = tTempA.asString(QStringLiteral("C_CODIGO"));
-    const QString cartao = tTempA.asString(QStringLiteral("CARTAO"));
-    const qint32 dependente = tTempA.asInteger(QStringLiteral("CD_DEPENDENTE"));
-    const bool titular = dependente <= 0;
-    const QString chave = titular ? QStringLiteral("T|%1|%2|%3").arg(franquia, codigo, Copia(cartao, 1, 1))
-                                  : QStringLiteral("D|%1|%2|%3").arg(franquia, codigo).arg(dependente);
-    const auto achado = m_nomes.constFind(chave);
-    if (achado != m_nomes.constEnd())
-        return achado.value();
-    ++m_consultasNome;
-    ExecutaConsulta(titular ? sqlTitular(franquia, codigo, Copia(cartao, 1, 1))
-                            : sqlDependente(dependente, franquia, codigo),
-                    tTempB);
-    QString nome = tTempB.isActive() && !tTempB.eof() ? tTempB.asString(QStringLiteral("NOME")) : QString();
-    m_nomes.insert(chave, nome);
-    return nome;
+    return m_nomes.value(chaveCartao(tTempA.asString(QStringLiteral("C_FRANQUIA")),
+                                     tTempA.asString(QStringLiteral("C_CODIGO")),
+                                     Copia(tTempA.asString(QStringLiteral("CARTAO")), 1, 1),
+                                     tTempA.asInteger(QStringLiteral("CD_DEPENDENTE"))));
 }
 
 void TFrelAutorizacoes::BokClick()
@@ -162,6 +193,8 @@ void TFrelAutorizacoes::BokClick()
     int contador = 0;
     try {
         ExecutaConsulta(sqlAutorizacoes(loginState().CodEmpresa, inicio, fim), tTempA);
+        if (m_entradas->CheckBox1->isChecked() && tTempA.isActive() && !tTempA.eof())
+            carregaNomes(loginState().CodEmpresa, inicio, fim);
         while (tTempA.isActive() && !tTempA.eof() && !AbortaImpressao) {
             const QString cartao = textoCartao(tTempA.asString(QStringLiteral("C_FRANQUIA")),
                                                tTempA.asString(QStringLiteral("CARTAO")),

@@ -28,25 +28,26 @@ public:
     void BokClick() override;
     bool FormCanResize() override { return true; }
 
-    // SQL of the period's authorizations and of the card user lookups; values enter quoted, the dependent
-    // as an integer.
+    // SQL of the period's authorizations, and of the card users' names of the same authorizations: one row
+    // per holder card (C_FRANQUIA, C_CODIGO, C_VIA, CD_DEPENDENTE 0) or dependent (C_VIA empty), with NOME.
+    // Values enter quoted.
     static QString sqlAutorizacoes(const QString &empresa, const QDate &inicio, const QDate &fim);
-    static QString sqlTitular(const QString &franquia, const QString &codigo, const QString &via);
-    static QString sqlDependente(qint32 dependente, const QString &franquia, const QString &codigo);
+    static QString sqlNomesDoPeriodo(const QString &empresa, const QDate &inicio, const QDate &fim);
     // The card text of a row: the holder's number with the issuer prefix, or franchise/code-dependent.
     static QString textoCartao(const QString &franquia, const QString &cartao, const QString &codigo,
                                qint32 dependente);
     static QString linhaCorpo(const QString &data, const QString &hora, const QString &cartao,
                               const QString &autorizacao, const QString &procedimento, const QString &medico);
 
-    // How many name lookups the last run sent (one per card).
+    // How many name queries the last run sent (one for the period when names are printed).
     int consultasDeNome() const { return m_consultasNome; }
 
 private:
+    void carregaNomes(const QString &empresa, const QDate &inicio, const QDate &fim);
     QString nomeDoUsuario();
 
     std::unique_ptr<Ui::EntradasRelAutorizacoes> m_entradas;
-    // Card user names of the running report, by card: the same card is looked up once per run.
+    // Card user names of the running report, by card (chaveCartao).
     QHash<QString, QString> m_nomes;
     int m_consultasNome = 0;
 };

@@ -266,11 +266,12 @@ Input stream(const QByteArray &bytes)
     return {out, true};
 }
 
-QJsonValue resultAt(const QJsonArray &result, int index)
+// One value of a small result (text, number, cached reference) as Qt's JSON value.
+QJsonValue resultAt(const jsontree::Node &result, int index)
 {
-    if (index >= result.size())
+    if (index < 0 || size_t(index) >= result.items.size())
         throw ServerError(QStringLiteral("Resposta do servidor sem o resultado esperado."));
-    return result.at(index);
+    return jsontree::toQJsonValue(result.items[size_t(index)]);
 }
 
 QString asText(const QJsonValue &v)
@@ -390,8 +391,7 @@ TDSRestCommand::TDSRestCommand(TDSRestConnection *connection, const MethodDesc &
     : RequestType(QLatin1String(desc.verb)), Text(desc.text()), m_connection(connection), m_desc(desc)
 {}
 
-QJsonArray TDSRestCommand::execute(const QList<Input> &inputs, const QString &requestFilter,
-                                   QByteArray *rawBody)
+HttpResponse TDSRestCommand::send(const QList<Input> &inputs, const QString &requestFilter)
 {
     if (m_connection->busy())
         throw ServerError(QStringLiteral("Já há uma chamada ao servidor em andamento."));
@@ -426,10 +426,15 @@ QJsonArray TDSRestCommand::execute(const QList<Input> &inputs, const QString &re
     const bool post = RequestType != QLatin1String("GET");
     // The cached variants ask the server to keep the result by the "application/rest" context.
     const QByteArray accept = m_desc.cached ? QByteArray("application/rest") : QByteArray("application/JSON");
-    const HttpResponse response = m_connection->execute(
-        RequestType.toLatin1(), target, accept, post ? &body : nullptr,
-        onlyReads(m_desc) ? TDSRestConnection::Resend::OnceIfUnanswered : TDSRestConnection::Resend::Never);
-    return restResult(response, rawBody);
+    return m_connection->execute(RequestType.toLatin1(), target, accept, post ? &body : nullptr,
+                                 onlyReads(m_desc) ? TDSRestConnection::Resend::OnceIfUnanswered
+                                                   : TDSRestConnection::Resend::Never);
+}
+
+jsontree::Node TDSRestCommand::execute(const QList<Input> &inputs, const QString &requestFilter,
+                                       QByteArray *rawBody)
+{
+    return restResultTree(send(inputs, requestFilter), rawBody);
 }
 
 TSMClient::TSMClient(TDSRestConnection *connection, bool instanceOwner)
@@ -446,8 +451,8 @@ TDSRestCommand &TSMClient::prepare(MetodoTSM metodo)
     return *slot;
 }
 
-QJsonArray TSMClient::call(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter,
-                           QByteArray *rawBody)
+jsontree::Node TSMClient::call(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter,
+                               QByteArray *rawBody)
 {
     return prepare(metodo).execute(inputs, filter, rawBody);
 }
@@ -460,18 +465,19 @@ QString TSMClient::textCall(MetodoTSM metodo, const QList<Input> &inputs, const 
 DataSetList *TSMClient::listCall(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter)
 {
     TDSRestCommand &command = prepare(metodo);
-    const QJsonValue v = resultAt(command.execute(inputs, filter), 0);
-    if (v.isNull())
+    // The reply's bytes straight into the tables: the envelope parsed once, no copy of the list as text.
+    std::optional<DataSetList> list = readDataSetListReply(command.send(inputs, filter));
+    if (!list)
         return nullptr;
-    command.ownedList = std::make_unique<DataSetList>(readDataSetList(v));
+    command.ownedList = std::make_unique<DataSetList>(std::move(*list));
     return command.ownedList.get();
 }
 
 TDSRestCachedItem *TSMClient::cacheCall(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter)
 {
     TDSRestCommand &command = prepare(metodo);
-    const QJsonArray result = command.execute(inputs, filter);
-    const QJsonValue v = resultAt(result, int(result.size()) - 1);
+    const jsontree::Node result = command.execute(inputs, filter);
+    const QJsonValue v = resultAt(result, int(result.items.size()) - 1);
     if (v.isNull())
         return nullptr;
     command.ownedCache = std::make_unique<TDSRestCachedItem>(TDSRestCachedItem{asText(v)});
@@ -573,9 +579,9 @@ QByteArray TSMClient::DownloadFile(const QString &xArquivo, qint64 &Size, const 
                                    const QString &ARequestFilter)
 {
     QByteArray raw;
-    const QJsonArray result =
+    const jsontree::Node result =
         call(MetodoTSM::DownloadFile, {text(xArquivo), text(Id_Empresa)}, ARequestFilter, &raw);
-    if (result.isEmpty()) {
+    if (result.items.empty()) {
         Size = raw.size();
         return raw;
     }
@@ -626,10 +632,10 @@ QByteArray TSMClient::Download_QualquerArquivo(const QString &xIdMovto, const QS
                                                const QString &ARequestFilter)
 {
     QByteArray raw;
-    const QJsonArray result =
+    const jsontree::Node result =
         call(MetodoTSM::Download_QualquerArquivo,
              {text(xIdMovto), text(xTipo), text(xArquivoD), number(bId_Empresa)}, ARequestFilter, &raw);
-    if (result.isEmpty()) {
+    if (result.items.empty()) {
         Size = raw.size();
         return raw;
     }

@@ -137,15 +137,16 @@ public:
     QString Text;
     const MethodDesc &desc() const { return m_desc; }
 
-    // Inputs in parameter order, each already as URL text or JSON text (isJson). Returns the reply's "result"
-    // array; a stream result comes back in rawBody instead.
+    // Inputs in parameter order, each already as URL text or JSON text (isJson). send() returns the reply as
+    // it came; execute() its "result" array (restResultTree), a stream result coming back in rawBody instead.
     struct Input
     {
         QByteArray value;
         bool isJson = false;
     };
-    QJsonArray execute(const QList<Input> &inputs, const QString &requestFilter,
-                       QByteArray *rawBody = nullptr);
+    HttpResponse send(const QList<Input> &inputs, const QString &requestFilter);
+    jsontree::Node execute(const QList<Input> &inputs, const QString &requestFilter,
+                           QByteArray *rawBody = nullptr);
 
     // Results owned by the command until its next execution.
     std::unique_ptr<DataSetList> ownedList;
@@ -221,8 +222,8 @@ public:
 
 private:
     TDSRestCommand &prepare(MetodoTSM metodo);
-    QJsonArray call(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs, const QString &filter,
-                    QByteArray *rawBody = nullptr);
+    jsontree::Node call(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs, const QString &filter,
+                        QByteArray *rawBody = nullptr);
     QString textCall(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs, const QString &filter);
     DataSetList *listCall(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs,
                           const QString &filter);

@@ -2,10 +2,15 @@
 
 #include "Images.h"
 
-#include <QResizeEvent>
+#include <QEvent>
 
-void BackgroundArea::resizeEvent(QResizeEvent *evento)
+bool BackgroundArea::viewportEvent(QEvent *evento)
 {
-    setBackground(Images::fundo(evento->size()));
-    QMdiArea::resizeEvent(evento);
+    // Drawn for the size the area is painted at, when it is painted: the frame is resized several times
+    // before it first shows, and a picture per size would hold the program's start.
+    if (evento->type() == QEvent::Paint && viewport()->size() != m_tamanhoDoFundo) {
+        m_tamanhoDoFundo = viewport()->size();
+        setBackground(Images::fundo(m_tamanhoDoFundo));
+    }
+    return QMdiArea::viewportEvent(evento);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMdiArea>
+#include <QSize>
 
 // The frame's child-window area with the background picture, scaled to the area.
 class BackgroundArea : public QMdiArea
@@ -10,5 +11,8 @@ public:
     using QMdiArea::QMdiArea;
 
 protected:
-    void resizeEvent(QResizeEvent *evento) override;
+    bool viewportEvent(QEvent *evento) override;
+
+private:
+    QSize m_tamanhoDoFundo; // the size the background picture was drawn for
 };

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -53,6 +54,7 @@ private slots:
     void importacao();
     void arquivoDeImportacaoAusente();
     void janelasNoMenu();
+    void listaCarregaComAJanelaNoTamanho();
 
 private:
     ClientEnvironment amb_;
@@ -681,6 +683,32 @@ void TstCadastros::arquivoDeImportacaoAusente()
     QCOMPARE(mensagens.texts.size(), 2);
 }
 
+// The window is on screen at its size with "Carregando..." before its list is asked for; the rows replace it
+// once the reply is read.
+void TstCadastros::listaCarregaComAJanelaNoTamanho()
+{
+    TFMenu menu;
+    FMenu = &menu;
+    const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
+    controle<QTimer>(&menu, "Timer1")->stop();
+    menu.resize(1000, 700);
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    controle<QToolButton>(&menu, "bSubCP")->click();
+    auto *area = controle<QMdiArea>(&menu, "Image1");
+    QMdiSubWindow *filha = area->activeSubWindow();
+    QVERIFY(filha);
+    auto *janela = static_cast<TFCadPadrao *>(filha->widget());
+    auto *carregando = controle<QLabel>(janela, "LCarregando");
+    QVERIFY(carregando->isVisible());
+    QCOMPARE(carregando->text(), QStringLiteral("Carregando..."));
+    QCOMPARE(janela->fdCad.rowCount(), 0);
+    QCOMPARE(filha->geometry(), area->viewport()->rect());
+    QTRY_COMPARE(janela->fdCad.rowCount(), 3);
+    QVERIFY(!carregando->isVisible());
+    QCOMPARE(controle<QTableView>(janela, "DBGrid1")->model()->rowCount(), 3);
+}
+
 void TstCadastros::janelasNoMenu()
 {
     TFMenu menu;
@@ -699,8 +727,8 @@ void TstCadastros::janelasNoMenu()
     QVERIFY(qobject_cast<TFCadProfissionais *>(filhas.at(0)->widget()));
     QVERIFY(qobject_cast<TFCadProcedimentos *>(filhas.at(1)->widget()));
     QCOMPARE(filhas.at(0)->windowTitle(), QStringLiteral("Profissionais"));
-    // Each loaded its list when it showed.
-    QCOMPARE(static_cast<TFCadPadrao *>(filhas.at(1)->widget())->fdCad.rowCount(), 3);
+    // Each loads its list once it is on screen.
+    QTRY_COMPARE(static_cast<TFCadPadrao *>(filhas.at(1)->widget())->fdCad.rowCount(), 3);
     // Esc closes the child window; the button opens a new one.
     QWidget *lista = filhas.at(1)->widget()->findChild<QWidget *>(QStringLiteral("edBuscar"));
     QApplication::setActiveWindow(&menu);

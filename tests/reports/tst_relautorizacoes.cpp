@@ -31,6 +31,7 @@ private slots:
     void listaDoPeriodo();
     void inicioDepoisDoFim();
     void nomesDosUsuarios();
+    void nomesPorCartao();
     void abortar_data();
     void abortar();
     void visualizacaoNaTela();
@@ -194,7 +195,7 @@ void TstRelAutorizacoes::inicioDepoisDoFim()
     QCOMPARE(g.at(2).texto.left(36), QStringLiteral("Periodo: 11/01/2020 a 09/01/2020    "));
 }
 
-// Each name is looked up once per card within a run.
+// The names of the whole period come in one query.
 void TstRelAutorizacoes::nomesDosUsuarios()
 {
     Janela j;
@@ -203,7 +204,39 @@ void TstRelAutorizacoes::nomesDosUsuarios()
     j.roda();
     QCOMPARE(j.r.trabalhos.size(), 1);
     QVERIFY(confereGolden(QStringLiteral("relatorio-nomes"), linhasDoTrabalho(j.r.trabalhos.first())));
-    QCOMPARE(j.w.consultasDeNome(), 3);
+    QCOMPARE(j.w.consultasDeNome(), 1);
+}
+
+// Each line gets its own card's name: a holder's follows the card's issue, a dependent's its number; a card
+// without a registered user prints an empty name.
+void TstRelAutorizacoes::nomesPorCartao()
+{
+    ClientEnvironment::comando(
+        colunasInsert +
+        QStringLiteral(
+            "values (92001, '12', '01/20/2020', '08:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, "
+            "''), "
+            "(92002, '12', '01/20/2020', '08:01', '91', '28', '000123', '00000001', 0, 1, '1', 7, ''), "
+            "(92003, '12', '01/20/2020', '08:02', '91', '18', '000456', '00000001', 1, 1, '1', 7, ''), "
+            "(92004, '12', '01/20/2020', '08:03', '91', '18', '000123', '00000001', 9, 1, '1', 7, ''), "
+            "(92005, '12', '01/20/2020', '08:04', '91', '18', '000456', '00000001', 0, 1, '1', 7, ''), "
+            "(92006, '12', '01/20/2020', '08:05', '91', '18', '000123', '00000001', 1, 1, '1', 7, ''), "
+            "(92007, '12', '01/21/2020', '08:00', '92', '28', '000789', '00000001', 0, 1, '1', 7, '')"));
+    Janela j;
+    j.periodo(QStringLiteral("20/01/2020"), QStringLiteral("20/01/2020"));
+    controle<QCheckBox>(&j.w, "CheckBox1")->setChecked(true);
+    j.roda();
+    QCOMPARE(j.r.trabalhos.size(), 1);
+    QStringList nomes;
+    const QStringList linhas = j.r.trabalhos.first().comoTexto().split(QLatin1Char('\n'));
+    for (const QString &linha : linhas) {
+        if (linha.startsWith(QStringLiteral("            USUARIO:")))
+            nomes.append(linha.mid(21).trimmed());
+    }
+    QCOMPARE(nomes,
+             (QStringList{QStringLiteral("MARIA DA SILVA"), QString(), QStringLiteral("PEDRO PEREIRA"),
+                          QString(), QStringLiteral("JOSE PEREIRA"), QStringLiteral("JOAO DA SILVA")}));
+    QCOMPARE(j.w.consultasDeNome(), 1);
 }
 
 void TstRelAutorizacoes::abortar_data()

@@ -83,6 +83,35 @@ private slots:
                                        "# data set 1: \"B\", 0 columns, 0 rows\n\n"));
     }
 
+    // Dates and times are printed from their stored numbers: the calendar's edges, the day's last
+    // millisecond, text outside ASCII (a pair of surrogates among it) with the escapes.
+    void printsDatesTimesAndTextAsStored()
+    {
+        MemTable t;
+        t.addColumn(QStringLiteral("D"), FieldType::Date);
+        t.addColumn(QStringLiteral("H"), FieldType::Time);
+        t.addColumn(QStringLiteral("DH"), FieldType::DateTime);
+        t.addColumn(QStringLiteral("T"), FieldType::String);
+        t.appendRow({QDate(1, 1, 1), QTime(0, 0), QDateTime(QDate(1, 1, 1), QTime(0, 0, 0, 1)),
+                     QStringLiteral("São \\ 𝄞\t.")});
+        t.appendRow({QDate(2000, 2, 29), QTime(23, 59, 59, 999),
+                     QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 999)), QStringLiteral("ação\r\n")});
+        t.appendRow({QDate(9999, 12, 31), QTime(12, 0, 7, 5), QDateTime(QDate(2026, 12, 16), QTime(8, 5)),
+                     QString()});
+        DataSetList list;
+        list.append({QStringLiteral("X"), t});
+        const QByteArray reply =
+            QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{writeDataSetList(list)}}})
+                .toJson();
+        const Run r = dsdump(QStringLiteral("-"), reply);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("# data set 0: \"X\", 4 columns, 3 rows\n"
+                                       "D:Date\tH:Time\tDH:DateTime\tT:String(10)\n"
+                                       "0001-01-01\t00:00:00.000\t0001-01-01 00:00:00.001\tSão \\\\ 𝄞\\t.\n"
+                                       "2000-02-29\t23:59:59.999\t1969-12-31 23:59:59.999\tação\\r\\n\n"
+                                       "9999-12-31\t12:00:07.005\t2026-12-16 08:05:00.000\t\n"));
+    }
+
     void malformedInputExitsWithOne_data()
     {
         QTest::addColumn<QByteArray>("input");

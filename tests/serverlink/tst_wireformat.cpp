@@ -399,7 +399,8 @@ private slots:
                  QStringLiteral("A"));
         QCOMPARE(members.at(1).toObject().value(QStringLiteral("id")).toInt(), 8);
 
-        const DataSetList back = readDataSetList(writeDataSetList(list));
+        const DataSetList back = readDataSetListDocument(
+            QJsonDocument(writeDataSetList(list).toObject()).toJson(QJsonDocument::Compact));
         QCOMPARE(back.size(), 2);
         QCOMPARE(back.at(0).name, QStringLiteral("A"));
         QCOMPARE(back.at(1).name, QString());
