@@ -1,14 +1,13 @@
 #include "TestServer.h"
 
+#include "ChildLifetime.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace {
 QString env(const char *nome, const char *padrao = "")
@@ -22,7 +21,7 @@ quint16 startServerProcess(QProcess &process, const QString &program, const QStr
                            const QRegularExpression &portLine, QString &error, int timeoutMs)
 {
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    endWithTest(process);
     process.start(program, args);
     if (!process.waitForStarted(10000)) {
         error = process.errorString();

@@ -1,0 +1,11 @@
+#include "../ChildLifetime.h"
+
+#include <QProcess>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+void endWithTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
