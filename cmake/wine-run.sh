@@ -10,4 +10,14 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 export WINEPATH="$(winpath "$qt/bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH=$qt/plugins
 export WINEDEBUG=${WINEDEBUG:--all}
+# A Qt Test program without a console writes its log to the debugger, which Wine drops: the log goes to a file
+# and is printed from there.
+if [[ $(basename "$1") == tst_*.exe ]]; then
+  log=$(mktemp)
+  status=0
+  wine "$@" -o "$log,txt" || status=$?
+  cat "$log"
+  rm -f "$log"
+  exit "$status"
+fi
 exec wine "$@"

@@ -1,6 +1,6 @@
 #include "TestServer.h"
 
-#include "ChildLifetime.h"
+#include "ServerPlatform.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,7 +57,7 @@ quint16 startUpdateServer(QProcess &process, const QString &folder, const QStrin
     QString error;
     const quint16 port = startServerProcess(
         process, QDir(qEnvironmentVariable("RZ_BIN_DIR")).filePath(QStringLiteral("standin-updateserver")),
-        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"), folder,
+        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"), serverPath(folder),
                     QStringLiteral("--pause"), QStringLiteral("100")} +
             extra,
         QRegularExpression(QStringLiteral(":(\\d+) serving")), error);
@@ -128,9 +128,9 @@ bool TestServer::inicia(Backend backend, QString &erro, const QStringList &extra
             s.setValue(it.key(), it.value());
     }
     if (backend == Backend::Sqlite) {
-        args << QStringLiteral("--db") << arquivoBanco();
+        args << QStringLiteral("--db") << serverPath(arquivoBanco());
         if (!ajustes.isEmpty())
-            args << QStringLiteral("--config") << ini;
+            args << QStringLiteral("--config") << serverPath(ini);
     } else {
         if (!zeraPostgres(erro))
             return false;
@@ -146,7 +146,7 @@ bool TestServer::inicia(Backend backend, QString &erro, const QStringList &extra
             s.setValue(QStringLiteral("Banco/ClienteSenha"), env("RZ_PG_CLIENT_PASSWORD"));
         }
         QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
-        args << QStringLiteral("--config") << ini;
+        args << QStringLiteral("--config") << serverPath(ini);
     }
     args << extras;
     return iniciaProcesso(args, erro);
@@ -156,9 +156,9 @@ bool TestServer::iniciaNoBancoDe(const TestServer &outro, Backend backend, QStri
 {
     QStringList args = {QStringLiteral("--port"), QStringLiteral("0")};
     if (backend == Backend::Sqlite)
-        args << QStringLiteral("--db") << outro.arquivoBanco();
+        args << QStringLiteral("--db") << serverPath(outro.arquivoBanco());
     else
-        args << QStringLiteral("--config") << outro.m_dir.filePath(QStringLiteral("servidor.ini"));
+        args << QStringLiteral("--config") << serverPath(outro.m_dir.filePath(QStringLiteral("servidor.ini")));
     return iniciaProcesso(args, erro);
 }
 

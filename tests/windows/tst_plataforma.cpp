@@ -132,14 +132,15 @@ void TstPlataforma::killTaskSemProcesso()
 void TstPlataforma::lancadorAbreAoLado()
 {
     // The system asks for "renovex.exe" in lower case; the file beside the executable is "Renovex.exe".
-    const QString nome = unico_ + QStringLiteral("_Lancado.exe");
+    // One fixed name, replaced at each run: Wine may hold the file of an ended process for a while.
+    const QString nome = QStringLiteral("rzt_Lancado.exe");
     const QString ao_lado = QDir(QCoreApplication::applicationDirPath()).filePath(nome);
+    QFile::remove(ao_lado);
     QVERIFY(QFile::copy(sleeper(), ao_lado));
     QVERIFY(platform::systemLauncher().openBesideExecutable(nome.toLower()));
     QTRY_VERIFY(naTabela(nome) || naTabela(nome.toLower()));
     QVERIFY(KillTask(nome, platform::systemProcesses()) != 0);
     QTRY_VERIFY(!naTabela(nome) && !naTabela(nome.toLower()));
-    QTRY_VERIFY(QFile::remove(ao_lado));
     QVERIFY(!platform::systemLauncher().openBesideExecutable(unico_ + QStringLiteral("_ausente.exe")));
 }
 

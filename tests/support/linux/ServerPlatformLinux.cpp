@@ -1,4 +1,4 @@
-#include "../ChildLifetime.h"
+#include "../ServerPlatform.h"
 
 #include <QProcess>
 
@@ -8,4 +8,9 @@
 void endWithTest(QProcess &process)
 {
     process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+QString serverPath(const QString &path)
+{
+    return path;
 }
