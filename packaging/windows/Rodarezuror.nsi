@@ -6,7 +6,8 @@
 ; Per-user install under %LOCALAPPDATA%\Programs: the operator's own account owns the folder, so Renovex
 ; replaces the program file there without elevation, and the client writes Relatorios.ini beside itself.
 ; Silent: Rodarezuror-VERSION-setup.exe /S [/D=FOLDER] (/D last, unquoted).
-Unicode true
+; 64-bit like the programs it installs (Wine without its 32-bit part runs it too).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
