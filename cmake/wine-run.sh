@@ -11,13 +11,16 @@ export WINEPATH="$(winpath "$qt/bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/
 export QT_PLUGIN_PATH=$qt/plugins
 export WINEDEBUG=${WINEDEBUG:--all}
 # A Qt Test program without a console writes its log to the debugger, which Wine drops: the log goes to a file
-# and is printed from there.
+# and is printed from there. Output goes through files, never the caller's pipe: a Wine service the program
+# wakes (the spooler) would hold that pipe open after the program ends.
+out=$(mktemp)
+log=$(mktemp)
+status=0
 if [[ $(basename "$1") == tst_*.exe ]]; then
-  log=$(mktemp)
-  status=0
-  wine "$@" -o "$log,txt" || status=$?
-  cat "$log"
-  rm -f "$log"
-  exit "$status"
+  wine "$@" -o "$log,txt" </dev/null >"$out" 2>&1 || status=$?
+else
+  wine "$@" </dev/null >"$out" 2>&1 || status=$?
 fi
-exec wine "$@"
+cat "$out" "$log"
+rm -f "$out" "$log"
+exit "$status"

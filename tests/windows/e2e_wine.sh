@@ -26,8 +26,9 @@ fail() {
 xs_start_display 1280x800 301 330
 xs_start_server
 count() {
-  python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(
-    "select count(*) from AUTORIZACOES").fetchone()[0])' "$xs_work/demo.sqlite"
+  python3 -c 'import sqlite3,sys; c=sqlite3.connect(sys.argv[1])
+c.create_collation("DATAMDY", lambda a, b: (a > b) - (a < b))
+print(c.execute("select count(*) from AUTORIZACOES").fetchone()[0])' "$xs_work/demo.sqlite"
 }
 before=$(count)
 printf '[Servidor]\r\nHost=127.0.0.1\r\nPorta=%s\r\n[Cartao]\r\nPrefixo=636019\r\n' "$xs_port" >"$install/Rodarezuror.ini"
