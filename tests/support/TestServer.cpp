@@ -57,8 +57,8 @@ quint16 startUpdateServer(QProcess &process, const QString &folder, const QStrin
     QString error;
     const quint16 port = startServerProcess(
         process, QDir(qEnvironmentVariable("RZ_BIN_DIR")).filePath(QStringLiteral("standin-updateserver")),
-        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"), serverPath(folder),
-                    QStringLiteral("--pause"), QStringLiteral("100")} +
+        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"),
+                    serverPath(folder), QStringLiteral("--pause"), QStringLiteral("100")} +
             extra,
         QRegularExpression(QStringLiteral(":(\\d+) serving")), error);
     if (!port)
@@ -158,7 +158,8 @@ bool TestServer::iniciaNoBancoDe(const TestServer &outro, Backend backend, QStri
     if (backend == Backend::Sqlite)
         args << QStringLiteral("--db") << serverPath(outro.arquivoBanco());
     else
-        args << QStringLiteral("--config") << serverPath(outro.m_dir.filePath(QStringLiteral("servidor.ini")));
+        args << QStringLiteral("--config")
+             << serverPath(outro.m_dir.filePath(QStringLiteral("servidor.ini")));
     return iniciaProcesso(args, erro);
 }
 

@@ -15,8 +15,8 @@
 
 #include <memory>
 
-// The Windows implementations of the platform interfaces, on the system (or Wine). The processes are copies of
-// rz_sleeper under unique names; nothing the test did not start is ever matched.
+// The Windows implementations of the platform interfaces, on the system (or Wine). The processes are copies
+// of rz_sleeper under unique names; nothing the test did not start is ever matched.
 class TstPlataforma : public QObject
 {
     Q_OBJECT
@@ -149,8 +149,8 @@ void TstPlataforma::filasDeImpressao()
     platform::PrintQueues &filas = platform::systemPrintQueues();
     const QStringList nomes = filas.names();
     const QString padrao = filas.defaultName();
-    QVERIFY2(padrao.isEmpty() || nomes.contains(padrao), qPrintable(padrao + QStringLiteral(" not in ") +
-                                                                     nomes.join(QStringLiteral(", "))));
+    QVERIFY2(padrao.isEmpty() || nomes.contains(padrao),
+             qPrintable(padrao + QStringLiteral(" not in ") + nomes.join(QStringLiteral(", "))));
     QString erro;
     QVERIFY(!filas.sendRaw(unico_ + QStringLiteral("_sem_fila"), QStringLiteral("teste"), "\x1b@x\f", erro));
     QVERIFY(!erro.isEmpty());

@@ -16,7 +16,8 @@ class WindowsLauncher final : public Launcher
 public:
     bool openBesideExecutable(const QString &fileName) override
     {
-        const QString path = QDir::toNativeSeparators(programPath(QCoreApplication::applicationDirPath(), fileName));
+        const QString path =
+            QDir::toNativeSeparators(programPath(QCoreApplication::applicationDirPath(), fileName));
         if (!QFileInfo::exists(path))
             return false;
         // The command line is the quoted program name alone; CreateProcessW may write into it.

@@ -72,7 +72,8 @@ public:
         while (ok && offset < data.size()) {
             DWORD written = 0;
             const auto chunk = static_cast<DWORD>(qMin<qsizetype>(data.size() - offset, 1 << 20));
-            ok = ::WritePrinter(printer, const_cast<char *>(data.constData() + offset), chunk, &written) != 0 &&
+            ok = ::WritePrinter(printer, const_cast<char *>(data.constData() + offset), chunk, &written) !=
+                     0 &&
                  written > 0;
             offset += qsizetype(written);
         }

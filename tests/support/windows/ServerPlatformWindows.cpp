@@ -15,8 +15,8 @@ void endWithTest(QProcess & /*process*/) {}
 QString serverPath(const QString &path)
 {
     using UnixName = char *(__cdecl *)(const wchar_t *);
-    static const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void *>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    static const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void *>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!unixName || path.isEmpty())
         return path;
     const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
