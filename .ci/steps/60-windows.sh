@@ -65,4 +65,16 @@ wineserver -k >/dev/null 2>&1 || true
 wineserver -w
 RZ_BIN_DIR=$root/build/bin bash tests/windows/e2e_wine.sh "$install"
 
+echo "60-windows: silent uninstall"
+wine "$install/Desinstalar.exe" /S
+# The uninstaller copies itself away and returns at once: wait for the programs to go.
+for _ in $(seq 1 100); do
+  [[ -e $install/Rodarezuror.exe ]] || break
+  sleep 0.2
+done
+[[ ! -e $install/Rodarezuror.exe && ! -e $install/Qt6Core.dll && ! -d $install/plugins ]] ||
+  { echo "60-windows: FAILED: the uninstaller left the programs" >&2; exit 1; }
+[[ -f $install/Rodarezuror.ini && -f $install/Config_System.ini ]] ||
+  { echo "60-windows: FAILED: the uninstaller removed the settings" >&2; exit 1; }
+
 echo "60-windows: installer $(stat -c %s "$setup") bytes; passed in $(($(date +%s) - started)) s"
