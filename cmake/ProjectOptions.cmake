@@ -28,6 +28,10 @@ if(RZ_SANITIZE)
   target_link_options(rz_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Where the tests find the stand-in servers: this build's programs, or for the Windows build under Wine the
+# Linux build's (RZ_SERVER_BIN_DIR).
+set(RZ_SERVER_BIN_DIR "" CACHE PATH "Folder of standin-dataserver and standin-updateserver (default: this build's)")
+
 # One Qt Test executable per test class, run headless by CTest.
 #   rz_add_test(NAME tst_x SOURCES a.cpp LIBS lib1 lib2 [ENV K=V ...] [TIMEOUT s] [LABELS l])
 function(rz_add_test)
@@ -38,9 +42,13 @@ function(rz_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  set(_bin ${CMAKE_BINARY_DIR}/bin)
+  if(RZ_SERVER_BIN_DIR)
+    set(_bin ${RZ_SERVER_BIN_DIR})
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES
       TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;RZ_BIN_DIR=${CMAKE_BINARY_DIR}/bin;RZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;RZ_BIN_DIR=${_bin};RZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};${T_ENV}")
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -7,12 +7,12 @@
 #include "ServerError.h"
 #include "UCM.h"
 #include "UConversaoJsonObject.h"
+#include "platform/Locations.h"
 #include "uClass_Profissionais.h"
 #include "uFuncoes.h"
 #include "ui_UCadPadrao.h"
 #include "ui_UCadProfissionais.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpressionValidator>
 
@@ -58,7 +58,7 @@ TFCadProfissionais::~TFCadProfissionais() = default;
 
 QString TFCadProfissionais::ArquivoImportacao()
 {
-    return QDir::toNativeSeparators(QDir::home().filePath(QStringLiteral("medicos.csv")));
+    return platform::doctorsImportFile();
 }
 
 QString TFCadProfissionais::sqlLista(const QString &loja, const QString &busca)

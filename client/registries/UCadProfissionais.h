@@ -9,7 +9,7 @@ class CamposProfissionais;
 }
 
 // The professionals of the operator's company (CS_MEDICOS): list, search by name, add, change, delete, and
-// the import of medicos.csv from the user's home folder.
+// the import of medicos.csv (c:\medicos.csv on Windows, the home folder elsewhere).
 class TFCadProfissionais : public TFCadPadrao
 {
     Q_OBJECT
@@ -18,7 +18,7 @@ public:
     explicit TFCadProfissionais(QWidget *parent = nullptr);
     ~TFCadProfissionais() override;
 
-    // The import file: medicos.csv in the user's home folder.
+    // The import file: c:\medicos.csv on Windows, medicos.csv in the home folder elsewhere.
     static QString ArquivoImportacao();
 
     // SQL of the window; values enter as quoted literals, codes as checked integers.

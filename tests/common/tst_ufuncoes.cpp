@@ -455,7 +455,8 @@ void TstUFuncoes::configuracaoHttps()
     f.close();
     const ClientSettings s = ClientSettings::load(path);
     QCOMPARE(s.protocolo, protocolo);
-    QCOMPARE(s.certificadoCA, ca.isEmpty() || ca.startsWith(QLatin1Char('/')) ? ca : dir.filePath(ca));
+    // Resolved against the settings file's folder: an absolute name stays (on its drive, on Windows).
+    QCOMPARE(s.certificadoCA, ca.isEmpty() ? ca : QDir(dir.path()).absoluteFilePath(ca));
     QCOMPARE(s.warnings.size(), avisos);
 }
 

@@ -1,5 +1,7 @@
 #include "TestServer.h"
 
+#include "ServerPlatform.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
@@ -9,9 +11,6 @@
 #include <QThread>
 
 #include <atomic>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace {
 QString env(const char *nome, const char *padrao = "")
@@ -25,7 +24,7 @@ quint16 startServerProcess(QProcess &process, const QString &program, const QStr
                            const QRegularExpression &portLine, QString &error, int timeoutMs)
 {
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    endWithTest(process);
     process.start(program, args);
     if (!process.waitForStarted(10000)) {
         error = process.errorString();
@@ -61,8 +60,8 @@ quint16 startUpdateServer(QProcess &process, const QString &folder, const QStrin
     QString error;
     const quint16 port = startServerProcess(
         process, QDir(qEnvironmentVariable("RZ_BIN_DIR")).filePath(QStringLiteral("standin-updateserver")),
-        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"), folder,
-                    QStringLiteral("--pause"), QStringLiteral("100")} +
+        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"),
+                    serverPath(folder), QStringLiteral("--pause"), QStringLiteral("100")} +
             extra,
         QRegularExpression(QStringLiteral(":(\\d+) serving")), error);
     if (!port)
@@ -174,9 +173,9 @@ bool TestServer::inicia(Backend backend, QString &erro, const QStringList &extra
             s.setValue(it.key(), it.value());
     }
     if (backend == Backend::Sqlite) {
-        args << QStringLiteral("--db") << arquivoBanco();
+        args << QStringLiteral("--db") << serverPath(arquivoBanco());
         if (!ajustes.isEmpty())
-            args << QStringLiteral("--config") << ini;
+            args << QStringLiteral("--config") << serverPath(ini);
     } else {
         if (!zeraPostgres(erro))
             return false;
@@ -192,7 +191,7 @@ bool TestServer::inicia(Backend backend, QString &erro, const QStringList &extra
             s.setValue(QStringLiteral("Banco/ClienteSenha"), env("RZ_PG_CLIENT_PASSWORD"));
         }
         QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
-        args << QStringLiteral("--config") << ini;
+        args << QStringLiteral("--config") << serverPath(ini);
     }
     args << extras;
     return iniciaProcesso(args, erro);
@@ -202,9 +201,10 @@ bool TestServer::iniciaNoBancoDe(const TestServer &outro, Backend backend, QStri
 {
     QStringList args = {QStringLiteral("--port"), QStringLiteral("0")};
     if (backend == Backend::Sqlite)
-        args << QStringLiteral("--db") << outro.arquivoBanco();
+        args << QStringLiteral("--db") << serverPath(outro.arquivoBanco());
     else
-        args << QStringLiteral("--config") << outro.m_dir.filePath(QStringLiteral("servidor.ini"));
+        args << QStringLiteral("--config")
+             << serverPath(outro.m_dir.filePath(QStringLiteral("servidor.ini")));
     return iniciaProcesso(args, erro);
 }
 

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The Windows build: scripts/windows cross-builds the client, Renovex and the tests and makes the installer (Qt
+# for MinGW from RZ_QT_MINGW, the archive in ../shared/windows/, or the Qt scripts/windows built on this machine
+# earlier; the step fails when there is none); the tests run under Wine (one prefix for the whole step); the
+# installer installs silently under Wine and its files are checked; then the installed client logs in and
+# authorizes against the Linux stand-in data server on Xvfb, and the installed Renovex.exe replaces the program
+# file from the Linux stand-in update server (tests/windows/e2e_wine.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+started=$(date +%s)
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+
+qt_name=qt-6.4.2-mingw-x86_64
+if [[ -z ${RZ_QT_MINGW:-} && ! -f ../shared/windows/$qt_name.tar.xz &&
+      ! -f $HOME/.cache/rodarezuror/$qt_name/lib/cmake/Qt6/Qt6Config.cmake ]]; then
+  echo "60-windows: FAILED: no Qt for MinGW: set RZ_QT_MINGW, put $qt_name.tar.xz in ../shared/windows/, or run" >&2
+  echo "60-windows: 'bash scripts/windows --qt-only' once (about an hour) to build it into ~/.cache/rodarezuror/" >&2
+  exit 1
+fi
+bash scripts/windows
+# The Linux build's stand-in servers, for the end-to-end run.
+cmake --build build --target standin-dataserver standin-updateserver
+
+WINEPREFIX=$(mktemp -d /tmp/rz-wine.XXXXXX)
+export WINEPREFIX WINEDEBUG=-all
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+# One Wine session for the whole step, started away from CTest's pipes: Wine's own services (spooler, device
+# manager) live as long as the session, and would otherwise hold a test's output open until its time-out.
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot -i </dev/null >/dev/null 2>&1
+
+echo "60-windows: tests under Wine"
+ctest --preset windows
+
+echo "60-windows: silent install"
+version=$(sed -n 's/^project(Rodarezuror VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+setup=build-windows/Rodarezuror-$version-setup.exe
+wine "$setup" /S '/D=C:\Rodarezuror'
+install=$WINEPREFIX/drive_c/Rodarezuror
+for f in Rodarezuror.exe Renovex.exe Desinstalar.exe Rodarezuror.ini Config_System.ini qt.conf Qt6Core.dll Qt6Gui.dll \
+         Qt6Widgets.dll Qt6Network.dll Qt6PrintSupport.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
+         zlib1.dll plugins/platforms/qwindows.dll plugins/styles/qwindowsvistastyle.dll \
+         plugins/tls/qschannelbackend.dll translations/qtbase_pt_BR.qm; do
+  [[ -f $install/$f ]] || { echo "60-windows: FAILED: $f not installed" >&2; exit 1; }
+done
+shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Rodarezuror/Rodarezuror.lnk' | head -1)
+[[ -n $shortcut ]] || { echo "60-windows: FAILED: no Start-menu shortcut" >&2; exit 1; }
+grep -q '^sistema=Rodarezuror.exe' "$install/Config_System.ini" || { echo "60-windows: FAILED: Config_System.ini" >&2; exit 1; }
+[[ $(wine "$install/Rodarezuror.exe" --version | tr -d '\r') == "Rodarezuror $version" ]] ||
+  { echo "60-windows: FAILED: Rodarezuror.exe --version" >&2; exit 1; }
+
+# An upgrade keeps the operator's settings.
+printf '[Servidor]\r\nHost=servidor.rede\r\n' >"$install/Rodarezuror.ini"
+wine "$setup" /S '/D=C:\Rodarezuror'
+grep -q 'servidor.rede' "$install/Rodarezuror.ini" || { echo "60-windows: FAILED: an upgrade replaced Rodarezuror.ini" >&2; exit 1; }
+
+echo "60-windows: end to end under Wine"
+# A new session on the end-to-end run's display: the first one started without a display.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+RZ_BIN_DIR=$root/build/bin bash tests/windows/e2e_wine.sh "$install"
+
+echo "60-windows: silent uninstall"
+wine "$install/Desinstalar.exe" /S
+# The uninstaller copies itself away and returns at once: wait for the programs to go.
+for _ in $(seq 1 100); do
+  [[ -e $install/Rodarezuror.exe ]] || break
+  sleep 0.2
+done
+[[ ! -e $install/Rodarezuror.exe && ! -e $install/Qt6Core.dll && ! -d $install/plugins ]] ||
+  { echo "60-windows: FAILED: the uninstaller left the programs" >&2; exit 1; }
+[[ -f $install/Rodarezuror.ini && -f $install/Config_System.ini ]] ||
+  { echo "60-windows: FAILED: the uninstaller removed the settings" >&2; exit 1; }
+
+echo "60-windows: installer $(stat -c %s "$setup") bytes; passed in $(($(date +%s) - started)) s"

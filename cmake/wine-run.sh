@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs a program of the Windows build under Wine (CTest's emulator for that build):
+#   wine-run.sh QT_PREFIX PROGRAM.exe [ARGS...]
+# Qt's DLLs and MinGW's runtime come from their folders here, Qt's plugins from QT_PREFIX/plugins. The Wine
+# prefix is WINEPREFIX's (one per CI run), else Wine's default.
+set -euo pipefail
+qt=$1
+shift
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+export WINEPATH="$(winpath "$qt/bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
+export QT_PLUGIN_PATH=$qt/plugins
+export WINEDEBUG=${WINEDEBUG:--all}
+# A Qt Test program without a console writes its log to the debugger, which Wine drops: the log goes to a file
+# and is printed from there. Output goes through files, never the caller's pipe: a Wine service the program
+# wakes (the spooler) would hold that pipe open after the program ends.
+out=$(mktemp)
+log=$(mktemp)
+status=0
+if [[ $(basename "$1") == tst_*.exe ]]; then
+  wine "$@" -o "$log,txt" </dev/null >"$out" 2>&1 || status=$?
+else
+  wine "$@" </dev/null >"$out" 2>&1 || status=$?
+fi
+cat "$out" "$log"
+rm -f "$out" "$log"
+exit "$status"

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The professionals import file, in the system's notation ("c:\medicos.csv" on Windows).
+QString doctorsImportFile();
+
+} // namespace platform

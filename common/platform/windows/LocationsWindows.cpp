@@ -1,0 +1,10 @@
+#include "../Locations.h"
+
+namespace platform {
+
+QString doctorsImportFile()
+{
+    return QStringLiteral("c:\\medicos.csv");
+}
+
+} // namespace platform
