@@ -3,6 +3,8 @@
 #include "PageDrawing.h"
 #include "Relatorio.h"
 #include "ReportOutput.h"
+#include "UCadProcedimentos.h"
+#include "UCadProfissionais.h"
 #include "UMenu.h"
 #include "platform/PrintQueues.h"
 #include "uRelAutorizacoes.h"
@@ -12,10 +14,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStatusBar>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -43,6 +49,8 @@ private slots:
     void semImpressora();
     void impressoraDeTexto();
     void fecharOProgramaDuranteORelatorio();
+    void janelasFilhasFecham_data();
+    void janelasFilhasFecham();
 
 private:
     ClientEnvironment amb_;
@@ -482,6 +490,72 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
     FMenu = nullptr;
     amb_.servicos.painel = painel;
     QApplication::setQuitOnLastWindowClosed(true);
+}
+
+void TstRelAutorizacoes::janelasFilhasFecham_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("modo");
+    for (const char *botao : {"bProfissionais", "bSubCP", "bRelatorio"}) {
+        for (const char *modo : {"Bfechar", "Esc", "moldura"}) {
+            if (QLatin1String(modo) == QLatin1String("Bfechar") &&
+                QLatin1String(botao) != QLatin1String("bRelatorio"))
+                continue;
+            QTest::addRow("%s %s", botao, modo) << botao << modo;
+        }
+    }
+}
+
+// Each child window of the main window closes with its frame, by its button, Esc or the frame's close box,
+// and its button opens one fresh window again, five times over.
+void TstRelAutorizacoes::janelasFilhasFecham()
+{
+    QFETCH(QString, botao);
+    QFETCH(QString, modo);
+    TFMenu menu;
+    controle<QTimer>(&menu, "Timer1")->stop();
+    menu.resize(1000, 700);
+    FMenu = &menu;
+    const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
+    QVERIFY(mostraAtiva(&menu));
+    RelatorioTeste r;
+    auto *area = controle<QMdiArea>(&menu, "Image1");
+    auto *abre = controle<QToolButton>(&menu, botao.toLatin1().constData());
+    for (int vez = 0; vez < 5; ++vez) {
+        QTest::mouseClick(abre, Qt::LeftButton);
+        QTest::mouseClick(abre, Qt::LeftButton);
+        QCOMPARE(area->subWindowList().size(), 1);
+        QMdiSubWindow *filha = area->subWindowList().first();
+        QPointer<QWidget> janela = filha->widget();
+        QVERIFY(janela);
+        QTRY_VERIFY(filha->isVisible());
+        if (modo == QLatin1String("Bfechar")) {
+            QTest::mouseClick(controle<QPushButton>(janela, "Bfechar"), Qt::LeftButton);
+        } else if (modo == QLatin1String("Esc")) {
+            area->setActiveSubWindow(filha);
+            QWidget *foco = janela->focusWidget() ? janela->focusWidget() : janela.data();
+            foco->setFocus();
+            QTRY_VERIFY(janela->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QStyleOptionTitleBar opcao;
+            opcao.initFrom(filha);
+            opcao.titleBarFlags = filha->windowFlags();
+            opcao.subControls = QStyle::SC_All;
+            opcao.rect = QRect(0, 0, filha->width(),
+                               filha->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opcao, filha));
+            const QRect caixa = filha->style()->subControlRect(QStyle::CC_TitleBar, &opcao,
+                                                               QStyle::SC_TitleBarCloseButton, filha);
+            QVERIFY(caixa.isValid());
+            // The frame presses the control the pointer is over.
+            QMouseEvent sobre(QEvent::MouseMove, caixa.center(), filha->mapToGlobal(caixa.center()),
+                              Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(filha, &sobre);
+            QTest::mouseClick(filha, Qt::LeftButton, {}, caixa.center());
+        }
+        QTRY_VERIFY(janela.isNull());
+        QTRY_COMPARE(area->subWindowList().size(), 0);
+    }
 }
 
 QTEST_MAIN(TstRelAutorizacoes)
