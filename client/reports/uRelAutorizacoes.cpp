@@ -160,6 +160,12 @@ void TFrelAutorizacoes::BokClick()
     m_nomes.clear();
     m_consultasNome = 0;
     int contador = 0;
+    QStringList titulosDados{QStringLiteral("DATA"),         QStringLiteral("HORA"),
+                             QStringLiteral("CARTAO"),       QStringLiteral("Nº AUTO."),
+                             QStringLiteral("PROCEDIMENTO"), QStringLiteral("PROFISSIONAL")};
+    if (m_entradas->CheckBox1->isChecked())
+        titulosDados << QStringLiteral("USUARIO");
+    rdp.ColunasDados(titulosDados);
     try {
         ExecutaConsulta(sqlAutorizacoes(loginState().CodEmpresa, inicio, fim), tTempA);
         while (tTempA.isActive() && !tTempA.eof() && !AbortaImpressao) {
@@ -170,17 +176,21 @@ void TFrelAutorizacoes::BokClick()
             ui()->SB->showMessage(QStringLiteral("Data: ") + tTempA.asString(QStringLiteral("DATA")) +
                                   QStringLiteral(" Autorizacao: ") +
                                   tTempA.asString(QStringLiteral("AUTORIZACAO")));
+            QStringList dados{tTempA.asString(QStringLiteral("DATA")),
+                              tTempA.asString(QStringLiteral("HORA")),
+                              cartao,
+                              tTempA.asString(QStringLiteral("AUTORIZACAO")),
+                              tTempA.asString(QStringLiteral("CD_PROCEDIMENTO")),
+                              tTempA.asString(QStringLiteral("NM_MEDICO"))};
             ImprimeTexto(LinhaAtual, 1,
-                         linhaCorpo(tTempA.asString(QStringLiteral("DATA")),
-                                    tTempA.asString(QStringLiteral("HORA")), cartao,
-                                    tTempA.asString(QStringLiteral("AUTORIZACAO")),
-                                    tTempA.asString(QStringLiteral("CD_PROCEDIMENTO")),
-                                    tTempA.asString(QStringLiteral("NM_MEDICO"))));
+                         linhaCorpo(dados.at(0), dados.at(1), cartao, dados.at(3), dados.at(4), dados.at(5)));
             LinhaAtual += 1;
             if (m_entradas->CheckBox1->isChecked()) {
-                ImprimeTexto(LinhaAtual, 13, QStringLiteral("USUARIO: ") + nomeDoUsuario());
+                dados << nomeDoUsuario();
+                ImprimeTexto(LinhaAtual, 13, QStringLiteral("USUARIO: ") + dados.last());
                 LinhaAtual += 1;
             }
+            rdp.Dados(dados);
             contador += 1;
             if (LinhaAtual > rdp.TamanhoQteLinhas - 3)
                 rdp.Novapagina();
