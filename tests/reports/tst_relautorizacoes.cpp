@@ -2,6 +2,7 @@
 #include "Controls.h"
 #include "PageDrawing.h"
 #include "Relatorio.h"
+#include "ReportDocument.h"
 #include "ReportOutput.h"
 #include "UCadProcedimentos.h"
 #include "UCadProfissionais.h"
@@ -212,6 +213,15 @@ void TstRelAutorizacoes::nomesDosUsuarios()
     QCOMPARE(j.r.trabalhos.size(), 1);
     QVERIFY(confereGolden(QStringLiteral("relatorio-nomes"), linhasDoTrabalho(j.r.trabalhos.first())));
     QCOMPARE(j.w.consultasDeNome(), 3);
+    // The rows behind the pages, whole (the professional's name is not cut), the user's name last.
+    const QByteArray bytes = reportCsvBytes(j.r.trabalhos.first());
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList csv = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    QCOMPARE(csv.first(), QStringLiteral("DATA;HORA;CARTAO;Nº AUTO.;PROCEDIMENTO;PROFISSIONAL;USUARIO"));
+    QCOMPARE(csv.size(), 1 + 5 + 1);
+    QCOMPARE(csv.at(2),
+             QStringLiteral("10/01/2020;08:15;91/000123-2;90002;00000001;BEATRIZ COSTA;LUCIA DA SILVA"));
+    QCOMPARE(csv.at(3), QStringLiteral("10/01/2020;11:45;91/000123-1;90006;00000002;;JOAO DA SILVA"));
 }
 
 void TstRelAutorizacoes::abortar_data()
