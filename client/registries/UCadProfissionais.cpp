@@ -259,6 +259,7 @@ void TFCadProfissionais::JvToolBar1DblClick()
         const QString &linha = linhas.at(i);
         const int numero = i + 1;
         setWindowTitle(QStringLiteral("%1 - %2").arg(numero).arg(linha));
+        // Refused until it is saved.
         recusadas.append(QString::number(numero));
         const DoctorLine campos = splitDoctorLine(linha);
         qint32 codigo = 0;

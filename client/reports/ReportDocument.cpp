@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -78,7 +79,7 @@ bool inteiro(const QJsonValue &valor, int minimo, int maximo, int &saida)
     if (!valor.isDouble())
         return false;
     const double d = valor.toDouble();
-    if (d != double(qint64(d)) || d < minimo || d > maximo)
+    if (!(d >= minimo && d <= maximo) || std::trunc(d) != d)
         return false;
     saida = int(d);
     return true;

@@ -495,7 +495,8 @@ void TFVisualizaRelatorio::bCarregarClick()
     TextJob lido;
     if (!f.open(QIODevice::ReadOnly)) {
         erro = QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(arquivo, f.errorString());
-    } else if (!readReportDocument(f.read(reportDocumentMaxBytes + 1), lido, erro)) {
+    } else if (!readReportDocument(f.size() > reportDocumentMaxBytes ? QByteArray() : f.readAll(), lido,
+                                   erro)) {
         erro = QStringLiteral("%1\n%2").arg(erro, QDir::toNativeSeparators(arquivo));
     }
     if (!erro.isEmpty()) {

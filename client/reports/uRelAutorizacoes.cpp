@@ -176,15 +176,20 @@ void TFrelAutorizacoes::BokClick()
             ui()->SB->showMessage(QStringLiteral("Data: ") + tTempA.asString(QStringLiteral("DATA")) +
                                   QStringLiteral(" Autorizacao: ") +
                                   tTempA.asString(QStringLiteral("AUTORIZACAO")));
+            ImprimeTexto(LinhaAtual, 1,
+                         linhaCorpo(tTempA.asString(QStringLiteral("DATA")),
+                                    tTempA.asString(QStringLiteral("HORA")), cartao,
+                                    tTempA.asString(QStringLiteral("AUTORIZACAO")),
+                                    tTempA.asString(QStringLiteral("CD_PROCEDIMENTO")),
+                                    tTempA.asString(QStringLiteral("NM_MEDICO"))));
+            LinhaAtual += 1;
+            // The row for a spreadsheet: the fields whole, not cut to their columns.
             QStringList dados{tTempA.asString(QStringLiteral("DATA")),
                               tTempA.asString(QStringLiteral("HORA")),
                               cartao,
                               tTempA.asString(QStringLiteral("AUTORIZACAO")),
                               tTempA.asString(QStringLiteral("CD_PROCEDIMENTO")),
                               tTempA.asString(QStringLiteral("NM_MEDICO"))};
-            ImprimeTexto(LinhaAtual, 1,
-                         linhaCorpo(dados.at(0), dados.at(1), cartao, dados.at(3), dados.at(4), dados.at(5)));
-            LinhaAtual += 1;
             if (m_entradas->CheckBox1->isChecked()) {
                 dados << nomeDoUsuario();
                 ImprimeTexto(LinhaAtual, 13, QStringLiteral("USUARIO: ") + dados.last());

@@ -177,7 +177,7 @@ void TstVisualizacao::abreArquivoQueNaoEhRelatorio_data()
         R"("fonte":"S12cpp","lpp":"Seis","acentuacao":"SemAcento","modelo":"Epson","remalina":true,)"
         R"("zebrada":false,"paginas":[[[1,1,7,false]]],"colunasDados":[],"dados":[]})");
     QTest::newRow("a page no printer has") << QByteArray(
-        R"({"formato":"Rodarezuror-relatorio","versao":1,"titulo":"T","linhas":2000000000,)"
+        R"({"formato":"Rodarezuror-relatorio","versao":1,"titulo":"T","linhas":1e300,)"
         R"("colunas":96,"fonte":"S12cpp","lpp":"Seis","acentuacao":"SemAcento","modelo":"Epson",)"
         R"("remalina":true,"zebrada":false,"paginas":[],"colunasDados":[],"dados":[]})");
 }
