@@ -66,7 +66,7 @@ bool listaDeTextos(const QJsonValue &valor, QStringList &lista)
     if (!valor.isArray())
         return false;
     const QJsonArray a = valor.toArray();
-    for (const QJsonValue &v : a) {
+    for (const auto &v : a) {
         if (!v.isString())
             return false;
         lista.append(v.toString());

@@ -411,6 +411,8 @@ void TFVisualizaRelatorio::fechaBusca()
 {
     m_ui->PainelBusca->hide();
     m_ui->LBusca->clear();
+    // Searched again, it starts from the page shown.
+    m_buscado.clear();
     m_ocorrencia = -1;
     m_folha->marca(std::nullopt);
     setFocus();
@@ -454,7 +456,7 @@ void TFVisualizaRelatorio::procura(int passo)
 
 QString TFVisualizaRelatorio::nomeSalvar(const QString &titulo, const QString &filtro, const QString &sufixo)
 {
-    const QString arquivo =
+    QString arquivo =
         QFileDialog::getSaveFileName(this, titulo, m_trabalho.titulo + QLatin1Char('.') + sufixo, filtro);
     // A name typed without an ending gets the one of the kind asked for.
     if (arquivo.isEmpty() || !QFileInfo(arquivo).suffix().isEmpty())
