@@ -14,8 +14,10 @@
 #include <QSqlResult>
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <utility>
 
 std::atomic<quint64> Database::s_proximoId{1};
@@ -45,6 +47,18 @@ struct ConexoesDaThread
     }
 };
 thread_local ConexoesDaThread t_conexoes;
+// The thread's PostgreSQL connection is watched for the current request's deadline.
+thread_local bool t_vigiada = false;
+
+// Our own statements (BEGIN, COMMIT, ROLLBACK) on a client connection, which the authorizer lets through.
+thread_local int t_doServidor = 0;
+struct DoServidor
+{
+    DoServidor() { ++t_doServidor; }
+    ~DoServidor() { --t_doServidor; }
+    DoServidor(const DoServidor &) = delete;
+    DoServidor &operator=(const DoServidor &) = delete;
+};
 
 QString mensagemDe(const QSqlError &erro)
 {
@@ -119,6 +133,8 @@ int autorizaCliente(void * /*contexto*/, int acao, const char * /*alvo*/, const 
     case SQLITE_DELETE:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_TRANSACTION:
+        return t_doServidor > 0 ? SQLITE_OK : SQLITE_DENY;
     default:
         return SQLITE_DENY;
     }
@@ -282,12 +298,108 @@ QueryResult::Tipo infereTipo(const QList<QVariantList> &linhas, int coluna)
     return QueryResult::Tipo::Texto;
 }
 
+// A kept connection the server closed while it was idle (a restart, an administrator) is seen before use.
+bool pgViva(PGconn *pg)
+{
+    if (PQstatus(pg) != CONNECTION_OK)
+        return false;
+    pollfd p{PQsocket(pg), POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && PQconsumeInput(pg) == 0)
+        return false;
+    return PQstatus(pg) == CONNECTION_OK;
+}
+
+void armaVigia(const QSqlDatabase &db)
+{
+    if (t_vigiada || !RequestDeadline::ativo())
+        return;
+    if (PGconn *pg = handlePg(db)) {
+        PgWatch::arma(pg, RequestDeadline::prazo());
+        t_vigiada = true;
+    }
+}
+
 // Advisory lock key of the schema set-up on PostgreSQL (any constant, the same in every server).
 constexpr qint64 travaEsquemaPg = 0x527a45737175656dLL;
 
 } // namespace
 
 Database::Database(ServerConfig config) : m_config(std::move(config)), m_id(s_proximoId++) {}
+
+namespace {
+std::chrono::steady_clock::time_point prazoDoPedido(int segundos)
+{
+    const Cancellation *c = cancelamentoAtual();
+    return (c ? c->inicio() : std::chrono::steady_clock::now()) + std::chrono::seconds(segundos);
+}
+} // namespace
+
+Database::Pedido::Pedido(Database &banco) : m_banco(banco), m_prazo(prazoDoPedido(banco.m_config.prazoBanco))
+{}
+
+Database::Pedido::~Pedido()
+{
+    m_banco.liberaConexao();
+}
+
+DatabaseError::Tipo DatabaseError::doEstadoPg(const QString &sqlstate)
+{
+    if (sqlstate == QLatin1String("53100"))
+        return Tipo::SemEspaco;
+    // Connection exceptions, a transaction the server rolled back on its own (serialization, deadlock),
+    // insufficient resources, shutdown and cannot-connect-now, system and internal errors.
+    for (const char *classe : {"08", "40", "53", "57P", "58", "XX"})
+        if (sqlstate.startsWith(QLatin1String(classe)))
+            return Tipo::Indisponivel;
+    return Tipo::Comando;
+}
+
+DatabaseError::Tipo DatabaseError::doCodigoSqlite(int codigo, bool confirmando)
+{
+    switch (codigo & 0xff) {
+    case SQLITE_FULL:
+        return Tipo::SemEspaco;
+    case SQLITE_IOERR:
+        // A write of the commit that failed half-way may still be found by the next recovery.
+        return confirmando ? Tipo::Incerto : Tipo::Indisponivel;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_CORRUPT:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+    case SQLITE_NOTADB:
+        return Tipo::Indisponivel;
+    default:
+        return Tipo::Comando;
+    }
+}
+
+DatabaseError Database::falha(const QSqlDatabase &db, const QSqlError &erro, const TimeLimit *limite,
+                              bool confirmando)
+{
+    const QString texto = mensagemDe(erro);
+    const QString codigo = erro.nativeErrorCode();
+    using Tipo = DatabaseError::Tipo;
+    if (PGconn *pg = handlePg(db)) {
+        if (PgWatch::disparou() || PQstatus(pg) != CONNECTION_OK)
+            return DatabaseError(texto, confirmando ? Tipo::Incerto : Tipo::Indisponivel, codigo);
+        const Tipo tipo = DatabaseError::doEstadoPg(codigo);
+        if (tipo != Tipo::Comando)
+            return DatabaseError(texto, tipo, codigo);
+    } else if (sqlite3 *h = handleSqlite(db)) {
+        int numero = codigo.toInt();
+        if (numero == 0)
+            numero = sqlite3_errcode(h);
+        if ((numero & 0xff) == SQLITE_INTERRUPT && RequestDeadline::passou())
+            return DatabaseError(texto, Tipo::Indisponivel, codigo);
+        const Tipo tipo = DatabaseError::doCodigoSqlite(numero, confirmando);
+        if (tipo != Tipo::Comando)
+            return DatabaseError(texto, tipo, codigo);
+    }
+    return DatabaseError(limite ? limite->motivo(texto) : texto, Tipo::Comando, codigo);
+}
 
 Database::~Database()
 {
@@ -310,7 +422,6 @@ QSqlDatabase Database::abre(const QString &nome, bool dono)
         QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), nome);
     if (sqlite) {
         db.setDatabaseName(m_config.sqlitePath);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
     } else {
         const ServerConfig::PgConnection &c = dono ? m_config.pgDono : m_config.pgCliente;
         db.setHostName(m_config.pgHost);
@@ -319,19 +430,28 @@ QSqlDatabase Database::abre(const QString &nome, bool dono)
         db.setUserName(c.usuario);
         if (!c.senha.isEmpty())
             db.setPassword(c.senha);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // A server that takes the connection but does not answer (frozen) is given up within the request's
+        // deadline; libpq counts whole seconds, 2 at least.
+        const qint64 segundos = std::clamp<qint64>(RequestDeadline::restanteMs(10000) / 1000, 2, 10);
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(segundos));
     }
     if (!db.open()) {
         const QString erro = mensagemDe(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(nome);
-        throw DatabaseError(erro);
+        throw DatabaseError(erro, DatabaseError::Tipo::Indisponivel);
+    }
+    if (!dono) {
+        t_vigiada = false;
+        armaVigia(db);
     }
     if (sqlite) {
         sqlite3 *h = handleSqlite(db);
         if (!h)
-            throw DatabaseError(QStringLiteral("driver SQLite sem acesso ao banco"));
+            throw DatabaseError(QStringLiteral("driver SQLite sem acesso ao banco"),
+                                DatabaseError::Tipo::Indisponivel);
         sqlite3_create_collation_v2(h, "DATAMDY", SQLITE_UTF8, nullptr, comparaDatas, nullptr);
+        TimeLimit::esperaTravas(h);
         if (!dono) {
             sqlite3_set_authorizer(h, autorizaCliente, nullptr);
             TimeLimit::preparaSqlite(h, qint64(m_config.tamanhoResposta) << 20);
@@ -340,19 +460,26 @@ QSqlDatabase Database::abre(const QString &nome, bool dono)
         // The client writes date literals month/day/year (DataSQL).
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SET datestyle TO 'ISO, MDY'")))
-            throw DatabaseError(mensagemDe(q.lastError()));
+            throw falha(db, q.lastError());
         if (!dono && !q.exec(sqlTempoPg()))
-            throw DatabaseError(mensagemDe(q.lastError()));
+            throw falha(db, q.lastError());
     }
     return db;
 }
 
 QSqlDatabase Database::conexao()
 {
+    // A request that waited in the queue past its deadline is not started.
+    if (RequestDeadline::passou())
+        throw DatabaseError(QStringLiteral("o pedido passou do prazo antes de chegar ao banco"),
+                            DatabaseError::Tipo::Indisponivel);
     const auto it = t_conexoes.bancos.constFind(m_id);
     if (it != t_conexoes.bancos.constEnd()) {
-        if (it->isOpen())
+        PGconn *pg = handlePg(*it);
+        if (it->isOpen() && (!pg || pgViva(pg))) {
+            armaVigia(*it);
             return *it;
+        }
         t_conexoes.fecha(m_id);
     }
     static std::atomic<quint64> contador{0};
@@ -365,19 +492,102 @@ QSqlDatabase Database::conexao()
 void Database::liberaConexao() const
 {
     const auto it = t_conexoes.bancos.constFind(m_id);
-    if (it == t_conexoes.bancos.constEnd() || !it->isOpen())
-        return;
-    QSqlDatabase db = *it;
-    if (PGconn *pg = handlePg(db)) {
-        if (PQstatus(pg) != CONNECTION_OK) {
-            // A lost connection is opened again by the next request.
-            db.close();
-        } else if (PQtransactionStatus(pg) != PQTRANS_IDLE) {
-            // A command may have opened a transaction; it must not leak into the next request.
+    bool largar = false;
+    if (it != t_conexoes.bancos.constEnd() && it->isOpen()) {
+        const QSqlDatabase &db = *it;
+        if (PGconn *pg = handlePg(db)) {
+            // A lost connection, or one the deadline cut, is opened again by the next request; dropping it
+            // rolls back whatever it had begun.
+            largar = PQstatus(pg) != CONNECTION_OK || PgWatch::disparou() || RequestDeadline::passou();
+            if (!largar)
+                desfaz(db);
+        } else {
+            desfaz(db);
+        }
+    }
+    t_vigiada = false;
+    largar = PgWatch::desarma() || largar;
+    if (largar)
+        t_conexoes.fecha(m_id);
+}
+
+void Database::desfaz(const QSqlDatabase &db)
+{
+    if (sqlite3 *h = handleSqlite(db)) {
+        if (sqlite3_get_autocommit(h) == 0) {
+            const DoServidor servidor;
             QSqlQuery q(db);
             q.exec(QStringLiteral("ROLLBACK"));
         }
+    } else if (PGconn *pg = handlePg(db)) {
+        // A command may have opened a transaction; it must not leak into the next request.
+        if (PQstatus(pg) == CONNECTION_OK && PQtransactionStatus(pg) != PQTRANS_IDLE)
+            PQclear(PQexec(pg, "ROLLBACK"));
     }
+}
+
+void Database::transacao(const std::function<void()> &corpo)
+{
+    const QSqlDatabase db = conexao();
+    {
+        // IMMEDIATE: SQLite takes the write lock now, waiting for it (busy handler) instead of failing when
+        // a read would have to become a write.
+        const DoServidor servidor;
+        QSqlQuery q(db);
+        if (!q.exec(handleSqlite(db) ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+            throw falha(db, q.lastError());
+    }
+    try {
+        corpo();
+    } catch (...) {
+        desfaz(db);
+        throw;
+    }
+    confirma(db);
+}
+
+void Database::confirma(const QSqlDatabase &db)
+{
+    if (PGconn *pg = handlePg(db)) {
+        // Past the deadline the COMMIT is not sent: a rollback is a sure answer, a COMMIT whose answer does
+        // not come is not.
+        if (PgWatch::disparou() || RequestDeadline::passou()) {
+            desfaz(db);
+            throw DatabaseError(QStringLiteral("o prazo do pedido passou antes do COMMIT"),
+                                DatabaseError::Tipo::Indisponivel);
+        }
+        // libpq itself, to read the command's tag: a transaction that had failed answers "ROLLBACK".
+        PGresult *r = PQexec(pg, "COMMIT");
+        const bool ok =
+            r && PQresultStatus(r) == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(r), "COMMIT") == 0;
+        if (ok) {
+            PQclear(r);
+            return;
+        }
+        const char *estado = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const QString texto = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        const QString codigo = QString::fromLatin1(estado ? estado : "");
+        PQclear(r);
+        using Tipo = DatabaseError::Tipo;
+        Tipo tipo = Tipo::Indisponivel;
+        if (!r || PQstatus(pg) != CONNECTION_OK || PgWatch::disparou())
+            tipo = Tipo::Incerto; // sent, its answer lost
+        else if (estado)
+            tipo = DatabaseError::doEstadoPg(codigo); // refused: rolled back (deferred checks, disk full)
+        desfaz(db);
+        throw DatabaseError(texto.isEmpty() ? QStringLiteral("COMMIT falhou") : texto, tipo, codigo);
+    }
+    // SQLite commits in this process with the write lock held: nothing to wait for, so the deadline does
+    // not interrupt it half-way.
+    const RequestDeadline::Pausa pausa;
+    const DoServidor servidor;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("COMMIT")))
+        return;
+    const DatabaseError erro = falha(db, q.lastError(), nullptr, true);
+    q.finish();
+    desfaz(db);
+    throw erro;
 }
 
 QList<QueryResult::Coluna> Database::leColunas(QSqlQuery &query, ServerConfig::Backend backend,
@@ -459,18 +669,18 @@ void Database::executaConsulta(const QString &sql,
         // A command left earlier on this connection may have changed the session's time limit.
         if (!q.exec(QStringLiteral("BEGIN READ ONLY; SET LOCAL statement_timeout = %1")
                         .arg(qint64(m_config.tempoComando) * 1000)))
-            throw DatabaseError(mensagemDe(q.lastError()));
+            throw falha(db, q.lastError());
     }
     TimeLimit limite(sqlite, pg, m_config.tempoComando);
     q.setForwardOnly(true);
     if (!q.exec(sql))
-        throw DatabaseError(limite.motivo(mensagemDe(q.lastError())));
+        throw falha(db, q.lastError(), &limite);
     if (!q.isSelect())
         throw DatabaseError(QStringLiteral("a consulta não devolveu linhas"));
     ReplyLimit tamanho(qint64(m_config.tamanhoResposta) << 20);
     leitura(q, tamanho);
     if (q.lastError().isValid())
-        throw DatabaseError(limite.motivo(mensagemDe(q.lastError())));
+        throw falha(db, q.lastError(), &limite);
     q.finish();
     if (pg)
         q.exec(QStringLiteral("ROLLBACK"));
@@ -544,31 +754,40 @@ qsizetype Database::consultaCrua(const QString &sql)
 
 int Database::comando(const QString &sql)
 {
-    QSqlDatabase db = conexao();
-    sqlite3 *sqlite = handleSqlite(db);
-    PGconn *pg = handlePg(db);
-    QSqlQuery q(db);
-    // An earlier command may have changed the session's time limit.
-    if (pg && !q.exec(sqlTempoPg()))
-        throw DatabaseError(mensagemDe(q.lastError()));
-    TimeLimit limite(sqlite, pg, m_config.tempoComando);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw DatabaseError(limite.motivo(mensagemDe(q.lastError())));
-    return q.numRowsAffected();
+    int linhas = 0;
+    transacao([&] {
+        const QSqlDatabase db = conexao();
+        sqlite3 *sqlite = handleSqlite(db);
+        PGconn *pg = handlePg(db);
+        QSqlQuery q(db);
+        // An earlier command may have changed the session's time limit.
+        if (pg && !q.exec(sqlTempoPg()))
+            throw falha(db, q.lastError());
+        TimeLimit limite(sqlite, pg, m_config.tempoComando);
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            throw falha(db, q.lastError(), &limite);
+        linhas = q.numRowsAffected();
+        // A command with RETURNING: its statement ends with its last row.
+        while (q.isSelect() && q.next()) {
+        }
+        if (q.lastError().isValid())
+            throw falha(db, q.lastError(), &limite);
+    });
+    return linhas;
 }
 
 QSqlQuery Database::executa(const QString &sql, const QVariantList &valores)
 {
-    QSqlDatabase db = conexao();
+    const QSqlDatabase db = conexao();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw DatabaseError(mensagemDe(q.lastError()));
+        throw falha(db, q.lastError());
     for (const QVariant &v : valores)
         q.addBindValue(v);
     if (!q.exec())
-        throw DatabaseError(mensagemDe(q.lastError()));
+        throw falha(db, q.lastError());
     return q;
 }
 
@@ -580,37 +799,46 @@ int Database::insereAutorizacao(const QVariantList &valores)
     QString marcas;
     for (qsizetype i = 0; i < valores.size(); ++i)
         marcas += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    auto numero = [](QSqlQuery &q) {
-        if (!q.next())
-            throw DatabaseError(QStringLiteral("o banco não devolveu o número da autorização"));
-        return q.value(0).toInt();
+    // The number is handed out only once the row is committed: the insert runs in a transaction whose
+    // COMMIT is checked.
+    auto insere = [&](const QString &sql) {
+        int numero = 0;
+        transacao([&] {
+            const QSqlDatabase db = conexao();
+            QSqlQuery q = executa(sql, valores);
+            if (!q.next()) {
+                if (q.lastError().isValid())
+                    throw falha(db, q.lastError());
+                throw DatabaseError(QStringLiteral("o banco não devolveu o número da autorização"));
+            }
+            numero = q.value(0).toInt();
+            while (q.next()) {
+            }
+            if (q.lastError().isValid())
+                throw falha(db, q.lastError());
+        });
+        return numero;
     };
     if (m_config.backend == ServerConfig::Backend::Sqlite) {
-        // One statement is one write transaction: SQLite takes the write lock before it reads the highest
-        // number, so servers sharing the file never read the same one (the busy time-out makes them wait).
-        QSqlQuery q = executa(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, %1) select "
-                                             "coalesce(max(AUTORIZACAO), 0) + 1, %2 from AUTORIZACOES "
-                                             "returning AUTORIZACAO")
-                                  .arg(colunas, marcas),
-                              valores);
-        return numero(q);
+        // BEGIN IMMEDIATE takes SQLite's write lock before the highest number is read, so servers sharing
+        // the file never read the same one (the busy handler makes them wait).
+        return insere(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, %1) select "
+                                     "coalesce(max(AUTORIZACAO), 0) + 1, %2 from AUTORIZACOES "
+                                     "returning AUTORIZACAO")
+                          .arg(colunas, marcas));
     }
     const QString insert = QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, %1) values "
                                           "(nextval('autorizacoes_numero'), %2) returning AUTORIZACAO")
                                .arg(colunas, marcas);
     for (int tentativa = 0;; ++tentativa) {
-        QSqlQuery q(conexao());
-        q.setForwardOnly(true);
-        if (!q.prepare(insert))
-            throw DatabaseError(mensagemDe(q.lastError()));
-        for (const QVariant &v : valores)
-            q.addBindValue(v);
-        if (q.exec())
-            return numero(q);
-        // A number a client command inserted by itself: move the sequence past the highest one and draw
-        // again. Concurrent draws stay unique (nextval never repeats), so this only skips numbers.
-        if (q.lastError().nativeErrorCode() != QLatin1String("23505") || tentativa == 3)
-            throw DatabaseError(mensagemDe(q.lastError()));
+        try {
+            return insere(insert);
+        } catch (const DatabaseError &e) {
+            // A number a client command inserted by itself: move the sequence past the highest one and
+            // draw again. Concurrent draws stay unique (nextval never repeats), so this only skips numbers.
+            if (e.codigo() != QLatin1String("23505") || tentativa == 3)
+                throw;
+        }
         executa(
             QStringLiteral("select setval('autorizacoes_numero', greatest((select coalesce(max(AUTORIZACAO), "
                            "1) from AUTORIZACOES), (select last_value from autorizacoes_numero)))"),
@@ -634,6 +862,24 @@ void Database::prepara()
         db.close();
     }
     QSqlDatabase::removeDatabase(nome);
+}
+
+QString Database::verificaIntegridade()
+{
+    const QString nome = QStringLiteral("rz-verifica-%1").arg(m_id);
+    QStringList linhas;
+    {
+        QSqlDatabase db = abre(nome, true);
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
+            linhas << mensagemDe(q.lastError());
+        while (q.next())
+            linhas << q.value(0).toString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return linhas.join(QLatin1Char('\n'));
 }
 
 void Database::criaEsquema(QSqlDatabase &db) const

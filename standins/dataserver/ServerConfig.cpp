@@ -54,9 +54,11 @@ QString ServerConfig::usage()
         "                 Limits ([Servidor]): Conexoes=256, PrazoPedido=30 s, EsperaLeitura=10 s,\n"
         "                 EsperaEscrita=10 s, PrazoResposta=60 s, Ocioso=5 s, PedidosPorConexao=100,\n"
         "                 MaxCabecalhos=100, TamanhoCabecalhos=64 KiB, TamanhoCorpo=64 MiB,\n"
-        "                 TempoComando=30 s, TamanhoResposta=64 MiB.\n"
+        "                 TempoComando=30 s, TamanhoResposta=64 MiB, PrazoBanco=40 s.\n"
         "  --threads N    database workers (statements run at once), default 16.\n"
         "  --verbose      log each request's method and time.\n"
+        "  --check        checks the SQLite database file (integrity_check), prints \"ok\" or its\n"
+        "                 problems and ends: status 0 when ok.\n"
         "  --time-sql SQL --repeat N\n"
         "                 runs SQL N times on the database alone and prints the median time (benchmarks).\n"
         "  --help         this text.\n");
@@ -109,6 +111,8 @@ bool ServerConfig::parseArguments(const QStringList &args, QString &erro, bool &
                 return false;
         } else if (a == QLatin1String("--verbose")) {
             verboseArg = true;
+        } else if (a == QLatin1String("--check")) {
+            verificar = true;
         } else {
             erro = QStringLiteral("unknown option %1").arg(a);
             return false;
@@ -224,6 +228,7 @@ bool ServerConfig::loadIni(const QString &path, QString &erro)
         {"Servidor/TamanhoCabecalhos", &tamanhoCabecalhos, 1, 1024},
         {"Servidor/TamanhoCorpo", &tamanhoCorpo, 1, 1024},
         {"Servidor/TempoComando", &tempoComando, 1, 86400},
+        {"Servidor/PrazoBanco", &prazoBanco, 1, 55},
         {"Servidor/TamanhoResposta", &tamanhoResposta, 1, 1024},
     };
     for (const auto &l : limites) {

@@ -52,8 +52,13 @@ struct ServerConfig
     // Client statements: seconds each may run, and MiB of row data a reply may carry.
     int tempoComando = 30;
     int tamanhoResposta = 64;
+    // Seconds all the database work of one request may take from its arrival; past it nothing is committed
+    // and the client is told. Below the client's reply time-out (60 s), so that an answer always arrives.
+    int prazoBanco = 40;
     bool seedDemo = true;
     bool verbose = false;
+    // --check: the SQLite file's integrity check, then the program ends.
+    bool verificar = false;
     // --time-sql: runs one statement this many times straight on the database and prints the median.
     QString medirSql;
     int repeticoes = 0;

@@ -7,9 +7,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -68,6 +71,43 @@ QJsonValue primeiroParametroJson(const QByteArray &corpo, const QStringList &par
     return obj;
 }
 
+// The database away, full or lost during a commit: a text of our own with a reference, the driver's text
+// (host and port included) with the same reference in the server's log only.
+RestReply falhaDoBanco(const QString &metodo, const DatabaseError &e)
+{
+    using Tipo = DatabaseError::Tipo;
+    if (e.tipo() == Tipo::Comando)
+        return RestReply::erro(e.mensagem());
+    // Random start, so that the references of several servers (and of a restarted one) do not meet.
+    static std::atomic<quint32> proxima{QRandomGenerator::system()->bounded(10000000u, 90000000u)};
+    const quint32 referencia = proxima++;
+    std::fprintf(stderr, "%s standin-dataserver: referência %u, %s: %s\n",
+                 QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8().constData(), referencia,
+                 metodo.toUtf8().constData(), e.mensagem().toUtf8().constData());
+    std::fflush(stderr);
+    const bool autorizacao = metodo == QLatin1String("Exec_Autoriza_Solavi");
+    QString texto;
+    switch (e.tipo()) {
+    case Tipo::SemEspaco:
+        texto = autorizacao
+                    ? QStringLiteral("Não foi possível gravar a autorização: o banco de dados está sem "
+                                     "espaço.")
+                    : QStringLiteral("Não foi possível concluir: o banco de dados está sem espaço.");
+        break;
+    case Tipo::Incerto:
+        texto = autorizacao ? QStringLiteral("O banco de dados não confirmou a gravação da autorização; ela "
+                                             "pode ter sido registrada. Confira no Relatório Autorizações "
+                                             "antes de repetir.")
+                            : QStringLiteral("O banco de dados não confirmou a gravação; ela pode ter sido "
+                                             "registrada. Confira antes de repetir.");
+        break;
+    default:
+        texto = QStringLiteral("Banco de dados indisponível; tente novamente em instantes.");
+        break;
+    }
+    return RestReply::erro(texto + QStringLiteral(" (referência %1)").arg(referencia));
+}
+
 bool soDigitos(const QString &s)
 {
     if (s.isEmpty())
@@ -123,12 +163,8 @@ RestReply TsmMethods::chama(const QString &verbo, const QString &metodo, const Q
                             const QByteArray &corpo)
 {
     const QString nome = nomeServidor(verbo, metodo);
-    // Whatever the statement left behind (an open transaction) ends with the request.
-    struct Liberacao
-    {
-        Database &banco;
-        ~Liberacao() { banco.liberaConexao(); }
-    } liberacao{m_banco};
+    // The request's deadline; whatever the statement left behind (an open transaction) ends with it.
+    const Database::Pedido pedido(m_banco);
     auto parametro = [&](int i) { return i < parametros.size() ? parametros.at(i) : QString(); };
     try {
         if (nome == QLatin1String("Pesquisar"))
@@ -159,7 +195,7 @@ RestReply TsmMethods::chama(const QString &verbo, const QString &metodo, const Q
                 QStringLiteral("O método TSM.%1 não é fornecido por este servidor").arg(nome));
         return RestReply::erro(QStringLiteral("Método TSM.%1 não encontrado").arg(nome));
     } catch (const DatabaseError &e) {
-        return RestReply::erro(e.mensagem());
+        return falhaDoBanco(nome, e);
     } catch (const std::exception &e) {
         return RestReply::erro(QString::fromUtf8(e.what()));
     }
@@ -233,27 +269,36 @@ RestReply TsmMethods::salva(const QByteArray &corpo, bool atualiza)
         QStringLiteral("insert into %1 (LOJA, %2, %3) values (?, ?, %4)")
             .arg(tabela, colunaCodigo, colunasResto.join(QStringLiteral(", ")),
                  QStringList(colunasResto.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-    if (atualiza) {
-        QStringList sets;
-        for (const QString &c : colunasResto)
-            sets << c + QStringLiteral(" = ?");
-        QSqlQuery q = m_banco.executa(QStringLiteral("update %1 set %2 where LOJA = ? and %3 = ?")
-                                          .arg(tabela, sets.join(QStringLiteral(", ")), colunaCodigo),
-                                      resto + chave);
-        if (q.numRowsAffected() > 0)
-            return RestReply::resultado(QStringLiteral("Registro alterado com sucesso."));
-        // Older clients' import sent new rows through Atualizar: an absent key is inserted.
-    } else {
-        // A new row never replaces one that exists: two operators adding the same code at once.
-        QSqlQuery q = m_banco.executa(
-            QStringLiteral("select count(*) from %1 where LOJA = ? and %2 = ?").arg(tabela, colunaCodigo),
-            chave);
-        if (q.next() && q.value(0).toLongLong() > 0)
-            return RestReply::erro(QStringLiteral("Registro já cadastrado: %1 %2 %3 na loja %4.")
-                                       .arg(tabela, colunaCodigo, chave.at(1).toString(), loja));
-    }
-    m_banco.executa(insert, chave + resto);
-    return RestReply::resultado(QStringLiteral("Registro incluído com sucesso."));
+    // One transaction: the answer is given once the COMMIT succeeded.
+    RestReply resposta;
+    m_banco.transacao([&] {
+        if (atualiza) {
+            QStringList sets;
+            for (const QString &c : colunasResto)
+                sets << c + QStringLiteral(" = ?");
+            QSqlQuery q = m_banco.executa(QStringLiteral("update %1 set %2 where LOJA = ? and %3 = ?")
+                                              .arg(tabela, sets.join(QStringLiteral(", ")), colunaCodigo),
+                                          resto + chave);
+            if (q.numRowsAffected() > 0) {
+                resposta = RestReply::resultado(QStringLiteral("Registro alterado com sucesso."));
+                return;
+            }
+            // Older clients' import sent new rows through Atualizar: an absent key is inserted.
+        } else {
+            // A new row never replaces one that exists: two operators adding the same code at once.
+            QSqlQuery q = m_banco.executa(
+                QStringLiteral("select count(*) from %1 where LOJA = ? and %2 = ?").arg(tabela, colunaCodigo),
+                chave);
+            if (q.next() && q.value(0).toLongLong() > 0) {
+                resposta = RestReply::erro(QStringLiteral("Registro já cadastrado: %1 %2 %3 na loja %4.")
+                                               .arg(tabela, colunaCodigo, chave.at(1).toString(), loja));
+                return;
+            }
+        }
+        m_banco.executa(insert, chave + resto);
+        resposta = RestReply::resultado(QStringLiteral("Registro incluído com sucesso."));
+    });
+    return resposta;
 }
 
 QString TsmMethods::autoriza(const QString &codFor, const QString &usuario, const QString &cartao,

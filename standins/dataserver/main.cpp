@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <csignal>
@@ -64,6 +65,21 @@ int main(int argc, char *argv[])
 
     Database banco(config);
     try {
+        if (config.verificar) {
+            if (config.backend != ServerConfig::Backend::Sqlite) {
+                std::fprintf(stderr,
+                             "standin-dataserver: --check is for SQLite; on PostgreSQL use pg_amcheck\n");
+                return 2;
+            }
+            if (!QFile::exists(config.sqlitePath)) {
+                std::fprintf(stderr, "standin-dataserver: %s does not exist\n",
+                             config.sqlitePath.toUtf8().constData());
+                return 1;
+            }
+            const QString resultado = banco.verificaIntegridade();
+            std::printf("%s\n", resultado.toUtf8().constData());
+            return resultado == QLatin1String("ok") ? 0 : 1;
+        }
         banco.prepara();
         if (!config.medirSql.isEmpty())
             return medeSql(banco, config);

@@ -73,15 +73,21 @@ private slots:
     void clientesLentosNaoPrendemOServidor();
     void comandoParaQuandoOClienteSai();
     void conexoesAlemDoLimite();
+    void prazoDoBanco_data();
+    void prazoDoBanco();
+    void commitSemResposta();
 
 private:
     TestClient cliente();
 
     // A server with tight limits, for the hostile requests.
     TestServer &servidorLimitado();
+    // A server whose requests have 2 s of database work (PrazoBanco).
+    TestServer &servidorComPrazo();
 
     std::map<int, std::unique_ptr<TestServer>> m_servidores;
     std::map<int, std::unique_ptr<TestServer>> m_limitados;
+    std::map<int, std::unique_ptr<TestServer>> m_comPrazo;
 };
 
 namespace {
@@ -198,6 +204,7 @@ void TestDataServer::cleanupTestCase()
 {
     m_servidores.clear();
     m_limitados.clear();
+    m_comPrazo.clear();
 }
 
 TestServer &TestDataServer::servidorLimitado()
@@ -216,6 +223,19 @@ TestServer &TestDataServer::servidorLimitado()
         if (!s->inicia(TestServer::Backend(backend), erro, {QStringLiteral("--threads"), QStringLiteral("2")},
                        limites))
             qFatal("limited server did not start: %s", qPrintable(erro));
+    }
+    return *s;
+}
+
+TestServer &TestDataServer::servidorComPrazo()
+{
+    QFETCH_GLOBAL(int, backend);
+    auto &s = m_comPrazo[backend];
+    if (!s) {
+        s = std::make_unique<TestServer>();
+        QString erro;
+        if (!s->inicia(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/PrazoBanco"), 2}}))
+            qFatal("server with a deadline did not start: %s", qPrintable(erro));
     }
     return *s;
 }
@@ -1186,6 +1206,96 @@ void TestDataServer::conexoesAlemDoLimite()
     QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 503);
     ociosas.reset();
     QTRY_COMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
+}
+
+void TestDataServer::prazoDoBanco_data()
+{
+    QTest::addColumn<int>("trava"); // ms another transaction holds the authorizations
+    QTest::addColumn<bool>("gravada");
+    QTest::newRow("released within the deadline: written, answered") << 700 << true;
+    QTest::newRow("held past the deadline: rolled back, refused") << 4500 << false;
+}
+
+// An operator's open transaction holds the authorizations. The data server waits for it within its own
+// deadline (PrazoBanco, 2 s here), and then either has written the row and answers its number, or answers
+// before the lock is gone that the database is unavailable, with a reference that its log gives with the
+// driver's text, and nothing is written.
+void TestDataServer::prazoDoBanco()
+{
+    QFETCH_GLOBAL(int, backend);
+    QFETCH(int, trava);
+    QFETCH(bool, gravada);
+    TestServer *servidor = &servidorComPrazo();
+    QString erroTrava;
+    bool travou = false;
+    std::unique_ptr<QThread> outra(QThread::create(
+        [&] { travou = servidor->travaAutorizacoes(TestServer::Backend(backend), trava, erroTrava); }));
+    outra->start();
+    QTest::qWait(300); // the lock is taken
+
+    TestClient c(servidor->porta());
+    const QString fone = QStringLiteral("5%1").arg(trava, 10, 10, QLatin1Char('0'));
+    const QString resposta = erroDe([&] {
+        const QString r = c.autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
+                                     mensagem("00000001", "1", "0", fone));
+        throw ServerError(r);
+    });
+    const bool travaAindaPresa = outra->isRunning();
+    QVERIFY(outra->wait(10000));
+    QVERIFY2(travou, qPrintable(erroTrava));
+    const MemTable linhas =
+        c.pesquisar(QStringLiteral("select AUTORIZACAO from AUTORIZACOES where CELULAR = '%1'").arg(fone));
+    if (gravada) {
+        QVERIFY2(resposta.startsWith(QLatin1String("00;")), qPrintable(resposta));
+        QCOMPARE(linhas.rowCount(), 1);
+        QCOMPARE(linhas.cell(0, 0).toString(), resposta.section(QLatin1Char(';'), 1, 1));
+        return;
+    }
+    static const QRegularExpression texto(QStringLiteral(
+        "^Banco de dados indisponível; tente novamente em instantes\\. \\(referência (\\d+)\\)$"));
+    const QRegularExpressionMatch m = texto.match(resposta);
+    QVERIFY2(m.hasMatch(), qPrintable(resposta));
+    QVERIFY2(travaAindaPresa, "the answer waited for the lock instead of the deadline");
+    QCOMPARE(linhas.rowCount(), 0);
+    const QString log = QString::fromUtf8(servidor->erros());
+    QVERIFY2(log.contains(QStringLiteral("referência %1, Exec_Autoriza_Solavi: ").arg(m.captured(1))),
+             qPrintable(log));
+}
+
+// The COMMIT itself outlives the deadline (a deferred trigger sleeps at commit time): the server cannot know
+// whether it was written, and says so instead of refusing or confirming.
+void TestDataServer::commitSemResposta()
+{
+    QFETCH_GLOBAL(int, backend);
+    if (backend != int(TestServer::Backend::Postgres))
+        QSKIP("SQLite commits inside the server's process, with the write lock held: no answer to lose");
+    TestServer &servidor = servidorComPrazo();
+    QString erro;
+    QVERIFY2(TestServer::executaComoDono(
+                 QStringLiteral("create function RZ_DEMORA() returns trigger language plpgsql as "
+                                "$$ begin perform pg_sleep(4); return null; end $$; "
+                                "create constraint trigger RZ_DEMORA after insert on AUTORIZACOES deferrable "
+                                "initially deferred for each row execute function RZ_DEMORA()"),
+                 erro),
+             qPrintable(erro));
+    struct Remove
+    {
+        ~Remove()
+        {
+            QString e;
+            TestServer::executaComoDono(
+                QStringLiteral("drop trigger RZ_DEMORA on AUTORIZACOES; drop function RZ_DEMORA()"), e);
+        }
+    } remove;
+    TestClient c(servidor.porta());
+    const QString resposta = erroDe([&] {
+        throw ServerError(c.autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
+                                     mensagem("00000001", "1", "0", "51234567890")));
+    });
+    static const QRegularExpression texto(QStringLiteral(
+        "^O banco de dados não confirmou a gravação da autorização; ela pode ter sido registrada\\. "
+        "Confira no Relatório Autorizações antes de repetir\\. \\(referência \\d+\\)$"));
+    QVERIFY2(texto.match(resposta).hasMatch(), qPrintable(resposta));
 }
 
 QTEST_GUILESS_MAIN(TestDataServer)

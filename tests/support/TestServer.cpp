@@ -6,6 +6,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -106,6 +109,48 @@ bool TestServer::executaComoDono(const QString &sql, QString &erro)
     }
     QSqlDatabase::removeDatabase(nome);
     return ok;
+}
+
+bool TestServer::travaAutorizacoes(Backend backend, int ms, QString &erro) const
+{
+    static std::atomic<int> contador{0};
+    const QString nome = QStringLiteral("rz-teste-trava-%1").arg(contador++);
+    bool ok = false;
+    {
+        QSqlDatabase db;
+        if (backend == Backend::Sqlite) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+            db.setDatabaseName(arquivoBanco());
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+            db.setHostName(env("RZ_PG_HOST", "127.0.0.1"));
+            db.setPort(env("RZ_PG_PORT", "5432").toInt());
+            db.setDatabaseName(env("RZ_PG_DB", "rodarezuror"));
+            db.setUserName(env("RZ_PG_OWNER", "rz_dono"));
+            db.setPassword(env("RZ_PG_OWNER_PASSWORD"));
+        }
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = backend == Backend::Sqlite
+                     ? q.exec(QStringLiteral("BEGIN IMMEDIATE"))
+                     : q.exec(QStringLiteral("BEGIN")) &&
+                           q.exec(QStringLiteral("LOCK TABLE AUTORIZACOES IN EXCLUSIVE MODE"));
+            if (!ok)
+                erro = q.lastError().text();
+            QThread::msleep(static_cast<unsigned long>(ms));
+            q.exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        } else {
+            erro = db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return ok;
+}
+
+QByteArray TestServer::erros()
+{
+    return m_processo ? m_processo->readAllStandardError() : QByteArray();
 }
 
 bool TestServer::zeraPostgres(QString &erro)

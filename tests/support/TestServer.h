@@ -40,13 +40,20 @@ public:
     quint16 porta() const { return m_porta; }
     QString arquivoBanco() const { return m_dir.filePath(QStringLiteral("teste.sqlite")); }
 
+    // Holds, from a connection of its own, what an operator's open transaction would: SQLite's write lock on
+    // this server's file, or (PostgreSQL, as the owner) an exclusive lock on AUTORIZACOES; for ms
+    // milliseconds, then rolls back. Blocks; false with a reason in erro when the lock was not taken.
+    bool travaAutorizacoes(Backend backend, int ms, QString &erro) const;
+    // What the server wrote to its standard error so far.
+    QByteArray erros();
+
     static bool postgresConfigurado();
     // One statement on the PostgreSQL database through the owner's role.
     static bool executaComoDono(const QString &sql, QString &erro);
     static QString executavel();
 
 private:
-    bool zeraPostgres(QString &erro);
+    static bool zeraPostgres(QString &erro);
 
     bool iniciaProcesso(const QStringList &args, QString &erro);
 
