@@ -25,6 +25,14 @@ public:
         AuthorizationsReport,
     };
 
+    // The answers to a question with a third button.
+    enum class Answer
+    {
+        No,
+        Yes,
+        Other,
+    };
+
     Services() = default;
     virtual ~Services() = default;
     Services(const Services &) = delete;
@@ -34,12 +42,6 @@ public:
     // error, answers false.
     virtual bool showMessage(const QString &text, int kind);
     // A yes/no question with a third button captioned other. Default: the yes/no question of showMessage.
-    enum class Answer
-    {
-        No,
-        Yes,
-        Other,
-    };
     virtual Answer ask(const QString &text, const QString &other);
     // The computer's current date.
     virtual QDate today();
