@@ -54,6 +54,8 @@ set(CPACK_DEBIAN_CLIENT_DESCRIPTION "Health-card network client: procedure autho
 # TLS (https) through Qt's OpenSSL back end, which loads libssl at run time; CUPS, opened when a print queue is
 # first used; Qt's own texts in pt-BR.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "libssl3, libcups2, qt6-translations-l10n, qt6-qpa-plugins, adduser")
+# A report's "E-mail..." hands its PDF to the desktop's mail program through xdg-email; without it, it says so.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_CONTROL_EXTRA
     "${_pk}/client/postinst;${_pk}/client/postrm;${_cf}/client/conffiles")
 set(CPACK_DEBIAN_DATASERVER_PACKAGE_NAME rodarezuror-dataserver)

@@ -1,6 +1,7 @@
 #include "Services.h"
 
 #include <platform/Launcher.h>
+#include <platform/MailClient.h>
 #include <platform/PrintQueues.h>
 #include <platform/Processes.h>
 
@@ -16,6 +17,11 @@ bool Services::showMessage(const QString &text, int kind)
 {
     std::fprintf(stderr, "[%d] %s\n", kind, text.toLocal8Bit().constData());
     return false;
+}
+
+Services::Answer Services::ask(const QString &text, const QString & /*other*/)
+{
+    return showMessage(text, 32) ? Answer::Yes : Answer::No;
 }
 
 QDate Services::today()
@@ -41,6 +47,11 @@ platform::Launcher &Services::launcher()
 platform::PrintQueues &Services::printQueues()
 {
     return platform::systemPrintQueues();
+}
+
+platform::MailClient &Services::mailClient()
+{
+    return platform::systemMailClient();
 }
 
 void Services::showPrintProgress(const QString & /*text*/) {}

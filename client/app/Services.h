@@ -5,6 +5,7 @@
 
 namespace platform {
 class Launcher;
+class MailClient;
 class PrintQueues;
 class Processes;
 } // namespace platform
@@ -24,6 +25,14 @@ public:
         AuthorizationsReport,
     };
 
+    // The answers to a question with a third button.
+    enum class Answer
+    {
+        No,
+        Yes,
+        Other,
+    };
+
     Services() = default;
     virtual ~Services() = default;
     Services(const Services &) = delete;
@@ -32,6 +41,8 @@ public:
     // Shows text as a message of kind (MessageKind); true only for "Sim" to a question. Default: standard
     // error, answers false.
     virtual bool showMessage(const QString &text, int kind);
+    // A yes/no question with a third button captioned other. Default: the yes/no question of showMessage.
+    virtual Answer ask(const QString &text, const QString &other);
     // The computer's current date.
     virtual QDate today();
     virtual platform::Processes &processes();
@@ -39,6 +50,8 @@ public:
     virtual void reportFailure(const QString &text);
     virtual platform::Launcher &launcher();
     virtual platform::PrintQueues &printQueues();
+    // The system's mail program, for sending a report.
+    virtual platform::MailClient &mailClient();
     // The printing progress in the main window ("" clears it). Default: nowhere.
     virtual void showPrintProgress(const QString &text);
     // Opens the window of a function in the main window; false when the program has no such window yet.

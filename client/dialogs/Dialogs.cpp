@@ -52,3 +52,9 @@ bool showMessageInDialogs(const QString &texto, int tipo)
         return false;
     }
 }
+
+int askInDialogs(const QString &texto, const QString &outro)
+{
+    cria(FMR);
+    return FMR->ConfirmaOuOutro(texto, outro);
+}

@@ -26,16 +26,29 @@ TFMR::TFMR()
     montaMoldura({m_ui->Letreiro, m_ui->Label1, m_ui->Panel1, m_ui->Bsim});
     connect(m_ui->Bsim, &QPushButton::clicked, this, &TFMR::BsimClick);
     connect(m_ui->Bnao, &QPushButton::clicked, this, &TFMR::BnaoClick);
+    connect(m_ui->Boutro, &QPushButton::clicked, this, &TFMR::BoutroClick);
 }
 
 TFMR::~TFMR() = default;
 
 bool TFMR::Confirma(const QString &msg, const QString &bpadrao)
 {
+    m_ui->Boutro->hide();
     aplicaLayout(msg, 14, 220, 10, 180);
     resposta_ = bpadrao == QStringLiteral("SIM") ? 1 : 0;
     exec();
     return resposta_ == 1;
+}
+
+int TFMR::ConfirmaOuOutro(const QString &msg, const QString &outro)
+{
+    m_ui->Boutro->setText(outro);
+    m_ui->Boutro->show();
+    aplicaLayout(msg, 14, 220, 10, 180);
+    resposta_ = 0;
+    exec();
+    m_ui->Boutro->hide();
+    return resposta_;
 }
 
 QString TFMR::textoLetreiro() const
@@ -79,6 +92,12 @@ void TFMR::keyPressEvent(QKeyEvent *event)
 void TFMR::BsimClick()
 {
     resposta_ = 1;
+    accept();
+}
+
+void TFMR::BoutroClick()
+{
+    resposta_ = 2;
     accept();
 }
 

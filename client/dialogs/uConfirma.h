@@ -16,8 +16,10 @@ public:
     TFMR();
     ~TFMR() override;
     bool Confirma(const QString &msg, const QString &bpadrao);
+    // The question with a third button captioned outro, between "Sim" and "Não": 1 "Sim", 0 "Não", 2 outro.
+    int ConfirmaOuOutro(const QString &msg, const QString &outro);
     // Answer storage (the tag of Bsim): before showing, the default button (1 = "Sim"); then 1 when "Sim" was
-    // pressed.
+    // pressed, 2 for the third button.
     int respostaTag() const { return resposta_; }
 
 protected:
@@ -28,6 +30,7 @@ protected:
 private:
     void BsimClick();
     void BnaoClick();
+    void BoutroClick();
     std::unique_ptr<Ui::TFMR> m_ui;
     int resposta_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "UCadPadrao.h"
 
+#include "ChildWindow.h"
 #include "EnterNavigation.h"
 #include "ErrorReport.h"
 #include "Messages.h"
@@ -269,10 +270,7 @@ void TFCadPadrao::FormKeyUp(int tecla)
 
 void TFCadPadrao::fechaJanela()
 {
-    if (auto *filha = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        filha->close();
-    else
-        close();
+    closeChildWindow(this);
 }
 
 void TFCadPadrao::pgPadraoChange()

@@ -5,6 +5,7 @@
 #include "Messages.h"
 #include "Queries.h"
 #include "ServerError.h"
+#include "Services.h"
 #include "UCM.h"
 #include "UConversaoJsonObject.h"
 #include "platform/Locations.h"
@@ -14,6 +15,8 @@
 #include "ui_UCadProfissionais.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpressionValidator>
 
 #include <limits>
@@ -125,6 +128,21 @@ void TFCadProfissionais::bAlterarClick()
     m_campos->ENome->setFocus();
 }
 
+namespace {
+
+// Sends a professional: a new one through Salvar, so a code another operator took meanwhile is refused, not
+// overwritten; an existing one through Atualizar. The server's reply; throws on a refusal.
+QString enviaProfissional(const TCad_Profiss &registro, bool novo)
+{
+    const std::optional<QByteArray> json = TConvertObjeto::ObjetoParaJSON(registro);
+    if (!json)
+        throw ServerError(QStringLiteral("O registro não pôde ser convertido."));
+    TSMClient *proxy = SMClientDoModulo();
+    return novo ? proxy->Salvar(JsonText::fromText(*json)) : proxy->Atualizar(JsonText::fromText(*json));
+}
+
+} // namespace
+
 TFCadProfissionais::Resultado TFCadProfissionais::salva(const QString &nome, QString &resposta)
 {
     if (Apara(nome).isEmpty())
@@ -137,14 +155,7 @@ TFCadProfissionais::Resultado TFCadProfissionais::salva(const QString &nome, QSt
         oMedicos.setCd_Medico(fdCad.asInteger(colCodigo));
         oMedicos.setNm_Medico(fdCad.asString(colNome));
         oMedicos.setCRM(fdCad.asString(colCrm));
-        const std::optional<QByteArray> json = TConvertObjeto::ObjetoParaJSON(oMedicos);
-        if (!json)
-            throw ServerError(QStringLiteral("O registro não pôde ser convertido."));
-        TSMClient *proxy = SMClientDoModulo();
-        // A new row goes through Salvar, so a code another operator took meanwhile is refused, not
-        // overwritten.
-        resposta = fdCad.state() == MemTable::State::Insert ? proxy->Salvar(JsonText::fromText(*json))
-                                                            : proxy->Atualizar(JsonText::fromText(*json));
+        resposta = enviaProfissional(oMedicos, fdCad.state() == MemTable::State::Insert);
         if (resposta.isEmpty()) {
             fdCad.cancel();
             return Resultado::RespostaVazia;
@@ -198,13 +209,39 @@ void TFCadProfissionais::dsCadDataChange()
     ui()->bExcluir->setEnabled(navegando && TemAcesso(99));
 }
 
+// The file: the default one, or one chosen through "Escolher arquivo..." (then asked again). Empty: not
+// confirmed.
+QString TFCadProfissionais::confirmaArquivo()
+{
+    QString caminho = ArquivoImportacao();
+    for (;;) {
+        switch (services().ask(QStringLiteral("Confirma Importar %1 ?").arg(caminho),
+                               QStringLiteral("Escolher arquivo..."))) {
+        case Services::Answer::No:
+            return {};
+        case Services::Answer::Yes:
+            return caminho;
+        case Services::Answer::Other:
+            break;
+        }
+        const QString escolhido = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Escolher arquivo de profissionais"), QFileInfo(caminho).absolutePath(),
+            QStringLiteral("Arquivos CSV (*.csv *.CSV);;Todos os arquivos (*)"));
+        if (!escolhido.isEmpty())
+            caminho = QDir::toNativeSeparators(escolhido);
+    }
+}
+
+// Each line goes on its own: a new code through Salvar, a code the company has through Atualizar (a line
+// never reaches another company's row: the company is the login's). A refused line shows its own message and
+// leaves the others as they are; the end shows the counts and the list is read again.
 void TFCadProfissionais::JvToolBar1DblClick()
 {
     // The import adds professionals: the same right as Incluir, and never over a row being edited.
     if (!TemAcesso(4) || fdCad.state() != MemTable::State::Browse)
         return;
-    const QString caminho = ArquivoImportacao();
-    if (!MostraMensagem(QStringLiteral("Confirma Importar %1 ?").arg(caminho), MsgPergunta))
+    const QString caminho = confirmaArquivo();
+    if (caminho.isEmpty())
         return;
     QFile arquivo(caminho);
     if (!arquivo.open(QIODevice::ReadOnly)) {
@@ -215,10 +252,15 @@ void TFCadProfissionais::JvToolBar1DblClick()
     const QStringList linhas = fileLines(decodeTextFile(arquivo.readAll()));
     arquivo.close();
     const QString loja = loginState().CodEmpresa;
+    int incluidos = 0;
+    int atualizados = 0;
+    QStringList recusadas;
     for (int i = 0; i < linhas.size(); ++i) {
         const QString &linha = linhas.at(i);
         const int numero = i + 1;
         setWindowTitle(QStringLiteral("%1 - %2").arg(numero).arg(linha));
+        // Refused until it is saved.
+        recusadas.append(QString::number(numero));
         const DoctorLine campos = splitDoctorLine(linha);
         qint32 codigo = 0;
         if (!InteiroDecimal(campos.codigo, codigo)) {
@@ -226,49 +268,43 @@ void TFCadProfissionais::JvToolBar1DblClick()
                            MsgAlerta);
             continue;
         }
+        if (Apara(campos.nome).isEmpty()) {
+            MostraMensagem(QStringLiteral("Favor informar Nome."), MsgAlerta);
+            continue;
+        }
         MemTable existe;
         ExecutaConsulta(sqlExiste(loja, codigo), existe);
+        bool novo = true;
         try {
-            if (existe.asInteger(QStringLiteral("N")) > 0) {
-                MostraMensagem(QStringLiteral("Linha %1: código %2 já cadastrado; linha não importada.")
-                                   .arg(numero)
-                                   .arg(codigo),
-                               MsgAlerta);
-                continue;
-            }
+            novo = existe.asInteger(QStringLiteral("N")) == 0;
         } catch (const std::exception &) {
             // The query's failure has been shown; the line is not sent unchecked.
             continue;
         }
-        QString resposta;
-        Resultado r = Resultado::Erro;
+        TCad_Profiss registro;
+        registro.setLoja(loja);
+        registro.setCd_Medico(codigo);
+        registro.setNm_Medico(campos.nome);
+        registro.setCRM(campos.crm);
         try {
-            fdCad.append();
-            defineCampo(colLoja, loja);
-            defineCampo(colCodigo, codigo);
-            defineCampo(colNome, campos.nome);
-            defineCampo(colCrm, campos.crm);
-            r = salva(campos.nome, resposta);
+            if (enviaProfissional(registro, novo).isEmpty()) {
+                MostraMensagem(QStringLiteral("Ocorreu um erro : "), MsgAlerta);
+                continue;
+            }
         } catch (const std::exception &erro) {
-            resposta = TextoDoErro(erro);
+            MostraMensagem(QStringLiteral("Ocorreu um erro ") + TextoDoErro(erro), MsgInformacao);
+            continue;
         }
-        switch (r) {
-        case Resultado::Salvo:
-            MostraMensagem(resposta, MsgInformacao);
-            break;
-        case Resultado::SemNome:
-            fdCad.cancel();
-            MostraMensagem(QStringLiteral("Favor informar Nome."), MsgAlerta);
-            break;
-        case Resultado::RespostaVazia:
-            MostraMensagem(QStringLiteral("Ocorreu um erro : "), MsgAlerta);
-            break;
-        case Resultado::SemCodigo:
-        case Resultado::Erro:
-            fdCad.cancel();
-            MostraMensagem(resposta, MsgAlerta);
-            break;
-        }
+        recusadas.removeLast();
+        ++(novo ? incluidos : atualizados);
     }
-    MostraMensagem(QStringLiteral("OK"), MsgInformacao);
+    edBuscarKeyPress();
+    QString contagem = QStringLiteral("OK\nIncluídos: %1; atualizados: %2; recusados: %3")
+                           .arg(incluidos)
+                           .arg(atualizados)
+                           .arg(recusadas.size());
+    if (!recusadas.isEmpty())
+        contagem += (recusadas.size() == 1 ? QStringLiteral(" (linha ") : QStringLiteral(" (linhas ")) +
+                    recusadas.join(QStringLiteral(", ")) + QLatin1Char(')');
+    MostraMensagem(contagem + QLatin1Char('.'), MsgInformacao);
 }

@@ -49,6 +49,7 @@ private:
     // Sends the current row (Salvar while inserting, else Atualizar); posts it on a reply, cancels it on an
     // empty one, leaves it as it was on an error. Messages are the caller's.
     Resultado salva(const QString &nome, QString &resposta);
+    QString confirmaArquivo();
 
     std::unique_ptr<Ui::CamposProfissionais> m_campos;
     // The table of the last next-code query, kept in the shared scratch slot while the window lives.

@@ -112,7 +112,8 @@ void drawPage(QPainter &painter, const TextJob &trabalho, int indice, const QRec
     painter.restore();
 }
 
-bool drawJob(QPagedPaintDevice &dispositivo, const TextJob &trabalho, QString &erro)
+bool drawJob(QPagedPaintDevice &dispositivo, const TextJob &trabalho, QString &erro,
+             const std::function<bool(int pagina)> &antesDaPagina)
 {
     QPainter painter;
     if (!painter.begin(&dispositivo)) {
@@ -129,6 +130,11 @@ bool drawJob(QPagedPaintDevice &dispositivo, const TextJob &trabalho, QString &e
     bloco *= fator;
     const QRectF area(util.topLeft(), bloco);
     for (int p = 0; p < trabalho.paginas.size(); ++p) {
+        if (antesDaPagina && !antesDaPagina(p + 1)) {
+            erro = QStringLiteral("Impressão cancelada.");
+            painter.end();
+            return false;
+        }
         if (p > 0 && !dispositivo.newPage()) {
             erro = QStringLiteral("Não foi possível passar para a página %1.").arg(p + 1);
             painter.end();

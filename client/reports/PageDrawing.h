@@ -6,6 +6,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 class QPagedPaintDevice;
 
@@ -22,8 +24,10 @@ QSizeF sizeInInches(const TextJob &trabalho);
 void drawPage(QPainter &painter, const TextJob &trabalho, int indice, const QRectF &area, bool zebrada);
 
 // Every page on a printer or PDF device, one device page each, reduced to fit its printable area when the
-// block is larger. False with the reason in erro.
-bool drawJob(QPagedPaintDevice &dispositivo, const TextJob &trabalho, QString &erro);
+// block is larger. antesDaPagina (from 1), when given, is asked before each page; false stops the job there.
+// False with the reason in erro.
+bool drawJob(QPagedPaintDevice &dispositivo, const TextJob &trabalho, QString &erro,
+             const std::function<bool(int pagina)> &antesDaPagina = {});
 
 // The job as a PDF file (A4, margins of 10 mm).
 bool writePdf(const TextJob &trabalho, const QString &arquivo, QString &erro);

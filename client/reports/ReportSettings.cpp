@@ -2,8 +2,20 @@
 
 #include "IniFile.h"
 
+#include "uFuncoes.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+
+bool acceptedValue(const IntegerKey &chave, const QString &texto, int &valor)
+{
+    qint32 lido = 0;
+    if (!InteiroDecimal(texto, lido) || lido < chave.minimo || lido > chave.maximo)
+        return false;
+    valor = lido;
+    return true;
+}
 
 QString reportSettingsFile()
 {
@@ -11,15 +23,25 @@ QString reportSettingsFile()
 }
 
 ReportValues readReportValues(const QString &arquivo, const QString &secao, int colunasPadrao,
-                              const QString &fontePadrao)
+                              const QString &fontePadrao, QStringList *problemas)
 {
     const IniFile ini(arquivo);
     const ReportValues p;
     ReportValues v;
-    v.lin = ini.leInteiro(secao, QStringLiteral("LIN"), p.lin);
-    v.col = ini.leInteiro(secao, QStringLiteral("COL"), colunasPadrao);
-    v.linIni = ini.leInteiro(secao, QStringLiteral("LIN_INI"), p.linIni);
-    v.colIni = ini.leInteiro(secao, QStringLiteral("COL_INI"), p.colIni);
+    const auto inteiro = [&](const IntegerKey &chave, int padrao) {
+        const QString texto = ini.leTexto(secao, QLatin1String(chave.chave), QString());
+        int valor = padrao;
+        if (!texto.isEmpty() && !acceptedValue(chave, texto, valor) && problemas)
+            problemas->append(
+                QStringLiteral("%1, [%2] %3: \"%4\" não é válido; usado %5.")
+                    .arg(QFileInfo(arquivo).fileName(), secao, QLatin1String(chave.chave), texto)
+                    .arg(padrao));
+        return valor;
+    };
+    v.lin = inteiro(kLin, p.lin);
+    v.col = inteiro(kCol, colunasPadrao);
+    v.linIni = inteiro(kLinIni, p.linIni);
+    v.colIni = inteiro(kColIni, p.colIni);
     v.lpp = ini.leTexto(secao, QStringLiteral("LPP"), p.lpp);
     v.tf = ini.leTexto(secao, QStringLiteral("TF"), fontePadrao);
     v.acento = ini.leTexto(secao, QStringLiteral("ACENTO"), p.acento);

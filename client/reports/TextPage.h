@@ -78,6 +78,10 @@ struct TextJob
     bool remalina = false;
     bool zebrada = false;
     QList<TextPage> paginas;
+    // The report's rows behind the pages, one per record listed, under their column titles: what a
+    // spreadsheet gets. Empty for a job that placed text only.
+    QStringList colunasDados;
+    QList<QStringList> dados;
 
     // Every page as plain text: a line "<<< pagina N >>>", then the page's lines with trailing blanks
     // dropped. What tests compare with their golden files.

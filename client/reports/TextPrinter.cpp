@@ -62,3 +62,15 @@ void TextPrinter::ImpF(int linha, int coluna, const QString &texto, FontStyle es
     const QString t = m_trabalho.acentuacao == AccentMode::SemAcento ? RemoveAcentos(texto) : texto;
     m_trabalho.paginas.last().textos.append({linha, coluna, t, estilo == FontStyle::Negrito});
 }
+
+void TextPrinter::ColunasDados(const QStringList &titulos)
+{
+    if (m_aberto)
+        m_trabalho.colunasDados = titulos;
+}
+
+void TextPrinter::Dados(const QStringList &linha)
+{
+    if (m_aberto)
+        m_trabalho.dados.append(linha);
+}

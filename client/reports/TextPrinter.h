@@ -47,6 +47,10 @@ public:
     void Imp(int linha, int coluna, const QString &texto);
     void ImpF(int linha, int coluna, const QString &texto, FontStyle estilo);
 
+    // The rows behind the open job's pages, for a spreadsheet: the column titles, then one row per record.
+    void ColunasDados(const QStringList &titulos);
+    void Dados(const QStringList &linha);
+
     bool aberto() const { return m_aberto; }
     int paginaAtual() const { return int(m_trabalho.paginas.size()); }
     const TextJob &trabalho() const { return m_trabalho; }

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 
 QString SecaoAtual;
 QString FonteRel;
@@ -28,14 +29,28 @@ namespace {
 
 const QString sim = QStringLiteral("Sim");
 
-// The integer in an edit; otherwise an error that names the field by its label.
-int inteiroDe(const QLineEdit *edit, const QString &campo)
+// The integer in an edit, as the settings file takes it; otherwise an error that names the field by its
+// label.
+int inteiroDe(const QLineEdit *edit, const QString &campo, const IntegerKey &chave)
 {
-    qint32 valor = 0;
-    if (!InteiroDecimal(edit->text(), valor))
+    int valor = 0;
+    if (acceptedValue(chave, edit->text(), valor))
+        return valor;
+    qint32 qualquer = 0;
+    if (!InteiroDecimal(edit->text(), qualquer))
         throw ErroConfiguracao(
             QStringLiteral("%1 \"%2\" não é um número inteiro válido.").arg(campo, edit->text()));
-    return valor;
+    throw ErroConfiguracao(QStringLiteral("%1 \"%2\" não é válido (de %3 a %4).")
+                               .arg(campo, edit->text())
+                               .arg(chave.minimo)
+                               .arg(chave.maximo));
+}
+
+// Problems of the settings file already shown in this run.
+QSet<QString> &problemasMostrados()
+{
+    static QSet<QString> mostrados;
+    return mostrados;
 }
 
 } // namespace
@@ -89,7 +104,12 @@ void TFrdp::showEvent(QShowEvent *evento)
 
 void TFrdp::FormShow()
 {
-    const ReportValues v = readReportValues(arquivo(), SecaoAtual, ColunasRel, FonteRel);
+    carrega(nullptr);
+}
+
+void TFrdp::carrega(QStringList *problemas)
+{
+    const ReportValues v = readReportValues(arquivo(), SecaoAtual, ColunasRel, FonteRel, problemas);
     m_ui->Elinhas->setText(QString::number(v.lin));
     m_ui->Ecolunas->setText(QString::number(v.col));
     m_ui->ElinhaIni->setText(QString::number(v.linIni));
@@ -110,7 +130,19 @@ void TFrdp::LoadRel(const QString &NomeDaSecao, quint8 _colunas, const QString &
     SecaoAtual = NomeDaSecao;
     FonteRel = _fonte;
     ColunasRel = _colunas;
-    FormShow();
+    // A value the window would refuse is named once a run; its default is used and shown, so "&Ok" repairs
+    // it.
+    QStringList problemas;
+    carrega(&problemas);
+    QStringList novos;
+    for (const QString &p : std::as_const(problemas)) {
+        if (!problemasMostrados().contains(p)) {
+            problemasMostrados().insert(p);
+            novos.append(p);
+        }
+    }
+    if (!novos.isEmpty())
+        MostraMensagem(novos.join(QLatin1Char('\n')), MsgAlerta);
 }
 
 bool TFrdp::preview() const
@@ -129,10 +161,10 @@ void TFrdp::BokClick()
 {
     ReportValues v;
     try {
-        v.lin = inteiroDe(m_ui->Elinhas, QStringLiteral("Quantidade Linhas:"));
-        v.col = inteiroDe(m_ui->Ecolunas, QStringLiteral("Quantidade Colunas:"));
-        v.linIni = inteiroDe(m_ui->ElinhaIni, QStringLiteral("Linha Inicial:"));
-        v.colIni = inteiroDe(m_ui->EcolunaIni, QStringLiteral("Coluna Inicial:"));
+        v.lin = inteiroDe(m_ui->Elinhas, QStringLiteral("Quantidade Linhas:"), kLin);
+        v.col = inteiroDe(m_ui->Ecolunas, QStringLiteral("Quantidade Colunas:"), kCol);
+        v.linIni = inteiroDe(m_ui->ElinhaIni, QStringLiteral("Linha Inicial:"), kLinIni);
+        v.colIni = inteiroDe(m_ui->EcolunaIni, QStringLiteral("Coluna Inicial:"), kColIni);
     } catch (const ErroConfiguracao &erro) {
         MostraMensagem(QString::fromStdString(erro.what()), MsgErro);
         return;
@@ -181,16 +213,16 @@ void TFrdp::Configura(const QString &pcab01, const QString &pCab02, const QStrin
     RDP.TamanhoQteLPP =
         m_ui->Elpp->currentText() == QLatin1String("Seis") ? LinesPerInch::Seis : LinesPerInch::Oito;
     RDP.Acentuacao = m_ui->Eacento->currentText() == sim ? AccentMode::Transliterate : AccentMode::SemAcento;
-    RDP.TamanhoQteColunas = inteiroDe(m_ui->Ecolunas, QStringLiteral("Quantidade Colunas:"));
-    RDP.TamanhoQteLinhas = inteiroDe(m_ui->Elinhas, QStringLiteral("Quantidade Linhas:"));
+    RDP.TamanhoQteColunas = inteiroDe(m_ui->Ecolunas, QStringLiteral("Quantidade Colunas:"), kCol);
+    RDP.TamanhoQteLinhas = inteiroDe(m_ui->Elinhas, QStringLiteral("Quantidade Linhas:"), kLin);
     RDP.Preview = m_ui->Epreview->currentText() == sim;
     RDP.Remalina = m_ui->Erimalina->currentText() == sim;
     RDP.PaginaZebrada = m_ui->Ezebrada->currentText() == sim;
     RDP.CaptionPreview = tituloJob;
     if (m_ui->CBgrafico->isChecked())
         RDP.Impressora = PrinterModel::Grafico;
-    LinhaIni = inteiroDe(m_ui->ElinhaIni, QStringLiteral("Linha Inicial:"));
-    ColunaIni = inteiroDe(m_ui->EcolunaIni, QStringLiteral("Coluna Inicial:"));
+    LinhaIni = inteiroDe(m_ui->ElinhaIni, QStringLiteral("Linha Inicial:"), kLinIni);
+    ColunaIni = inteiroDe(m_ui->EcolunaIni, QStringLiteral("Coluna Inicial:"), kColIni);
     _traco = quint8(ptraco);
 }
 

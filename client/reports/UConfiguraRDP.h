@@ -66,6 +66,9 @@ protected:
     void showEvent(QShowEvent *evento) override;
 
 private:
+    // Loads the section into the controls; the file's refused values are added to problemas.
+    void carrega(QStringList *problemas);
+
     std::unique_ptr<Ui::TFrdp> m_ui;
 };
 

@@ -1,6 +1,7 @@
 #include "UrelAncestral.h"
 #include "ui_UrelAncestral.h"
 
+#include "ChildWindow.h"
 #include "EnterNavigation.h"
 #include "Messages.h"
 #include "Services.h"
@@ -96,12 +97,12 @@ void TFrelAncestral::BabortaClick()
 
 void TFrelAncestral::BfecharClick()
 {
-    close();
+    closeChildWindow(this);
 }
 
 void TFrelAncestral::AcfecharExecute()
 {
-    close();
+    closeChildWindow(this);
 }
 
 // Closing while a report runs (title bar, the main window ending): the run stops at its next row as an
@@ -123,10 +124,5 @@ void TFrelAncestral::concluiFechamentoPedido()
         return;
     m_fecharAoTerminar = false;
     // After the handler that ran the report has returned.
-    QTimer::singleShot(0, this, [this] {
-        if (QWidget *janela = parentWidget())
-            janela->close(); // the child window's frame
-        else
-            close();
-    });
+    QTimer::singleShot(0, this, [this] { closeChildWindow(this); });
 }

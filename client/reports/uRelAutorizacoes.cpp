@@ -191,6 +191,12 @@ void TFrelAutorizacoes::BokClick()
     m_nomes.clear();
     m_consultasNome = 0;
     int contador = 0;
+    QStringList titulosDados{QStringLiteral("DATA"),         QStringLiteral("HORA"),
+                             QStringLiteral("CARTAO"),       QStringLiteral("Nº AUTO."),
+                             QStringLiteral("PROCEDIMENTO"), QStringLiteral("PROFISSIONAL")};
+    if (m_entradas->CheckBox1->isChecked())
+        titulosDados << QStringLiteral("USUARIO");
+    rdp.ColunasDados(titulosDados);
     try {
         ExecutaConsulta(sqlAutorizacoes(loginState().CodEmpresa, inicio, fim), tTempA);
         if (m_entradas->CheckBox1->isChecked() && tTempA.isActive() && !tTempA.eof())
@@ -210,10 +216,19 @@ void TFrelAutorizacoes::BokClick()
                                     tTempA.asString(QStringLiteral("CD_PROCEDIMENTO")),
                                     tTempA.asString(QStringLiteral("NM_MEDICO"))));
             LinhaAtual += 1;
+            // The row for a spreadsheet: the fields whole, not cut to their columns.
+            QStringList dados{tTempA.asString(QStringLiteral("DATA")),
+                              tTempA.asString(QStringLiteral("HORA")),
+                              cartao,
+                              tTempA.asString(QStringLiteral("AUTORIZACAO")),
+                              tTempA.asString(QStringLiteral("CD_PROCEDIMENTO")),
+                              tTempA.asString(QStringLiteral("NM_MEDICO"))};
             if (m_entradas->CheckBox1->isChecked()) {
-                ImprimeTexto(LinhaAtual, 13, QStringLiteral("USUARIO: ") + nomeDoUsuario());
+                dados << nomeDoUsuario();
+                ImprimeTexto(LinhaAtual, 13, QStringLiteral("USUARIO: ") + dados.last());
                 LinhaAtual += 1;
             }
+            rdp.Dados(dados);
             contador += 1;
             if (LinhaAtual > rdp.TamanhoQteLinhas - 3)
                 rdp.Novapagina();

@@ -20,6 +20,18 @@ bool ClientServices::showMessage(const QString &text, int kind)
     return showMessageInDialogs(text, kind);
 }
 
+Services::Answer ClientServices::ask(const QString &text, const QString &other)
+{
+    switch (askInDialogs(text, other)) {
+    case 1:
+        return Answer::Yes;
+    case 2:
+        return Answer::Other;
+    default:
+        return Answer::No;
+    }
+}
+
 void ClientServices::reportFailure(const QString &text)
 {
     QMessageBox::warning(nullptr, QStringLiteral("Rodarezuror"), text);

@@ -8,6 +8,7 @@ class ClientServices : public Services
 {
 public:
     bool showMessage(const QString &text, int kind) override;
+    Answer ask(const QString &text, const QString &other) override;
     void reportFailure(const QString &text) override;
     void showPrintProgress(const QString &text) override;
     bool openWindow(Window window) override;

@@ -143,8 +143,21 @@ void TFMenu::adicionaFilha(QWidget *janela)
     janela->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *filha = m_ui->Image1->addSubWindow(janela);
     filha->setAttribute(Qt::WA_DeleteOnClose);
+    // Whatever way the window goes (its own close, a delete), its frame goes too, once the event that closed
+    // it has finished.
+    connect(janela, &QObject::destroyed, m_ui->Image1,
+            [this] { QTimer::singleShot(0, this, &TFMenu::fechaMoldurasVazias); });
     filha->show();
     m_ui->Image1->setActiveSubWindow(filha);
+}
+
+void TFMenu::fechaMoldurasVazias()
+{
+    const QList<QMdiSubWindow *> filhas = m_ui->Image1->subWindowList();
+    for (QMdiSubWindow *filha : filhas) {
+        if (!filha->widget())
+            filha->close();
+    }
 }
 
 // Child windows one above the other, each the full width of the area.

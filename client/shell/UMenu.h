@@ -67,6 +67,8 @@ private:
     void trazParaFrente(QMdiSubWindow *filha);
     void adicionaFilha(QWidget *janela);
     void tileHorizontal();
+    // Closes the frames whose window is gone.
+    void fechaMoldurasVazias();
     // Runs a window opener; an error leaving it is shown in the standard error box.
     void protegido(const std::function<void()> &acao);
 

@@ -9,6 +9,7 @@
 #include "uFuncoes.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -51,7 +52,9 @@ private slots:
     void respostaVaziaCancela();
     void exclusaoSemOKMantemALinha();
     void codigoTomadoPorOutroOperador();
+    void importacao_data();
     void importacao();
+    void importacaoDeOutroArquivo();
     void arquivoDeImportacaoAusente();
     void janelasNoMenu();
     void listaCarregaComAJanelaNoTamanho();
@@ -618,50 +621,136 @@ void TstCadastros::codigoTomadoPorOutroOperador()
     QCOMPARE(noServidor(sql), QStringList({QStringLiteral("1|B"), QStringLiteral("2|A")}));
 }
 
+void TstCadastros::importacao_data()
+{
+    QTest::addColumn<QByteArray>("arquivo");
+    QTest::addColumn<QStringList>("mensagens");
+    QTest::addColumn<QStringList>("servidor");
+    QTest::addColumn<QString>("titulo");
+    const QString ok = QStringLiteral("Registro incluído com sucesso.");
+    QTest::newRow("new codes") << QByteArray("10;ANA;CRM 1\n11;BIA;CRM 2\n")
+                               << QStringList{QStringLiteral(
+                                      "OK\nIncluídos: 2; atualizados: 0; recusados: 0.")}
+                               << QStringList{QStringLiteral("1|EXISTENTE|C"), QStringLiteral("10|ANA|CRM 1"),
+                                              QStringLiteral("11|BIA|CRM 2")}
+                               << QStringLiteral("2 - 11;BIA;CRM 2");
+    QTest::newRow("existing code updated")
+        << QByteArray("1;EXISTENTE CORRIGIDO;CRM-PR 7\r\n")
+        << QStringList{QStringLiteral("OK\nIncluídos: 0; atualizados: 1; recusados: 0.")}
+        << QStringList{QStringLiteral("1|EXISTENTE CORRIGIDO|CRM-PR 7")}
+        << QStringLiteral("1 - 1;EXISTENTE CORRIGIDO;CRM-PR 7");
+    QTest::newRow("refused by the server")
+        << QByteArray("21;RECUSADO;X\n22;SEGUINTE;Y")
+        << QStringList{QStringLiteral("Ocorreu um erro CRM recusado pelo conselho"),
+                       QStringLiteral("OK\nIncluídos: 1; atualizados: 0; recusados: 1 (linha 1).")}
+        << QStringList{QStringLiteral("1|EXISTENTE|C"), QStringLiteral("22|SEGUINTE|Y")}
+        << QStringLiteral("2 - 22;SEGUINTE;Y");
+    // Windows-1252, as written on the clinics' older machines.
+    QTest::newRow("mixed file")
+        << (QByteArray("10;JOS\xC9 DA SILVA;CRM 1\r\n"
+                       "1a1;MISTO;CRM 2\r\n"
+                       "12;") +
+            QByteArray(45, 'N') +
+            QByteArray(";CRM 3\r\n"
+                       "13\r\n"
+                       "1;REPETIDO;X\r\n"
+                       ";SEM CODIGO;\r\n"
+                       "99999999999;GRANDE;\r\n"
+                       "14;\xDALTIMO;CRM 4"))
+        << QStringList{QStringLiteral("Favor informar Nome."),
+                       QStringLiteral("Linha 6: código inválido; linha não importada."),
+                       QStringLiteral("Linha 7: código inválido; linha não importada."),
+                       QStringLiteral("OK\nIncluídos: 4; atualizados: 1; recusados: 3 (linhas 4, 6, 7).")}
+        << QStringList{QStringLiteral("1|REPETIDO|X"), QStringLiteral("10|JOSÉ DA SILVA|CRM 1"),
+                       QStringLiteral("11|MISTO|CRM 2"),
+                       QStringLiteral("12|") + QString(40, QLatin1Char('N')) + QStringLiteral("|CRM 3"),
+                       QStringLiteral("14|ÚLTIMO|CRM 4")}
+        << QStringLiteral("8 - 14;ÚLTIMO;CRM 4");
+}
+
+// Each line saved on its own, new codes added and known ones updated, one counts message at the end, and the
+// list read again. Another company's row with the same code is never touched.
 void TstCadastros::importacao()
+{
+    QFETCH(QByteArray, arquivo);
+    QFETCH(QStringList, mensagens);
+    QFETCH(QStringList, servidor);
+    QFETCH(QString, titulo);
+    QTemporaryDir casa;
+    const QByteArray casaAntes = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(casa.path()));
+    const auto devolveCasa = qScopeGuard([&] { qputenv("HOME", casaAntes); });
+    loginState().CodEmpresa = QStringLiteral("43");
+    profissionais(QStringLiteral("43"), {{1, QStringLiteral("EXISTENTE")}});
+    profissionais(QStringLiteral("44"), {{1, QStringLiteral("DE OUTRA EMPRESA")}});
+    QFile f(casa.filePath(QStringLiteral("medicos.csv")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(arquivo);
+    f.close();
+    proxy_->script = [](const LoopbackHttp::Request &pedido) -> std::optional<QByteArray> {
+        if (!pedido.target.contains("Salvar") || !pedido.body.contains("RECUSADO"))
+            return std::nullopt;
+        const QByteArray corpo = R"({"error":"CRM recusado pelo conselho"})";
+        return "HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\nContent-Length: " +
+               QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo;
+    };
+    const auto semRoteiro = qScopeGuard([this] { proxy_->script = {}; });
+
+    auto w = abre<TFCadProfissionais>();
+    ModalWatcher vistas(responde());
+    QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
+    mensagens.prepend(QStringLiteral("Confirma Importar %1 ?")
+                          .arg(QDir::toNativeSeparators(casa.filePath(QStringLiteral("medicos.csv")))));
+    QCOMPARE(vistas.texts, mensagens);
+    const QString sql = QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '%1' "
+                                       "order by 1");
+    QCOMPARE(noServidor(sql.arg(43)), servidor);
+    QCOMPARE(noServidor(sql.arg(44)), QStringList{QStringLiteral("1|DE OUTRA EMPRESA|C")});
+    QCOMPARE(w->windowTitle(), titulo);
+    // The list shows what the server now holds.
+    QCOMPARE(w->fdCad.rowCount(), servidor.size());
+    QCOMPARE(w->fdCad.state(), MemTable::State::Browse);
+}
+
+// "Escolher arquivo..." in the confirmation: a file dialog on the home folder; the chosen file is named in
+// the confirmation asked again.
+void TstCadastros::importacaoDeOutroArquivo()
 {
     QTemporaryDir casa;
     const QByteArray casaAntes = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(casa.path()));
-    loginState().CodEmpresa = QStringLiteral("43");
-    profissionais(QStringLiteral("43"), {{1, QStringLiteral("EXISTENTE")}});
-    QFile arquivo(casa.filePath(QStringLiteral("medicos.csv")));
-    QVERIFY(arquivo.open(QIODevice::WriteOnly));
-    // Windows-1252, as written on the clinics' older machines.
-    arquivo.write("10;JOS\xC9 DA SILVA;CRM 1\r\n"
-                  "1a1;MISTO;CRM 2\r\n"
-                  "12;" +
-                  QByteArray(45, 'N') +
-                  ";CRM 3\r\n"
-                  "13\r\n"
-                  "1;REPETIDO;X\r\n"
-                  ";SEM CODIGO;\r\n"
-                  "99999999999;GRANDE;\r\n"
-                  "14;\xDALTIMO;CRM 4");
-    arquivo.close();
+    const auto devolveCasa = qScopeGuard([&] { qputenv("HOME", casaAntes); });
+    loginState().CodEmpresa = QStringLiteral("45");
+    profissionais(QStringLiteral("45"), {});
+    QDir(casa.path()).mkdir(QStringLiteral("outra"));
+    const QString outro = casa.filePath(QStringLiteral("outra/lista.csv"));
+    QFile f(outro);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("5;CARLA;CRM 5\n");
+    f.close();
 
     auto w = abre<TFCadProfissionais>();
-    ModalWatcher mensagens(responde());
+    QStringList vistas;
+    QString pastaDoDialogo;
+    ModalWatcher todas([&](QWidget *janela) {
+        vistas << ModalAnswer::textOf(janela);
+        if (auto *dialogo = qobject_cast<QFileDialog *>(janela)) {
+            pastaDoDialogo = dialogo->directory().absolutePath();
+            auto *nome = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            nome->setText(outro);
+            QTest::keyClick(nome, Qt::Key_Return);
+        } else if (vistas.size() == 1) {
+            controle<QPushButton>(janela, "Boutro")->click();
+        } else {
+            responde()(janela);
+        }
+    });
     QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
-    qputenv("HOME", casaAntes);
-    const QString ok = QStringLiteral("Registro incluído com sucesso.");
-    QCOMPARE(mensagens.texts,
-             QStringList({QStringLiteral("Confirma Importar %1 ?")
-                              .arg(QDir::toNativeSeparators(casa.filePath(QStringLiteral("medicos.csv")))),
-                          ok, ok, ok, QStringLiteral("Favor informar Nome."),
-                          QStringLiteral("Linha 5: código 1 já cadastrado; linha não importada."),
-                          QStringLiteral("Linha 6: código inválido; linha não importada."),
-                          QStringLiteral("Linha 7: código inválido; linha não importada."), ok,
-                          QStringLiteral("OK")}));
-    QCOMPARE(noServidor(QStringLiteral(
-                 "select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '43' order by 1")),
-             QStringList({QStringLiteral("1|EXISTENTE|C"), QStringLiteral("10|JOSÉ DA SILVA|CRM 1"),
-                          QStringLiteral("11|MISTO|CRM 2"),
-                          QStringLiteral("12|") + QString(40, QLatin1Char('N')) + QStringLiteral("|CRM 3"),
-                          QStringLiteral("14|ÚLTIMO|CRM 4")}));
-    QCOMPARE(w->windowTitle(), QStringLiteral("8 - 14;ÚLTIMO;CRM 4"));
-    QCOMPARE(w->fdCad.rowCount(), 5);
-    QCOMPARE(w->fdCad.state(), MemTable::State::Browse);
+    QCOMPARE(pastaDoDialogo, QDir(casa.path()).absolutePath());
+    QCOMPARE(vistas.value(2), QStringLiteral("Confirma Importar %1 ?").arg(QDir::toNativeSeparators(outro)));
+    QCOMPARE(vistas.value(3), QStringLiteral("OK\nIncluídos: 1; atualizados: 0; recusados: 0."));
+    QCOMPARE(noServidor(QStringLiteral("select CD_MEDICO, NM_MEDICO from CS_MEDICOS where LOJA = '45'")),
+             QStringList{QStringLiteral("5|CARLA")});
 }
 
 void TstCadastros::arquivoDeImportacaoAusente()

@@ -33,6 +33,8 @@ private slots:
     void configuraComNumeroInvalido();
     void graficoNaoVoltaAoEpson();
     void editaMostraAJanela();
+    void valorRecusadoNoArquivo_data();
+    void valorRecusadoNoArquivo();
 
 private:
     // Every message recorded as "kind:text", none shown.
@@ -231,6 +233,58 @@ void TstConfiguracao::editaMostraAJanela()
     QCOMPARE(titulo, QStringLiteral("Configuração de relatório"));
     QCOMPARE(fonte, QStringLiteral("S17cpp"));
     QVERIFY(r.leIni().contains("LPP=Oito\r\n"));
+}
+
+void TstConfiguracao::valorRecusadoNoArquivo_data()
+{
+    QTest::addColumn<QByteArray>("linha");
+    QTest::addColumn<QString>("campo");
+    QTest::addColumn<QString>("padrao");
+    QTest::addColumn<QString>("mensagem");
+    const QString m =
+        QStringLiteral("48:Relatorios.ini, [REL_AUTORIZACOES] %1: \"%2\" não é válido; usado %3.");
+    QTest::newRow("sign") << QByteArray("COL_INI=-1") << "EcolunaIni"
+                          << "0"
+                          << m.arg(QStringLiteral("COL_INI"), QStringLiteral("-1"), QStringLiteral("0"));
+    QTest::newRow("letters") << QByteArray("LIN=sessenta") << "Elinhas"
+                             << "66"
+                             << m.arg(QStringLiteral("LIN"), QStringLiteral("sessenta"),
+                                      QStringLiteral("66"));
+    QTest::newRow("beyond 32 bits") << QByteArray("COL=99999999999") << "Ecolunas"
+                                    << "96"
+                                    << m.arg(QStringLiteral("COL"), QStringLiteral("99999999999"),
+                                             QStringLiteral("96"));
+    QTest::newRow("no page that big")
+        << QByteArray("LIN=100000") << "Elinhas"
+        << "66" << m.arg(QStringLiteral("LIN"), QStringLiteral("100000"), QStringLiteral("66"));
+    QTest::newRow("no lines") << QByteArray("LIN=0") << "Elinhas"
+                              << "66"
+                              << m.arg(QStringLiteral("LIN"), QStringLiteral("0"), QStringLiteral("66"));
+}
+
+// A value the window would refuse, stored in the file: named once, its default used for the run and shown in
+// the window, so "&Ok" writes the default back.
+void TstConfiguracao::valorRecusadoNoArquivo()
+{
+    QFETCH(QByteArray, linha);
+    QFETCH(QString, campo);
+    QFETCH(QString, padrao);
+    QFETCH(QString, mensagem);
+    RelatorioTeste r;
+    r.escreveIni("[REL_AUTORIZACOES]\r\n" + linha + "\r\nLIN_INI=2\r\n");
+    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
+    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
+    QCOMPARE(mensagens_, QStringList{mensagem});
+    QCOMPARE(controle<QLineEdit>(&r.frdp, campo.toLatin1().constData())->text(), padrao);
+    QCOMPARE(controle<QLineEdit>(&r.frdp, "ElinhaIni")->text(), QStringLiteral("2"));
+    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    QCOMPARE(r.frdp.RDP.TamanhoQteColunas, 96);
+    ModalAnswer::onNext(
+        [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click(); });
+    r.frdp.Edita(TFrelAutorizacoes::secao);
+    const QByteArray chave = linha.left(linha.indexOf('=') + 1);
+    QVERIFY2(r.leIni().contains("\r\n" + chave + padrao.toLatin1() + "\r\n"), r.leIni().constData());
+    QCOMPARE(mensagens_.size(), 1);
 }
 
 QTEST_MAIN(TstConfiguracao)

@@ -2,7 +2,10 @@
 #include "Controls.h"
 #include "PageDrawing.h"
 #include "Relatorio.h"
+#include "ReportDocument.h"
 #include "ReportOutput.h"
+#include "UCadProcedimentos.h"
+#include "UCadProfissionais.h"
 #include "UMenu.h"
 #include "platform/PrintQueues.h"
 #include "uRelAutorizacoes.h"
@@ -12,10 +15,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStatusBar>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -44,6 +51,8 @@ private slots:
     void semImpressora();
     void impressoraDeTexto();
     void fecharOProgramaDuranteORelatorio();
+    void janelasFilhasFecham_data();
+    void janelasFilhasFecham();
 
 private:
     ClientEnvironment amb_;
@@ -205,6 +214,15 @@ void TstRelAutorizacoes::nomesDosUsuarios()
     QCOMPARE(j.r.trabalhos.size(), 1);
     QVERIFY(confereGolden(QStringLiteral("relatorio-nomes"), linhasDoTrabalho(j.r.trabalhos.first())));
     QCOMPARE(j.w.consultasDeNome(), 1);
+    // The rows behind the pages, whole (the professional's name is not cut), the user's name last.
+    const QByteArray bytes = reportCsvBytes(j.r.trabalhos.first());
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList csv = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    QCOMPARE(csv.first(), QStringLiteral("DATA;HORA;CARTAO;Nº AUTO.;PROCEDIMENTO;PROFISSIONAL;USUARIO"));
+    QCOMPARE(csv.size(), 1 + 5 + 1);
+    QCOMPARE(csv.at(2),
+             QStringLiteral("10/01/2020;08:15;91/000123-2;90002;00000001;BEATRIZ COSTA;LUCIA DA SILVA"));
+    QCOMPARE(csv.at(3), QStringLiteral("10/01/2020;11:45;91/000123-1;90006;00000002;;JOAO DA SILVA"));
 }
 
 // Each line gets its own card's name: a holder's follows the card's issue, a dependent's its number; a card
@@ -515,6 +533,72 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
     FMenu = nullptr;
     amb_.servicos.painel = painel;
     QApplication::setQuitOnLastWindowClosed(true);
+}
+
+void TstRelAutorizacoes::janelasFilhasFecham_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("modo");
+    for (const char *botao : {"bProfissionais", "bSubCP", "bRelatorio"}) {
+        for (const char *modo : {"Bfechar", "Esc", "moldura"}) {
+            if (QLatin1String(modo) == QLatin1String("Bfechar") &&
+                QLatin1String(botao) != QLatin1String("bRelatorio"))
+                continue;
+            QTest::addRow("%s %s", botao, modo) << botao << modo;
+        }
+    }
+}
+
+// Each child window of the main window closes with its frame, by its button, Esc or the frame's close box,
+// and its button opens one fresh window again, five times over.
+void TstRelAutorizacoes::janelasFilhasFecham()
+{
+    QFETCH(QString, botao);
+    QFETCH(QString, modo);
+    TFMenu menu;
+    controle<QTimer>(&menu, "Timer1")->stop();
+    menu.resize(1000, 700);
+    FMenu = &menu;
+    const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
+    QVERIFY(mostraAtiva(&menu));
+    RelatorioTeste r;
+    auto *area = controle<QMdiArea>(&menu, "Image1");
+    auto *abre = controle<QToolButton>(&menu, botao.toLatin1().constData());
+    for (int vez = 0; vez < 5; ++vez) {
+        QTest::mouseClick(abre, Qt::LeftButton);
+        QTest::mouseClick(abre, Qt::LeftButton);
+        QCOMPARE(area->subWindowList().size(), 1);
+        QMdiSubWindow *filha = area->subWindowList().first();
+        QPointer<QWidget> janela = filha->widget();
+        QVERIFY(janela);
+        QTRY_VERIFY(filha->isVisible());
+        if (modo == QLatin1String("Bfechar")) {
+            QTest::mouseClick(controle<QPushButton>(janela, "Bfechar"), Qt::LeftButton);
+        } else if (modo == QLatin1String("Esc")) {
+            area->setActiveSubWindow(filha);
+            QWidget *foco = janela->focusWidget() ? janela->focusWidget() : janela.data();
+            foco->setFocus();
+            QTRY_VERIFY(janela->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QStyleOptionTitleBar opcao;
+            opcao.initFrom(filha);
+            opcao.titleBarFlags = filha->windowFlags();
+            opcao.subControls = QStyle::SC_All;
+            opcao.rect = QRect(0, 0, filha->width(),
+                               filha->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opcao, filha));
+            const QRect caixa = filha->style()->subControlRect(QStyle::CC_TitleBar, &opcao,
+                                                               QStyle::SC_TitleBarCloseButton, filha);
+            QVERIFY(caixa.isValid());
+            // The frame presses the control the pointer is over.
+            QMouseEvent sobre(QEvent::MouseMove, caixa.center(), filha->mapToGlobal(caixa.center()),
+                              Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(filha, &sobre);
+            QTest::mouseClick(filha, Qt::LeftButton, {}, caixa.center());
+        }
+        QTRY_VERIFY(janela.isNull());
+        QTRY_COMPARE(area->subWindowList().size(), 0);
+    }
 }
 
 QTEST_MAIN(TstRelAutorizacoes)
