@@ -1,6 +1,10 @@
 #include "UpdateReceiver.h"
 
+#include "platform/FileReplace.h"
+
+#include <QFileInfo>
 #include <QIODevice>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <algorithm>
@@ -23,13 +27,28 @@ bool UpdateReceiver::prepare()
         return true;
     if (m_state == State::Failed || m_state == State::Complete)
         return false;
-    m_file = std::make_unique<QSaveFile>(m_targetPath);
-    // Unbuffered: each block goes straight to the system, no second copy in memory.
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        failWrite(m_file->errorString());
-        return false;
+    // The target's permissions (a program file stays executable); a new file gets the usual ones.
+    const QFileInfo existing(m_targetPath);
+    const QFileDevice::Permissions permissions =
+        existing.exists() ? existing.permissions()
+                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    // Unbuffered: each block goes straight to the system, no second copy in memory. NewOnly: never another
+    // program's file of the same name.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        m_file = std::make_unique<QFile>(
+            QStringLiteral("%1.%2.novo")
+                .arg(m_targetPath)
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, permissions))
+            return true;
+        if (m_file->error() != QFileDevice::OpenError || !m_file->exists())
+            break;
     }
-    return true;
+    const QString text = m_file->errorString();
+    m_file.reset();
+    failWrite(text);
+    return false;
 }
 
 UpdateReceiver::State UpdateReceiver::receive(QIODevice &source)
@@ -101,8 +120,9 @@ void UpdateReceiver::finish(bool moreWaiting)
         fail(Fault::TooMuchData);
         return;
     }
-    if (!m_file->commit()) {
-        failWrite(m_file->errorString());
+    QString error;
+    if (!platform::replaceFile(*m_file, m_targetPath, error)) {
+        failWrite(error);
         return;
     }
     m_file.reset();
@@ -120,10 +140,7 @@ UpdateReceiver::State UpdateReceiver::endOfInput()
 
 void UpdateReceiver::abandon()
 {
-    if (m_file) {
-        m_file->cancelWriting();
-        m_file.reset(); // an uncommitted save file removes its temporary file
-    }
+    dropFile();
     if (m_state == State::Header || m_state == State::Content) {
         m_state = State::Failed;
         if (m_fault == Fault::None)
@@ -135,10 +152,17 @@ void UpdateReceiver::fail(Fault fault)
 {
     m_fault = fault;
     m_state = State::Failed;
-    if (m_file) {
-        m_file->cancelWriting();
-        m_file.reset();
-    }
+    dropFile();
+}
+
+// An unfinished new file goes; the target stays as it was.
+void UpdateReceiver::dropFile()
+{
+    if (!m_file)
+        return;
+    m_file->close();
+    m_file->remove();
+    m_file.reset();
 }
 
 void UpdateReceiver::failWrite(const QString &text)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSaveFile>
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -64,10 +64,12 @@ private:
     void fail(Fault fault);
     void failWrite(const QString &text);
     void finish(bool moreWaiting);
+    void dropFile();
     qint64 takeHeader(const char *data, qint64 size);
 
     QString m_targetPath;
-    std::unique_ptr<QSaveFile> m_file;
+    // The new content, beside the target until it is complete and renamed over it.
+    std::unique_ptr<QFile> m_file;
     QByteArray m_block;
     char m_header[kHeaderSize] = {};
     int m_headerFill = 0;

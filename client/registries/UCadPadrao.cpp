@@ -418,6 +418,9 @@ void TFCadPadrao::carregaAoMostrar(const QString &sql)
     QMetaObject::invokeMethod(
         this,
         [this, sql] {
+            // Closed before its list came: nothing to load (the frame is on its way out).
+            if (!isVisible())
+                return;
             try {
                 carrega(sql);
             } catch (const std::exception &erro) {

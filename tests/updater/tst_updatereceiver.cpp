@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -93,8 +94,15 @@ void TestUpdateReceiver::pieces()
 
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("Rodarezuror.exe"));
-    if (!oldContent.isEmpty())
+    // The program file the update replaces is executable and stays so.
+    QFileDevice::Permissions before;
+    if (!oldContent.isEmpty()) {
         writeFile(target, oldContent);
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup));
+        before = QFileInfo(target).permissions();
+    }
     const QByteArray content = pattern(contentSize);
     const QByteArray reply = header(contentSize) + content;
 
@@ -114,6 +122,8 @@ void TestUpdateReceiver::pieces()
     QCOMPARE(receiver.announced(), contentSize);
     QCOMPARE(readAll(target), content);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Rodarezuror.exe")});
+    if (!oldContent.isEmpty())
+        QCOMPARE(QFileInfo(target).permissions(), before);
 }
 
 // The window's path: whatever the socket holds, read in blocks smaller than the file.
