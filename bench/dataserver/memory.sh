@@ -48,7 +48,8 @@ work=$(mktemp -d /tmp/rz-memory.XXXXXX)
 pid=""
 failed=0
 cleanup() {
-  [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  # A server ended here reports SIGTERM through wait: not the script's failure.
+  if [[ -n $pid ]]; then kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -22,8 +22,11 @@ work=$(mktemp -d /tmp/rz-slow-readers.XXXXXX)
 pid=""
 holder=""
 cleanup() {
-  [[ -n $holder ]] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null
-  [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  # Processes ended here report SIGTERM through wait: not the script's failure.
+  local p
+  for p in $holder $pid; do
+    kill "$p" 2>/dev/null && wait "$p" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
