@@ -1,5 +1,7 @@
 #include "Services.h"
 
+#include "Messages.h"
+
 #include <platform/Launcher.h>
 #include <platform/MailClient.h>
 #include <platform/PrintQueues.h>
@@ -21,7 +23,7 @@ bool Services::showMessage(const QString &text, int kind)
 
 Services::Answer Services::ask(const QString &text, const QString & /*other*/)
 {
-    return showMessage(text, 32) ? Answer::Yes : Answer::No;
+    return showMessage(text, MsgPergunta) ? Answer::Yes : Answer::No;
 }
 
 QDate Services::today()

@@ -7,6 +7,7 @@
 #include <BinaryStorage.h>
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -49,6 +50,8 @@ struct ConexoesDaThread
 thread_local ConexoesDaThread t_conexoes;
 // The thread's PostgreSQL connection is watched for the current request's deadline.
 thread_local bool t_vigiada = false;
+// A transaction of transacao() is open on this thread's connection.
+thread_local bool t_emTransacao = false;
 
 // Our own statements (BEGIN, COMMIT, ROLLBACK) on a client connection, which the authorizer lets through.
 thread_local int t_doServidor = 0;
@@ -476,10 +479,15 @@ QSqlDatabase Database::conexao()
     const auto it = t_conexoes.bancos.constFind(m_id);
     if (it != t_conexoes.bancos.constEnd()) {
         PGconn *pg = handlePg(*it);
-        if (it->isOpen() && (!pg || pgViva(pg))) {
+        // Inside a transaction the connection is kept whatever its state: a new one would run the rest of
+        // the transaction's statements outside it. A lost one fails at its next statement and rolls back.
+        if (it->isOpen() && (!pg || t_emTransacao || pgViva(pg))) {
             armaVigia(*it);
             return *it;
         }
+        // The watch on the old socket ends before the socket does: its number may be reused at once.
+        t_vigiada = false;
+        PgWatch::desarma();
         t_conexoes.fecha(m_id);
     }
     static std::atomic<quint64> contador{0};
@@ -537,6 +545,8 @@ void Database::transacao(const std::function<void()> &corpo)
         if (!q.exec(handleSqlite(db) ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
             throw falha(db, q.lastError());
     }
+    t_emTransacao = true;
+    const auto fim = qScopeGuard([] { t_emTransacao = false; });
     try {
         corpo();
     } catch (...) {

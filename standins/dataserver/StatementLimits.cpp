@@ -65,7 +65,9 @@ std::atomic<int> cancelamentosEmCurso{0};
 
 void cancelaEmSegundoPlano(std::shared_ptr<PGcancel> cancela)
 {
-    if (!cancela || cancelamentosEmCurso.fetch_add(1) >= 32) {
+    if (!cancela)
+        return;
+    if (cancelamentosEmCurso.fetch_add(1) >= 32) {
         cancelamentosEmCurso.fetch_sub(1);
         return;
     }
@@ -273,11 +275,6 @@ bool PgWatch::desarma()
 bool PgWatch::disparou()
 {
     return t_disparou || (t_vigiado && Vigia::instancia().disparou(t_vigiado));
-}
-
-void cancelaPgSemEsperar(pg_conn *pg)
-{
-    cancelaEmSegundoPlano(std::shared_ptr<PGcancel>(PQgetCancel(pg), PQfreeCancel));
 }
 
 TimeLimit::TimeLimit(sqlite3 *sqlite, pg_conn *pg, int segundos)

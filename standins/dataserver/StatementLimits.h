@@ -75,9 +75,6 @@ public:
     static bool disparou();
 };
 
-// Sends a cancel request for the connection's running statement without waiting for the server.
-void cancelaPgSemEsperar(pg_conn *pg);
-
 // One client statement under the time limit: on SQLite a progress handler stops it at the deadline, on
 // PostgreSQL statement_timeout does (set by the caller); either stops when the request is cancelled.
 class TimeLimit

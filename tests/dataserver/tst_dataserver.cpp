@@ -1332,9 +1332,9 @@ void TestDataServer::bodyForms_data()
     QTest::newRow("the parameter as the body") << R"({"COMANDO":")" + comando + R"("})" << umaLinha;
     QTest::newRow("the parameter in _parameters")
         << R"({"_parameters":[{"COMANDO":")" + comando + R"("}]})" << umaLinha;
-    QTest::newRow("escapes") << QByteArray(
-                                    R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = '12'"})")
-                             << umaLinha;
+    QTest::newRow("escapes")
+        << QByteArray(R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = \u002712\u0027"})")
+        << umaLinha;
     QTest::newRow("other members around it")
         << R"({"X":[1,{"Y":null}],"COMANDO":")" + comando + R"(","Z":true})" << umaLinha;
     QTest::newRow("not JSON") << QByteArray("COMANDO=") + comando << semComando;
