@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BinaryStorage.h"
-#include "DataSetList.h"
-#include "Zlib.h"
+#include "wireformat/BinaryStorage.h"
+#include "wireformat/DataSetList.h"
+#include "wireformat/Zlib.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -5,12 +5,12 @@
 // Also inflaters side by side (zlib, libdeflate, ISA-L) and the peak memory of a decode. Figures are printed,
 // never checked; the last line is "every-cell ratio: X.XX" (median client path and read every cell / median
 // zlib inflate alone).
-#include "BinaryStorage.h"
-#include "DataSetList.h"
-#include "HttpResponse.h"
-#include "JsonTree.h"
-#include "ReplyFixture.h"
-#include "Zlib.h"
+#include "bench/ReplyFixture.h"
+#include "wireformat/BinaryStorage.h"
+#include "wireformat/DataSetList.h"
+#include "wireformat/HttpResponse.h"
+#include "wireformat/JsonTree.h"
+#include "wireformat/Zlib.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -4,7 +4,7 @@
 //   bench_dsdump [runs]          (default 7)
 //   bench_dsdump --write DIR     (writes the reply, reply.json, and its stream, stream.z, into DIR)
 //   bench_dsdump --inflate FILE  (the inflating process: reads FILE, inflates it, writes the bytes to stdout)
-#include "ReplyFixture.h"
+#include "bench/ReplyFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

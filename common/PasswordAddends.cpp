@@ -1,4 +1,4 @@
-#include "PasswordAddends.h"
+#include "common/PasswordAddends.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "uFuncoes.h"
+#include "common/uFuncoes.h"
 
-#include "PasswordAddends.h"
-#include "platform/Processes.h"
+#include "common/PasswordAddends.h"
+#include "common/platform/Processes.h"
 
 #include <QCoreApplication>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Processes.h"
+#include "common/platform/Processes.h"
 
 #include <QDate>
 #include <QString>

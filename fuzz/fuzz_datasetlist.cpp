@@ -1,7 +1,7 @@
 // The data-set list reader on arbitrary bytes: as a JSON reply, and as a binary storage stream (raw or zlib).
-#include "BinaryStorage.h"
-#include "DataSetList.h"
-#include "ServerError.h"
+#include "wireformat/BinaryStorage.h"
+#include "wireformat/DataSetList.h"
+#include "wireformat/ServerError.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The inflater on arbitrary bytes: alone, and as a compressed data set (the stream's first bytes checked
 // before the rest is inflated, then read into the columns and every cell read directly).
-#include "BinaryStorage.h"
-#include "ServerError.h"
-#include "Zlib.h"
+#include "wireformat/BinaryStorage.h"
+#include "wireformat/ServerError.h"
+#include "wireformat/Zlib.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The data server's in-place reader of a POST body's JSON parameter on arbitrary bytes: every member it keeps
 // must lie inside the body, and its text conversions must hold.
-#include "JsonParameter.h"
+#include "standins/dataserver/JsonParameter.h"
 
 #include <cstddef>
 #include <cstdint>

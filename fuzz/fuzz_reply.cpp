@@ -1,8 +1,8 @@
 // The HTTP reply parser and the REST reply readers (a text result, and a query's data-set list as the client
 // reads it) on arbitrary bytes, delivered in two pieces.
-#include "DataSetList.h"
-#include "HttpResponse.h"
-#include "ServerError.h"
+#include "wireformat/DataSetList.h"
+#include "wireformat/HttpResponse.h"
+#include "wireformat/ServerError.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // dsdump [FILE|-]
 // Reads a data-set list reply (JSON) or a binary storage stream (raw or zlib) and prints each data set's
 // columns and rows as tab-separated text. Null is \N; tab, CR, LF and backslash inside values are escaped.
-#include "BinaryStorage.h"
-#include "DataSetList.h"
-#include "ServerError.h"
-#include "Zlib.h"
+#include "wireformat/BinaryStorage.h"
+#include "wireformat/DataSetList.h"
+#include "wireformat/ServerError.h"
+#include "wireformat/Zlib.h"
 
 #include <QFile>
 #include <QStringEncoder>

@@ -1,8 +1,8 @@
 // Moves one file from an update server with the updater's transfer code and prints what it cost:
 //   renovex-bench-receiver HOST PORT NAME TARGET
 // Prints "bytes=N seconds=S peak_rss_kib=K" on success; exit status 1 on any fault.
-#include "UpdateReceiver.h"
-#include "Windows1252.h"
+#include "common/Windows1252.h"
+#include "updater/UpdateReceiver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

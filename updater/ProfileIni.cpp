@@ -1,6 +1,6 @@
-#include "ProfileIni.h"
+#include "updater/ProfileIni.h"
 
-#include "Windows1252.h"
+#include "common/Windows1252.h"
 
 #include <QFile>
 #include <QStringDecoder>

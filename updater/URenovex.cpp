@@ -1,11 +1,11 @@
-#include "URenovex.h"
+#include "updater/URenovex.h"
 
-#include "ProfileIni.h"
-#include "UpdateTarget.h"
-#include "Windows1252.h"
-#include "platform/Processes.h"
-#include "uFuncoes.h"
+#include "common/Windows1252.h"
+#include "common/platform/Processes.h"
+#include "common/uFuncoes.h"
 #include "ui_URenovex.h"
+#include "updater/ProfileIni.h"
+#include "updater/UpdateTarget.h"
 
 #include <QApplication>
 #include <QCloseEvent>

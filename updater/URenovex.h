@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UpdateReceiver.h"
-#include "platform/Processes.h"
+#include "common/platform/Processes.h"
+#include "updater/UpdateReceiver.h"
 
 #include <QAbstractSocket>
 #include <QWidget>

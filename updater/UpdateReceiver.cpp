@@ -1,6 +1,6 @@
-#include "UpdateReceiver.h"
+#include "updater/UpdateReceiver.h"
 
-#include "platform/FileReplace.h"
+#include "common/platform/FileReplace.h"
 
 #include <QFileInfo>
 #include <QIODevice>

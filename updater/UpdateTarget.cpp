@@ -1,4 +1,4 @@
-#include "UpdateTarget.h"
+#include "updater/UpdateTarget.h"
 
 #include <QDir>
 #include <QRegularExpression>

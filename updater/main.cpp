@@ -1,5 +1,5 @@
-#include "Language.h"
-#include "URenovex.h"
+#include "common/Language.h"
+#include "updater/URenovex.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
-#include "BinaryStorageReader.h"
+#include "wireformat/BinaryStorageReader.h"
 
-#include "BinaryStorageSchema.h"
-#include "ServerError.h"
-#include "Zlib.h"
+#include "wireformat/BinaryStorageSchema.h"
+#include "wireformat/ServerError.h"
+#include "wireformat/Zlib.h"
 
 #include <QUuid>
 #include <QVarLengthArray>

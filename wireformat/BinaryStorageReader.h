@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MemTable.h"
+#include "wireformat/MemTable.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "BinaryStorageSchema.h"
+#include "wireformat/BinaryStorageSchema.h"
 
-#include "ServerError.h"
+#include "wireformat/ServerError.h"
 
 namespace binarystorage {
 

@@ -1,7 +1,7 @@
-#include "BinaryStorageWriter.h"
+#include "wireformat/BinaryStorageWriter.h"
 
-#include "BinaryStorageSchema.h"
-#include "ServerError.h"
+#include "wireformat/BinaryStorageSchema.h"
+#include "wireformat/ServerError.h"
 
 #include <QHash>
 #include <QtEndian>

@@ -1,9 +1,9 @@
-#include "DataSetList.h"
+#include "wireformat/DataSetList.h"
 
-#include "BinaryStorage.h"
-#include "JsonTree.h"
-#include "ServerError.h"
-#include "Zlib.h"
+#include "wireformat/BinaryStorage.h"
+#include "wireformat/JsonTree.h"
+#include "wireformat/ServerError.h"
+#include "wireformat/Zlib.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HttpResponse.h"
-#include "JsonTree.h"
-#include "MemTable.h"
+#include "wireformat/HttpResponse.h"
+#include "wireformat/JsonTree.h"
+#include "wireformat/MemTable.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

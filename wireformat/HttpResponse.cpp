@@ -1,6 +1,6 @@
-#include "HttpResponse.h"
+#include "wireformat/HttpResponse.h"
 
-#include "ServerError.h"
+#include "wireformat/ServerError.h"
 
 #include <QStringDecoder>
 

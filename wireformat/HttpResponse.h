@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JsonTree.h"
+#include "wireformat/JsonTree.h"
 
 #include <QByteArray>
 #include <QJsonArray>

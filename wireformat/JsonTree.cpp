@@ -1,6 +1,6 @@
-#include "JsonTree.h"
+#include "wireformat/JsonTree.h"
 
-#include "ServerError.h"
+#include "wireformat/ServerError.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

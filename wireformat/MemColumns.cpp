@@ -1,6 +1,6 @@
-#include "MemColumns.h"
+#include "wireformat/MemColumns.h"
 
-#include "ServerError.h"
+#include "wireformat/ServerError.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "MemTable.h"
+#include "wireformat/MemTable.h"
 
-#include "ServerError.h"
+#include "wireformat/ServerError.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MemColumns.h"
+#include "wireformat/MemColumns.h"
 
 #include <QDateTime>
 #include <QList>

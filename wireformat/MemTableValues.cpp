@@ -1,8 +1,8 @@
 // The in-memory table's value conversions: typed reads of a field, values normalised to their column's type
 // on the way in, and their text on the way out.
-#include "MemTable.h"
+#include "wireformat/MemTable.h"
 
-#include "ServerError.h"
+#include "wireformat/ServerError.h"
 
 #include <algorithm>
 #include <cmath>

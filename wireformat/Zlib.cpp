@@ -1,6 +1,6 @@
-#include "Zlib.h"
+#include "wireformat/Zlib.h"
 
-#include "ServerError.h"
+#include "wireformat/ServerError.h"
 
 #include <libdeflate.h>
 #include <zlib.h>

@@ -2,12 +2,12 @@
 // the grid painted with rows, next to the server's whole reply to the same query (the request sent and every
 // byte of the reply read, nothing decoded), in the same process against the stand-in data server.
 //   bench_lista [rows] [runs]   (default 50000 rows, 5 runs; medians)
-#include "ClientEnvironment.h"
-#include "Controls.h"
-#include "LoginState.h"
-#include "UCC.h"
-#include "UCadProfissionais.h"
-#include "UMenu.h"
+#include "client/app/LoginState.h"
+#include "client/registries/UCadProfissionais.h"
+#include "client/serverlink/UCC.h"
+#include "client/shell/UMenu.h"
+#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/Controls.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The registry grid's model over a 50,000-row in-memory table: what a reload, a repaint, a row change and a
 // title-click sort cost with the model attached. The model reads cells on demand, so none of these should
 // grow with what the model holds (it holds no rows).
-#include "MemTable.h"
-#include "TableModel.h"
+#include "client/registries/TableModel.h"
+#include "wireformat/MemTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,16 +1,16 @@
 // The authorizations report with the users' names into PDF against the stand-in server, on loopback and
 // through a 40 ms round trip: round trips (queries) of one report, its time, the time of its queries alone.
 //   bench_relatorio [rows]   (default 10000)
-#include "ClientEnvironment.h"
-#include "Controls.h"
-#include "LoginState.h"
-#include "LoopbackHttp.h"
-#include "PageDrawing.h"
-#include "Queries.h"
-#include "UCC.h"
-#include "UCM.h"
-#include "UConfiguraRDP.h"
-#include "uRelAutorizacoes.h"
+#include "client/app/LoginState.h"
+#include "client/app/Queries.h"
+#include "client/reports/PageDrawing.h"
+#include "client/reports/UConfiguraRDP.h"
+#include "client/reports/uRelAutorizacoes.h"
+#include "client/serverlink/UCC.h"
+#include "client/serverlink/UCM.h"
+#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/Controls.h"
+#include "tests/support/LoopbackHttp.h"
 
 #include <QApplication>
 #include <QCheckBox>

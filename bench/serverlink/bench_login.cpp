@@ -4,17 +4,16 @@
 //
 //   bench_login [--rtt MS] [--runs N] [--server PATH]
 
-#include "LoopbackHttp.h"
-#include "Queries.h"
-#include "Services.h"
-#include "TestServer.h"
-#include "UAcesso.h"
-#include "UAutorizaoProced.h"
-#include "UCM.h"
-
-#include <LoginState.h>
-#include <MemTable.h>
-#include <Messages.h>
+#include "client/app/LoginState.h"
+#include "client/app/Messages.h"
+#include "client/app/Queries.h"
+#include "client/app/Services.h"
+#include "client/authorization/UAutorizaoProced.h"
+#include "client/serverlink/UCM.h"
+#include "client/shell/UAcesso.h"
+#include "tests/support/LoopbackHttp.h"
+#include "tests/support/TestServer.h"
+#include "wireformat/MemTable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "ClientSettings.h"
+#include "client/app/ClientSettings.h"
 
-#include "PasswordAddends.h"
+#include "common/PasswordAddends.h"
 
 #include <QCoreApplication>
 #include <QDir>

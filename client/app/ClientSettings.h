@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UCM.h"
-#include "uFuncoes.h"
+#include "client/serverlink/UCM.h"
+#include "common/uFuncoes.h"
 
 #include <QList>
 #include <QString>

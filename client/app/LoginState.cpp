@@ -1,6 +1,6 @@
-#include "LoginState.h"
+#include "client/app/LoginState.h"
 
-#include "uFuncoes.h"
+#include "common/uFuncoes.h"
 
 LoginState &loginState()
 {

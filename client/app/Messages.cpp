@@ -1,6 +1,6 @@
-#include "Messages.h"
+#include "client/app/Messages.h"
 
-#include "Services.h"
+#include "client/app/Services.h"
 
 bool MostraMensagem(const QString &texto, int tipo)
 {

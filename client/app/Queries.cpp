@@ -1,11 +1,10 @@
-#include "Queries.h"
+#include "client/app/Queries.h"
 
-#include "ServerError.h"
-#include "UCM.h"
-
-#include <LoginState.h>
-#include <Messages.h>
-#include <platform/MemoryTrim.h>
+#include "client/app/LoginState.h"
+#include "client/app/Messages.h"
+#include "client/serverlink/UCM.h"
+#include "common/platform/MemoryTrim.h"
+#include "wireformat/ServerError.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>

@@ -1,11 +1,10 @@
-#include "Services.h"
+#include "client/app/Services.h"
 
-#include "Messages.h"
-
-#include <platform/Launcher.h>
-#include <platform/MailClient.h>
-#include <platform/PrintQueues.h>
-#include <platform/Processes.h>
+#include "client/app/Messages.h"
+#include "common/platform/Launcher.h"
+#include "common/platform/MailClient.h"
+#include "common/platform/PrintQueues.h"
+#include "common/platform/Processes.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "EditMask.h"
+#include "client/authorization/EditMask.h"
 
 #include <QList>
 

@@ -1,15 +1,15 @@
-#include "UAutorizaoProced.h"
+#include "client/authorization/UAutorizaoProced.h"
 
-#include "EnterNavigation.h"
-#include "ErrorReport.h"
-#include "LoginState.h"
-#include "MemTable.h"
-#include "MessageWindow.h"
-#include "Messages.h"
-#include "Queries.h"
-#include "UCM.h"
-#include "uFuncoes.h"
+#include "client/app/LoginState.h"
+#include "client/app/Messages.h"
+#include "client/app/Queries.h"
+#include "client/dialogs/EnterNavigation.h"
+#include "client/dialogs/ErrorReport.h"
+#include "client/dialogs/MessageWindow.h"
+#include "client/serverlink/UCM.h"
+#include "common/uFuncoes.h"
 #include "ui_UAutorizaoProced.h"
+#include "wireformat/MemTable.h"
 
 const QString TFAutorizacaoSP::mascaraTitular = QStringLiteral("9999\\-9999\\-9999\\-9999;0;_");
 const QString TFAutorizacaoSP::mascaraDependente = QStringLiteral("99/999999-999999;0;_");

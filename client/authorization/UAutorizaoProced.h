@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EditMask.h"
-#include "ModalWindow.h"
+#include "client/authorization/EditMask.h"
+#include "client/dialogs/ModalWindow.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "ChildWindow.h"
+#include "client/dialogs/ChildWindow.h"
 
 #include <QMdiSubWindow>
 

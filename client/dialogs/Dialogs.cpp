@@ -1,10 +1,10 @@
-#include "Dialogs.h"
+#include "client/dialogs/Dialogs.h"
 
-#include "Messages.h"
-#include "uConfirma.h"
-#include "uMsg_Erro.h"
-#include "uMsg_alerta.h"
-#include "uMsg_info.h"
+#include "client/app/Messages.h"
+#include "client/dialogs/uConfirma.h"
+#include "client/dialogs/uMsg_Erro.h"
+#include "client/dialogs/uMsg_alerta.h"
+#include "client/dialogs/uMsg_info.h"
 
 #include <QApplication>
 

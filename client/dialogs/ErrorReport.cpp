@@ -1,6 +1,6 @@
-#include "ErrorReport.h"
+#include "client/dialogs/ErrorReport.h"
 
-#include "ServerError.h"
+#include "wireformat/ServerError.h"
 
 void reportError(const QString &prefixo, const std::exception &erro, int tipo)
 {

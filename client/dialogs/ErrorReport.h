@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Messages.h"
+#include "client/app/Messages.h"
 
 #include <QString>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "MessageWindow.h"
+#include "client/dialogs/MessageWindow.h"
 #include "ui_MessageWindow.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ModalWindow.h"
+#include "client/dialogs/ModalWindow.h"
 
 bool &registryShown()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services.h"
+#include "client/app/Services.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "uConfirma.h"
+#include "client/dialogs/uConfirma.h"
 #include "ui_uConfirma.h"
 
-#include "LoginState.h"
-#include "uFuncoes.h"
+#include "client/app/LoginState.h"
+#include "common/uFuncoes.h"
 
 #include <QKeyEvent>
 #include <QLabel>

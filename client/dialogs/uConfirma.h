@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageWindow.h"
+#include "client/dialogs/MessageWindow.h"
 
 #include <memory>
 

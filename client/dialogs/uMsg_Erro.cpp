@@ -1,4 +1,4 @@
-#include "uMsg_Erro.h"
+#include "client/dialogs/uMsg_Erro.h"
 
 TFmsg_erro *Fmsg_erro = nullptr;
 

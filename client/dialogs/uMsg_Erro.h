@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageWindow.h"
+#include "client/dialogs/MessageWindow.h"
 
 // Error window (kind 16).
 class TFmsg_erro : public MessageWindow

@@ -1,4 +1,4 @@
-#include "uMsg_alerta.h"
+#include "client/dialogs/uMsg_alerta.h"
 
 TFmsg_alerta *Fmsg_alerta = nullptr;
 

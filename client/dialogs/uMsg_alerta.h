@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageWindow.h"
+#include "client/dialogs/MessageWindow.h"
 
 // Alert window (kind 48).
 class TFmsg_alerta : public MessageWindow

@@ -1,4 +1,4 @@
-#include "uMsg_info.h"
+#include "client/dialogs/uMsg_info.h"
 
 TFmsg_info *Fmsg_info = nullptr;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageWindow.h"
+#include "client/dialogs/MessageWindow.h"
 
 // Information window (kind 64).
 class TFmsg_info : public MessageWindow

@@ -1,7 +1,7 @@
-#include "DoctorsFile.h"
+#include "client/registries/DoctorsFile.h"
 
-#include "Windows1252.h"
-#include "uFuncoes.h"
+#include "common/Windows1252.h"
+#include "common/uFuncoes.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "TableModel.h"
+#include "client/registries/TableModel.h"
 
 #include <QColor>
 

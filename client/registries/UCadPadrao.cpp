@@ -1,11 +1,11 @@
-#include "UCadPadrao.h"
+#include "client/registries/UCadPadrao.h"
 
-#include "ChildWindow.h"
-#include "EnterNavigation.h"
-#include "ErrorReport.h"
-#include "Messages.h"
-#include "ModalWindow.h"
-#include "Queries.h"
+#include "client/app/Messages.h"
+#include "client/app/Queries.h"
+#include "client/dialogs/ChildWindow.h"
+#include "client/dialogs/EnterNavigation.h"
+#include "client/dialogs/ErrorReport.h"
+#include "client/dialogs/ModalWindow.h"
 #include "ui_UCadPadrao.h"
 
 #include <QApplication>

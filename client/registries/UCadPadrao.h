@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MemTable.h"
-#include "TableModel.h"
+#include "client/registries/TableModel.h"
+#include "wireformat/MemTable.h"
 
 #include <QWidget>
 #include <functional>

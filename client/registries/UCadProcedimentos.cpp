@@ -1,16 +1,16 @@
-#include "UCadProcedimentos.h"
+#include "client/registries/UCadProcedimentos.h"
 
-#include "ErrorReport.h"
-#include "LoginState.h"
-#include "Messages.h"
-#include "Queries.h"
-#include "ServerError.h"
-#include "UCM.h"
-#include "UClass_Procedimentos.h"
-#include "UConversaoJsonObject.h"
-#include "uFuncoes.h"
+#include "client/app/LoginState.h"
+#include "client/app/Messages.h"
+#include "client/app/Queries.h"
+#include "client/dialogs/ErrorReport.h"
+#include "client/registries/UClass_Procedimentos.h"
+#include "client/registries/UConversaoJsonObject.h"
+#include "client/serverlink/UCM.h"
+#include "common/uFuncoes.h"
 #include "ui_UCadPadrao.h"
 #include "ui_UCadProcedimentos.h"
+#include "wireformat/ServerError.h"
 
 namespace {
 

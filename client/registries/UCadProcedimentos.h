@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UCadPadrao.h"
+#include "client/registries/UCadPadrao.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "UClass_Atributos.h"
+#include "client/registries/UClass_Atributos.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "UClass_Procedimentos.h"
+#include "client/registries/UClass_Procedimentos.h"
 
 const TClasseRegistro &TCad_Proced::Metadados()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UClass_Atributos.h"
+#include "client/registries/UClass_Atributos.h"
 
 // A procedure of a company (table CS_PROCEDIMENTOS); its code is text, eight digits with leading zeros.
 class TCad_Proced : public TFuncoes_BD

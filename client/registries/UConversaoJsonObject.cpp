@@ -1,4 +1,4 @@
-#include "UConversaoJsonObject.h"
+#include "client/registries/UConversaoJsonObject.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

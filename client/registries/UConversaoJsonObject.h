@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UClass_Atributos.h"
+#include "client/registries/UClass_Atributos.h"
 
 #include <QByteArray>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "uClass_Profissionais.h"
+#include "client/registries/uClass_Profissionais.h"
 
 const TClasseRegistro &TCad_Profiss::Metadados()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UClass_Atributos.h"
+#include "client/registries/UClass_Atributos.h"
 
 // A professional of a company (table CS_MEDICOS), as sent to Salvar and Atualizar.
 class TCad_Profiss : public TFuncoes_BD

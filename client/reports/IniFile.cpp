@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "client/reports/IniFile.h"
 
-#include "Windows1252.h"
+#include "common/Windows1252.h"
 
 #include <QFile>
 #include <QSaveFile>

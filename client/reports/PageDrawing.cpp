@@ -1,4 +1,4 @@
-#include "PageDrawing.h"
+#include "client/reports/PageDrawing.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "ReportDocument.h"
+#include "client/reports/ReportDocument.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

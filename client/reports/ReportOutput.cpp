@@ -1,13 +1,13 @@
-#include "ReportOutput.h"
+#include "client/reports/ReportOutput.h"
 #include "ui_ConfiguracaoImpressao.h"
 #include "ui_VisualizaRelatorio.h"
 
-#include "Messages.h"
-#include "PageDrawing.h"
-#include "Services.h"
-#include "TextMode.h"
-#include "platform/MailClient.h"
-#include "platform/PrintQueues.h"
+#include "client/app/Messages.h"
+#include "client/app/Services.h"
+#include "client/reports/PageDrawing.h"
+#include "client/reports/TextMode.h"
+#include "common/platform/MailClient.h"
+#include "common/platform/PrintQueues.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

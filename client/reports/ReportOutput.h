@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReportDocument.h"
-#include "TextPage.h"
+#include "client/reports/ReportDocument.h"
+#include "client/reports/TextPage.h"
 
 #include <QDialog>
 #include <QString>

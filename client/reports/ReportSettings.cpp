@@ -1,8 +1,8 @@
-#include "ReportSettings.h"
+#include "client/reports/ReportSettings.h"
 
-#include "IniFile.h"
+#include "client/reports/IniFile.h"
 
-#include "uFuncoes.h"
+#include "common/uFuncoes.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "TextMode.h"
+#include "client/reports/TextMode.h"
 
-#include "Windows1252.h"
+#include "common/Windows1252.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "TextPage.h"
+#include "client/reports/TextPage.h"
 
 double charsPerInch(FontPitch fonte)
 {

@@ -1,6 +1,6 @@
-#include "TextPrinter.h"
+#include "client/reports/TextPrinter.h"
 
-#include "uFuncoes.h"
+#include "common/uFuncoes.h"
 
 void TextPrinter::Abrir()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextPage.h"
+#include "client/reports/TextPage.h"
 
 #include <functional>
 

@@ -1,12 +1,12 @@
-#include "UConfiguraRDP.h"
+#include "client/reports/UConfiguraRDP.h"
 #include "ui_UConfiguraRDP.h"
 
-#include "LoginState.h"
-#include "Messages.h"
-#include "ReportOutput.h"
-#include "ReportSettings.h"
-#include "Services.h"
-#include "uFuncoes.h"
+#include "client/app/LoginState.h"
+#include "client/app/Messages.h"
+#include "client/app/Services.h"
+#include "client/reports/ReportOutput.h"
+#include "client/reports/ReportSettings.h"
+#include "common/uFuncoes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

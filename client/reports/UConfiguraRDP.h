@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextPrinter.h"
+#include "client/reports/TextPrinter.h"
 
 #include <QDialog>
 #include <QString>

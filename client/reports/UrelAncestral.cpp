@@ -1,11 +1,11 @@
-#include "UrelAncestral.h"
+#include "client/reports/UrelAncestral.h"
 #include "ui_UrelAncestral.h"
 
-#include "ChildWindow.h"
-#include "EnterNavigation.h"
-#include "Messages.h"
-#include "Services.h"
-#include "UConfiguraRDP.h"
+#include "client/app/Messages.h"
+#include "client/app/Services.h"
+#include "client/dialogs/ChildWindow.h"
+#include "client/dialogs/EnterNavigation.h"
+#include "client/reports/UConfiguraRDP.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,14 +1,14 @@
-#include "uRelAutorizacoes.h"
+#include "client/reports/uRelAutorizacoes.h"
 #include "ui_UrelAncestral.h"
 #include "ui_uRelAutorizacoes.h"
 
-#include "LoginState.h"
-#include "Messages.h"
-#include "Queries.h"
-#include "ServerError.h"
-#include "Services.h"
-#include "UConfiguraRDP.h"
-#include "uFuncoes.h"
+#include "client/app/LoginState.h"
+#include "client/app/Messages.h"
+#include "client/app/Queries.h"
+#include "client/app/Services.h"
+#include "client/reports/UConfiguraRDP.h"
+#include "common/uFuncoes.h"
+#include "wireformat/ServerError.h"
 
 #include <QApplication>
 #include <QCheckBox>

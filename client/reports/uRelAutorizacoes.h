@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UrelAncestral.h"
+#include "client/reports/UrelAncestral.h"
 
 #include <QDate>
 #include <QHash>

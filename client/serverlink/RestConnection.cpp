@@ -1,6 +1,6 @@
-#include "RestConnection.h"
+#include "client/serverlink/RestConnection.h"
 
-#include "ServerError.h"
+#include "wireformat/ServerError.h"
 
 #include <QEventLoop>
 #include <QSslConfiguration>

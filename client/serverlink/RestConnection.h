@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpResponse.h"
+#include "wireformat/HttpResponse.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "UCC.h"
+#include "client/serverlink/UCC.h"
 
-#include "ServerError.h"
+#include "wireformat/ServerError.h"
 
 #include <QJsonDocument>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataSetList.h"
-#include "RestConnection.h"
+#include "client/serverlink/RestConnection.h"
+#include "wireformat/DataSetList.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "UCM.h"
+#include "client/serverlink/UCM.h"
 
-#include "ServerError.h"
+#include "wireformat/ServerError.h"
 
 namespace {
 TClientModule1 *g_module = nullptr;

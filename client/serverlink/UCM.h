@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RestConnection.h"
-#include "UCC.h"
+#include "client/serverlink/RestConnection.h"
+#include "client/serverlink/UCC.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "BackgroundArea.h"
+#include "client/shell/BackgroundArea.h"
 
-#include "Images.h"
+#include "client/shell/Images.h"
 
 #include <QEvent>
 

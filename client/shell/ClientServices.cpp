@@ -1,12 +1,12 @@
-#include "ClientServices.h"
+#include "client/shell/ClientServices.h"
 
-#include "Dialogs.h"
-#include "Openers.h"
-#include "UAutorizaoProced.h"
-#include "UCadProcedimentos.h"
-#include "UCadProfissionais.h"
-#include "UMenu.h"
-#include "uRelAutorizacoes.h"
+#include "client/authorization/UAutorizaoProced.h"
+#include "client/dialogs/Dialogs.h"
+#include "client/registries/UCadProcedimentos.h"
+#include "client/registries/UCadProfissionais.h"
+#include "client/reports/uRelAutorizacoes.h"
+#include "client/shell/Openers.h"
+#include "client/shell/UMenu.h"
 
 #include <QLabel>
 #include <QMessageBox>

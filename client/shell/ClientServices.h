@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services.h"
+#include "client/app/Services.h"
 
 // The client's services: messages in the dialog windows, process failures in a message box, the main
 // window's (FMenu) print panel and the windows its buttons open. Installed by the program at start.

@@ -1,16 +1,16 @@
-#include "EAltSenha.h"
+#include "client/shell/EAltSenha.h"
 
-#include "EnterNavigation.h"
-#include "ErrorReport.h"
-#include "Images.h"
-#include "LoginState.h"
-#include "MemTable.h"
-#include "Messages.h"
-#include "Openers.h"
-#include "Queries.h"
-#include "UAcesso.h"
-#include "uFuncoes.h"
+#include "client/app/LoginState.h"
+#include "client/app/Messages.h"
+#include "client/app/Queries.h"
+#include "client/dialogs/EnterNavigation.h"
+#include "client/dialogs/ErrorReport.h"
+#include "client/shell/Images.h"
+#include "client/shell/Openers.h"
+#include "client/shell/UAcesso.h"
+#include "common/uFuncoes.h"
 #include "ui_EAltSenha.h"
+#include "wireformat/MemTable.h"
 
 #include <QLineEdit>
 #include <QToolButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModalWindow.h"
+#include "client/dialogs/ModalWindow.h"
 
 #include <memory>
 

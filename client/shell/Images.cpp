@@ -1,4 +1,4 @@
-#include "Images.h"
+#include "client/shell/Images.h"
 
 #include <QLinearGradient>
 #include <QPainter>

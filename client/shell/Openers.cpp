@@ -1,6 +1,6 @@
-#include "Openers.h"
+#include "client/shell/Openers.h"
 
-#include "Queries.h"
+#include "client/app/Queries.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ErrorReport.h"
-#include "ModalWindow.h"
+#include "client/dialogs/ErrorReport.h"
+#include "client/dialogs/ModalWindow.h"
 
 #include <QString>
 #include <exception>

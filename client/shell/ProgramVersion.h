@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VersaoProjeto.h"
+#include "common/ProjectVersion.h"
 
 #include <QString>
 

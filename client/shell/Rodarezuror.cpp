@@ -1,11 +1,11 @@
-#include "ClientServices.h"
-#include "ClientSettings.h"
-#include "Dialogs.h"
-#include "Language.h"
-#include "ProgramVersion.h"
-#include "UCM.h"
-#include "UConfiguraRDP.h"
-#include "UMenu.h"
+#include "client/app/ClientSettings.h"
+#include "client/dialogs/Dialogs.h"
+#include "client/reports/UConfiguraRDP.h"
+#include "client/serverlink/UCM.h"
+#include "client/shell/ClientServices.h"
+#include "client/shell/ProgramVersion.h"
+#include "client/shell/UMenu.h"
+#include "common/Language.h"
 
 #include <QApplication>
 #include <QScreen>

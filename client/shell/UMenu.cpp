@@ -1,15 +1,15 @@
-#include "UMenu.h"
+#include "client/shell/UMenu.h"
 
-#include "EAltSenha.h"
-#include "Images.h"
-#include "LoginState.h"
-#include "Messages.h"
-#include "Openers.h"
-#include "ServerError.h"
-#include "Services.h"
-#include "UAcesso.h"
-#include "uFuncoes.h"
+#include "client/app/LoginState.h"
+#include "client/app/Messages.h"
+#include "client/app/Services.h"
+#include "client/shell/EAltSenha.h"
+#include "client/shell/Images.h"
+#include "client/shell/Openers.h"
+#include "client/shell/UAcesso.h"
+#include "common/uFuncoes.h"
 #include "ui_UMenu.h"
+#include "wireformat/ServerError.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "BodyBudget.h"
+#include "standins/dataserver/BodyBudget.h"
 
 BodyBudget::Share::~Share()
 {

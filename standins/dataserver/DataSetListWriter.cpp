@@ -1,7 +1,7 @@
-#include "DataSetListWriter.h"
+#include "standins/dataserver/DataSetListWriter.h"
 
-#include <BinaryStorage.h>
-#include <DataSetList.h>
+#include "wireformat/BinaryStorage.h"
+#include "wireformat/DataSetList.h"
 
 namespace {
 FieldType tipoCampo(QueryResult::Tipo tipo)

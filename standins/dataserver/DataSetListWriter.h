@@ -1,8 +1,7 @@
 #pragma once
 
-#include "QueryResult.h"
-
-#include <MemTable.h>
+#include "standins/dataserver/QueryResult.h"
+#include "wireformat/MemTable.h"
 
 #include <QByteArray>
 #include <QJsonValue>

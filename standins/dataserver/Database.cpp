@@ -1,10 +1,9 @@
-#include "Database.h"
+#include "standins/dataserver/Database.h"
 
-#include "DataSetListWriter.h"
-#include "DemoData.h"
-#include "StatementLimits.h"
-
-#include <BinaryStorage.h>
+#include "standins/dataserver/DataSetListWriter.h"
+#include "standins/dataserver/DemoData.h"
+#include "standins/dataserver/StatementLimits.h"
+#include "wireformat/BinaryStorage.h"
 
 #include <QHash>
 #include <QScopeGuard>

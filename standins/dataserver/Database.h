@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QueryResult.h"
-#include "ServerConfig.h"
-#include "StatementLimits.h"
+#include "standins/dataserver/QueryResult.h"
+#include "standins/dataserver/ServerConfig.h"
+#include "standins/dataserver/StatementLimits.h"
 
 #include <QDate>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
-#include "DemoData.h"
+#include "standins/dataserver/DemoData.h"
 
-#include "Database.h"
-#include "uFuncoes.h"
+#include "common/uFuncoes.h"
+#include "standins/dataserver/Database.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

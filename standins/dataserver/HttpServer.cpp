@@ -1,11 +1,10 @@
-#include "HttpServer.h"
+#include "standins/dataserver/HttpServer.h"
 
-#include "BodyBudget.h"
-#include "JsonParameter.h"
-#include "LimitedConnection.h"
-#include "StatementLimits.h"
-
-#include <platform/MemoryTrim.h>
+#include "common/platform/MemoryTrim.h"
+#include "standins/dataserver/BodyBudget.h"
+#include "standins/dataserver/JsonParameter.h"
+#include "standins/dataserver/LimitedConnection.h"
+#include "standins/dataserver/StatementLimits.h"
 
 #include <QElapsedTimer>
 

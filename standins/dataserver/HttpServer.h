@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TsmMethods.h"
+#include "standins/dataserver/TsmMethods.h"
 
 #include <QString>
 #include <QStringList>

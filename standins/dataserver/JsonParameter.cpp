@@ -1,4 +1,4 @@
-#include "JsonParameter.h"
+#include "standins/dataserver/JsonParameter.h"
 
 #include <rapidjson/reader.h>
 

@@ -1,4 +1,4 @@
-#include "LimitedConnection.h"
+#include "standins/dataserver/LimitedConnection.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
-#include "ServerConfig.h"
+#include "standins/dataserver/ServerConfig.h"
 
-#include "PasswordAddends.h"
+#include "common/PasswordAddends.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VersaoProjeto.h"
-#include "uFuncoes.h"
+#include "common/ProjectVersion.h"
+#include "common/uFuncoes.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "StatementLimits.h"
+#include "standins/dataserver/StatementLimits.h"
 
-#include "Database.h"
+#include "standins/dataserver/Database.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
-#include "TsmMethods.h"
+#include "standins/dataserver/TsmMethods.h"
 
-#include "DataSetListWriter.h"
-#include "JsonParameter.h"
-#include "uFuncoes.h"
+#include "common/uFuncoes.h"
+#include "standins/dataserver/DataSetListWriter.h"
+#include "standins/dataserver/JsonParameter.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Database.h"
+#include "standins/dataserver/Database.h"
 
 #include <QByteArray>
 #include <QString>

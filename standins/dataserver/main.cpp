@@ -1,8 +1,8 @@
-#include "Database.h"
-#include "HttpServer.h"
-#include "PasswordAddends.h"
-#include "ServerConfig.h"
-#include "TsmMethods.h"
+#include "common/PasswordAddends.h"
+#include "standins/dataserver/Database.h"
+#include "standins/dataserver/HttpServer.h"
+#include "standins/dataserver/ServerConfig.h"
+#include "standins/dataserver/TsmMethods.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

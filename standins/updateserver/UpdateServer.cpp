@@ -1,4 +1,4 @@
-#include "UpdateServer.h"
+#include "standins/updateserver/UpdateServer.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // Stand-in for the update server: serves the files of one folder to the updater on loopback.
-#include "UpdateServer.h"
+#include "standins/updateserver/UpdateServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

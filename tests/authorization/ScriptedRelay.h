@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoopbackHttp.h"
+#include "tests/support/LoopbackHttp.h"
 
 // The stand-in data server behind a relay whose card check and authorization answer scripted texts when the
 // test gives them. Counts the authorization requests.

@@ -1,10 +1,10 @@
-#include "ClientEnvironment.h"
-#include "Controls.h"
-#include "EditMask.h"
-#include "MemTable.h"
-#include "ScriptedRelay.h"
-#include "UAutorizaoProced.h"
-#include "uFuncoes.h"
+#include "client/authorization/EditMask.h"
+#include "client/authorization/UAutorizaoProced.h"
+#include "common/uFuncoes.h"
+#include "tests/authorization/ScriptedRelay.h"
+#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/Controls.h"
+#include "wireformat/MemTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>

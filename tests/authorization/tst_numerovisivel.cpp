@@ -1,8 +1,8 @@
-#include "ClientEnvironment.h"
-#include "Controls.h"
-#include "MessageWindow.h"
-#include "Openers.h"
-#include "UAutorizaoProced.h"
+#include "client/authorization/UAutorizaoProced.h"
+#include "client/dialogs/MessageWindow.h"
+#include "client/shell/Openers.h"
+#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>

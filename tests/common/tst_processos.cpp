@@ -1,6 +1,6 @@
-#include "FakeProcesses.h"
-#include "platform/Processes.h"
-#include "uFuncoes.h"
+#include "common/platform/Processes.h"
+#include "common/uFuncoes.h"
+#include "tests/support/FakeProcesses.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ClientSettings.h"
-#include "LoginState.h"
-#include "PasswordAddends.h"
-#include "uFuncoes.h"
+#include "client/app/ClientSettings.h"
+#include "client/app/LoginState.h"
+#include "common/PasswordAddends.h"
+#include "common/uFuncoes.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "TestClient.h"
+#include "tests/dataserver/TestClient.h"
 
-#include "HttpResponse.h"
-#include "ServerError.h"
+#include "wireformat/HttpResponse.h"
+#include "wireformat/ServerError.h"
 
 #include <QJsonObject>
 

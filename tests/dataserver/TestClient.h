@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DataSetList.h"
-#include "RestConnection.h"
-#include "UCC.h"
+#include "client/serverlink/RestConnection.h"
+#include "client/serverlink/UCC.h"
+#include "wireformat/DataSetList.h"
 
 #include <QJsonArray>
 #include <QString>

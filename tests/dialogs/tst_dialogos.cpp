@@ -1,9 +1,9 @@
-#include "Dialogs.h"
-#include "LoginState.h"
-#include "Messages.h"
-#include "ModalAnswer.h"
-#include "Services.h"
-#include "uConfirma.h"
+#include "client/app/LoginState.h"
+#include "client/app/Messages.h"
+#include "client/app/Services.h"
+#include "client/dialogs/Dialogs.h"
+#include "client/dialogs/uConfirma.h"
+#include "tests/support/ModalAnswer.h"
 
 #include <QApplication>
 #include <QLabel>

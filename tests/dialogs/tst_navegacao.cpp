@@ -1,4 +1,4 @@
-#include "EnterNavigation.h"
+#include "client/dialogs/EnterNavigation.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

@@ -9,9 +9,9 @@
 // nothing was written, or the connection was refused before anything was sent), unknown (the server or the
 // client said it may have been written) or timeout (no answer within the client's time-out).
 
-#include "RestConnection.h"
-#include "ServerError.h"
-#include "UCC.h"
+#include "client/serverlink/RestConnection.h"
+#include "client/serverlink/UCC.h"
+#include "wireformat/ServerError.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "DataSetList.h"
-#include "RestConnection.h"
-#include "ServerError.h"
-#include "UCC.h"
+#include "client/serverlink/RestConnection.h"
+#include "client/serverlink/UCC.h"
+#include "wireformat/DataSetList.h"
+#include "wireformat/ServerError.h"
 
 #include <QElapsedTimer>
 #include <QMap>

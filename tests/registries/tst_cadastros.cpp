@@ -1,12 +1,12 @@
-#include "ClientEnvironment.h"
-#include "Controls.h"
-#include "LoopbackHttp.h"
-#include "MemTable.h"
-#include "UAutorizaoProced.h"
-#include "UCadProcedimentos.h"
-#include "UCadProfissionais.h"
-#include "UMenu.h"
-#include "uFuncoes.h"
+#include "client/authorization/UAutorizaoProced.h"
+#include "client/registries/UCadProcedimentos.h"
+#include "client/registries/UCadProfissionais.h"
+#include "client/shell/UMenu.h"
+#include "common/uFuncoes.h"
+#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/Controls.h"
+#include "tests/support/LoopbackHttp.h"
+#include "wireformat/MemTable.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,5 +1,5 @@
-#include "MemTable.h"
-#include "TableModel.h"
+#include "client/registries/TableModel.h"
+#include "wireformat/MemTable.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>

@@ -1,8 +1,8 @@
-#include "DoctorsFile.h"
-#include "UClass_Atributos.h"
-#include "UClass_Procedimentos.h"
-#include "UConversaoJsonObject.h"
-#include "uClass_Profissionais.h"
+#include "client/registries/DoctorsFile.h"
+#include "client/registries/UClass_Atributos.h"
+#include "client/registries/UClass_Procedimentos.h"
+#include "client/registries/UConversaoJsonObject.h"
+#include "client/registries/uClass_Profissionais.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

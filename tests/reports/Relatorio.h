@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TextPage.h"
-#include "UConfiguraRDP.h"
+#include "client/reports/TextPage.h"
+#include "client/reports/UConfiguraRDP.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,11 +1,11 @@
-#include "Controls.h"
-#include "IniFile.h"
-#include "Messages.h"
-#include "ModalAnswer.h"
-#include "Relatorio.h"
-#include "ReportSettings.h"
-#include "ScopedServices.h"
-#include "uRelAutorizacoes.h"
+#include "client/app/Messages.h"
+#include "client/reports/IniFile.h"
+#include "client/reports/ReportSettings.h"
+#include "client/reports/uRelAutorizacoes.h"
+#include "tests/reports/Relatorio.h"
+#include "tests/support/Controls.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/ScopedServices.h"
 
 #include <QApplication>
 #include <QCheckBox>

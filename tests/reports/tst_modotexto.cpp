@@ -1,4 +1,4 @@
-#include "TextMode.h"
+#include "client/reports/TextMode.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "Controls.h"
-#include "LoginState.h"
-#include "Relatorio.h"
-#include "Services.h"
-#include "uRelAutorizacoes.h"
+#include "client/app/LoginState.h"
+#include "client/app/Services.h"
+#include "client/reports/uRelAutorizacoes.h"
+#include "tests/reports/Relatorio.h"
+#include "tests/support/Controls.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "Controls.h"
-#include "ModalAnswer.h"
-#include "ReportDocument.h"
-#include "ReportOutput.h"
-#include "Services.h"
-#include "platform/MailClient.h"
-#include "platform/PrintQueues.h"
+#include "client/app/Services.h"
+#include "client/reports/ReportDocument.h"
+#include "client/reports/ReportOutput.h"
+#include "common/platform/MailClient.h"
+#include "common/platform/PrintQueues.h"
+#include "tests/support/Controls.h"
+#include "tests/support/ModalAnswer.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "DataSetList.h"
+#include "wireformat/DataSetList.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "LoopbackHttp.h"
-#include "RestConnection.h"
-#include "ServerError.h"
-#include "UCC.h"
+#include "client/serverlink/RestConnection.h"
+#include "client/serverlink/UCC.h"
+#include "tests/support/LoopbackHttp.h"
+#include "wireformat/ServerError.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // A zlib bomb inside a reply, in a process of its own so that the peak resident size it reads is this
 // test's alone: the bomb is refused by its first bytes, never inflated to its size.
-#include "BinaryStorage.h"
-#include "DataSetList.h"
-#include "ServerError.h"
-#include "Zlib.h"
+#include "wireformat/BinaryStorage.h"
+#include "wireformat/DataSetList.h"
+#include "wireformat/ServerError.h"
+#include "wireformat/Zlib.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,14 +1,13 @@
-#include "LoopbackHttp.h"
+#include "tests/support/LoopbackHttp.h"
 
-#include "DataSetList.h"
-#include "HttpResponse.h"
-#include "Queries.h"
-#include "ServerError.h"
-#include "Services.h"
-#include "UCM.h"
-
-#include <LoginState.h>
-#include <Messages.h>
+#include "client/app/LoginState.h"
+#include "client/app/Messages.h"
+#include "client/app/Queries.h"
+#include "client/app/Services.h"
+#include "client/serverlink/UCM.h"
+#include "wireformat/DataSetList.h"
+#include "wireformat/HttpResponse.h"
+#include "wireformat/ServerError.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
-#include "BinaryStorage.h"
-#include "DataSetList.h"
-#include "JsonTree.h"
-#include "MemTable.h"
-#include "ServerError.h"
-#include "Zlib.h"
+#include "wireformat/BinaryStorage.h"
+#include "wireformat/DataSetList.h"
+#include "wireformat/JsonTree.h"
+#include "wireformat/MemTable.h"
+#include "wireformat/ServerError.h"
+#include "wireformat/Zlib.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "ClientServices.h"
-#include "Dialogs.h"
-#include "FakeProcesses.h"
-#include "LoginState.h"
-#include "ModalAnswer.h"
-#include "ModalWindow.h"
-#include "Queries.h"
-#include "TestServer.h"
-#include "UCM.h"
-#include "platform/Launcher.h"
-#include "platform/PrintQueues.h"
+#include "client/app/LoginState.h"
+#include "client/app/Queries.h"
+#include "client/dialogs/Dialogs.h"
+#include "client/dialogs/ModalWindow.h"
+#include "client/serverlink/UCM.h"
+#include "client/shell/ClientServices.h"
+#include "common/platform/Launcher.h"
+#include "common/platform/PrintQueues.h"
+#include "tests/support/FakeProcesses.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TestServer.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "ClientEnvironment.h"
-#include "Controls.h"
-#include "ProgramVersion.h"
-#include "UAcesso.h"
-#include "UMenu.h"
-#include "uFuncoes.h"
+#include "client/shell/ProgramVersion.h"
+#include "client/shell/UAcesso.h"
+#include "client/shell/UMenu.h"
+#include "common/uFuncoes.h"
+#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/Controls.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "ClientEnvironment.h"
-#include "Controls.h"
-#include "EAltSenha.h"
-#include "MemTable.h"
-#include "uFuncoes.h"
+#include "client/shell/EAltSenha.h"
+#include "common/uFuncoes.h"
+#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/Controls.h"
+#include "wireformat/MemTable.h"
 
 #include <QLineEdit>
 #include <QToolButton>

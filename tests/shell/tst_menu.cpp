@@ -1,10 +1,10 @@
-#include "Controls.h"
-#include "Dialogs.h"
-#include "Language.h"
-#include "LoginState.h"
-#include "ModalAnswer.h"
-#include "Services.h"
-#include "UMenu.h"
+#include "client/app/LoginState.h"
+#include "client/app/Services.h"
+#include "client/dialogs/Dialogs.h"
+#include "client/shell/UMenu.h"
+#include "common/Language.h"
+#include "tests/support/Controls.h"
+#include "tests/support/ModalAnswer.h"
 
 #include <QApplication>
 #include <QLabel>

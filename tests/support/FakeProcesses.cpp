@@ -1,4 +1,4 @@
-#include "FakeProcesses.h"
+#include "tests/support/FakeProcesses.h"
 
 #include <stdexcept>
 

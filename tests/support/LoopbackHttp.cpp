@@ -1,4 +1,4 @@
-#include "LoopbackHttp.h"
+#include "tests/support/LoopbackHttp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

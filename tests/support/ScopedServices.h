@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services.h"
+#include "client/app/Services.h"
 
 // Installs a services object for a scope and puts back the one installed before.
 class ScopedServices

@@ -1,6 +1,6 @@
-#include "TestServer.h"
+#include "tests/support/TestServer.h"
 
-#include "ServerPlatform.h"
+#include "tests/support/ServerPlatform.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
-#include "Controls.h"
-#include "FakeProcesses.h"
-#include "ModalAnswer.h"
-#include "TestServer.h"
-#include "URenovex.h"
-#include "platform/Processes.h"
+#include "common/platform/Processes.h"
+#include "tests/support/Controls.h"
+#include "tests/support/FakeProcesses.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/TestServer.h"
+#include "updater/URenovex.h"
 
 #include <QAbstractButton>
 #include <QApplication>

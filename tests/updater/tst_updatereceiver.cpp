@@ -1,7 +1,7 @@
-#include "ProfileIni.h"
-#include "UpdateReceiver.h"
-#include "UpdateTarget.h"
-#include "Windows1252.h"
+#include "common/Windows1252.h"
+#include "updater/ProfileIni.h"
+#include "updater/UpdateReceiver.h"
+#include "updater/UpdateTarget.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "platform/Launcher.h"
-#include "platform/Locations.h"
-#include "platform/PrintQueues.h"
-#include "platform/Processes.h"
-#include "uFuncoes.h"
+#include "common/platform/Launcher.h"
+#include "common/platform/Locations.h"
+#include "common/platform/PrintQueues.h"
+#include "common/platform/Processes.h"
+#include "common/uFuncoes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "../FileReplace.h"
+#include "common/platform/FileReplace.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "../MailClient.h"
+#include "common/platform/MailClient.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "../Launcher.h"
+#include "common/platform/Launcher.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "../Locations.h"
+#include "common/platform/Locations.h"
 
 namespace platform {
 

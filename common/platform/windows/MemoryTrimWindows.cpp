@@ -1,4 +1,4 @@
-#include "../MemoryTrim.h"
+#include "common/platform/MemoryTrim.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "../PrintQueues.h"
+#include "common/platform/PrintQueues.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "../Processes.h"
+#include "common/platform/Processes.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "../ServerPlatform.h"
+#include "tests/support/ServerPlatform.h"
 
 #include <QProcess>
 
