@@ -85,7 +85,7 @@ std::unique_ptr<TDSRestConnection> TestNetwork::conexao() const
 }
 
 QList<TestNetwork::Chamada> TestNetwork::rajada(int marca, int nClientes, int nVezes, int atingir,
-                                        const std::function<void()> &aoAtingir)
+                                                const std::function<void()> &aoAtingir)
 {
     QList<Chamada> chamadas(nClientes * nVezes);
     std::atomic<int> respondidas{0};
