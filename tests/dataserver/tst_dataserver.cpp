@@ -62,7 +62,7 @@ private slots:
     void verificacaoDeCartao_data();
     void verificacaoDeCartao();
     void autorizacao_data();
-    void autorizacao();
+    void authorization();
     void clientesSimultaneos();
     void doisServidoresNumUnicoBanco();
     void numeracaoContinuaEmBancoExistente();
@@ -82,7 +82,7 @@ private slots:
     void bodiesBeyondTheBudget();
 
 private:
-    TestClient cliente();
+    TestClient client();
 
     // A server with tight limits, for the hostile requests.
     TestServer &servidorLimitado();
@@ -95,22 +95,22 @@ private:
 };
 
 namespace {
-const QString prefixo = QStringLiteral("636019");
+const QString prefix = QStringLiteral("636019");
 const QString titular =
-    DemoData::cartaoTitular(prefixo, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
+    DemoData::holderCard(prefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
 const QString bloqueado =
-    DemoData::cartaoTitular(prefixo, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000456"));
+    DemoData::holderCard(prefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000456"));
 const QString outroTitular =
-    DemoData::cartaoTitular(prefixo, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789"));
+    DemoData::holderCard(prefix, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789"));
 
 // The 54-character authorization message as the authorization window builds it.
-QString mensagem(const QString &procedimento, const QString &medico, const QString &dependente,
-                 const QString &fone)
+QString message(const QString &procedure, const QString &professional, const QString &dependent,
+                const QString &phone)
 {
     auto oito = [](const QString &s) { return PreencheEsquerda(s, 8, QLatin1Char('0')).right(8); };
-    return QString(15, QLatin1Char(' ')) + QLatin1Char('|') + oito(procedimento) + QLatin1Char('|') +
-           oito(medico) + QLatin1Char('|') + oito(dependente) + QLatin1Char('|') +
-           PreencheDireita(fone, 11, QLatin1Char(' '));
+    return QString(15, QLatin1Char(' ')) + QLatin1Char('|') + oito(procedure) + QLatin1Char('|') +
+           oito(professional) + QLatin1Char('|') + oito(dependent) + QLatin1Char('|') +
+           PreencheDireita(phone, 11, QLatin1Char(' '));
 }
 
 QString erroDe(const std::function<void()> &chamada)
@@ -135,18 +135,18 @@ Rajada autorizaAoMesmoTempo(const QList<quint16> &portas, int nThreads, int nVez
                             const std::function<QString(TestClient &, int t, int i)> &depois = {})
 {
     Rajada rajada;
-    QMutex trava;
+    QMutex lock;
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < nThreads; ++t) {
         threads.emplace_back(QThread::create([&, t] {
             TestClient c(portas.at(t % portas.size()));
             for (int i = 0; i < nVezes; ++i) {
-                const QString fone =
+                const QString phone =
                     QString(inicioFone) + QStringLiteral("%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
                 QString r;
                 try {
-                    r = c.autoriza(QStringLiteral("12"), QStringLiteral("1234"), titular, QStringLiteral("0"),
-                                   mensagem("00000001", "1", "0", fone));
+                    r = c.authorize(QStringLiteral("12"), QStringLiteral("1234"), titular,
+                                    QStringLiteral("0"), message("00000001", "1", "0", phone));
                 } catch (const std::exception &e) {
                     r = QString::fromUtf8(e.what());
                 }
@@ -159,13 +159,13 @@ Rajada autorizaAoMesmoTempo(const QList<quint16> &portas, int nThreads, int nVez
                     }
                 }
                 const QStringList campos = r.split(QLatin1Char(';'));
-                QMutexLocker l(&trava);
+                QMutexLocker l(&lock);
                 if (campos.size() != 3 || campos.at(0) != QLatin1String("00"))
                     rajada.falhas << r;
                 else if (rajada.numeros.contains(campos.at(1).toInt()))
                     rajada.falhas << QStringLiteral("number given twice: ") + campos.at(1);
                 else
-                    rajada.numeros.insert(campos.at(1).toInt(), fone);
+                    rajada.numeros.insert(campos.at(1).toInt(), phone);
                 if (!maisUma.isEmpty())
                     rajada.falhas << maisUma;
             }
@@ -196,10 +196,10 @@ void TestDataServer::init()
     auto &s = m_servidores[backend];
     if (!s) {
         s = std::make_unique<TestServer>();
-        QString erro;
-        if (!s->inicia(TestServer::Backend(backend), erro)) {
+        QString error;
+        if (!s->inicia(TestServer::Backend(backend), error)) {
             s.reset();
-            QFAIL(qPrintable(QStringLiteral("server did not start: ") + erro));
+            QFAIL(qPrintable(QStringLiteral("server did not start: ") + error));
         }
     }
 }
@@ -218,15 +218,15 @@ TestServer &TestDataServer::servidorLimitado()
     if (!s) {
         // The PostgreSQL back end resets the shared tables on start: the main server's rows are seeded again.
         s = std::make_unique<TestServer>();
-        QString erro;
-        const QVariantMap limites = {
+        QString error;
+        const QVariantMap limits = {
             {QStringLiteral("Servidor/PrazoPedido"), 3},       {QStringLiteral("Servidor/EsperaLeitura"), 2},
             {QStringLiteral("Servidor/TempoComando"), 2},      {QStringLiteral("Servidor/TamanhoCorpo"), 1},
             {QStringLiteral("Servidor/TamanhoResposta"), 1},   {QStringLiteral("Servidor/MaxCabecalhos"), 50},
             {QStringLiteral("Servidor/TamanhoCabecalhos"), 16}};
-        if (!s->inicia(TestServer::Backend(backend), erro, {QStringLiteral("--threads"), QStringLiteral("2")},
-                       limites))
-            qFatal("limited server did not start: %s", qPrintable(erro));
+        if (!s->inicia(TestServer::Backend(backend), error,
+                       {QStringLiteral("--threads"), QStringLiteral("2")}, limits))
+            qFatal("limited server did not start: %s", qPrintable(error));
     }
     return *s;
 }
@@ -237,14 +237,14 @@ TestServer &TestDataServer::servidorComPrazo()
     auto &s = m_comPrazo[backend];
     if (!s) {
         s = std::make_unique<TestServer>();
-        QString erro;
-        if (!s->inicia(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/PrazoBanco"), 2}}))
-            qFatal("server with a deadline did not start: %s", qPrintable(erro));
+        QString error;
+        if (!s->inicia(TestServer::Backend(backend), error, {}, {{QStringLiteral("Servidor/PrazoBanco"), 2}}))
+            qFatal("server with a deadline did not start: %s", qPrintable(error));
     }
     return *s;
 }
 
-TestClient TestDataServer::cliente()
+TestClient TestDataServer::client()
 {
     QFETCH_GLOBAL(int, backend);
     return TestClient(m_servidores.at(backend)->porta());
@@ -252,30 +252,30 @@ TestClient TestDataServer::cliente()
 
 void TestDataServer::versaoEcoReverso()
 {
-    TestClient c = cliente();
-    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
-    const QString texto = QStringLiteral("a/b?c d%e.f#g:é|{}");
-    QCOMPARE(c.proxy().EchoString(texto), texto);
+    TestClient c = client();
+    QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
+    const QString text = QStringLiteral("a/b?c d%e.f#g:é|{}");
+    QCOMPARE(c.proxy().EchoString(text), text);
     QCOMPARE(c.proxy().ReverseString(QStringLiteral("abc/é")), QStringLiteral("é/cba"));
 }
 
 // The server keeps the client's connection open: a login's worth of calls and more travel on one.
 void TestDataServer::umaConexaoParaTodasAsChamadas()
 {
-    TestClient c = cliente();
+    TestClient c = client();
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+        QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
         QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
         QVERIFY(c.commandos(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
                     .contains(QLatin1String("OK")));
     }
-    QCOMPARE(c.conexao().connectionsOpened(), 1);
+    QCOMPARE(c.connection().connectionsOpened(), 1);
 }
 
 void TestDataServer::linhasEmFluxoComoOResultadoInteiro_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<int>("linhas");
+    QTest::addColumn<int>("rows");
     QTest::newRow("every column, dates")
         << QStringLiteral("select * from AUTORIZACOES order by AUTORIZACAO") << 36;
     QTest::newRow("operators") << QStringLiteral("select * from USUARIOS order by CODIGO") << 4;
@@ -293,7 +293,7 @@ void TestDataServer::linhasEmFluxoComoOResultadoInteiro()
 {
     QFETCH_GLOBAL(int, backend);
     QFETCH(QString, sql);
-    QFETCH(int, linhas);
+    QFETCH(int, rows);
     ServerConfig config;
     if (backend == int(TestServer::Backend::Sqlite)) {
         config.sqlitePath = m_servidores.at(backend)->arquivoBanco();
@@ -301,14 +301,14 @@ void TestDataServer::linhasEmFluxoComoOResultadoInteiro()
         config.backend = ServerConfig::Backend::Postgres;
         config.pgHost = qEnvironmentVariable("RZ_PG_HOST", QStringLiteral("127.0.0.1"));
         config.pgPort = qEnvironmentVariable("RZ_PG_PORT", QStringLiteral("5432")).toInt();
-        config.pgBanco = qEnvironmentVariable("RZ_PG_DB", QStringLiteral("rodarezuror"));
-        config.pgCliente = {qEnvironmentVariable("RZ_PG_CLIENT", QStringLiteral("rz_cliente")),
-                            qEnvironmentVariable("RZ_PG_CLIENT_PASSWORD")};
+        config.pgDatabase = qEnvironmentVariable("RZ_PG_DB", QStringLiteral("rodarezuror"));
+        config.pgClient = {qEnvironmentVariable("RZ_PG_CLIENT", QStringLiteral("rz_cliente")),
+                           qEnvironmentVariable("RZ_PG_CLIENT_PASSWORD")};
     }
-    Database banco(config);
-    const QByteArray fluxo = banco.consultaBinaria(sql, QStringLiteral("Consulta"));
-    QCOMPARE(fluxo, DataSetListWriter::binario(banco.consulta(sql), QStringLiteral("Consulta")));
-    QCOMPARE(readBinaryStorage(fluxo).rowCount(), linhas);
+    Database database(config);
+    const QByteArray stream = database.queryBinaryStorage(sql, QStringLiteral("Consulta"));
+    QCOMPARE(stream, DataSetListWriter::binaryStorage(database.query(sql), QStringLiteral("Consulta")));
+    QCOMPARE(readBinaryStorage(stream).rowCount(), rows);
 }
 
 // The client's own query and command helpers, as every window calls them.
@@ -321,9 +321,9 @@ void TestDataServer::helpersDoCliente()
     struct Servicos : Services
     {
         QStringList mensagens;
-        bool showMessage(const QString &texto, int tipo) override
+        bool showMessage(const QString &text, int type) override
         {
-            mensagens << QString::number(tipo) + QLatin1Char(':') + texto;
+            mensagens << QString::number(type) + QLatin1Char(':') + text;
             return false;
         }
     } servicos;
@@ -355,80 +355,80 @@ void TestDataServer::helpersDoCliente()
 void TestDataServer::consultasDoCliente_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<int>("linhas"); // -1: zero or one, both acceptable
-    QTest::addColumn<QString>("coluna");
-    QTest::addColumn<int>("tipo");
-    QTest::addColumn<QVariant>("valor"); // first row's value of coluna; invalid: not checked
+    QTest::addColumn<int>("rows"); // -1: zero or one, both acceptable
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value"); // first row's value of column; invalid: not checked
 
-    const int texto = int(FieldType::String), inteiro = int(FieldType::Integer), data = int(FieldType::Date);
+    const int text = int(FieldType::String), isInteger = int(FieldType::Integer), data = int(FieldType::Date);
     QTest::newRow("server date") << QStringLiteral("select current_date as DTHOJE ") << 1
                                  << QStringLiteral("DTHOJE") << data << QVariant(QDate::currentDate());
     QTest::newRow("operator by integer")
-        << QStringLiteral("select * from USUARIOS where CODIGO = 7") << 1 << QStringLiteral("NOME") << texto
+        << QStringLiteral("select * from USUARIOS where CODIGO = 7") << 1 << QStringLiteral("NOME") << text
         << QVariant(QStringLiteral("ANA PAULA SOUZA"));
     QTest::newRow("operator code column") << QStringLiteral("select * from USUARIOS where CODIGO = 7") << 1
-                                          << QStringLiteral("CODIGO") << inteiro << QVariant(7);
+                                          << QStringLiteral("CODIGO") << isInteger << QVariant(7);
     QTest::newRow("company name") << QStringLiteral("select FANTASIA from LOJAS where CODIGO = '12'") << 1
-                                  << QStringLiteral("FANTASIA") << texto
+                                  << QStringLiteral("FANTASIA") << text
                                   << QVariant(QStringLiteral("CLINICA SAO LUCAS"));
     QTest::newRow("company code with blank")
         << QStringLiteral("select FANTASIA from LOJAS where CODIGO = '12 '") << -1
-        << QStringLiteral("FANTASIA") << texto << QVariant();
+        << QStringLiteral("FANTASIA") << text << QVariant();
     QTest::newRow("chosen company") << QStringLiteral(
                                            "select NOME, FANTASIA, STATUS, CIDADE from LOJAS where CODIGO "
                                            "= '12'")
-                                    << 1 << QStringLiteral("NOME") << texto
+                                    << 1 << QStringLiteral("NOME") << text
                                     << QVariant(QStringLiteral("Clínica São Lucas Ltda"));
     QTest::newRow("supplier") << QStringLiteral("select FANTASIA, STATUS from LOJAS where CODIGO = '12'") << 1
-                              << QStringLiteral("STATUS") << texto << QVariant(QStringLiteral("1"));
+                              << QStringLiteral("STATUS") << text << QVariant(QStringLiteral("1"));
     QTest::newRow("inactive supplier")
         << QStringLiteral("select FANTASIA, STATUS from LOJAS where CODIGO = '20'") << 1
-        << QStringLiteral("STATUS") << texto << QVariant(QStringLiteral("0"));
+        << QStringLiteral("STATUS") << text << QVariant(QStringLiteral("0"));
     QTest::newRow("professionals") << QStringLiteral(
                                           "select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = "
                                           "'12'")
-                                   << 3 << QStringLiteral("CD_MEDICO") << inteiro << QVariant();
+                                   << 3 << QStringLiteral("CD_MEDICO") << isInteger << QVariant();
     QTest::newRow("procedures") << QStringLiteral(
                                        "select CD_PROCEDIMENTO, NM_PROCEDIMENTO from CS_PROCEDIMENTOS "
                                        "where LOJA = '12'")
-                                << 3 << QStringLiteral("CD_PROCEDIMENTO") << texto << QVariant();
+                                << 3 << QStringLiteral("CD_PROCEDIMENTO") << text << QVariant();
     QTest::newRow("holder card") << QStringLiteral(
                                         "select NOME, STATUS, CPF as CIC, CEL_PESSOAL from MC_CARTOES "
                                         "where C_FRANQUIA = '%1' and C_CODIGO = '%2' and C_VIA = '%3' "
                                         "and C_DV = '%4'")
                                         .arg(titular.mid(6, 2), titular.mid(9, 6), titular.mid(8, 1),
                                              titular.mid(15, 1))
-                                 << 1 << QStringLiteral("CEL_PESSOAL") << texto
+                                 << 1 << QStringLiteral("CEL_PESSOAL") << text
                                  << QVariant(QStringLiteral("41998765432"));
     QTest::newRow("holder card alias")
         << QStringLiteral("select NOME, STATUS, CPF as CIC, CEL_PESSOAL from "
                           "MC_CARTOES where C_FRANQUIA = '91' and C_CODIGO = '000123'")
-        << 1 << QStringLiteral("CIC") << texto << QVariant(QStringLiteral("52998224725"));
+        << 1 << QStringLiteral("CIC") << text << QVariant(QStringLiteral("52998224725"));
     QTest::newRow("card code keeps zeros")
         << QStringLiteral("select NOME from MC_CARTOES where C_FRANQUIA = '91' and "
                           "C_CODIGO = '123'")
-        << 0 << QStringLiteral("NOME") << texto << QVariant();
+        << 0 << QStringLiteral("NOME") << text << QVariant();
     QTest::newRow("dependent") << QStringLiteral("select NOME from DEPENDENTES where CD_DEPENDENTE = 1 and "
                                                  "C_FRANQUIA = '91' and C_CODIGO = '000123'")
-                               << 1 << QStringLiteral("NOME") << texto
+                               << 1 << QStringLiteral("NOME") << text
                                << QVariant(QStringLiteral("JOAO DA SILVA"));
     QTest::newRow("like with @") << QStringLiteral(
                                         "select * from CS_MEDICOS where LOJA = '12' and NM_MEDICO like "
                                         "'@SIL@' order by CD_MEDICO")
-                                 << 2 << QStringLiteral("NM_MEDICO") << texto
+                                 << 2 << QStringLiteral("NM_MEDICO") << text
                                  << QVariant(QStringLiteral("ANTONIO SILVA"));
     QTest::newRow("highest professional")
         << QStringLiteral("select max(CD_MEDICO) as UCODIGO from CS_MEDICOS where "
                           "LOJA = '12'")
-        << 1 << QStringLiteral("UCODIGO") << inteiro << QVariant(3);
+        << 1 << QStringLiteral("UCODIGO") << isInteger << QVariant(3);
     QTest::newRow("highest procedure")
         << QStringLiteral("select max(CD_PROCEDIMENTO) as UCODIGO from "
                           "CS_PROCEDIMENTOS where LOJA = '12'")
-        << 1 << QStringLiteral("UCODIGO") << texto << QVariant(QStringLiteral("10101012"));
+        << 1 << QStringLiteral("UCODIGO") << text << QVariant(QStringLiteral("10101012"));
     QTest::newRow("no rows") << QStringLiteral("select * from LOJAS where CODIGO = 'XX'") << 0
-                             << QStringLiteral("CODIGO") << texto << QVariant();
+                             << QStringLiteral("CODIGO") << text << QVariant();
     QTest::newRow("quote doubled") << QStringLiteral("select NOME from LOJAS where NOME = 'O''HARA'") << 0
-                                   << QStringLiteral("NOME") << texto << QVariant();
+                                   << QStringLiteral("NOME") << text << QVariant();
     QTest::newRow("report period")
         << QStringLiteral(
                "select A.DATA, A.HORA, A.AUTORIZACAO, A.C_FRANQUIA, A.CARTAO, A.C_CODIGO, A.CD_PROCEDIMENTO, "
@@ -444,44 +444,44 @@ void TestDataServer::consultasDoCliente_data()
 void TestDataServer::consultasDoCliente()
 {
     QFETCH(QString, sql);
-    QFETCH(int, linhas);
-    QFETCH(QString, coluna);
-    QFETCH(int, tipo);
-    QFETCH(QVariant, valor);
+    QFETCH(int, rows);
+    QFETCH(QString, column);
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
 
     MemTable t;
     try {
-        t = cliente().pesquisar(sql);
+        t = client().pesquisar(sql);
     } catch (const ServerError &e) {
         QFAIL(qPrintable(e.message()));
     }
-    if (linhas >= 0)
-        QCOMPARE(t.rowCount(), linhas);
+    if (rows >= 0)
+        QCOMPARE(t.rowCount(), rows);
     else
         QVERIFY(t.rowCount() <= 1);
-    const int i = t.columnIndex(coluna);
-    QVERIFY2(i >= 0, qPrintable(coluna));
-    QCOMPARE(int(t.columns().at(i).type), tipo);
-    if (valor.isValid()) {
+    const int i = t.columnIndex(column);
+    QVERIFY2(i >= 0, qPrintable(column));
+    QCOMPARE(int(t.columns().at(i).type), type);
+    if (value.isValid()) {
         QVERIFY(t.rowCount() > 0);
-        QCOMPARE(t.cell(0, i), valor);
+        QCOMPARE(t.cell(0, i), value);
     }
 }
 
 // Dates written month/day/year by the client compare and sort as dates, and an insert stores that date.
 void TestDataServer::datasMesDiaAno()
 {
-    TestClient c = cliente();
+    TestClient c = client();
     c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
     const QStringList datas = {QStringLiteral("12/31/2023"), QStringLiteral("01/01/2024"),
                                QStringLiteral("02/29/2024"), QStringLiteral("03/31/2024"),
                                QStringLiteral("04/01/2024"), QStringLiteral("11/05/2024")};
-    int numero = 900000;
+    int number = 900000;
     for (const QString &d : datas) {
         const QString r =
             c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, "
                                        "STATUS) values (%1, '77', '%2', '10:00', '1')")
-                            .arg(numero++)
+                            .arg(number++)
                             .arg(d));
         QVERIFY2(r.contains(QLatin1String("OK")), qPrintable(r));
     }
@@ -507,7 +507,7 @@ void TestDataServer::datasMesDiaAno()
 
 void TestDataServer::erroDeComandoNaoParaOServidor_data()
 {
-    QTest::addColumn<bool>("consulta"); // Pesquisar, else Commandos_SQLs
+    QTest::addColumn<bool>("query"); // Pesquisar, else Commandos_SQLs
     QTest::addColumn<QString>("sql");
     QTest::newRow("syntax") << true << QStringLiteral("selec * from LOJAS");
     QTest::newRow("missing table") << true << QStringLiteral("select * from NAO_EXISTE");
@@ -526,16 +526,16 @@ void TestDataServer::erroDeComandoNaoParaOServidor_data()
 
 void TestDataServer::erroDeComandoNaoParaOServidor()
 {
-    QFETCH(bool, consulta);
+    QFETCH(bool, query);
     QFETCH(QString, sql);
-    TestClient c = cliente();
-    const QString erro = erroDe([&] {
-        if (consulta)
+    TestClient c = client();
+    const QString error = erroDe([&] {
+        if (query)
             c.pesquisar(sql);
         else
             c.commandos(sql);
     });
-    QVERIFY2(!erro.isEmpty(), "the statement should have failed");
+    QVERIFY2(!error.isEmpty(), "the statement should have failed");
     // The schema is untouched and the next statement is served.
     const MemTable t = c.pesquisar(QStringLiteral("select CODIGO from LOJAS order by CODIGO"));
     QCOMPARE(t.rowCount(), 3);
@@ -547,14 +547,14 @@ void TestDataServer::erroDeComandoNaoParaOServidor()
 void TestDataServer::transacaoNaoPassaDeUmPedido()
 {
     QFETCH_GLOBAL(int, backend);
-    TestClient c = cliente();
+    TestClient c = client();
     if (backend == int(TestServer::Backend::Sqlite)) {
         QVERIFY(!erroDe([&] { c.commandos(QStringLiteral("begin")); }).isEmpty());
         return;
     }
     // More requests than worker threads, each on its own connection, so every worker's connection has seen
     // one.
-    c.conexao().KeepAlive = false;
+    c.connection().KeepAlive = false;
     for (int i = 0; i < 40; ++i)
         c.commandos(QStringLiteral("begin"));
     QTest::qWait(20);
@@ -568,9 +568,9 @@ void TestDataServer::transacaoNaoPassaDeUmPedido()
 
 void TestDataServer::metodosNaoFornecidos_data()
 {
-    QTest::addColumn<QString>("verbo");
-    QTest::addColumn<QString>("metodo");
-    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("name");
     QTest::newRow("Excluir") << QStringLiteral("POST") << QStringLiteral("Excluir")
                              << QStringLiteral("Excluir");
     QTest::newRow("XML") << QStringLiteral("GET") << QStringLiteral("XML") << QStringLiteral("XML");
@@ -584,23 +584,23 @@ void TestDataServer::metodosNaoFornecidos_data()
 
 void TestDataServer::metodosNaoFornecidos()
 {
-    QFETCH(QString, verbo);
-    QFETCH(QString, metodo);
-    QFETCH(QString, nome);
-    TestClient c = cliente();
-    const QString erro = erroDe([&] {
-        if (verbo == QLatin1String("POST"))
-            c.post(metodo, "{}");
+    QFETCH(QString, verb);
+    QFETCH(QString, method);
+    QFETCH(QString, name);
+    TestClient c = client();
+    const QString error = erroDe([&] {
+        if (verb == QLatin1String("POST"))
+            c.post(method, "{}");
         else
-            c.get(metodo, {QStringLiteral("x")});
+            c.get(method, {QStringLiteral("x")});
     });
-    QVERIFY2(erro.contains(QStringLiteral("TSM.") + nome), qPrintable(erro));
+    QVERIFY2(error.contains(QStringLiteral("TSM.") + name), qPrintable(error));
 }
 
 void TestDataServer::trocaDeSenhaPeloCodigo_data()
 {
     QTest::addColumn<QString>("codigoNoComando");
-    QTest::addColumn<int>("operador");
+    QTest::addColumn<int>("operatorCode");
     QTest::newRow("three digits") << QStringLiteral("007") << 7;
     QTest::newRow("four digits") << QStringLiteral("1234") << 1234;
 }
@@ -609,39 +609,39 @@ void TestDataServer::trocaDeSenhaPeloCodigo_data()
 void TestDataServer::trocaDeSenhaPeloCodigo()
 {
     QFETCH(QString, codigoNoComando);
-    QFETCH(int, operador);
-    TestClient c = cliente();
-    const QString consulta =
-        QStringLiteral("select SENHA, USENHA from USUARIOS where CODIGO = %1").arg(operador);
-    const MemTable antes = c.pesquisar(consulta);
+    QFETCH(int, operatorCode);
+    TestClient c = client();
+    const QString query =
+        QStringLiteral("select SENHA, USENHA from USUARIOS where CODIGO = %1").arg(operatorCode);
+    const MemTable antes = c.pesquisar(query);
     QCOMPARE(antes.rowCount(), 1);
     const QVariant senhaAntes = antes.cell(0, 0), usenhaAntes = antes.cell(0, 1);
     const QString nova = CodificaSenha(QStringLiteral("NOVA12"), 6);
 
-    const QString resposta =
+    const QString reply =
         c.commandos(QStringLiteral("update USUARIOS set USENHA = SENHA, SENHA = %1 where CODIGO = %2")
                         .arg(Aspas(nova), Aspas(codigoNoComando)));
-    QVERIFY2(resposta.contains(QLatin1String("OK")), qPrintable(resposta));
-    const MemTable depois = c.pesquisar(consulta);
+    QVERIFY2(reply.contains(QLatin1String("OK")), qPrintable(reply));
+    const MemTable depois = c.pesquisar(query);
     QCOMPARE(depois.cell(0, 0).toString(), nova);
     QCOMPARE(depois.cell(0, 1), senhaAntes);
 
     c.commandos(QStringLiteral("update USUARIOS set SENHA = %1, USENHA = %2 where CODIGO = %3")
                     .arg(Aspas(senhaAntes.toString()),
                          usenhaAntes.isNull() ? QStringLiteral("null") : Aspas(usenhaAntes.toString()))
-                    .arg(operador));
-    QCOMPARE(c.pesquisar(consulta).cell(0, 0), senhaAntes);
+                    .arg(operatorCode));
+    QCOMPARE(c.pesquisar(query).cell(0, 0), senhaAntes);
 }
 
 void TestDataServer::salvarEAtualizar()
 {
-    TestClient c = cliente();
+    TestClient c = client();
     c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
     c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"));
-    auto profissional = [](int codigo, const char *nome) {
+    auto profissional = [](int code, const char *name) {
         return QByteArray(
                    R"({"type":"uClass_Profissionais.TCad_Profiss","id":1,"fields":{"FLoja":"77","FCd_Medico":)") +
-               QByteArray::number(codigo) + R"(,"FNm_Medico":")" + nome + R"(","FCRM":"CRM 1"}})";
+               QByteArray::number(code) + R"(,"FNm_Medico":")" + nome + R"(","FCRM":"CRM 1"}})";
     };
     QVERIFY(!c.salvar(profissional(1, "ANA")).isEmpty());
     const QString duplicado = erroDe([&] { c.salvar(profissional(1, "ANA")); });
@@ -656,9 +656,9 @@ void TestDataServer::salvarEAtualizar()
     QCOMPARE(m.cell(0, 1).toString(), QStringLiteral("ANA MARIA O'HARA"));
     QCOMPARE(m.cell(1, 0).toInt(), 2);
 
-    const QByteArray procedimento =
+    const QByteArray procedure =
         R"({"type":"UClass_Procedimentos.TCad_Proced","id":1,"fields":{"FLoja":"77","FCd_Procedimento":"00000012","FNm_Procedimento":"RAIO X"}})";
-    QVERIFY(!c.salvar(procedimento).isEmpty());
+    QVERIFY(!c.salvar(procedure).isEmpty());
     const MemTable p =
         c.pesquisar(QStringLiteral("select CD_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '77'"));
     QCOMPARE(p.rowCount(), 1);
@@ -676,29 +676,29 @@ void TestDataServer::salvarEAtualizar()
 // error and leaves the row as it was.
 void TestDataServer::registrosDoCliente()
 {
-    TestClient c = cliente();
+    TestClient c = client();
     c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
     c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
-    TCad_Profiss medico;
-    medico.setLoja(QStringLiteral("78"));
-    medico.setCd_Medico(41);
-    medico.setNm_Medico(QStringLiteral("JOSÉ D'ÁVILA \\ \"ZÉ\""));
-    medico.setCRM(QStringLiteral("0012"));
-    TCad_Proced procedimento;
-    procedimento.setLoja(QStringLiteral("78"));
-    procedimento.setCd_Procedimento(QStringLiteral("00000041"));
-    procedimento.setNm_Procedimento(QString(99, QLatin1Char('X')));
-    const QByteArray jsonMedico = TConvertObjeto::ObjetoParaJSON(medico).value();
-    const QByteArray jsonProcedimento = TConvertObjeto::ObjetoParaJSON(procedimento).value();
+    TCad_Profiss professional;
+    professional.setLoja(QStringLiteral("78"));
+    professional.setCd_Medico(41);
+    professional.setNm_Medico(QStringLiteral("JOSÉ D'ÁVILA \\ \"ZÉ\""));
+    professional.setCRM(QStringLiteral("0012"));
+    TCad_Proced procedure;
+    procedure.setLoja(QStringLiteral("78"));
+    procedure.setCd_Procedimento(QStringLiteral("00000041"));
+    procedure.setNm_Procedimento(QString(99, QLatin1Char('X')));
+    const QByteArray jsonMedico = TConvertObjeto::ObjetoParaJSON(professional).value();
+    const QByteArray jsonProcedimento = TConvertObjeto::ObjetoParaJSON(procedure).value();
     QVERIFY(!c.salvar(jsonMedico).isEmpty());
     QVERIFY(!c.salvar(jsonProcedimento).isEmpty());
 
     const QString outro = QStringLiteral("OUTRO OPERADOR");
-    medico.setNm_Medico(outro);
-    const QString duplicado = erroDe([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(medico).value()); });
+    professional.setNm_Medico(outro);
+    const QString duplicado = erroDe([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(professional).value()); });
     QVERIFY2(duplicado.contains(QStringLiteral("já cadastrado")), qPrintable(duplicado));
-    procedimento.setNm_Procedimento(outro);
-    QVERIFY(!erroDe([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(procedimento).value()); }).isEmpty());
+    procedure.setNm_Procedimento(outro);
+    QVERIFY(!erroDe([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(procedure).value()); }).isEmpty());
 
     const MemTable m = c.pesquisar(
         QStringLiteral("select LOJA, CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '78'"));
@@ -713,7 +713,7 @@ void TestDataServer::registrosDoCliente()
     QCOMPARE(p.cell(0, 1).toString(), QString(99, QLatin1Char('X')));
 
     // Atualizar changes the row in place.
-    QVERIFY(!c.atualizar(TConvertObjeto::ObjetoParaJSON(medico).value()).isEmpty());
+    QVERIFY(!c.atualizar(TConvertObjeto::ObjetoParaJSON(professional).value()).isEmpty());
     QCOMPARE(c.pesquisar(QStringLiteral("select NM_MEDICO from CS_MEDICOS where LOJA = '78'"))
                  .cell(0, 0)
                  .toString(),
@@ -725,9 +725,9 @@ void TestDataServer::registrosDoCliente()
 void TestDataServer::verificacaoDeCartao_data()
 {
     QTest::addColumn<QString>("fornecedor");
-    QTest::addColumn<QString>("operador");
-    QTest::addColumn<QString>("cartao");
-    QTest::addColumn<QString>("resposta");
+    QTest::addColumn<QString>("operatorCode");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("reply");
     QTest::newRow("active holder") << "12"
                                    << "7" << titular << "00";
     QTest::newRow("holder via 2") << "12"
@@ -769,61 +769,60 @@ void TestDataServer::verificacaoDeCartao_data()
 void TestDataServer::verificacaoDeCartao()
 {
     QFETCH(QString, fornecedor);
-    QFETCH(QString, operador);
-    QFETCH(QString, cartao);
-    QFETCH(QString, resposta);
-    QCOMPARE(cliente().autoriza(fornecedor, operador, cartao, QStringLiteral("-88"), QString()), resposta);
+    QFETCH(QString, operatorCode);
+    QFETCH(QString, card);
+    QFETCH(QString, reply);
+    QCOMPARE(client().authorize(fornecedor, operatorCode, card, QStringLiteral("-88"), QString()), reply);
 }
 
 void TestDataServer::autorizacao_data()
 {
     QTest::addColumn<QString>("fornecedor");
-    QTest::addColumn<QString>("cartao");
+    QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("msg");
-    QTest::addColumn<QString>("resposta"); // "00" stands for "00;NUMBER;AUTORIZADO"
-    QTest::addColumn<int>("dependente");
-    QTest::newRow("holder") << "12" << titular << mensagem("00000001", "2", "0", "41998765432") << "00" << 0;
+    QTest::addColumn<QString>("reply"); // "00" stands for "00;NUMBER;AUTORIZADO"
+    QTest::addColumn<int>("dependent");
+    QTest::newRow("holder") << "12" << titular << message("00000001", "2", "0", "41998765432") << "00" << 0;
     QTest::newRow("holder, 10-digit phone")
-        << "12" << titular << mensagem("10101012", "3", "0", "4199876543") << "00" << 0;
+        << "12" << titular << message("10101012", "3", "0", "4199876543") << "00" << 0;
     QTest::newRow("dependent") << "12"
-                               << "91000123000001" << mensagem("00000002", "1", "1", "") << "00" << 1;
+                               << "91000123000001" << message("00000002", "1", "1", "") << "00" << 1;
     QTest::newRow("no professional where there is none")
-        << "15" << titular << mensagem("40301630", "0", "0", "41998765432") << "00" << 0;
+        << "15" << titular << message("40301630", "0", "0", "41998765432") << "00" << 0;
     QTest::newRow("no professional where there are some")
-        << "12" << titular << mensagem("00000001", "0", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
+        << "12" << titular << message("00000001", "0", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
         << 0;
     QTest::newRow("professional of another supplier")
-        << "12" << titular << mensagem("00000001", "9", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
+        << "12" << titular << message("00000001", "9", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
         << 0;
     QTest::newRow("procedure of another supplier")
-        << "12" << titular << mensagem("40301630", "1", "0", "41998765432") << "PROCEDIMENTO NAO CADASTRADO"
+        << "12" << titular << message("40301630", "1", "0", "41998765432") << "PROCEDIMENTO NAO CADASTRADO"
         << 0;
     QTest::newRow("dependent code differs")
         << "12"
-        << "91000123000001" << mensagem("00000001", "1", "2", "") << "DEPENDENTE NAO CONFERE" << 0;
-    QTest::newRow("short phone") << "12" << titular << mensagem("00000001", "1", "0", "419987654")
+        << "91000123000001" << message("00000001", "1", "2", "") << "DEPENDENTE NAO CONFERE" << 0;
+    QTest::newRow("short phone") << "12" << titular << message("00000001", "1", "0", "419987654")
                                  << "CELULAR INVALIDO" << 0;
-    QTest::newRow("53 characters") << "12" << titular
-                                   << mensagem("00000001", "1", "0", "41998765432").left(53)
+    QTest::newRow("53 characters") << "12" << titular << message("00000001", "1", "0", "41998765432").left(53)
                                    << "MENSAGEM INVALIDA" << 0;
     QTest::newRow("moved separator")
-        << "12" << titular << QString(mensagem("00000001", "1", "0", "41998765432")).replace(24, 1, u'0')
+        << "12" << titular << QString(message("00000001", "1", "0", "41998765432")).replace(24, 1, u'0')
         << "MENSAGEM INVALIDA" << 0;
-    QTest::newRow("blocked card") << "12" << bloqueado << mensagem("00000001", "1", "0", "4133334444")
+    QTest::newRow("blocked card") << "12" << bloqueado << message("00000001", "1", "0", "4133334444")
                                   << "CARTAO BLOQUEADO" << 0;
 }
 
-void TestDataServer::autorizacao()
+void TestDataServer::authorization()
 {
     QFETCH(QString, fornecedor);
-    QFETCH(QString, cartao);
+    QFETCH(QString, card);
     QFETCH(QString, msg);
-    QFETCH(QString, resposta);
-    QFETCH(int, dependente);
-    TestClient c = cliente();
-    const QString r = c.autoriza(fornecedor, QStringLiteral("7"), cartao, QStringLiteral("0"), msg);
-    if (resposta != QLatin1String("00")) {
-        QCOMPARE(r, resposta);
+    QFETCH(QString, reply);
+    QFETCH(int, dependent);
+    TestClient c = client();
+    const QString r = c.authorize(fornecedor, QStringLiteral("7"), card, QStringLiteral("0"), msg);
+    if (reply != QLatin1String("00")) {
+        QCOMPARE(r, reply);
         return;
     }
     const QStringList campos = r.split(QLatin1Char(';'));
@@ -831,23 +830,23 @@ void TestDataServer::autorizacao()
     QCOMPARE(campos.at(0), QStringLiteral("00"));
     QCOMPARE(campos.at(2), QStringLiteral("AUTORIZADO"));
     bool ok = false;
-    const int numero = campos.at(1).toInt(&ok);
-    QVERIFY(ok && numero > 0);
+    const int number = campos.at(1).toInt(&ok);
+    QVERIFY(ok && number > 0);
 
     const MemTable t =
         c.pesquisar(QStringLiteral("select LOJA, DATA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, "
                                    "CD_DEPENDENTE, CD_MEDICO, STATUS from AUTORIZACOES where "
                                    "AUTORIZACAO = %1")
-                        .arg(numero));
+                        .arg(number));
     QCOMPARE(t.rowCount(), 1);
     QCOMPARE(t.cell(0, 0).toString(), fornecedor);
     QCOMPARE(t.cell(0, 1).toDate(), QDate::currentDate());
-    QCOMPARE(t.cell(0, 2).toString(), cartao.size() == 16 ? cartao.mid(6, 2) : cartao.left(2));
-    QCOMPARE(t.cell(0, 4).toString(), cartao.size() == 16 ? cartao.mid(9, 6) : cartao.mid(2, 6));
-    if (cartao.size() == 16)
-        QCOMPARE(t.cell(0, 3).toString(), cartao.mid(8, 1) + cartao.mid(15, 1));
+    QCOMPARE(t.cell(0, 2).toString(), card.size() == 16 ? card.mid(6, 2) : card.left(2));
+    QCOMPARE(t.cell(0, 4).toString(), card.size() == 16 ? card.mid(9, 6) : card.mid(2, 6));
+    if (card.size() == 16)
+        QCOMPARE(t.cell(0, 3).toString(), card.mid(8, 1) + card.mid(15, 1));
     QCOMPARE(PreencheEsquerda(t.cell(0, 5).toString(), 8, QLatin1Char('0')), msg.mid(16, 8));
-    QCOMPARE(t.cell(0, 6).toInt(), dependente);
+    QCOMPARE(t.cell(0, 6).toInt(), dependent);
     QCOMPARE(t.cell(0, 7).toInt(), msg.mid(25, 8).toInt());
     QCOMPARE(t.cell(0, 8).toString(), QStringLiteral("1"));
 }
@@ -870,7 +869,7 @@ void TestDataServer::clientesSimultaneos()
     QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QLatin1Char('\n'))));
     QCOMPARE(numeros.size(), nThreads * nVezes);
 
-    const MemTable t = cliente().pesquisar(
+    const MemTable t = client().pesquisar(
         QStringLiteral(
             "select AUTORIZACAO, CELULAR from AUTORIZACOES where AUTORIZACAO >= %1 and USUARIO = 1234")
             .arg(numeros.firstKey()));
@@ -885,12 +884,12 @@ void TestDataServer::doisServidoresNumUnicoBanco()
 {
     QFETCH_GLOBAL(int, backend);
     TestServer segundo;
-    QString erro;
-    QVERIFY2(segundo.iniciaNoBancoDe(*m_servidores.at(backend), TestServer::Backend(backend), erro),
-             qPrintable(erro));
+    QString error;
+    QVERIFY2(segundo.iniciaNoBancoDe(*m_servidores.at(backend), TestServer::Backend(backend), error),
+             qPrintable(error));
     const QList<quint16> portas = {m_servidores.at(backend)->porta(), segundo.porta()};
 
-    TestClient c = cliente();
+    TestClient c = client();
     const int maior =
         c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt();
     for (int n : {maior + 1, maior + 2})
@@ -917,22 +916,22 @@ void TestDataServer::doisServidoresNumUnicoBanco()
 void TestDataServer::numeracaoContinuaEmBancoExistente()
 {
     QFETCH_GLOBAL(int, backend);
-    TestClient c = cliente();
+    TestClient c = client();
     const int maior =
         c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt() + 40;
     c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
                                "(%1, '78', '05/02/2024', '10:00', '1')")
                     .arg(maior));
-    QString erro;
+    QString error;
     if (backend == int(TestServer::Backend::Postgres))
-        QVERIFY2(TestServer::executaComoDono(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), erro),
-                 qPrintable(erro));
+        QVERIFY2(TestServer::executaComoDono(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), error),
+                 qPrintable(error));
     TestServer outro;
-    QVERIFY2(outro.iniciaNoBancoDe(*m_servidores.at(backend), TestServer::Backend(backend), erro),
-             qPrintable(erro));
+    QVERIFY2(outro.iniciaNoBancoDe(*m_servidores.at(backend), TestServer::Backend(backend), error),
+             qPrintable(error));
     const QString r = TestClient(outro.porta())
-                          .autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
-                                    mensagem("00000001", "1", "0", "41998765432"));
+                          .authorize(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
+                                     message("00000001", "1", "0", "41998765432"));
     QCOMPARE(r, QStringLiteral("00;%1;AUTORIZADO").arg(maior + 1));
     c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
 }
@@ -946,9 +945,9 @@ void TestDataServer::ajudaELinhaDeComando()
     p.start(TestServer::executavel(), {QStringLiteral("--help")});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 0);
-    const QByteArray texto = p.readAllStandardOutput();
+    const QByteArray text = p.readAllStandardOutput();
     for (const char *opcao : {"--port", "--db", "--config"})
-        QVERIFY2(texto.contains(opcao), opcao);
+        QVERIFY2(text.contains(opcao), opcao);
 
     p.start(TestServer::executavel(), {QStringLiteral("--port"), QStringLiteral("abc")});
     QVERIFY(p.waitForFinished(10000));
@@ -958,10 +957,10 @@ void TestDataServer::ajudaELinhaDeComando()
 
 void TestDataServer::caminhoDaChamada_data()
 {
-    QTest::addColumn<QByteArray>("alvo");
+    QTest::addColumn<QByteArray>("target");
     QTest::addColumn<bool>("valido");
-    QTest::addColumn<QString>("metodo");
-    QTest::addColumn<QStringList>("parametros");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("parameters");
     QTest::newRow("no parameters") << QByteArray("/datasnap/rest/TSM/Versao/") << true << "Versao"
                                    << QStringList();
     QTest::newRow("quoted POST name")
@@ -991,16 +990,16 @@ void TestDataServer::caminhoDaChamada()
     QFETCH_GLOBAL(int, backend);
     if (backend != int(TestServer::Backend::Sqlite))
         QSKIP("back-end independent");
-    QFETCH(QByteArray, alvo);
+    QFETCH(QByteArray, target);
     QFETCH(bool, valido);
-    QFETCH(QString, metodo);
-    QFETCH(QStringList, parametros);
+    QFETCH(QString, method);
+    QFETCH(QStringList, parameters);
     QString m;
     QStringList p;
-    QCOMPARE(HttpServer::analisaCaminho(alvo.toStdString(), m, p), valido);
+    QCOMPARE(HttpServer::parsePath(target.toStdString(), m, p), valido);
     if (valido) {
-        QCOMPARE(m, metodo);
-        QCOMPARE(p, parametros);
+        QCOMPARE(m, method);
+        QCOMPARE(p, parameters);
     }
 }
 
@@ -1013,19 +1012,19 @@ enum class Envio
 };
 
 // Sends a raw request and gives the status of the reply, 0 when none came within 15 s.
-int statusDe(quint16 porta, const QByteArray &pedido, Envio envio, QByteArray *resposta = nullptr)
+int statusDe(quint16 porta, const QByteArray &request, Envio envio, QByteArray *reply = nullptr)
 {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, porta);
     if (!s.waitForConnected(5000))
         return 0;
-    s.write(pedido);
+    s.write(request);
     s.waitForBytesWritten(5000);
-    QElapsedTimer relogio;
-    relogio.start();
-    QByteArray lido;
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray received;
     const QByteArray pedaco = QByteArray("10000\r\n") + QByteArray(0x10000, 'a') + "\r\n";
-    while (relogio.elapsed() < 15000 && !lido.contains("\r\n\r\n")) {
+    while (timer.elapsed() < 15000 && !received.contains("\r\n\r\n")) {
         if (envio == Envio::CabecalhoLento) {
             s.write("X-Lento: 1\r\n");
             s.flush();
@@ -1034,47 +1033,46 @@ int statusDe(quint16 porta, const QByteArray &pedido, Envio envio, QByteArray *r
             s.flush();
         }
         if (s.waitForReadyRead(envio == Envio::CabecalhoLento ? 700 : 20))
-            lido += s.readAll();
+            received += s.readAll();
         if (s.state() != QAbstractSocket::ConnectedState && !s.bytesAvailable())
             break;
     }
     // The body as its length says.
-    const qsizetype fimCabecalho = lido.indexOf("\r\n\r\n");
-    const QRegularExpressionMatch tamanho = QRegularExpression(QStringLiteral("Content-Length: (\\d+)"),
-                                                               QRegularExpression::CaseInsensitiveOption)
-                                                .match(QString::fromLatin1(lido.left(fimCabecalho)));
-    const qsizetype esperado = tamanho.hasMatch() ? fimCabecalho + 4 + tamanho.captured(1).toLongLong() : 0;
-    while (lido.size() < esperado && (s.bytesAvailable() || s.waitForReadyRead(5000)))
-        lido += s.readAll();
-    if (resposta)
-        *resposta = lido;
-    if (!lido.startsWith("HTTP/1.1 "))
+    const qsizetype fimCabecalho = received.indexOf("\r\n\r\n");
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Content-Length: (\\d+)"),
+                                                            QRegularExpression::CaseInsensitiveOption)
+                                             .match(QString::fromLatin1(received.left(fimCabecalho)));
+    const qsizetype esperado = size.hasMatch() ? fimCabecalho + 4 + size.captured(1).toLongLong() : 0;
+    while (received.size() < esperado && (s.bytesAvailable() || s.waitForReadyRead(5000)))
+        received += s.readAll();
+    if (reply)
+        *reply = received;
+    if (!received.startsWith("HTTP/1.1 "))
         return 0;
-    return lido.mid(9, 3).toInt();
+    return received.mid(9, 3).toInt();
 }
 
-QByteArray get(const QString &metodo, const QString &parametro)
+QByteArray get(const QString &method, const QString &parameter)
 {
-    return "GET /datasnap/rest/TSM/" + metodo.toUtf8() + "/" + QUrl::toPercentEncoding(parametro) +
+    return "GET /datasnap/rest/TSM/" + method.toUtf8() + "/" + QUrl::toPercentEncoding(parameter) +
            "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
 } // namespace
 
 void TestDataServer::pedidosHostis_data()
 {
-    QTest::addColumn<QByteArray>("pedido");
+    QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("envio");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("texto"); // part of the error text, when the reply carries one
+    QTest::addColumn<QString>("text"); // part of the error text, when the reply carries one
 
-    const QByteArray linha = "GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    QTest::newRow("slow headers") << linha << int(Envio::CabecalhoLento) << 408 << QString();
-    QTest::newRow("header flood") << linha +
-                                         QByteArray("X-Enchente: aaaaaaaaaaaaaaaaaaaa\r\n").repeated(5000) +
+    const QByteArray row = "GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    QTest::newRow("slow headers") << row << int(Envio::CabecalhoLento) << 408 << QString();
+    QTest::newRow("header flood") << row + QByteArray("X-Enchente: aaaaaaaaaaaaaaaaaaaa\r\n").repeated(5000) +
                                          "\r\n"
                                   << int(Envio::DeUmaVez) << 431 << QString();
     QTest::newRow("header bytes over the cap")
-        << linha + "X-Grande: " + QByteArray(6000, 'a') + "\r\nX-Outro: " + QByteArray(6000, 'a') +
+        << row + "X-Grande: " + QByteArray(6000, 'a') + "\r\nX-Outro: " + QByteArray(6000, 'a') +
                "\r\nX-Mais: " + QByteArray(6000, 'a') + "\r\n\r\n"
         << int(Envio::DeUmaVez) << 431 << QString();
     QTest::newRow("endless chunked body")
@@ -1102,7 +1100,7 @@ void TestDataServer::pedidosHostis_data()
         << "GET /datasnap/rest/TSM/EchoString/" + QByteArray(1 << 20, 'a') +
                "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
         << int(Envio::DeUmaVez) << 414 << QStringLiteral("Linha do pedido");
-    QTest::newRow("header value over 8 KiB") << linha + "X-Longo: " + QByteArray(9000, 'a') + "\r\n\r\n"
+    QTest::newRow("header value over 8 KiB") << row + "X-Longo: " + QByteArray(9000, 'a') + "\r\n\r\n"
                                              << int(Envio::DeUmaVez) << 431 << QStringLiteral("Cabeçalhos");
     QTest::newRow("long statement")
         << get(QStringLiteral("Pesquisar"),
@@ -1133,22 +1131,22 @@ void TestDataServer::pedidosHostis_data()
 // Each hostile request gets its status, changes nothing, and a good request is answered right after.
 void TestDataServer::pedidosHostis()
 {
-    QFETCH(QByteArray, pedido);
+    QFETCH(QByteArray, request);
     QFETCH(int, envio);
     QFETCH(int, status);
-    QFETCH(QString, texto);
-    TestServer &servidor = servidorLimitado();
-    QByteArray resposta;
-    QCOMPARE(statusDe(servidor.porta(), pedido, Envio(envio), &resposta), status);
-    if (!texto.isEmpty()) {
-        const QString corpo = QString::fromUtf8(resposta.mid(resposta.indexOf("\r\n\r\n") + 4));
-        QVERIFY2(corpo.contains(QRegularExpression(texto, QRegularExpression::CaseInsensitiveOption)),
-                 qPrintable(corpo));
-        QVERIFY2(!corpo.contains(QLatin1String("not an error")), qPrintable(corpo));
+    QFETCH(QString, text);
+    TestServer &server = servidorLimitado();
+    QByteArray reply;
+    QCOMPARE(statusDe(server.porta(), request, Envio(envio), &reply), status);
+    if (!text.isEmpty()) {
+        const QString body = QString::fromUtf8(reply.mid(reply.indexOf("\r\n\r\n") + 4));
+        QVERIFY2(body.contains(QRegularExpression(text, QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(body));
+        QVERIFY2(!body.contains(QLatin1String("not an error")), qPrintable(body));
     }
 
-    TestClient c(servidor.porta());
-    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+    TestClient c(server.porta());
+    QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
     const MemTable t = c.pesquisar(QStringLiteral("select NOME from LOJAS where CODIGO = '20'"));
     QCOMPARE(t.rowCount(), 1);
     QVERIFY(t.cell(0, 0).toString() != QLatin1String("X"));
@@ -1157,11 +1155,11 @@ void TestDataServer::pedidosHostis()
 // More slow clients than database workers: a good request is still answered while they are all connected.
 void TestDataServer::clientesLentosNaoPrendemOServidor()
 {
-    TestServer &servidor = servidorLimitado();
+    TestServer &server = servidorLimitado();
     std::vector<std::unique_ptr<QTcpSocket>> lentos;
     for (int i = 0; i < 12; ++i) {
         auto s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s->connectToHost(QHostAddress::LocalHost, server.porta());
         QVERIFY(s->waitForConnected(5000));
         s->write("GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Lento: 1\r\n");
         s->flush();
@@ -1170,13 +1168,13 @@ void TestDataServer::clientesLentosNaoPrendemOServidor()
     // Idle connections too, that never send a byte.
     for (int i = 0; i < 12; ++i) {
         auto s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s->connectToHost(QHostAddress::LocalHost, server.porta());
         QVERIFY(s->waitForConnected(5000));
         lentos.push_back(std::move(s));
     }
     QTest::qWait(100);
-    TestClient c(servidor.porta());
-    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+    TestClient c(server.porta());
+    QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
     QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
     // Answered while every slow client was still waiting for its own reply.
     for (const auto &s : lentos) {
@@ -1190,15 +1188,15 @@ void TestDataServer::clientesLentosNaoPrendemOServidor()
 void TestDataServer::comandoParaQuandoOClienteSai()
 {
     QFETCH_GLOBAL(int, backend);
-    TestServer servidor;
-    QString erro;
-    QVERIFY2(servidor.inicia(TestServer::Backend(backend), erro,
-                             {QStringLiteral("--threads"), QStringLiteral("1")},
-                             {{QStringLiteral("Servidor/TempoComando"), 3600}}),
-             qPrintable(erro));
+    TestServer server;
+    QString error;
+    QVERIFY2(server.inicia(TestServer::Backend(backend), error,
+                           {QStringLiteral("--threads"), QStringLiteral("1")},
+                           {{QStringLiteral("Servidor/TempoComando"), 3600}}),
+             qPrintable(error));
     {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s.connectToHost(QHostAddress::LocalHost, server.porta());
         QVERIFY(s.waitForConnected(5000));
         s.write(get(QStringLiteral("Pesquisar"),
                     QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
@@ -1207,7 +1205,7 @@ void TestDataServer::comandoParaQuandoOClienteSai()
         QTest::qWait(500); // the statement is running
         s.abort();
     }
-    QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
+    QCOMPARE(statusDe(server.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
 }
 
 // Past the connection cap a client is told at once that the server is busy, instead of waiting in a queue
@@ -1215,25 +1213,25 @@ void TestDataServer::comandoParaQuandoOClienteSai()
 void TestDataServer::conexoesAlemDoLimite()
 {
     QFETCH_GLOBAL(int, backend);
-    TestServer servidor;
-    QString erro;
+    TestServer server;
+    QString error;
     QVERIFY2(
-        servidor.inicia(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/Conexoes"), 2}}),
-        qPrintable(erro));
+        server.inicia(TestServer::Backend(backend), error, {}, {{QStringLiteral("Servidor/Conexoes"), 2}}),
+        qPrintable(error));
     auto ociosas = std::make_unique<std::array<QTcpSocket, 2>>();
     for (QTcpSocket &s : *ociosas) {
-        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s.connectToHost(QHostAddress::LocalHost, server.porta());
         QVERIFY(s.waitForConnected(5000));
     }
     QTest::qWait(200); // both taken by the server
-    QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 503);
+    QCOMPARE(statusDe(server.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 503);
     ociosas.reset();
-    QTRY_COMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
+    QTRY_COMPARE(statusDe(server.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
 }
 
 void TestDataServer::prazoDoBanco_data()
 {
-    QTest::addColumn<int>("trava"); // ms another transaction holds the authorizations
+    QTest::addColumn<int>("lock"); // ms another transaction holds the authorizations
     QTest::addColumn<bool>("gravada");
     QTest::newRow("released within the deadline: written, answered") << 700 << true;
     QTest::newRow("held past the deadline: rolled back, refused") << 4500 << false;
@@ -1246,41 +1244,41 @@ void TestDataServer::prazoDoBanco_data()
 void TestDataServer::prazoDoBanco()
 {
     QFETCH_GLOBAL(int, backend);
-    QFETCH(int, trava);
+    QFETCH(int, lock);
     QFETCH(bool, gravada);
-    TestServer *servidor = &servidorComPrazo();
+    TestServer *server = &servidorComPrazo();
     QString erroTrava;
     bool travou = false;
     std::unique_ptr<QThread> outra(QThread::create(
-        [&] { travou = servidor->travaAutorizacoes(TestServer::Backend(backend), trava, erroTrava); }));
+        [&] { travou = server->travaAutorizacoes(TestServer::Backend(backend), lock, erroTrava); }));
     outra->start();
     QTest::qWait(300); // the lock is taken
 
-    TestClient c(servidor->porta());
-    const QString fone = QStringLiteral("5%1").arg(trava, 10, 10, QLatin1Char('0'));
-    const QString resposta = erroDe([&] {
-        const QString r = c.autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
-                                     mensagem("00000001", "1", "0", fone));
+    TestClient c(server->porta());
+    const QString phone = QStringLiteral("5%1").arg(lock, 10, 10, QLatin1Char('0'));
+    const QString reply = erroDe([&] {
+        const QString r = c.authorize(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
+                                      message("00000001", "1", "0", phone));
         throw ServerError(r);
     });
     const bool travaAindaPresa = outra->isRunning();
     QVERIFY(outra->wait(10000));
     QVERIFY2(travou, qPrintable(erroTrava));
-    const MemTable linhas =
-        c.pesquisar(QStringLiteral("select AUTORIZACAO from AUTORIZACOES where CELULAR = '%1'").arg(fone));
+    const MemTable rows =
+        c.pesquisar(QStringLiteral("select AUTORIZACAO from AUTORIZACOES where CELULAR = '%1'").arg(phone));
     if (gravada) {
-        QVERIFY2(resposta.startsWith(QLatin1String("00;")), qPrintable(resposta));
-        QCOMPARE(linhas.rowCount(), 1);
-        QCOMPARE(linhas.cell(0, 0).toString(), resposta.section(QLatin1Char(';'), 1, 1));
+        QVERIFY2(reply.startsWith(QLatin1String("00;")), qPrintable(reply));
+        QCOMPARE(rows.rowCount(), 1);
+        QCOMPARE(rows.cell(0, 0).toString(), reply.section(QLatin1Char(';'), 1, 1));
         return;
     }
-    static const QRegularExpression texto(QStringLiteral(
+    static const QRegularExpression text(QStringLiteral(
         "^Banco de dados indisponível; tente novamente em instantes\\. \\(referência (\\d+)\\)$"));
-    const QRegularExpressionMatch m = texto.match(resposta);
-    QVERIFY2(m.hasMatch(), qPrintable(resposta));
+    const QRegularExpressionMatch m = text.match(reply);
+    QVERIFY2(m.hasMatch(), qPrintable(reply));
     QVERIFY2(travaAindaPresa, "the answer waited for the lock instead of the deadline");
-    QCOMPARE(linhas.rowCount(), 0);
-    const QString log = QString::fromUtf8(servidor->erros());
+    QCOMPARE(rows.rowCount(), 0);
+    const QString log = QString::fromUtf8(server->erros());
     QVERIFY2(log.contains(QStringLiteral("referência %1, Exec_Autoriza_Solavi: ").arg(m.captured(1))),
              qPrintable(log));
 }
@@ -1292,15 +1290,15 @@ void TestDataServer::commitSemResposta()
     QFETCH_GLOBAL(int, backend);
     if (backend != int(TestServer::Backend::Postgres))
         QSKIP("SQLite commits inside the server's process, with the write lock held: no answer to lose");
-    TestServer &servidor = servidorComPrazo();
-    QString erro;
+    TestServer &server = servidorComPrazo();
+    QString error;
     QVERIFY2(TestServer::executaComoDono(
                  QStringLiteral("create function RZ_DEMORA() returns trigger language plpgsql as "
                                 "$$ begin perform pg_sleep(4); return null; end $$; "
                                 "create constraint trigger RZ_DEMORA after insert on AUTORIZACOES deferrable "
                                 "initially deferred for each row execute function RZ_DEMORA()"),
-                 erro),
-             qPrintable(erro));
+                 error),
+             qPrintable(error));
     struct Remove
     {
         ~Remove()
@@ -1310,23 +1308,23 @@ void TestDataServer::commitSemResposta()
                 QStringLiteral("drop trigger RZ_DEMORA on AUTORIZACOES; drop function RZ_DEMORA()"), e);
         }
     } remove;
-    TestClient c(servidor.porta());
-    const QString resposta = erroDe([&] {
-        throw ServerError(c.autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
-                                     mensagem("00000001", "1", "0", "51234567890")));
+    TestClient c(server.porta());
+    const QString reply = erroDe([&] {
+        throw ServerError(c.authorize(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
+                                      message("00000001", "1", "0", "51234567890")));
     });
-    static const QRegularExpression texto(QStringLiteral(
+    static const QRegularExpression text(QStringLiteral(
         "^O banco de dados não confirmou a gravação da autorização; ela pode ter sido registrada\\. "
         "Confira no Relatório Autorizações antes de repetir\\. \\(referência \\d+\\)$"));
-    QVERIFY2(texto.match(resposta).hasMatch(), qPrintable(resposta));
+    QVERIFY2(text.match(reply).hasMatch(), qPrintable(reply));
 }
 
 void TestDataServer::bodyForms_data()
 {
-    QTest::addColumn<QByteArray>("corpo");
-    QTest::addColumn<QString>("resposta"); // the result, or part of the error text
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("reply"); // the result, or part of the error text
 
-    const QByteArray comando = "update LOJAS set NOME = NOME where CODIGO = '12'";
+    const QByteArray command = "update LOJAS set NOME = NOME where CODIGO = '12'";
     const QString umaLinha = QStringLiteral("OK - 1 registro(s) afetado(s)");
     const QString semComando = QStringLiteral("Comando não informado");
     QTest::newRow("the parameter as the body") << R"({"COMANDO":")" + comando + R"("})" << umaLinha;
@@ -1337,7 +1335,7 @@ void TestDataServer::bodyForms_data()
         << umaLinha;
     QTest::newRow("other members around it")
         << R"({"X":[1,{"Y":null}],"COMANDO":")" + comando + R"(","Z":true})" << umaLinha;
-    QTest::newRow("not JSON") << QByteArray("COMANDO=") + comando << semComando;
+    QTest::newRow("not JSON") << QByteArray("COMANDO=") + command << semComando;
     QTest::newRow("text after the object") << R"({"COMANDO":")" + comando + R"("} x)" << semComando;
     QTest::newRow("a NUL after the object")
         << R"({"COMANDO":")" + comando + R"("})" + QByteArray(1, '\0') + "x" << semComando;
@@ -1353,17 +1351,17 @@ void TestDataServer::bodyForms_data()
 // the server goes on.
 void TestDataServer::bodyForms()
 {
-    QFETCH(QByteArray, corpo);
-    QFETCH(QString, resposta);
-    TestClient c = cliente();
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reply);
+    TestClient c = client();
     QString obtido;
     try {
-        obtido = c.post(QStringLiteral("Commandos_SQLs"), corpo).at(0).toString();
+        obtido = c.post(QStringLiteral("Commandos_SQLs"), body).at(0).toString();
     } catch (const ServerError &e) {
         obtido = e.message();
     }
-    QVERIFY2(obtido.contains(resposta), qPrintable(obtido));
-    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+    QVERIFY2(obtido.contains(reply), qPrintable(obtido));
+    QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
 }
 
 // Bodies in flight share a memory budget: a body that would pass it waits while another holds its share and
@@ -1372,30 +1370,30 @@ void TestDataServer::bodyForms()
 void TestDataServer::bodiesBeyondTheBudget()
 {
     QFETCH_GLOBAL(int, backend);
-    TestServer servidor;
-    QString erro;
+    TestServer server;
+    QString error;
     // 1 MiB of budget: a body is counted three times, so one of 300,000 bytes fits and two do not.
-    QVERIFY2(servidor.inicia(TestServer::Backend(backend), erro, {},
-                             {{QStringLiteral("Servidor/MemoriaCorpos"), 1},
-                              {QStringLiteral("Servidor/EsperaLeitura"), 1},
-                              {QStringLiteral("Servidor/PrazoPedido"), 30}}),
-             qPrintable(erro));
-    const QByteArray cabeca = "POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                              "Content-Type: text/plain;charset=UTF-8\r\n";
-    auto pedido = [&](qsizetype tamanho) {
-        const QByteArray inicio = R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = '12' -- )";
+    QVERIFY2(server.inicia(TestServer::Backend(backend), error, {},
+                           {{QStringLiteral("Servidor/MemoriaCorpos"), 1},
+                            {QStringLiteral("Servidor/EsperaLeitura"), 1},
+                            {QStringLiteral("Servidor/PrazoPedido"), 30}}),
+             qPrintable(error));
+    const QByteArray head = "POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: text/plain;charset=UTF-8\r\n";
+    auto request = [&](qsizetype size) {
+        const QByteArray start = R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = '12' -- )";
         const QByteArray fim = R"("})";
-        return cabeca + "Content-Length: " + QByteArray::number(tamanho) + "\r\n\r\n" + inicio +
-               QByteArray(tamanho - inicio.size() - fim.size(), 'a') + fim;
+        return head + "Content-Length: " + QByteArray::number(size) + "\r\n\r\n" + start +
+               QByteArray(size - start.size() - fim.size(), 'a') + fim;
     };
-    const QByteArray cabe = pedido(300000);
+    const QByteArray cabe = request(300000);
 
     // Another client holds its share: its head is in, its body trickles a byte every 200 ms.
     std::atomic<bool> parar = false;
     std::atomic<bool> dentro = false;
     std::unique_ptr<QThread> ocupante(QThread::create([&] {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s.connectToHost(QHostAddress::LocalHost, server.porta());
         if (!s.waitForConnected(5000))
             return;
         qsizetype enviado = cabe.indexOf("\r\n\r\n") + 4 + 10;
@@ -1413,18 +1411,18 @@ void TestDataServer::bodiesBeyondTheBudget()
     QTRY_VERIFY(dentro.load());
     QTest::qWait(300);
 
-    QByteArray resposta;
-    QCOMPARE(statusDe(servidor.porta(), cabe, Envio::DeUmaVez, &resposta), 503);
-    QVERIFY2(resposta.contains("{\"error\":\"Servidor ocupado"), resposta.constData());
-    QCOMPARE(statusDe(servidor.porta(), pedido(400000), Envio::DeUmaVez, &resposta), 413);
+    QByteArray reply;
+    QCOMPARE(statusDe(server.porta(), cabe, Envio::DeUmaVez, &reply), 503);
+    QVERIFY2(reply.contains("{\"error\":\"Servidor ocupado"), reply.constData());
+    QCOMPARE(statusDe(server.porta(), request(400000), Envio::DeUmaVez, &reply), 413);
     // Small requests do not wait for the budget.
-    TestClient c(servidor.porta());
-    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+    TestClient c(server.porta());
+    QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
 
     parar = true;
     QVERIFY(ocupante->wait(5000));
-    QTRY_COMPARE(statusDe(servidor.porta(), cabe, Envio::DeUmaVez, &resposta), 200);
-    QVERIFY2(resposta.contains("OK - 1 registro(s) afetado(s)"), resposta.constData());
+    QTRY_COMPARE(statusDe(server.porta(), cabe, Envio::DeUmaVez, &reply), 200);
+    QVERIFY2(reply.contains("OK - 1 registro(s) afetado(s)"), reply.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDataServer)
