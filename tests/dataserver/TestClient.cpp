@@ -5,18 +5,18 @@
 
 #include <QJsonObject>
 
-TestClient::TestClient(quint16 porta) : m_conexao(std::make_unique<TDSRestConnection>())
+TestClient::TestClient(quint16 porta) : m_connection(std::make_unique<TDSRestConnection>())
 {
-    m_conexao->Host = QStringLiteral("127.0.0.1");
-    m_conexao->Port = porta;
-    m_conexao->ConnectTimeout = 10000;
-    m_conexao->ReadTimeout = 60000;
-    m_proxy = std::make_unique<TSMClient>(m_conexao.get(), true);
+    m_connection->Host = QStringLiteral("127.0.0.1");
+    m_connection->Port = porta;
+    m_connection->ConnectTimeout = 10000;
+    m_connection->ReadTimeout = 60000;
+    m_proxy = std::make_unique<TSMClient>(m_connection.get(), true);
 }
 
 QJsonArray TestClient::submit(const QByteArray &verb, const QByteArray &path, const QByteArray *body)
 {
-    return restResult(m_conexao->execute(verb, path, "application/JSON", body));
+    return restResult(m_connection->execute(verb, path, "application/JSON", body));
 }
 
 QJsonArray TestClient::get(const QString &method, const QStringList &parameters)
@@ -36,10 +36,10 @@ MemTable TestClient::pesquisar(const QString &sql)
 {
     QString text = sql;
     text.replace(QLatin1Char('%'), QLatin1Char('@'));
-    const DataSetList *lista = m_proxy->Pesquisar(text);
-    if (!lista || lista->isEmpty())
+    const DataSetList *list = m_proxy->Pesquisar(text);
+    if (!list || list->isEmpty())
         throw ServerError(QStringLiteral("resposta sem lista de data sets"));
-    return lista->first().table;
+    return list->first().table;
 }
 
 QString TestClient::commandos(const QString &command)

@@ -22,7 +22,7 @@ public:
     QJsonArray post(const QString &method, const QByteArray &body);
 
     TSMClient &proxy() { return *m_proxy; }
-    TDSRestConnection &connection() { return *m_conexao; }
+    TDSRestConnection &connection() { return *m_connection; }
     // Pesquisar as ExecutaConsulta sends it ("%" as "@"), its first data set.
     MemTable pesquisar(const QString &sql);
     QString commandos(const QString &command);
@@ -35,6 +35,6 @@ public:
 private:
     QJsonArray submit(const QByteArray &verb, const QByteArray &path, const QByteArray *body);
 
-    std::unique_ptr<TDSRestConnection> m_conexao;
+    std::unique_ptr<TDSRestConnection> m_connection;
     std::unique_ptr<TSMClient> m_proxy;
 };
