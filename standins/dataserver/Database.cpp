@@ -662,12 +662,29 @@ QString Database::pgTimeoutSql() const
 
 void Database::runQuery(const QString &sql, const std::function<void(QSqlQuery &, ReplyLimit &)> &reading)
 {
+    bool kept = false;
+    try {
+        runPrepared(sql, reading, kept);
+    } catch (const DatabaseError &e) {
+        // PostgreSQL refuses a kept statement whose result columns a schema change altered
+        // (feature_not_supported, "cached plan must not change result type"); prepared again, it runs.
+        if (!kept || e.code() != QLatin1String("0A000"))
+            throw;
+        rollBack(connection());
+        runPrepared(sql, reading, kept);
+    }
+}
+
+void Database::runPrepared(const QString &sql, const std::function<void(QSqlQuery &, ReplyLimit &)> &reading,
+                           bool &kept)
+{
     QSqlDatabase db = connection();
     sqlite3 *sqlite = handleSqlite(db);
     PGconn *pg = handlePg(db);
     Connection &conn = t_connections.databases[m_id];
     auto found = conn.reads.find(sql);
-    if (found == conn.reads.end()) {
+    kept = found != conn.reads.end();
+    if (!kept) {
         if (conn.reads.size() >= kPreparedReads) {
             auto oldest = conn.reads.begin();
             for (auto i = conn.reads.begin(); i != conn.reads.end(); ++i)

@@ -15,9 +15,14 @@
 #include "tests/support/ScopedServices.h"
 #include "tests/support/TestServer.h"
 #include "wireformat/BinaryStorage.h"
+#include "wireformat/DataSetList.h"
 #include "wireformat/ServerError.h"
+#include "wireformat/Zlib.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -80,6 +85,9 @@ private slots:
     void bodyForms_data();
     void bodyForms();
     void bodiesBeyondTheBudget();
+    void preparedReads();
+    void pesquisarReplyBytes_data();
+    void pesquisarReplyBytes();
 
 private:
     TestClient client();
@@ -1424,6 +1432,124 @@ void TestDataServer::bodiesBeyondTheBudget()
     QVERIFY(holder->wait(5000));
     QTRY_COMPARE(statusOf(server.porta(), fits, Sending::AtOnce, &reply), 200);
     QVERIFY2(reply.contains("OK - 1 registro(s) afetado(s)"), reply.constData());
+}
+
+// Reads are prepared once per worker connection and kept: a kept statement reads what was committed since,
+// one that fails or was stopped is prepared again, and kept statements go with a connection that is replaced
+// or a schema change that alters their columns.
+void TestDataServer::preparedReads()
+{
+    QFETCH_GLOBAL(int, backend);
+    const bool pg = backend == int(TestServer::Backend::Postgres);
+    TestServer server;
+    QString error;
+    // One worker: every request below runs on the same connection; 2 s of database work per request.
+    QVERIFY2(server.inicia(TestServer::Backend(backend), error,
+                           {QStringLiteral("--threads"), QStringLiteral("1")},
+                           {{QStringLiteral("Servidor/TempoComando"), 3600},
+                            {QStringLiteral("Servidor/PrazoBanco"), 2}}),
+             qPrintable(error));
+    TestClient c(server.porta());
+    const QString read = QStringLiteral("select FANTASIA from LOJAS where CODIGO = '15'");
+    const auto cleanup = qScopeGuard([&] {
+        c.commandos(QStringLiteral("update LOJAS set FANTASIA = 'LABORATORIO VIDA' where CODIGO = '15'"));
+    });
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("LABORATORIO VIDA"));
+    c.commandos(QStringLiteral("update LOJAS set FANTASIA = 'VIDA NOVA' where CODIGO = '15'"));
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+
+    // More texts than a connection keeps: the oldest are let go, and prepared again when they come back.
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(c.pesquisar(QStringLiteral("select %1 as N").arg(i)).cell(0, 0).toInt(), i);
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+
+    // A read that fails while it runs fails the same way again, and the others go on.
+    const QString failing =
+        pg ? QStringLiteral("select 1 / (CODIGO::integer - 15) as N from LOJAS")
+           : QStringLiteral("select abs(-9223372036854775807 + 14 - CODIGO) as N from LOJAS");
+    const QString first = errorOf([&] { c.pesquisar(failing); });
+    QVERIFY2(!first.isEmpty(), "the read must fail");
+    QCOMPARE(errorOf([&] { c.pesquisar(failing); }), first);
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+
+    // A read stopped because its client left.
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server.porta());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(get(QStringLiteral("Pesquisar"),
+                    QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
+                                   "select count(*) from c")));
+        QVERIFY(s.waitForBytesWritten(5000));
+        QTest::qWait(500); // the statement is running
+        s.abort();
+    }
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    if (!pg)
+        return;
+
+    // A read the request's deadline stopped; on PostgreSQL its connection is dropped, and the next request
+    // opens another and prepares there.
+    const QString endless =
+        pg ? QStringLiteral("select pg_sleep(30)")
+           : QStringLiteral(
+                 "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
+    QVERIFY(errorOf([&] { c.pesquisar(endless); }).startsWith(QStringLiteral("Banco de dados indisponível")));
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    if (!pg)
+        return;
+
+    // A kept statement whose columns a schema change altered.
+    const QString all = QStringLiteral("select * from LOJAS where CODIGO = '15'");
+    const int columns = c.pesquisar(all).columnCount();
+    QVERIFY2(
+        TestServer::executaComoDono(QStringLiteral("alter table LOJAS add column RZ_EXTRA integer"), error),
+        qPrintable(error));
+    const auto dropColumn = qScopeGuard([] {
+        QString ignored;
+        TestServer::executaComoDono(QStringLiteral("alter table LOJAS drop column RZ_EXTRA"), ignored);
+    });
+    QCOMPARE(c.pesquisar(all).columnCount(), columns + 1);
+}
+
+void TestDataServer::pesquisarReplyBytes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the query's name") << QStringLiteral("Consulta");
+    QTest::newRow("a name JSON escapes") << QStringLiteral("a\"b\\c\td\ne\x01");
+    QTest::newRow("a name beyond ASCII") << QStringLiteral("Situação");
+}
+
+// A Pesquisar reply written straight into its bytes is byte for byte what Qt's JSON writer makes of the
+// marshalled list, for streams whose Base64 ends anywhere on a line; the compressor's stream inflates back.
+void TestDataServer::pesquisarReplyBytes()
+{
+    QFETCH_GLOBAL(int, backend);
+    if (backend != int(TestServer::Backend::Sqlite))
+        QSKIP("no database involved");
+    QFETCH(QString, name);
+    QList<QByteArray> streams;
+    quint32 seed = 7;
+    QByteArray noise;
+    for (int size = 0; size <= 240; ++size) {
+        streams.append(noise);
+        seed = seed * 1103515245u + 12345u;
+        noise.append(char(seed >> 16));
+    }
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += "row " + QByteArray::number(i % 977) + ';';
+    streams.append(text);
+    for (const QByteArray &stream : std::as_const(streams)) {
+        const QByteArray expected =
+            QJsonDocument(
+                QJsonObject{{QStringLiteral("result"), QJsonArray{writeDataSetList({{name, stream}}, 1)}}})
+                .toJson(QJsonDocument::Compact);
+        const std::string reply =
+            DataSetListWriter::replyFromCompressed(name, zlibstream::compress(stream, 1));
+        QCOMPARE(QByteArray::fromStdString(reply), expected);
+        QCOMPARE(zlibstream::inflate(DataSetListWriter::compress(stream)), stream);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataServer)
