@@ -218,10 +218,10 @@ struct HttpServer::Impl
     TsmMethods &methods;
     ServerConfig config;
     LimitedServer server;
-    DatabaseWorkers database;
+    DatabaseWorkers workers;
     BodyBudget budget;
     Impl(TsmMethods &m, const ServerConfig &c)
-        : methods(m), config(c), server(limitsOf(c)), database(c.threads),
+        : methods(m), config(c), server(limitsOf(c)), workers(c.threads),
           budget(static_cast<size_t>(c.bodyMemory) << 20)
     {}
     RestReply call(const QString &verb, const QString &method, const QStringList &parameters,
@@ -239,7 +239,7 @@ RestReply HttpServer::Impl::call(const QString &verb, const QString &method, con
 {
     auto cancellation = std::make_shared<Cancellation>();
     // The body moves into the call, so that the method holds its only reference and can let it go.
-    std::future<RestReply> reply = database.submit([=, this, body = std::move(body)]() mutable {
+    std::future<RestReply> reply = workers.submit([=, this, body = std::move(body)]() mutable {
         struct CurrentCancellation
         {
             explicit CurrentCancellation(Cancellation *c) { currentCancellation() = c; }
@@ -384,26 +384,26 @@ bool HttpServer::parsePath(const std::string &target, QString &method, QStringLi
 }
 
 HttpServer::HttpServer(TsmMethods &methods, const ServerConfig &config)
-    : d(std::make_unique<Impl>(methods, config))
+    : m_impl(std::make_unique<Impl>(methods, config))
 {
     const int connections = config.connections;
-    d->server.new_task_queue = [connections] { return new ConnectionQueue(connections); };
+    m_impl->server.new_task_queue = [connections] { return new ConnectionQueue(connections); };
     // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a second server share
     // a port already in use instead of failing to start.
-    d->server.set_socket_options([](socket_t sock) {
+    m_impl->server.set_socket_options([](socket_t sock) {
         int on = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     });
     // Small replies would otherwise wait for the peer's delayed acknowledgement.
-    d->server.set_tcp_nodelay(true);
-    d->server.set_payload_max_length(static_cast<size_t>(config.bodySize) << 20);
-    d->server.set_keep_alive_timeout(config.idle);
-    d->server.set_keep_alive_max_count(static_cast<size_t>(config.requestsPerConnection));
-    d->server.set_read_timeout(config.readPause);
-    d->server.set_write_timeout(config.writePause);
+    m_impl->server.set_tcp_nodelay(true);
+    m_impl->server.set_payload_max_length(static_cast<size_t>(config.bodySize) << 20);
+    m_impl->server.set_keep_alive_timeout(config.idle);
+    m_impl->server.set_keep_alive_max_count(static_cast<size_t>(config.requestsPerConnection));
+    m_impl->server.set_read_timeout(config.readPause);
+    m_impl->server.set_write_timeout(config.writePause);
     // A request cut short by a limit says which one; the library answers 400 for all of them.
-    d->server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &,
-                                                                        httplib::Response &res) {
+    m_impl->server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &,
+                                                                             httplib::Response &res) {
         const LimitedStream::Failure failure = t_stream ? t_stream->failure() : LimitedStream::Failure::None;
         QString text;
         // The library's own 413 (a declared length over the cap) stays, whatever stopped the skipping.
@@ -421,25 +421,27 @@ HttpServer::HttpServer(TsmMethods &methods, const ServerConfig &config)
         return httplib::Server::HandlerResponse::Handled;
     }));
 
-    auto handler = [this](const httplib::Request &req, httplib::Response &res) { d->answer(req, res, {}); };
+    auto handler = [this](const httplib::Request &req, httplib::Response &res) {
+        m_impl->answer(req, res, {});
+    };
     // Bodies are read here rather than by the library, which appends them to a string of its own.
     auto bodyHandler = [this](const httplib::Request &req, httplib::Response &res,
                               const httplib::ContentReader &reader) {
-        BodyBudget::Share share(d->budget);
-        std::optional<QByteArray> body = d->receiveBody(req, res, reader, share);
+        BodyBudget::Share share(m_impl->budget);
+        std::optional<QByteArray> body = m_impl->receiveBody(req, res, reader, share);
         if (!body)
             return;
-        d->answer(req, res, std::move(*body));
+        m_impl->answer(req, res, std::move(*body));
         // A large body's pages go back to the system once it is done with, not at some later request.
         if (share.body() >= kLargeBody)
             platform::trimMemory();
     };
     // Decoded paths may hold line breaks (SQL text), which "." would not match.
     const std::string anyPath = R"([\s\S]*)";
-    d->server.Get(anyPath, handler);
-    d->server.Post(anyPath, bodyHandler);
-    d->server.Put(anyPath, bodyHandler);
-    d->server.Delete(anyPath, bodyHandler);
+    m_impl->server.Get(anyPath, handler);
+    m_impl->server.Post(anyPath, bodyHandler);
+    m_impl->server.Put(anyPath, bodyHandler);
+    m_impl->server.Delete(anyPath, bodyHandler);
 }
 
 HttpServer::~HttpServer() = default;
@@ -447,20 +449,20 @@ HttpServer::~HttpServer() = default;
 int HttpServer::bind(const QString &host, quint16 portNumber)
 {
     const int bound = portNumber == 0
-                          ? d->server.bind_to_any_port(host.toStdString())
-                          : (d->server.bind_to_port(host.toStdString(), portNumber) ? portNumber : -1);
+                          ? m_impl->server.bind_to_any_port(host.toStdString())
+                          : (m_impl->server.bind_to_port(host.toStdString(), portNumber) ? portNumber : -1);
     if (bound > 0)
-        d->server.widenBacklog();
+        m_impl->server.widenBacklog();
     return bound;
 }
 
 bool HttpServer::serve()
 {
-    return d->server.listen_after_bind();
+    return m_impl->server.listen_after_bind();
 }
 
 void HttpServer::stop()
 {
-    d->server.stop();
-    d->server.closeConnections();
+    m_impl->server.stop();
+    m_impl->server.closeConnections();
 }
