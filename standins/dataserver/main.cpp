@@ -37,8 +37,9 @@ int runTimeSql(Database &database, const ServerConfig &config)
 
 int main(int argc, char *argv[])
 {
-    // Each reply allocates and frees the compressor's buffers (each well under 1 MiB); keep them in the heap
-    // instead of mapping and unmapping fresh pages on every request. Blocks from 1 MiB on (request bodies,
+    // Each reply allocates and frees its buffers, and each database worker allocates its compressor once
+    // (about 200 KiB); blocks under 1 MiB stay in the heap instead of mapping and unmapping fresh pages on
+    // every request. Blocks from 1 MiB on (request bodies,
     // the statements decoded from them, large replies) are mapped on their own, so that freeing one gives
     // its memory back at once: in a thread's arena it would stay with the arena.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
