@@ -4,7 +4,7 @@
 #include "client/app/LoginState.h"
 #include "client/app/Queries.h"
 #include "client/reports/PageDrawing.h"
-#include "client/reports/UConfiguraRDP.h"
+#include "client/reports/ReportJob.h"
 #include "client/reports/uRelAutorizacoes.h"
 #include "client/serverlink/UCC.h"
 #include "client/serverlink/UCM.h"
@@ -51,8 +51,8 @@ double soConsultas()
     t.start();
     MemTable a;
     MemTable b;
-    ExecutaConsulta(TFrelAutorizacoes::sqlAutorizacoes(QStringLiteral("12"), inicio, fim), a);
-    ExecutaConsulta(TFrelAutorizacoes::sqlNomesDoPeriodo(QStringLiteral("12"), inicio, fim), b);
+    ExecutaConsulta(TFrelAutorizacoes::sqlAuthorizations(QStringLiteral("12"), inicio, fim), a);
+    ExecutaConsulta(TFrelAutorizacoes::sqlPeriodNames(QStringLiteral("12"), inicio, fim), b);
     for (; !b.eof(); b.next())
         b.asString(QStringLiteral("NOME"));
     return double(t.nsecsElapsed()) / 1e6;
@@ -124,11 +124,11 @@ int main(int argc, char *argv[])
             "'91', '18', printf('%06d', 123 + i % 2000), '00000001', i % 3, 1 + i % 3, '1', 7, '' from n"));
 
     QTemporaryDir dir;
-    TFrdp::arquivo() = dir.filePath(QStringLiteral("Relatorios.ini"));
-    TFrdp frdp;
+    ReportJob job(dir.filePath(QStringLiteral("Relatorios.ini")));
+    installReportJob(&job);
     const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
     int paginas = 0;
-    frdp.RDP.defineSaida([&](const TextJob &t, bool, const QString &) {
+    job.RDP().defineSaida([&](const TextJob &t, bool, const QString &) {
         paginas = int(t.paginas.size());
         QString erro;
         if (!writePdf(t, pdf, erro))
@@ -172,9 +172,10 @@ int main(int argc, char *argv[])
     for (const auto &[nome, m] : {std::pair{"loopback", local}, {"40 ms round trip", remoto}})
         std::printf("%-26s %12d %14.1f %16.1f %7.2fx\n", nome, m.idasEVoltas, m.relatorioMs, m.consultasMs,
                     m.relatorioMs / m.consultasMs);
-    std::printf("name queries sent by the report: %d (one for the period)\n", janela.consultasDeNome());
+    std::printf("name queries sent by the report: %d (one for the period)\n", janela.nameQueries());
     std::printf("goals: round trips <= 1 + pages (%d); 40 ms round trip / loopback <= 1.5\n", 1 + paginas);
     std::printf("40 ms / loopback: %.2f\n", remoto.relatorioMs / local.relatorioMs);
     std::printf("peak memory (max RSS): %ld KiB before the runs, %ld KiB after\n", picoAntes, picoKb());
+    installReportJob(nullptr);
     return 0;
 }
