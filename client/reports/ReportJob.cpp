@@ -131,7 +131,8 @@ void ReportJob::RDPBeforeNewPage(int Pagina)
     Q_UNUSED(Pagina);
     services().showPrintProgress(QString());
     if (m_values.rodape == yes)
-        m_printer.Imp(m_printer.TamanhoQteLinhas - 1, m_firstColumn + 1, Replica(QStringLiteral("="), m_rule));
+        m_printer.Imp(m_printer.TamanhoQteLinhas - 1, m_firstColumn + 1,
+                      Replica(QStringLiteral("="), m_rule));
 }
 
 void ReportJob::ImprimeTexto(int linha, int coluna, const QString &texto)

@@ -10,8 +10,8 @@
 
 // A report's print run, without widgets: the text printer (the program's RDP), the working copy of the
 // report's section of Relatorios.ini, the header texts, rule width and origin of the job, the page header and
-// footer, the next body line, and the abort flag. Report windows ask it; the settings window edits its values.
-// Nothing is shared between two jobs.
+// footer, the next body line, and the abort flag. Report windows ask it; the settings window edits its
+// values. Nothing is shared between two jobs.
 class ReportJob
 {
 public:

@@ -87,6 +87,7 @@ bool writeReportValues(const QString &file, const QString &section, const Report
     ini.escreve(section, QStringLiteral("ZEBRADA"), v.zebrada);
     ini.escreve(section, QStringLiteral("RODAPE"), v.rodape);
     ini.escreve(section, QStringLiteral("CABECALHO"), v.cabecalho);
-    ini.escreve(section, QStringLiteral("PGFRAFICO"), v.grafico ? QStringLiteral("Sim") : QStringLiteral("Não"));
+    ini.escreve(section, QStringLiteral("PGFRAFICO"),
+                v.grafico ? QStringLiteral("Sim") : QStringLiteral("Não"));
     return ini.grava(error);
 }

@@ -9,7 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TFrdp::TFrdp(ReportJob &job, QWidget *parent) : QDialog(parent), m_job(job), m_ui(std::make_unique<Ui::TFrdp>())
+TFrdp::TFrdp(ReportJob &job, QWidget *parent)
+    : QDialog(parent), m_job(job), m_ui(std::make_unique<Ui::TFrdp>())
 {
     m_ui->setupUi(this);
     // The system's name of the window (the form's root would shadow it in setupUi).

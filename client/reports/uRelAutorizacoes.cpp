@@ -248,7 +248,8 @@ void TFrelAutorizacoes::BokClick()
     if (!alive)
         return;
     job->advanceLine();
-    job->ImprimeTexto(job->LinhaAtual(), 1, QStringLiteral("TOTAL DE AUTORIZACOES: ") + QString::number(count));
+    job->ImprimeTexto(job->LinhaAtual(), 1,
+                      QStringLiteral("TOTAL DE AUTORIZACOES: ") + QString::number(count));
     if (closeRequested())
         rdp.Abandona();
     else

@@ -38,7 +38,8 @@ public:
     static QString cardText(const QString &franchise, const QString &card, const QString &code,
                             qint32 dependent);
     static QString bodyLine(const QString &date, const QString &time, const QString &card,
-                            const QString &authorization, const QString &procedure, const QString &professional);
+                            const QString &authorization, const QString &procedure,
+                            const QString &professional);
 
     // How many name queries the last run sent (one for the period when names are printed).
     int nameQueries() const { return m_nameQueries; }

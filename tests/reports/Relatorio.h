@@ -1,8 +1,8 @@
 #pragma once
 
-#include "client/reports/TextPage.h"
 #include "client/reports/ProgramReportJob.h"
 #include "client/reports/ReportJob.h"
+#include "client/reports/TextPage.h"
 #include "client/reports/UConfiguraRDP.h"
 
 #include <QByteArray>
@@ -67,7 +67,7 @@ private:
 inline bool matchesGolden(const QString &name, const QString &text)
 {
     const QString path = QDir(qEnvironmentVariable("RZ_SOURCE_DIR"))
-                                .filePath(QStringLiteral("tests/reports/golden/%1.txt").arg(name));
+                             .filePath(QStringLiteral("tests/reports/golden/%1.txt").arg(name));
     QFile f(path);
     if (qEnvironmentVariableIntValue("RZ_GRAVA_GOLDEN")) {
         if (!f.open(QIODevice::WriteOnly))

@@ -71,18 +71,18 @@ void TstPaginas::paginas()
         r.writeIni(ini);
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
     r.job.Configura(TFrelAutorizacoes::title, QStringLiteral("Periodo: 01/12/2026 a 17/12/2026"), cab03, 96,
-                     QString());
+                    QString());
     TextPrinter &rdp = r.job.RDP();
     rdp.Abrir();
     for (int i = 0; i < linhasCorpo; ++i) {
         r.job.ImprimeTexto(r.job.LinhaAtual(), 1,
-                     TFrelAutorizacoes::bodyLine(
-                         QStringLiteral("%1/12/2026").arg(1 + i % 17, 2, 10, QLatin1Char('0')),
-                         QStringLiteral("08:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
-                         TFrelAutorizacoes::cardText(QStringLiteral("91"), QStringLiteral("17"),
-                                                        QStringLiteral("000123"), i % 3),
-                         QString::number(1000 + i), QStringLiteral("10101012"),
-                         QStringLiteral("ANTONIO SILVA")));
+                           TFrelAutorizacoes::bodyLine(
+                               QStringLiteral("%1/12/2026").arg(1 + i % 17, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("08:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                               TFrelAutorizacoes::cardText(QStringLiteral("91"), QStringLiteral("17"),
+                                                           QStringLiteral("000123"), i % 3),
+                               QString::number(1000 + i), QStringLiteral("10101012"),
+                               QStringLiteral("ANTONIO SILVA")));
         r.job.advanceLine();
         if (comNome) {
             r.job.ImprimeTexto(r.job.LinhaAtual(), 13, QStringLiteral("USUARIO: MARIA DA SILVA"));
@@ -92,7 +92,8 @@ void TstPaginas::paginas()
             rdp.Novapagina();
     }
     r.job.advanceLine();
-    r.job.ImprimeTexto(r.job.LinhaAtual(), 1, QStringLiteral("TOTAL DE AUTORIZACOES: ") + QString::number(linhasCorpo));
+    r.job.ImprimeTexto(r.job.LinhaAtual(), 1,
+                       QStringLiteral("TOTAL DE AUTORIZACOES: ") + QString::number(linhasCorpo));
     rdp.Fechar();
     QCOMPARE(r.jobs.size(), 1);
     QVERIFY(matchesGolden(QString::fromLatin1(QTest::currentDataTag()), r.jobs.first().comoTexto()));
@@ -159,8 +160,8 @@ void TstPaginas::campos()
 {
     QFETCH(QStringList, campos);
     QFETCH(QString, linha);
-    QCOMPARE(TFrelAutorizacoes::bodyLine(campos.at(0), campos.at(1), campos.at(2), campos.at(3),
-                                           campos.at(4), campos.at(5)),
+    QCOMPARE(TFrelAutorizacoes::bodyLine(campos.at(0), campos.at(1), campos.at(2), campos.at(3), campos.at(4),
+                                         campos.at(5)),
              linha);
 }
 

@@ -404,8 +404,8 @@ void TstRelAutorizacoes::dataInvalida()
     QVERIFY(j.pronta());
 }
 
-// A number field of the settings that is not a number, typed and left with "&Cancelar": the next run names it,
-// the window is ready again.
+// A number field of the settings that is not a number, typed and left with "&Cancelar": the next run names
+// it, the window is ready again.
 void TstRelAutorizacoes::configuracaoInvalida()
 {
     Janela j;
