@@ -8,7 +8,7 @@
 void sendToScreen(ReportJob &job, QWidget *parent)
 {
     const QPointer<QWidget> over(parent);
-    job.RDP().defineSaida([over](const TextJob &textJob, bool preview, const QString &caption) {
+    job.RDP().setOutput([over](const TextJob &textJob, bool preview, const QString &caption) {
         if (preview)
             previewJob(textJob, caption, over);
         else

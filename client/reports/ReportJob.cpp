@@ -135,7 +135,7 @@ void ReportJob::RDPBeforeNewPage(int Pagina)
                       Replica(QStringLiteral("="), m_rule));
 }
 
-void ReportJob::ImprimeTexto(int linha, int coluna, const QString &texto)
+void ReportJob::ImprimeTexto(int line, int column, const QString &text)
 {
-    m_printer.Imp(linha, coluna + m_firstColumn, texto);
+    m_printer.Imp(line, column + m_firstColumn, text);
 }

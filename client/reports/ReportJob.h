@@ -62,7 +62,7 @@ public:
     void advanceLine(int lines = 1) { m_line += lines; }
 
     // Prints text through RDP at line and at column plus ColunaIni, in the default style.
-    void ImprimeTexto(int linha, int coluna, const QString &texto);
+    void ImprimeTexto(int line, int column, const QString &text);
 
     // Set once the operator confirmed the abort of the running report; the report's loop reads it before
     // each row.

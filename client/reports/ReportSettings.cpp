@@ -43,7 +43,7 @@ ReportValues readReportValues(const QString &file, const QString &section, int d
     const ReportValues defaults;
     ReportValues v;
     const auto integer = [&](const IntegerKey &key, int fallback) {
-        const QString text = ini.leTexto(section, QLatin1String(key.key), QString());
+        const QString text = ini.readText(section, QLatin1String(key.key), QString());
         int value = fallback;
         if (!text.isEmpty() && !acceptedValue(key, text, value) && problems)
             problems->append(QStringLiteral("%1, [%2] %3: \"%4\" não é válido; usado %5.")
@@ -55,16 +55,16 @@ ReportValues readReportValues(const QString &file, const QString &section, int d
     v.col = integer(kCol, defaultColumns);
     v.linIni = integer(kLinIni, defaults.linIni.toInt());
     v.colIni = integer(kColIni, defaults.colIni.toInt());
-    v.lpp = ini.leTexto(section, QStringLiteral("LPP"), defaults.lpp);
-    v.tf = ini.leTexto(section, QStringLiteral("TF"), defaultPitch);
-    v.acento = ini.leTexto(section, QStringLiteral("ACENTO"), defaults.acento);
-    v.preview = ini.leTexto(section, QStringLiteral("PREVIEW"), defaults.preview);
-    v.rimalina = ini.leTexto(section, QStringLiteral("RIMALINA"), defaults.rimalina);
-    v.zebrada = ini.leTexto(section, QStringLiteral("ZEBRADA"), defaults.zebrada);
-    v.rodape = ini.leTexto(section, QStringLiteral("RODAPE"), defaults.rodape);
-    v.cabecalho = ini.leTexto(section, QStringLiteral("CABECALHO"), defaults.cabecalho);
+    v.lpp = ini.readText(section, QStringLiteral("LPP"), defaults.lpp);
+    v.tf = ini.readText(section, QStringLiteral("TF"), defaultPitch);
+    v.acento = ini.readText(section, QStringLiteral("ACENTO"), defaults.acento);
+    v.preview = ini.readText(section, QStringLiteral("PREVIEW"), defaults.preview);
+    v.rimalina = ini.readText(section, QStringLiteral("RIMALINA"), defaults.rimalina);
+    v.zebrada = ini.readText(section, QStringLiteral("ZEBRADA"), defaults.zebrada);
+    v.rodape = ini.readText(section, QStringLiteral("RODAPE"), defaults.rodape);
+    v.cabecalho = ini.readText(section, QStringLiteral("CABECALHO"), defaults.cabecalho);
     v.grafico =
-        ini.leTexto(section, QStringLiteral("PGFRAFICO"), QStringLiteral("Sim")) == QLatin1String("Sim");
+        ini.readText(section, QStringLiteral("PGFRAFICO"), QStringLiteral("Sim")) == QLatin1String("Sim");
     return v;
 }
 
@@ -75,19 +75,19 @@ bool writeReportValues(const QString &file, const QString &section, const Report
     const int linIni = checkedValue(kLinIni, v.linIni);
     const int colIni = checkedValue(kColIni, v.colIni);
     IniFile ini(file);
-    ini.escreve(section, QStringLiteral("LIN"), QString::number(lin));
-    ini.escreve(section, QStringLiteral("COL"), QString::number(col));
-    ini.escreve(section, QStringLiteral("LIN_INI"), QString::number(linIni));
-    ini.escreve(section, QStringLiteral("COL_INI"), QString::number(colIni));
-    ini.escreve(section, QStringLiteral("LPP"), v.lpp);
-    ini.escreve(section, QStringLiteral("TF"), v.tf);
-    ini.escreve(section, QStringLiteral("ACENTO"), v.acento);
-    ini.escreve(section, QStringLiteral("PREVIEW"), v.preview);
-    ini.escreve(section, QStringLiteral("RIMALINA"), v.rimalina);
-    ini.escreve(section, QStringLiteral("ZEBRADA"), v.zebrada);
-    ini.escreve(section, QStringLiteral("RODAPE"), v.rodape);
-    ini.escreve(section, QStringLiteral("CABECALHO"), v.cabecalho);
-    ini.escreve(section, QStringLiteral("PGFRAFICO"),
-                v.grafico ? QStringLiteral("Sim") : QStringLiteral("Não"));
-    return ini.grava(error);
+    ini.write(section, QStringLiteral("LIN"), QString::number(lin));
+    ini.write(section, QStringLiteral("COL"), QString::number(col));
+    ini.write(section, QStringLiteral("LIN_INI"), QString::number(linIni));
+    ini.write(section, QStringLiteral("COL_INI"), QString::number(colIni));
+    ini.write(section, QStringLiteral("LPP"), v.lpp);
+    ini.write(section, QStringLiteral("TF"), v.tf);
+    ini.write(section, QStringLiteral("ACENTO"), v.acento);
+    ini.write(section, QStringLiteral("PREVIEW"), v.preview);
+    ini.write(section, QStringLiteral("RIMALINA"), v.rimalina);
+    ini.write(section, QStringLiteral("ZEBRADA"), v.zebrada);
+    ini.write(section, QStringLiteral("RODAPE"), v.rodape);
+    ini.write(section, QStringLiteral("CABECALHO"), v.cabecalho);
+    ini.write(section, QStringLiteral("PGFRAFICO"),
+              v.grafico ? QStringLiteral("Sim") : QStringLiteral("Não"));
+    return ini.save(error);
 }

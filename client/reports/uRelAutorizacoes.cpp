@@ -201,7 +201,7 @@ void TFrelAutorizacoes::BokClick()
                            QStringLiteral("PROCEDIMENTO"), QStringLiteral("PROFISSIONAL")};
     if (m_inputs->CheckBox1->isChecked())
         dataTitles << QStringLiteral("USUARIO");
-    rdp.ColunasDados(dataTitles);
+    rdp.setDataColumns(dataTitles);
     try {
         ExecutaConsulta(sqlAuthorizations(loginState().CodEmpresa, from, to), tTempA);
         if (m_inputs->CheckBox1->isChecked() && tTempA.isActive() && !tTempA.eof())
@@ -233,7 +233,7 @@ void TFrelAutorizacoes::BokClick()
                 job->ImprimeTexto(job->LinhaAtual(), 13, QStringLiteral("USUARIO: ") + row.last());
                 job->advanceLine();
             }
-            rdp.Dados(row);
+            rdp.addDataRow(row);
             count += 1;
             if (job->LinhaAtual() > rdp.TamanhoQteLinhas - 3)
                 rdp.Novapagina();
@@ -251,7 +251,7 @@ void TFrelAutorizacoes::BokClick()
     job->ImprimeTexto(job->LinhaAtual(), 1,
                       QStringLiteral("TOTAL DE AUTORIZACOES: ") + QString::number(count));
     if (closeRequested())
-        rdp.Abandona();
+        rdp.discard();
     else
         rdp.Fechar();
     tTempA.close();

@@ -26,7 +26,7 @@ struct ReportFixture
     explicit ReportFixture(bool keep = true) : m_previous(installReportJob(&job))
     {
         if (keep) {
-            job.RDP().defineSaida([this](const TextJob &t, bool preview, const QString &) {
+            job.RDP().setOutput([this](const TextJob &t, bool preview, const QString &) {
                 jobs.append(t);
                 previews.append(preview);
             });

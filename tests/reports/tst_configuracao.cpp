@@ -154,8 +154,9 @@ void TstConfiguracao::gravaPreservaOResto()
         "; relatorios\r\n[OUTRO]\r\nLIN=40\r\n\r\n[REL_AUTORIZACOES]\r\nCOL=132\r\nEXTRA=1\r\n"
         "LIN=66\r\nLIN_INI=0\r\n"));
     QVERIFY(gravado.endsWith("PGFRAFICO=Sim\r\n\r\n[FIM]\r\nX=Y\r\n"));
-    QCOMPARE(IniFile(r.job.settingsFile()).leTexto(QStringLiteral("OUTRO"), QStringLiteral("lin"), QString()),
-             QStringLiteral("40"));
+    QCOMPARE(
+        IniFile(r.job.settingsFile()).readText(QStringLiteral("OUTRO"), QStringLiteral("lin"), QString()),
+        QStringLiteral("40"));
 }
 
 void TstConfiguracao::numeroInvalidoNaoGravaNada_data()

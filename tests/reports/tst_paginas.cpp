@@ -96,7 +96,7 @@ void TstPaginas::paginas()
                        QStringLiteral("TOTAL DE AUTORIZACOES: ") + QString::number(linhasCorpo));
     rdp.Fechar();
     QCOMPARE(r.jobs.size(), 1);
-    QVERIFY(matchesGolden(QString::fromLatin1(QTest::currentDataTag()), r.jobs.first().comoTexto()));
+    QVERIFY(matchesGolden(QString::fromLatin1(QTest::currentDataTag()), r.jobs.first().asText()));
 }
 
 void TstPaginas::paginaPassadaDe999()
@@ -109,9 +109,9 @@ void TstPaginas::paginaPassadaDe999()
         r.job.RDP().Novapagina();
     r.job.RDP().Fechar();
     const TextJob &t = r.jobs.first();
-    QCOMPARE(t.paginas.size(), 1001);
+    QCOMPARE(t.pages.size(), 1001);
     const auto linha2 = [&](int pagina) {
-        return t.paginas.at(pagina - 1).grade(t.linhas, t.colunas).at(1).texto;
+        return t.pages.at(pagina - 1).grid(t.lines, t.columns).at(1).text;
     };
     QVERIFY(linha2(999).trimmed().endsWith(QLatin1String("Pag.: 999")));
     QVERIFY(linha2(1000).trimmed().endsWith(QLatin1String("Pag.: 000")));
@@ -132,8 +132,8 @@ void TstPaginas::rodapeSegueOControle()
     r.change([](ReportValues &v) { v.rodape = QStringLiteral("Sim"); });
     r.job.RDP().Fechar();
     const TextJob &t = r.jobs.first();
-    QCOMPARE(t.paginas.at(0).grade(66, 96).at(64).texto.trimmed(), QString());
-    QCOMPARE(t.paginas.at(1).grade(66, 96).at(64).texto.trimmed(), QStringLiteral("====="));
+    QCOMPARE(t.pages.at(0).grid(66, 96).at(64).text.trimmed(), QString());
+    QCOMPARE(t.pages.at(1).grid(66, 96).at(64).text.trimmed(), QStringLiteral("====="));
 }
 
 void TstPaginas::campos_data()

@@ -116,7 +116,7 @@ const QString colunasInsert = QStringLiteral(
 
 QString linhasDoTrabalho(const TextJob &t)
 {
-    return t.comoTexto();
+    return t.asText();
 }
 
 } // namespace
@@ -184,7 +184,7 @@ void TstRelAutorizacoes::listaDoPeriodo()
     QTest::keyClick(controle<QPushButton>(&j.w, "Bok"), Qt::Key_Return);
     QCOMPARE(j.r.jobs.size(), 1);
     QVERIFY(j.r.previews.first());
-    QCOMPARE(j.r.jobs.first().titulo, TFrelAutorizacoes::title);
+    QCOMPARE(j.r.jobs.first().title, TFrelAutorizacoes::title);
     QVERIFY(matchesGolden(QStringLiteral("relatorio-periodo"), linhasDoTrabalho(j.r.jobs.first())));
     QVERIFY(j.pronta());
     // Emptied when the window is ready and when a page ends; the page number while it is printed.
@@ -199,10 +199,10 @@ void TstRelAutorizacoes::inicioDepoisDoFim()
     j.periodo(QStringLiteral("11/01/2020"), QStringLiteral("09/01/2020"));
     j.roda();
     QCOMPARE(j.r.jobs.size(), 1);
-    const QList<GridLine> g = j.r.jobs.first().paginas.first().grade(66, 96);
-    QCOMPARE(g.at(6).texto.trimmed(), QString());
-    QCOMPARE(g.at(7).texto.trimmed(), QStringLiteral("TOTAL DE AUTORIZACOES: 0"));
-    QCOMPARE(g.at(2).texto.left(36), QStringLiteral("Periodo: 11/01/2020 a 09/01/2020    "));
+    const QList<GridLine> g = j.r.jobs.first().pages.first().grid(66, 96);
+    QCOMPARE(g.at(6).text.trimmed(), QString());
+    QCOMPARE(g.at(7).text.trimmed(), QStringLiteral("TOTAL DE AUTORIZACOES: 0"));
+    QCOMPARE(g.at(2).text.left(36), QStringLiteral("Periodo: 11/01/2020 a 09/01/2020    "));
 }
 
 // The names of the whole period come in one query.
@@ -247,7 +247,7 @@ void TstRelAutorizacoes::nomesPorCartao()
     j.roda();
     QCOMPARE(j.r.jobs.size(), 1);
     QStringList nomes;
-    const QStringList linhas = j.r.jobs.first().comoTexto().split(QLatin1Char('\n'));
+    const QStringList linhas = j.r.jobs.first().asText().split(QLatin1Char('\n'));
     for (const QString &linha : linhas) {
         if (linha.startsWith(QStringLiteral("            USUARIO:")))
             nomes.append(linha.mid(21).trimmed());
@@ -290,7 +290,7 @@ void TstRelAutorizacoes::abortar()
     QVERIFY(!fecharHabilitado);
     QCOMPARE(pergunta, QStringLiteral("Confirma Abortar impressão?"));
     QCOMPARE(j.r.jobs.size(), 1);
-    const QString texto = j.r.jobs.first().comoTexto();
+    const QString texto = j.r.jobs.first().asText();
     QVERIFY2(texto.contains(QStringLiteral("TOTAL DE AUTORIZACOES: %1\n").arg(total)), qPrintable(texto));
     QCOMPARE(int(texto.count(QStringLiteral("\n15/02/2020  "))), total);
     QVERIFY(j.pronta());
@@ -339,7 +339,7 @@ void TstRelAutorizacoes::pdfDeDuasPaginas()
     j.periodo(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
     j.roda();
     QCOMPARE(j.r.jobs.size(), 1);
-    QCOMPARE(j.r.jobs.first().paginas.size(), 2);
+    QCOMPARE(j.r.jobs.first().pages.size(), 2);
     const QString pdf = j.r.dir.filePath(QStringLiteral("relatorio.pdf"));
     QVERIFY(saveJob(j.r.jobs.first(), pdf));
     QProcess p;
@@ -421,7 +421,7 @@ void TstRelAutorizacoes::configuracaoInvalida()
     QCOMPARE(mensagens.texts,
              QStringList{QStringLiteral("Quantidade Colunas: \"noventa\" não é um número inteiro válido.")});
     QVERIFY(j.r.jobs.isEmpty());
-    QVERIFY(!j.r.job.RDP().aberto());
+    QVERIFY(!j.r.job.RDP().isOpen());
     QVERIFY(j.pronta());
 }
 
@@ -438,7 +438,7 @@ void TstRelAutorizacoes::fecharDuranteORelatorio()
     j.roda();
     QVERIFY(visivelLogoApos);
     QVERIFY(j.r.jobs.isEmpty());
-    QVERIFY(!j.r.job.RDP().aberto());
+    QVERIFY(!j.r.job.RDP().isOpen());
     QTRY_VERIFY(!j.w.isVisible());
     QVERIFY(!j.r.job.AbortaImpressao());
 }
@@ -533,7 +533,7 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
     QTest::mouseClick(controle<QPushButton>(w, "Bok"), Qt::LeftButton);
     QCOMPARE(painelDurante, QStringLiteral("Imprimindo Pagina: 1"));
     QVERIFY(r.jobs.isEmpty());
-    QVERIFY(!r.job.RDP().aberto());
+    QVERIFY(!r.job.RDP().isOpen());
     QTRY_VERIFY(janela.isNull());
     QVERIFY(!menu.isVisible());
     QCOMPARE(menu.textoPainel(3), QString());
@@ -581,7 +581,7 @@ void TstRelAutorizacoes::closedRunDoesNotAbortTheNext()
     QVERIFY(second);
     QTest::mouseClick(controle<QPushButton>(second, "Bok"), Qt::LeftButton);
     QCOMPARE(r.jobs.size(), 1);
-    const QString text = r.jobs.first().comoTexto();
+    const QString text = r.jobs.first().asText();
     QVERIFY2(text.contains(QStringLiteral("TOTAL DE AUTORIZACOES: 70\n")), qPrintable(text.right(400)));
     QCOMPARE(int(text.count(QStringLiteral("\n15/02/2020  "))), 70);
     QTest::mouseClick(controle<QPushButton>(second, "Bfechar"), Qt::LeftButton);

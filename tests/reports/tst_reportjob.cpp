@@ -42,8 +42,7 @@ struct Job
             f.write(ini);
         f.close();
         job = std::make_unique<ReportJob>(file);
-        job->RDP().defineSaida(
-            [this](const TextJob &t, bool, const QString &) { pages.append(t.comoTexto()); });
+        job->RDP().setOutput([this](const TextJob &t, bool, const QString &) { pages.append(t.asText()); });
         job->LoadRel(QStringLiteral("REL_AUTORIZACOES"), 96, QStringLiteral("S12cpp"));
         job->Configura(cab01, QStringLiteral("Periodo: 01/12/2026 a 17/12/2026"), cab03, rule, QString());
     }
