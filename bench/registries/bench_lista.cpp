@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
                        "printf('CRM-PR %05d', i) from n")
             .arg(linhas));
 
-    const QString sql = TFCadProfissionais::sqlLista(loginState().CodEmpresa, QString());
+    const QString sql = TFCadProfissionais::registry().listSql(loginState().CodEmpresa, QString());
     QString texto = sql;
     texto.replace(QLatin1Char('%'), QLatin1Char('@'));
     const QByteArray alvo =

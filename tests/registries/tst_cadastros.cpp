@@ -134,7 +134,7 @@ QStringList noServidor(const QString &sql)
 QStringList colunaDaGrade(TFCadPadrao *janela, const QString &coluna)
 {
     QStringList textos;
-    const int c = janela->dsCad->coluna(coluna);
+    const int c = janela->dsCad->column(coluna);
     for (int r = 0; r < janela->dsCad->rowCount(); ++r)
         textos << janela->dsCad->data(janela->dsCad->index(r, c)).toString();
     return textos;
@@ -371,13 +371,13 @@ void TstCadastros::tituloOrdena()
     QCOMPARE(w->iIndex, 0);
     QCOMPARE(edit(w.get(), "edBuscar")->placeholderText(), QStringLiteral("CD_MEDICO"));
     QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::corTituloOrdem);
+             TableModel::sortTitleColor);
     clica(2);
     QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")),
              QStringList({"BEATRIZ COSTA", "CARLOS SILVEIRA", "ZULMIRA"}));
     QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     QCOMPARE(w->dsCad->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::corTituloOrdem);
+             TableModel::sortTitleColor);
     QCOMPARE(QApplication::focusWidget(), edit(w.get(), "edBuscar"));
     // The current row follows the grid's cursor, and the editors the current row.
     grade->setCurrentIndex(w->dsCad->index(2, 1));
