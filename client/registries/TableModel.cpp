@@ -40,6 +40,12 @@ void TableModel::reload()
     m_current = currentRow();
 }
 
+const QStringList &TableModel::rowIndicators()
+{
+    static const QStringList glyphs{QStringLiteral("▶"), QStringLiteral("I"), QStringLiteral("*")};
+    return glyphs;
+}
+
 int TableModel::currentRow() const
 {
     if (!m_table.isActive())
@@ -138,11 +144,11 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         return QString();
     switch (m_table.state()) {
     case MemTable::State::Insert:
-        return QStringLiteral("*");
+        return rowIndicators().at(2);
     case MemTable::State::Edit:
-        return QStringLiteral("I");
+        return rowIndicators().at(1);
     default:
-        return QStringLiteral("▶");
+        return rowIndicators().at(0);
     }
 }
 

@@ -21,6 +21,8 @@ public:
     // Colours of the grid: the current row, and the title of the sort column (others white).
     static const QColor currentRowColor;
     static const QColor sortTitleColor;
+    // The row indicator's glyphs, shown on the current row: browsing, editing, inserting.
+    static const QStringList &rowIndicators();
 
     explicit TableModel(MemTable &table, QStringList columns, QObject *parent = nullptr);
 

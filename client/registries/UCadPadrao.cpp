@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QToolTip>
 
@@ -43,6 +44,28 @@ void upperCaseAsTyped(QLineEdit *edit)
         edit->setCursorPosition(cursor);
     });
 }
+
+// The grid's row indicator: one glyph on the current row, nothing elsewhere. Its width is that of the widest
+// glyph, so sizing it reads no row (QHeaderView's own size hint measures the first and last 100 rows again
+// after every reload).
+class RowIndicatorHeader : public QHeaderView
+{
+public:
+    explicit RowIndicatorHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    QSize sizeHint() const override
+    {
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        int width = 0;
+        for (const QString &glyph : TableModel::rowIndicators()) {
+            option.text = glyph;
+            width = qMax(width,
+                         style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this).width());
+        }
+        return {width, defaultSectionSize()};
+    }
+};
 
 } // namespace
 
@@ -94,6 +117,7 @@ TFCadPadrao::TFCadPadrao(const RegistryDefinition &definition, QWidget *parent)
     grid->horizontalHeader()->setSectionsClickable(true);
     grid->horizontalHeader()->setMouseTracking(true); // hot-tracked titles
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->setVerticalHeader(new RowIndicatorHeader(grid));
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
