@@ -156,7 +156,7 @@ bool ServerConfig::parseArguments(const QStringList &args, QString &erro, bool &
     if (sqlitePath.isEmpty())
         sqlitePath = defaultSqlitePath();
     if (adendosSenha.isEmpty())
-        adendosSenha = PasswordAddends::padrao();
+        adendosSenha = PasswordAddends::defaults();
     return true;
 }
 
@@ -249,7 +249,7 @@ bool ServerConfig::loadIni(const QString &path, QString &erro)
     }
     if (ini.contains(QStringLiteral("Senha/Adendos"))) {
         QList<int> lidos;
-        if (!PasswordAddends::analisa(texto(ini, QStringLiteral("Senha/Adendos")), lidos)) {
+        if (!PasswordAddends::parse(texto(ini, QStringLiteral("Senha/Adendos")), lidos)) {
             erro = QStringLiteral("[Senha] Adendos wants numbers 1 to 255 separated by commas");
             return false;
         }

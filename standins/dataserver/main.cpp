@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
         std::printf("%s", ServerConfig::usage().toUtf8().constData());
         return 0;
     }
-    PasswordAddends::define(config.adendosSenha);
+    PasswordAddends::set(config.adendosSenha);
 
     // Signals are taken by one thread that stops the server; the worker threads inherit the mask.
     sigset_t sinais;
