@@ -49,8 +49,8 @@ double soConsultas()
 {
     QElapsedTimer t;
     t.start();
-    MemTable a;
-    MemTable b;
+    DataSet a;
+    DataSet b;
     ExecutaConsulta(TFrelAutorizacoes::sqlAutorizacoes(QStringLiteral("12"), inicio, fim), a);
     ExecutaConsulta(TFrelAutorizacoes::sqlNomesDoPeriodo(QStringLiteral("12"), inicio, fim), b);
     for (; !b.eof(); b.next())

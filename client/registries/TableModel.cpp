@@ -8,25 +8,25 @@ const QColor TableModel::corLinhaAtual(166, 202, 240);
 // The system's inactive-caption colour.
 const QColor TableModel::corTituloOrdem(191, 205, 219);
 
-TableModel::TableModel(MemTable &tabela, QStringList colunas, QObject *parent)
+TableModel::TableModel(DataSet &tabela, QStringList colunas, QObject *parent)
     : QAbstractTableModel(parent), m_tabela(tabela), m_colunas(std::move(colunas))
 {
-    connect(&tabela, &MemTable::aboutToReset, this, [this] { beginResetModel(); });
-    connect(&tabela, &MemTable::reset, this, [this] {
+    connect(&tabela, &DataSet::aboutToReset, this, [this] { beginResetModel(); });
+    connect(&tabela, &DataSet::reset, this, [this] {
         recarrega();
         endResetModel();
     });
-    connect(&tabela, &MemTable::stateChanged, this, &TableModel::aoMudarEstado);
-    connect(&tabela, &MemTable::rowInserted, this, &TableModel::aoInserirLinha);
-    connect(&tabela, &MemTable::rowChanged, this, &TableModel::linhaMudou);
-    connect(&tabela, &MemTable::rowAboutToBeRemoved, this, [this](int linha) {
+    connect(&tabela, &DataSet::stateChanged, this, &TableModel::aoMudarEstado);
+    connect(&tabela, &DataSet::rowInserted, this, &TableModel::aoInserirLinha);
+    connect(&tabela, &DataSet::rowChanged, this, &TableModel::linhaMudou);
+    connect(&tabela, &DataSet::rowAboutToBeRemoved, this, [this](int linha) {
         beginRemoveRows(QModelIndex(), linha, linha);
         --m_linhas;
         if (m_atual >= m_linhas)
             m_atual = -1;
     });
-    connect(&tabela, &MemTable::rowRemoved, this, [this] { endRemoveRows(); });
-    connect(&tabela, &MemTable::currentChanged, this, &TableModel::aoMudarLinhaAtual);
+    connect(&tabela, &DataSet::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(&tabela, &DataSet::currentChanged, this, &TableModel::aoMudarLinhaAtual);
     recarrega();
 }
 
@@ -35,7 +35,7 @@ void TableModel::recarrega()
     m_indiceNaTabela.clear();
     for (const QString &nome : std::as_const(m_colunas))
         m_indiceNaTabela.append(m_tabela.columnIndex(nome));
-    m_linhaNova = m_tabela.state() == MemTable::State::Insert;
+    m_linhaNova = m_tabela.state() == DataSet::State::Insert;
     m_linhas = m_tabela.rowCount() + (m_linhaNova ? 1 : 0);
     m_atual = linhaAtual();
 }
@@ -44,7 +44,7 @@ int TableModel::linhaAtual() const
 {
     if (!m_tabela.isActive())
         return -1;
-    if (m_tabela.state() == MemTable::State::Insert)
+    if (m_tabela.state() == DataSet::State::Insert)
         return m_tabela.rowCount();
     return m_tabela.recNo();
 }
@@ -72,7 +72,7 @@ bool TableModel::linhaEmEdicao(int linha) const
 {
     if (m_linhaNova)
         return linha == m_linhas - 1;
-    return m_tabela.state() == MemTable::State::Edit && linha == m_tabela.recNo();
+    return m_tabela.state() == DataSet::State::Edit && linha == m_tabela.recNo();
 }
 
 QVariant TableModel::data(const QModelIndex &index, int role) const
@@ -89,7 +89,7 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
         if (linhaEmEdicao(index.row())) {
             // The edit buffer; between the end of an insert and the model's notice there is none.
             QVariant valor;
-            if (m_tabela.state() == MemTable::State::Insert || m_tabela.state() == MemTable::State::Edit)
+            if (m_tabela.state() == DataSet::State::Insert || m_tabela.state() == DataSet::State::Edit)
                 valor = m_tabela.value(m_colunas.at(index.column()));
             if (!valor.isValid())
                 return nulo;
@@ -137,9 +137,9 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (section != linhaAtual())
         return QString();
     switch (m_tabela.state()) {
-    case MemTable::State::Insert:
+    case DataSet::State::Insert:
         return QStringLiteral("*");
-    case MemTable::State::Edit:
+    case DataSet::State::Edit:
         return QStringLiteral("I");
     default:
         return QStringLiteral("▶");
@@ -163,8 +163,8 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
     const int naTabela = m_indiceNaTabela.value(index.column(), -1);
     if (naTabela < 0)
         return false;
-    const MemTable::State estado = m_tabela.state();
-    if (estado != MemTable::State::Insert && estado != MemTable::State::Edit)
+    const DataSet::State estado = m_tabela.state();
+    if (estado != DataSet::State::Insert && estado != DataSet::State::Edit)
         return false;
     QVariant valor = value;
     // An emptied editor clears the value.
@@ -201,14 +201,14 @@ void TableModel::linhaMudou(int linha)
     emit dataChanged(index(linha, 0), index(linha, int(m_colunas.size()) - 1));
 }
 
-void TableModel::aoMudarEstado(MemTable::State estado)
+void TableModel::aoMudarEstado(DataSet::State estado)
 {
-    if (estado == MemTable::State::Insert && !m_linhaNova) {
+    if (estado == DataSet::State::Insert && !m_linhaNova) {
         beginInsertRows(QModelIndex(), m_linhas, m_linhas);
         m_linhaNova = true;
         ++m_linhas;
         endInsertRows();
-    } else if (estado != MemTable::State::Insert && m_linhaNova) {
+    } else if (estado != DataSet::State::Insert && m_linhaNova) {
         // Cancelled: the new row goes (a post has announced it already in aoInserirLinha).
         beginRemoveRows(QModelIndex(), m_linhas - 1, m_linhas - 1);
         m_linhaNova = false;
@@ -216,14 +216,14 @@ void TableModel::aoMudarEstado(MemTable::State estado)
         endRemoveRows();
     }
     aoMudarLinhaAtual(linhaAtual());
-    if (estado == MemTable::State::Browse || estado == MemTable::State::Edit)
+    if (estado == DataSet::State::Browse || estado == DataSet::State::Edit)
         linhaMudou(m_tabela.recNo());
 }
 
 void TableModel::aoInserirLinha(int linha)
 {
     // A posted insert: the new row stays where it was shown, now a stored row.
-    if (m_linhaNova && linha == m_linhas - 1 && m_tabela.state() != MemTable::State::Insert) {
+    if (m_linhaNova && linha == m_linhas - 1 && m_tabela.state() != DataSet::State::Insert) {
         m_linhaNova = false;
         linhaMudou(linha);
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wireformat/MemTable.h"
+#include "client/app/DataSet.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -22,7 +22,7 @@ public:
     static const QColor corLinhaAtual;
     static const QColor corTituloOrdem;
 
-    explicit TableModel(MemTable &tabela, QStringList colunas, QObject *parent = nullptr);
+    explicit TableModel(DataSet &tabela, QStringList colunas, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -45,12 +45,12 @@ public:
 
 private:
     void recarrega();
-    void aoMudarEstado(MemTable::State estado);
+    void aoMudarEstado(DataSet::State estado);
     void aoInserirLinha(int linha);
     void aoMudarLinhaAtual(int linha);
     bool linhaEmEdicao(int linha) const;
 
-    MemTable &m_tabela; // outlives the model
+    DataSet &m_tabela; // outlives the model
     QStringList m_colunas;
     QList<int> m_indiceNaTabela; // table column of each model column, -1 when the table lacks it
     int m_linhas = 0;            // rows as last announced, the new row included

@@ -107,11 +107,11 @@ TFCadPadrao::TFCadPadrao(const QList<MemColumn> &campos, QWidget *parent)
         if (!m_carregando)
             dsCadDataChange();
     };
-    connect(&fdCad, &MemTable::stateChanged, this, mudou);
-    connect(&fdCad, &MemTable::currentChanged, this, mudou);
-    connect(&fdCad, &MemTable::rowChanged, this, mudou);
-    connect(&fdCad, &MemTable::rowRemoved, this, mudou);
-    connect(&fdCad, &MemTable::reset, this, mudou);
+    connect(&fdCad, &DataSet::stateChanged, this, mudou);
+    connect(&fdCad, &DataSet::currentChanged, this, mudou);
+    connect(&fdCad, &DataSet::rowChanged, this, mudou);
+    connect(&fdCad, &DataSet::rowRemoved, this, mudou);
+    connect(&fdCad, &DataSet::reset, this, mudou);
     dsCadDataChange();
 }
 
@@ -304,7 +304,7 @@ void TFCadPadrao::DBGrid1TitleClick(int coluna)
     iIndex = coluna;
     m_ui->edBuscar->setPlaceholderText(dsCad->colunas().at(coluna));
     try {
-        if (fdCad.state() == MemTable::State::Browse && fdCad.columnIndex(dsCad->colunas().at(coluna)) >= 0)
+        if (fdCad.state() == DataSet::State::Browse && fdCad.columnIndex(dsCad->colunas().at(coluna)) >= 0)
             fdCad.sortBy(dsCad->colunas().at(coluna));
     } catch (const std::exception &erro) {
         showDefaultError(erro);
@@ -315,9 +315,9 @@ void TFCadPadrao::DBGrid1TitleClick(int coluna)
 
 void TFCadPadrao::dsCadDataChange()
 {
-    const MemTable::State estado = fdCad.state();
-    const bool navegando = estado == MemTable::State::Browse;
-    const bool editando = estado == MemTable::State::Edit || estado == MemTable::State::Insert;
+    const DataSet::State estado = fdCad.state();
+    const bool navegando = estado == DataSet::State::Browse;
+    const bool editando = estado == DataSet::State::Edit || estado == DataSet::State::Insert;
     if (!navegando) {
         m_ui->BIncluir->setEnabled(false);
         m_ui->bAlterar->setEnabled(false);
@@ -333,7 +333,7 @@ void TFCadPadrao::dsCadDataChange()
     m_ui->gbCad->setEnabled(editando);
     m_ui->pgPadrao->setTabEnabled(m_ui->pgPadrao->indexOf(m_ui->TabCons), navegando);
     if (m_editorChave)
-        m_editorChave->setReadOnly(estado != MemTable::State::Insert);
+        m_editorChave->setReadOnly(estado != DataSet::State::Insert);
     sincronizaEditores();
     sincronizaGrade();
 }
@@ -341,10 +341,10 @@ void TFCadPadrao::dsCadDataChange()
 void TFCadPadrao::sincronizaEditores()
 {
     const int linha = dsCad->linhaAtual();
-    const MemTable::State estado = fdCad.state();
+    const DataSet::State estado = fdCad.state();
     // While a row is being typed into, only a change of row or state refills the editors; browsing, the row
     // under the same index may be another one (after a reload, a sort or a delete).
-    const bool editando = estado == MemTable::State::Edit || estado == MemTable::State::Insert;
+    const bool editando = estado == DataSet::State::Edit || estado == DataSet::State::Insert;
     if (editando && linha == m_linhaMapeada && estado == m_estadoMapeado)
         return;
     m_linhaMapeada = linha;
@@ -374,7 +374,7 @@ void TFCadPadrao::sincronizaGrade()
 
 void TFCadPadrao::gradeMudouLinha(const QModelIndex &atual)
 {
-    if (!atual.isValid() || fdCad.state() != MemTable::State::Browse)
+    if (!atual.isValid() || fdCad.state() != DataSet::State::Browse)
         return;
     if (atual.row() < fdCad.rowCount() && atual.row() != fdCad.recNo())
         fdCad.setRecNo(atual.row());
@@ -451,7 +451,7 @@ void TFCadPadrao::bDesistirClick()
 
 void TFCadPadrao::confirmaEditores()
 {
-    if (fdCad.state() == MemTable::State::Edit || fdCad.state() == MemTable::State::Insert)
+    if (fdCad.state() == DataSet::State::Edit || fdCad.state() == DataSet::State::Insert)
         m_mapper->submit();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "client/app/DataSet.h"
 #include "client/registries/TableModel.h"
-#include "wireformat/MemTable.h"
 
 #include <QWidget>
 #include <functional>
@@ -25,7 +25,7 @@ class TFCadPadrao : public QWidget
 public:
     ~TFCadPadrao() override;
 
-    MemTable fdCad;
+    DataSet fdCad;
     TableModel *dsCad = nullptr;
     int iIndex = 0;
 
@@ -101,5 +101,5 @@ private:
     bool m_carregando = false;
     int m_teclaPressionada = 0;
     int m_linhaMapeada = -2;
-    MemTable::State m_estadoMapeado = MemTable::State::Inactive;
+    DataSet::State m_estadoMapeado = DataSet::State::Inactive;
 };

@@ -85,8 +85,8 @@ void TFCadProcedimentos::edBuscarKeyPress()
 void TFCadProcedimentos::BIncluirClick()
 {
     TFCadPadrao::BIncluirClick();
-    m_tabelaCodigo = std::make_unique<MemTable>();
-    MemTable *tabela = m_tabelaCodigo.get();
+    m_tabelaCodigo = std::make_unique<DataSet>();
+    DataSet *tabela = m_tabelaCodigo.get();
     defineTConsulta(tabela);
     ExecutaConsulta(sqlMaiorCodigo(loginState().CodEmpresa), *tabela);
     QVariant maior;
@@ -128,7 +128,7 @@ void TFCadProcedimentos::bSalvarClick()
         if (!json)
             throw ServerError(QStringLiteral("O registro não pôde ser convertido."));
         TSMClient *proxy = SMClientDoModulo();
-        const QString resposta = fdCad.state() == MemTable::State::Insert
+        const QString resposta = fdCad.state() == DataSet::State::Insert
                                      ? proxy->Salvar(JsonText::fromText(*json))
                                      : proxy->Atualizar(JsonText::fromText(*json));
         if (resposta.isEmpty()) {
@@ -153,7 +153,7 @@ void TFCadProcedimentos::bExcluirClick()
 void TFCadProcedimentos::dsCadDataChange()
 {
     TFCadPadrao::dsCadDataChange();
-    const bool navegando = fdCad.state() == MemTable::State::Browse;
+    const bool navegando = fdCad.state() == DataSet::State::Browse;
     ui()->BIncluir->setEnabled(navegando && TemAcesso(5));
     ui()->bAlterar->setEnabled(navegando && TemAcesso(5));
     // Delete comes back whenever the list is browsed again, as it is when the window opens: procedures have

@@ -36,5 +36,5 @@ protected:
 
 private:
     std::unique_ptr<Ui::CamposProcedimentos> m_campos;
-    std::unique_ptr<MemTable> m_tabelaCodigo;
+    std::unique_ptr<DataSet> m_tabelaCodigo;
 };

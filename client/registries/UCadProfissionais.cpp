@@ -105,8 +105,8 @@ void TFCadProfissionais::edBuscarKeyPress()
 void TFCadProfissionais::BIncluirClick()
 {
     TFCadPadrao::BIncluirClick();
-    m_tabelaCodigo = std::make_unique<MemTable>();
-    MemTable *tabela = m_tabelaCodigo.get();
+    m_tabelaCodigo = std::make_unique<DataSet>();
+    DataSet *tabela = m_tabelaCodigo.get();
     defineTConsulta(tabela);
     ExecutaConsulta(sqlMaiorCodigo(loginState().CodEmpresa), *tabela);
     QVariant codigo = 1;
@@ -155,7 +155,7 @@ TFCadProfissionais::Resultado TFCadProfissionais::salva(const QString &nome, QSt
         oMedicos.setCd_Medico(fdCad.asInteger(colCodigo));
         oMedicos.setNm_Medico(fdCad.asString(colNome));
         oMedicos.setCRM(fdCad.asString(colCrm));
-        resposta = enviaProfissional(oMedicos, fdCad.state() == MemTable::State::Insert);
+        resposta = enviaProfissional(oMedicos, fdCad.state() == DataSet::State::Insert);
         if (resposta.isEmpty()) {
             fdCad.cancel();
             return Resultado::RespostaVazia;
@@ -203,7 +203,7 @@ void TFCadProfissionais::bExcluirClick()
 void TFCadProfissionais::dsCadDataChange()
 {
     TFCadPadrao::dsCadDataChange();
-    const bool navegando = fdCad.state() == MemTable::State::Browse;
+    const bool navegando = fdCad.state() == DataSet::State::Browse;
     ui()->BIncluir->setEnabled(navegando && TemAcesso(4));
     ui()->bAlterar->setEnabled(navegando && TemAcesso(4));
     ui()->bExcluir->setEnabled(navegando && TemAcesso(99));
@@ -238,7 +238,7 @@ QString TFCadProfissionais::confirmaArquivo()
 void TFCadProfissionais::JvToolBar1DblClick()
 {
     // The import adds professionals: the same right as Incluir, and never over a row being edited.
-    if (!TemAcesso(4) || fdCad.state() != MemTable::State::Browse)
+    if (!TemAcesso(4) || fdCad.state() != DataSet::State::Browse)
         return;
     const QString caminho = confirmaArquivo();
     if (caminho.isEmpty())
@@ -272,7 +272,7 @@ void TFCadProfissionais::JvToolBar1DblClick()
             MostraMensagem(QStringLiteral("Favor informar Nome."), MsgAlerta);
             continue;
         }
-        MemTable existe;
+        DataSet existe;
         ExecutaConsulta(sqlExiste(loja, codigo), existe);
         bool novo = true;
         try {

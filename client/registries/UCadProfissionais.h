@@ -53,5 +53,5 @@ private:
 
     std::unique_ptr<Ui::CamposProfissionais> m_campos;
     // The table of the last next-code query, kept in the shared scratch slot while the window lives.
-    std::unique_ptr<MemTable> m_tabelaCodigo;
+    std::unique_ptr<DataSet> m_tabelaCodigo;
 };
