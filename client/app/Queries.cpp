@@ -60,7 +60,7 @@ void ExecutaConsulta(const QString &sql, DataSet &table)
             table.first();
     } catch (const std::exception &e) {
         table.clear();
-        MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) + TextoDoErro(e), MsgErro);
+        MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) + errorMessage(e), MsgErro);
     } catch (...) {
         table.clear();
         MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) +

@@ -163,7 +163,7 @@ TFCadProfissionais::Resultado TFCadProfissionais::salva(const QString &nome, QSt
         fdCad.post();
         return Resultado::Salvo;
     } catch (const std::exception &erro) {
-        resposta = TextoDoErro(erro);
+        resposta = errorMessage(erro);
         return Resultado::Erro;
     }
 }
@@ -292,7 +292,7 @@ void TFCadProfissionais::JvToolBar1DblClick()
                 continue;
             }
         } catch (const std::exception &erro) {
-            MostraMensagem(QStringLiteral("Ocorreu um erro ") + TextoDoErro(erro), MsgInformacao);
+            MostraMensagem(QStringLiteral("Ocorreu um erro ") + errorMessage(erro), MsgInformacao);
             continue;
         }
         recusadas.removeLast();

@@ -181,7 +181,7 @@ void TFrelAutorizacoes::BokClick()
                         colunas, 96, QString());
     } catch (const std::exception &erro) {
         // The settings cannot be applied: nothing was opened; the window is ready again.
-        MostraMensagem(TextoDoErro(erro), MsgErro);
+        MostraMensagem(errorMessage(erro), MsgErro);
         botoes(true);
         return;
     }
@@ -238,7 +238,7 @@ void TFrelAutorizacoes::BokClick()
                 return;
         }
     } catch (const std::exception &erro) {
-        MostraMensagem(QStringLiteral("Houve um erro: ") + TextoDoErro(erro), MsgAlerta);
+        MostraMensagem(QStringLiteral("Houve um erro: ") + errorMessage(erro), MsgAlerta);
     }
     if (!vivo)
         return;
