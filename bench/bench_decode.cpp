@@ -107,7 +107,7 @@ void readEveryCellAsVariant(const MemTable &t)
     }
 }
 
-#if __has_include("MemColumns.h")
+#if __has_include("wireformat/MemColumns.h")
 // Direct column reads, row by row as a grid or a report reads them: numbers as they are, text as a view on
 // the table's text (its first character read), dates as day numbers.
 qint64 readEveryCell(const MemTable &t)

@@ -26,9 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     try {
         MemTable table = readBinaryStorage(bytes);
-        for (table.first(); !table.eof(); table.next()) {
-            for (const MemColumn &c : table.columns())
-                (void)table.fieldByName(c.name).asString();
+        for (int r = 0; r < table.rowCount(); ++r) {
+            for (int c = 0; c < table.columnCount(); ++c) {
+                (void)MemTable::textOf(table.cell(r, c), table.columns().at(c).type);
+                (void)table.cellText(r, c);
+            }
         }
     } catch (const ServerError &) {
     }

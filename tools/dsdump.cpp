@@ -243,13 +243,13 @@ void putCell(Output &out, const MemTable &t, const MemColumnView &v, int row, in
         break;
     }
     case FieldType::Blob: {
-        static const char hex[] = "0123456789abcdef";
+        static const char kHex[] = "0123456789abcdef";
         const QByteArrayView bytes = v.bytes(row);
         out.put(std::string_view("0x"));
         for (const char byte : bytes) {
             char *o = out.room(2);
-            o[0] = hex[quint8(byte) >> 4];
-            o[1] = hex[quint8(byte) & 15];
+            o[0] = kHex[quint8(byte) >> 4];
+            o[1] = kHex[quint8(byte) & 15];
             out.commit(o + 2);
         }
         return;

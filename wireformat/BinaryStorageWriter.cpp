@@ -304,9 +304,9 @@ struct BinaryStorageWriter::Impl
 };
 
 BinaryStorageWriter::BinaryStorageWriter(const QList<MemColumn> &columns, const QString &name)
-    : d(std::make_unique<Impl>())
+    : m_impl(std::make_unique<Impl>())
 {
-    d->writer.beginTable(columns, name);
+    m_impl->writer.beginTable(columns, name);
     m_columnCount = int(columns.size());
 }
 
@@ -314,15 +314,15 @@ BinaryStorageWriter::~BinaryStorageWriter() = default;
 
 void BinaryStorageWriter::appendRow(const QVariant *values)
 {
-    d->writer.row(values);
+    m_impl->writer.row(values);
 }
 
 qsizetype BinaryStorageWriter::size() const
 {
-    return d->writer.size();
+    return m_impl->writer.size();
 }
 
 QByteArray BinaryStorageWriter::finish()
 {
-    return d->writer.finishTable();
+    return m_impl->writer.finishTable();
 }

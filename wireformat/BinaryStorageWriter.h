@@ -38,6 +38,6 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<Impl> m_impl;
     int m_columnCount = 0;
 };

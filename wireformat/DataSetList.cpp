@@ -265,7 +265,7 @@ namespace {
 // Standard alphabet with "=" padding; CR and LF anywhere are skipped, anything else is an error.
 template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype size)
 {
-    static const auto table = [] {
+    static const auto kTable = [] {
         std::array<qint8, 128> t{};
         t.fill(-1);
         const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -289,10 +289,10 @@ template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype 
                 if ((c0 | c1 | c2 | c3) >= 128)
                     break;
                 // The table's -1 marks a character outside the alphabet: its sign is the point here.
-                const int v0 = table[c0]; // NOLINT(bugprone-signed-char-misuse)
-                const int v1 = table[c1]; // NOLINT(bugprone-signed-char-misuse)
-                const int v2 = table[c2]; // NOLINT(bugprone-signed-char-misuse)
-                const int v3 = table[c3]; // NOLINT(bugprone-signed-char-misuse)
+                const int v0 = kTable[c0]; // NOLINT(bugprone-signed-char-misuse)
+                const int v1 = kTable[c1]; // NOLINT(bugprone-signed-char-misuse)
+                const int v2 = kTable[c2]; // NOLINT(bugprone-signed-char-misuse)
+                const int v3 = kTable[c3]; // NOLINT(bugprone-signed-char-misuse)
                 if ((v0 | v1 | v2 | v3) < 0)
                     break; // a line break, padding or a bad character: one at a time below
                 const quint32 g = quint32(v0) << 18 | quint32(v1) << 12 | quint32(v2) << 6 | quint32(v3);
@@ -312,7 +312,7 @@ template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype 
             ++padding;
             continue;
         }
-        const int v = u < 128 ? table[size_t(u)] : -1;
+        const int v = u < 128 ? kTable[size_t(u)] : -1;
         if (v < 0 || padding)
             malformed(QStringLiteral("Base64 inválido"));
         group = (group << 6) | quint32(v);

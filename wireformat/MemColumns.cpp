@@ -163,26 +163,26 @@ void MemStore::removeRow(int row)
         switch (kindOf(c.type)) {
         case Kind::I32:
             c.i32.erase(row);
-            c.i32.push_back(0);
+            c.i32.pushBack(0);
             break;
         case Kind::I64:
             c.i64.erase(row);
-            c.i64.push_back(0);
+            c.i64.pushBack(0);
             break;
         case Kind::F64:
             c.f64.erase(row);
-            c.f64.push_back(0.0);
+            c.f64.pushBack(0.0);
             break;
         case Kind::Bool:
             c.b.erase(row);
-            c.b.push_back(0);
+            c.b.pushBack(0);
             break;
         case Kind::Text:
         case Kind::Bytes:
             c.start.erase(row);
-            c.start.push_back(0);
+            c.start.pushBack(0);
             c.len.erase(row);
-            c.len.push_back(0);
+            c.len.pushBack(0);
             break;
         }
     }

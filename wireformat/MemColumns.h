@@ -112,7 +112,7 @@ public:
         if (n > m_capacity)
             regrow(n);
     }
-    void push_back(T value)
+    void pushBack(T value)
     {
         if (m_size == m_capacity) [[unlikely]]
             grow(m_size + 1);
@@ -140,7 +140,7 @@ public:
         std::memmove(m_data + i, m_data + i + 1, size_t(m_size - i - 1) * sizeof(T));
         --m_size;
     }
-    void pop_back() { --m_size; }
+    void popBack() { --m_size; }
     void clear() { m_size = 0; }
     void shrinkToFit()
     {

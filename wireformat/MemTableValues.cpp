@@ -69,42 +69,21 @@ QString fieldTypeName(FieldType type)
     return QStringLiteral("?");
 }
 
-// ---- MemField
+// ---- typed reads of a value of a column
 
-const MemColumn &MemField::column() const
+qint32 MemTable::toInteger(const QVariant &value, FieldType type)
 {
-    return m_table->columns().at(m_column);
-}
-
-QVariant MemField::value() const
-{
-    return m_table->currentValue(m_column);
-}
-
-bool MemField::isNull() const
-{
-    return !value().isValid();
-}
-
-QString MemField::asString() const
-{
-    return MemTable::textOf(value(), column().type);
-}
-
-qint32 MemField::asInteger() const
-{
-    const qint64 v = asLargeInt();
+    const qint64 v = toLargeInt(value, type);
     if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-        conversionError(value(), FieldType::Integer);
+        conversionError(value, FieldType::Integer);
     return qint32(v);
 }
 
-qint64 MemField::asLargeInt() const
+qint64 MemTable::toLargeInt(const QVariant &v, FieldType type)
 {
-    const QVariant v = value();
     if (!v.isValid())
         return 0;
-    switch (column().type) {
+    switch (type) {
     case FieldType::Integer:
     case FieldType::LargeInt:
         return v.toLongLong();
@@ -129,12 +108,11 @@ qint64 MemField::asLargeInt() const
     }
 }
 
-double MemField::asFloat() const
+double MemTable::toFloat(const QVariant &v, FieldType type)
 {
-    const QVariant v = value();
     if (!v.isValid())
         return 0.0;
-    switch (column().type) {
+    switch (type) {
     case FieldType::Integer:
     case FieldType::LargeInt:
     case FieldType::Float:
@@ -154,12 +132,11 @@ double MemField::asFloat() const
     }
 }
 
-bool MemField::asBoolean() const
+bool MemTable::toBoolean(const QVariant &v, FieldType type)
 {
-    const QVariant v = value();
     if (!v.isValid())
         return false;
-    switch (column().type) {
+    switch (type) {
     case FieldType::Boolean:
         return v.toBool();
     case FieldType::Integer:
@@ -179,12 +156,11 @@ bool MemField::asBoolean() const
     }
 }
 
-QDateTime MemField::asDateTime() const
+QDateTime MemTable::toDateTime(const QVariant &v, FieldType type)
 {
-    const QVariant v = value();
     if (!v.isValid())
         return {};
-    switch (column().type) {
+    switch (type) {
     case FieldType::DateTime:
         return v.toDateTime();
     case FieldType::Date:
@@ -201,11 +177,6 @@ QDateTime MemField::asDateTime() const
     default:
         conversionError(v, FieldType::DateTime);
     }
-}
-
-void MemField::setValue(const QVariant &value) const
-{
-    m_table->setValue(m_column, value);
 }
 
 // ---- conversions on the way in and out

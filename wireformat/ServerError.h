@@ -20,9 +20,9 @@ private:
 };
 
 // The text a handler shows after its prefix: the server link's message, or any other error's own text.
-inline QString TextoDoErro(const std::exception &erro)
+inline QString errorMessage(const std::exception &error)
 {
-    if (const auto *servidor = dynamic_cast<const ServerError *>(&erro))
-        return servidor->message();
-    return QString::fromUtf8(erro.what());
+    if (const auto *serverError = dynamic_cast<const ServerError *>(&error))
+        return serverError->message();
+    return QString::fromUtf8(error.what());
 }

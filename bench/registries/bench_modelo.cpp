@@ -1,8 +1,8 @@
 // The registry grid's model over a 50,000-row in-memory table: what a reload, a repaint, a row change and a
 // title-click sort cost with the model attached. The model reads cells on demand, so none of these should
 // grow with what the model holds (it holds no rows).
+#include "client/app/DataSet.h"
 #include "client/registries/TableModel.h"
-#include "wireformat/MemTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +35,7 @@ QList<MemRow> linhas()
 // Loading the rows into a table the model watches.
 void BM_Recarga(benchmark::State &state)
 {
-    MemTable tabela;
+    DataSet tabela;
     TableModel modelo(tabela, colunasGrade);
     const QList<MemRow> rows = linhas();
     for (auto _ : state) {
@@ -48,7 +48,7 @@ BENCHMARK(BM_Recarga)->Unit(benchmark::kMicrosecond);
 // One screen of the grid: 40 rows of every column, text and colour, somewhere in the table.
 void BM_TelaDaGrade(benchmark::State &state)
 {
-    MemTable tabela;
+    DataSet tabela;
     tabela.load(colunas, linhas());
     TableModel modelo(tabela, colunasGrade);
     std::mt19937 gerador(11);
@@ -67,7 +67,7 @@ BENCHMARK(BM_TelaDaGrade)->Unit(benchmark::kMicrosecond);
 // Moving the current row (the grid repaints the old and the new one).
 void BM_LinhaAtual(benchmark::State &state)
 {
-    MemTable tabela;
+    DataSet tabela;
     tabela.load(colunas, linhas());
     TableModel modelo(tabela, colunasGrade);
     int linha = 0;
@@ -82,7 +82,7 @@ BENCHMARK(BM_LinhaAtual)->Unit(benchmark::kMicrosecond);
 // A title click: the table's stable sort by the name, then the model's reset.
 void BM_OrdenaPeloTitulo(benchmark::State &state)
 {
-    MemTable tabela;
+    DataSet tabela;
     TableModel modelo(tabela, colunasGrade);
     const QList<MemRow> rows = linhas();
     for (auto _ : state) {

@@ -49,8 +49,8 @@ double queriesAlone()
 {
     QElapsedTimer t;
     t.start();
-    MemTable a;
-    MemTable b;
+    DataSet a;
+    DataSet b;
     ExecutaConsulta(TFrelAutorizacoes::sqlAuthorizations(QStringLiteral("12"), from, to), a);
     ExecutaConsulta(TFrelAutorizacoes::sqlPeriodNames(QStringLiteral("12"), from, to), b);
     for (; !b.eof(); b.next())

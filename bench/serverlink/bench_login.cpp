@@ -4,6 +4,7 @@
 //
 //   bench_login [--rtt MS] [--runs N] [--server PATH]
 
+#include "client/app/DataSet.h"
 #include "client/app/LoginState.h"
 #include "client/app/Messages.h"
 #include "client/app/Queries.h"
@@ -13,7 +14,6 @@
 #include "client/shell/UAcesso.h"
 #include "tests/support/LoopbackHttp.h"
 #include "tests/support/TestServer.h"
-#include "wireformat/MemTable.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -51,13 +51,13 @@ int loginAndAuthorization()
     check(!SMClientDoModulo()->Versao().isEmpty(), "Versao");
     ++calls;
     // Leaving the operator field: the operator, then the name of each of its companies.
-    MemTable operador;
+    DataSet operador;
     ExecutaConsulta(TFAcesso::sqlOperador(7), operador);
     ++calls;
     check(!operador.eof(), "operator");
     const QStringList companies = operador.asString(QStringLiteral("FORNECEDORES")).split(QLatin1Char(','));
     for (const QString &code : companies) {
-        MemTable names;
+        DataSet names;
         ExecutaConsulta(TFAcesso::sqlNomeEmpresa(code.trimmed()), names);
         ++calls;
     }
@@ -66,13 +66,13 @@ int loginAndAuthorization()
     ++calls;
     ExecutaConsulta(TFAcesso::sqlOperador(7), operador);
     ++calls;
-    MemTable empresa;
+    DataSet empresa;
     ExecutaConsulta(TFAcesso::sqlEmpresa(company), empresa);
     ++calls;
     check(empresa.asString(QStringLiteral("STATUS")) == QLatin1String("1"), "company");
 
     // Authorization window: supplier step, card step with the card check, the authorization.
-    MemTable t;
+    DataSet t;
     ExecutaConsulta(TFAutorizacaoSP::sqlFornecedor(company), t);
     ++calls;
     ExecutaConsulta(TFAutorizacaoSP::sqlMedicos(company), t);

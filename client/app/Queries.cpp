@@ -15,18 +15,18 @@
 namespace {
 
 // Cleared by itself when the table it holds is freed with its window.
-QPointer<MemTable> g_slot;
+QPointer<DataSet> g_slot;
 // The slot's own table (CarregaDataServidor's has no other owner); replaced on each use.
-std::unique_ptr<MemTable> g_ownTable;
+std::unique_ptr<DataSet> g_ownTable;
 
 } // namespace
 
-MemTable *tConsulta()
+DataSet *tConsulta()
 {
     return g_slot;
 }
 
-void defineTConsulta(MemTable *table)
+void defineTConsulta(DataSet *table)
 {
     g_slot = table;
 }
@@ -41,7 +41,7 @@ void LiberaMemoria()
     QCoreApplication::processEvents();
 }
 
-void ExecutaConsulta(const QString &sql, MemTable &table)
+void ExecutaConsulta(const QString &sql, DataSet &table)
 {
     LiberaMemoria();
     try {
@@ -60,7 +60,7 @@ void ExecutaConsulta(const QString &sql, MemTable &table)
             table.first();
     } catch (const std::exception &e) {
         table.clear();
-        MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) + TextoDoErro(e), MsgErro);
+        MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) + errorMessage(e), MsgErro);
     } catch (...) {
         table.clear();
         MostraMensagem(QStringLiteral("Problema de conexão.") + QChar(13) +
@@ -71,8 +71,8 @@ void ExecutaConsulta(const QString &sql, MemTable &table)
 
 void CarregaDataServidor()
 {
-    g_ownTable = std::make_unique<MemTable>();
-    MemTable *table = g_ownTable.get();
+    g_ownTable = std::make_unique<DataSet>();
+    DataSet *table = g_ownTable.get();
     defineTConsulta(table);
     ExecutaConsulta(QStringLiteral("select current_date as DTHOJE "), *table);
     // Read through our own reference: a handler run during the query may have refilled the slot.

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "wireformat/MemTable.h"
+#include "client/app/DataSet.h"
 
 #include <QString>
 
 // Runs a query on the server and loads its first data set into table, open on its first row. Never throws:
 // a failure shows "Problema de conexão." and the error as an error message, and leaves the table closed and
 // empty. Every "%" of the text travels as "@", as the server expects.
-void ExecutaConsulta(const QString &sql, MemTable &table);
+void ExecutaConsulta(const QString &sql, DataSet &table);
 
 // Reads the server's date into the login state's DataServidor (time of day dropped). Throws ServerError when
 // the query failed (its message has been shown by then).
@@ -22,5 +22,5 @@ QString sendCommand(const QString &sql);
 
 // The shared scratch table slot: holds the last table a user put into it, owned by that user (or by the
 // slot itself for CarregaDataServidor's table).
-MemTable *tConsulta();
-void defineTConsulta(MemTable *table);
+DataSet *tConsulta();
+void defineTConsulta(DataSet *table);

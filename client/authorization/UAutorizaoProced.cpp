@@ -1,5 +1,6 @@
 #include "client/authorization/UAutorizaoProced.h"
 
+#include "client/app/DataSet.h"
 #include "client/app/LoginState.h"
 #include "client/app/Messages.h"
 #include "client/app/Queries.h"
@@ -9,7 +10,6 @@
 #include "client/serverlink/UCM.h"
 #include "common/uFuncoes.h"
 #include "ui_UAutorizaoProced.h"
-#include "wireformat/MemTable.h"
 
 const QString TFAutorizacaoSP::mascaraTitular = QStringLiteral("9999\\-9999\\-9999\\-9999;0;_");
 const QString TFAutorizacaoSP::mascaraDependente = QStringLiteral("99/999999-999999;0;_");
@@ -110,10 +110,10 @@ QString TFAutorizacaoSP::valorCartao() const
     return m_mascaraCartao.value(m_ui->Ecartao->displayText());
 }
 
-MemTable &TFAutorizacaoSP::novaTabela()
+DataSet &TFAutorizacaoSP::novaTabela()
 {
     delete tTempA;
-    tTempA = new MemTable(this);
+    tTempA = new DataSet(this);
     return *tTempA;
 }
 
@@ -193,7 +193,7 @@ void TFAutorizacaoSP::EcodForExit()
 
 void TFAutorizacaoSP::etapaFornecedor()
 {
-    MemTable &t = novaTabela();
+    DataSet &t = novaTabela();
     const QString codigo = m_ui->EcodFor->text();
     if (codigo.isEmpty())
         return;
@@ -258,7 +258,7 @@ void TFAutorizacaoSP::EcartaoExit()
 
 void TFAutorizacaoSP::etapaCartao()
 {
-    MemTable &t = novaTabela();
+    DataSet &t = novaTabela();
     const QString cartao = valorCartao();
     if (cartao.isEmpty())
         return;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class MemTable;
+class DataSet;
 class EnterNavigation;
 
 namespace Ui {
@@ -58,12 +58,12 @@ private:
     void etapaCartao();
     void autoriza();
     void mostraFone(bool titular);
-    MemTable &novaTabela();
+    DataSet &novaTabela();
     void defineMascaraCartao(const QString &notacao);
 
     std::unique_ptr<Ui::TFAutorizacaoSP> m_ui;
     EnterNavigation *m_navegacao = nullptr;
-    MemTable *tTempA = nullptr;
+    DataSet *tTempA = nullptr;
     EditMask m_mascaraCartao;
     bool m_mudandoMascara = false;
     bool m_mostrado = false;

@@ -4,7 +4,7 @@
 
 void reportError(const QString &prefixo, const std::exception &erro, int tipo)
 {
-    MostraMensagem(prefixo + TextoDoErro(erro), tipo);
+    MostraMensagem(prefixo + errorMessage(erro), tipo);
 }
 
 void showDefaultError(const std::exception &erro)

@@ -8,25 +8,25 @@ const QColor TableModel::currentRowColor(166, 202, 240);
 // The system's inactive-caption colour.
 const QColor TableModel::sortTitleColor(191, 205, 219);
 
-TableModel::TableModel(MemTable &table, QStringList columns, QObject *parent)
+TableModel::TableModel(DataSet &table, QStringList columns, QObject *parent)
     : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns))
 {
-    connect(&table, &MemTable::aboutToReset, this, [this] { beginResetModel(); });
-    connect(&table, &MemTable::reset, this, [this] {
+    connect(&table, &DataSet::aboutToReset, this, [this] { beginResetModel(); });
+    connect(&table, &DataSet::reset, this, [this] {
         reload();
         endResetModel();
     });
-    connect(&table, &MemTable::stateChanged, this, &TableModel::onStateChanged);
-    connect(&table, &MemTable::rowInserted, this, &TableModel::onRowInserted);
-    connect(&table, &MemTable::rowChanged, this, &TableModel::notifyRowChanged);
-    connect(&table, &MemTable::rowAboutToBeRemoved, this, [this](int row) {
+    connect(&table, &DataSet::stateChanged, this, &TableModel::onStateChanged);
+    connect(&table, &DataSet::rowInserted, this, &TableModel::onRowInserted);
+    connect(&table, &DataSet::rowChanged, this, &TableModel::notifyRowChanged);
+    connect(&table, &DataSet::rowAboutToBeRemoved, this, [this](int row) {
         beginRemoveRows(QModelIndex(), row, row);
         --m_rows;
         if (m_current >= m_rows)
             m_current = -1;
     });
-    connect(&table, &MemTable::rowRemoved, this, [this] { endRemoveRows(); });
-    connect(&table, &MemTable::currentChanged, this, &TableModel::onCurrentChanged);
+    connect(&table, &DataSet::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(&table, &DataSet::currentChanged, this, &TableModel::onCurrentChanged);
     reload();
 }
 
@@ -35,7 +35,7 @@ void TableModel::reload()
     m_tableColumn.clear();
     for (const QString &name : std::as_const(m_columns))
         m_tableColumn.append(m_table.columnIndex(name));
-    m_newRow = m_table.state() == MemTable::State::Insert;
+    m_newRow = m_table.state() == DataSet::State::Insert;
     m_rows = m_table.rowCount() + (m_newRow ? 1 : 0);
     m_current = currentRow();
 }
@@ -50,7 +50,7 @@ int TableModel::currentRow() const
 {
     if (!m_table.isActive())
         return -1;
-    if (m_table.state() == MemTable::State::Insert)
+    if (m_table.state() == DataSet::State::Insert)
         return m_table.rowCount();
     return m_table.recNo();
 }
@@ -78,7 +78,7 @@ bool TableModel::isEditedRow(int row) const
 {
     if (m_newRow)
         return row == m_rows - 1;
-    return m_table.state() == MemTable::State::Edit && row == m_table.recNo();
+    return m_table.state() == DataSet::State::Edit && row == m_table.recNo();
 }
 
 QVariant TableModel::data(const QModelIndex &index, int role) const
@@ -95,7 +95,7 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
         if (isEditedRow(index.row())) {
             // The edit buffer; between the end of an insert and the model's notice there is none.
             QVariant v;
-            if (m_table.state() == MemTable::State::Insert || m_table.state() == MemTable::State::Edit)
+            if (m_table.state() == DataSet::State::Insert || m_table.state() == DataSet::State::Edit)
                 v = m_table.value(m_columns.at(index.column()));
             if (!v.isValid())
                 return null;
@@ -143,9 +143,9 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (section != currentRow())
         return QString();
     switch (m_table.state()) {
-    case MemTable::State::Insert:
+    case DataSet::State::Insert:
         return rowIndicators().at(2);
-    case MemTable::State::Edit:
+    case DataSet::State::Edit:
         return rowIndicators().at(1);
     default:
         return rowIndicators().at(0);
@@ -169,8 +169,8 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
     const int inTable = m_tableColumn.value(index.column(), -1);
     if (inTable < 0)
         return false;
-    const MemTable::State state = m_table.state();
-    if (state != MemTable::State::Insert && state != MemTable::State::Edit)
+    const DataSet::State state = m_table.state();
+    if (state != DataSet::State::Insert && state != DataSet::State::Edit)
         return false;
     QVariant v = value;
     // An emptied editor clears the value.
@@ -207,14 +207,14 @@ void TableModel::notifyRowChanged(int row)
     emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 
-void TableModel::onStateChanged(MemTable::State state)
+void TableModel::onStateChanged(DataSet::State state)
 {
-    if (state == MemTable::State::Insert && !m_newRow) {
+    if (state == DataSet::State::Insert && !m_newRow) {
         beginInsertRows(QModelIndex(), m_rows, m_rows);
         m_newRow = true;
         ++m_rows;
         endInsertRows();
-    } else if (state != MemTable::State::Insert && m_newRow) {
+    } else if (state != DataSet::State::Insert && m_newRow) {
         // Cancelled: the new row goes (a post has announced it already in onRowInserted).
         beginRemoveRows(QModelIndex(), m_rows - 1, m_rows - 1);
         m_newRow = false;
@@ -222,14 +222,14 @@ void TableModel::onStateChanged(MemTable::State state)
         endRemoveRows();
     }
     onCurrentChanged(currentRow());
-    if (state == MemTable::State::Browse || state == MemTable::State::Edit)
+    if (state == DataSet::State::Browse || state == DataSet::State::Edit)
         notifyRowChanged(m_table.recNo());
 }
 
 void TableModel::onRowInserted(int row)
 {
     // A posted insert: the new row stays where it was shown, now a stored row.
-    if (m_newRow && row == m_rows - 1 && m_table.state() != MemTable::State::Insert) {
+    if (m_newRow && row == m_rows - 1 && m_table.state() != DataSet::State::Insert) {
         m_newRow = false;
         notifyRowChanged(row);
         return;

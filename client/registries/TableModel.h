@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wireformat/MemTable.h"
+#include "client/app/DataSet.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -24,7 +24,7 @@ public:
     // The row indicator's glyphs, shown on the current row: browsing, editing, inserting.
     static const QStringList &rowIndicators();
 
-    explicit TableModel(MemTable &table, QStringList columns, QObject *parent = nullptr);
+    explicit TableModel(DataSet &table, QStringList columns, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -47,12 +47,12 @@ public:
 
 private:
     void reload();
-    void onStateChanged(MemTable::State state);
+    void onStateChanged(DataSet::State state);
     void onRowInserted(int row);
     void onCurrentChanged(int row);
     bool isEditedRow(int row) const;
 
-    MemTable &m_table; // outlives the model
+    DataSet &m_table; // outlives the model
     QStringList m_columns;
     QList<int> m_tableColumn; // table column of each model column, -1 when the table lacks it
     int m_rows = 0;           // rows as last announced, the new row included

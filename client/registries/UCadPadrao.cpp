@@ -164,11 +164,11 @@ TFCadPadrao::TFCadPadrao(const RegistryDefinition &definition, QWidget *parent)
         if (!m_loading)
             dsCadDataChange();
     };
-    connect(&fdCad, &MemTable::stateChanged, this, changed);
-    connect(&fdCad, &MemTable::currentChanged, this, changed);
-    connect(&fdCad, &MemTable::rowChanged, this, changed);
-    connect(&fdCad, &MemTable::rowRemoved, this, changed);
-    connect(&fdCad, &MemTable::reset, this, changed);
+    connect(&fdCad, &DataSet::stateChanged, this, changed);
+    connect(&fdCad, &DataSet::currentChanged, this, changed);
+    connect(&fdCad, &DataSet::rowChanged, this, changed);
+    connect(&fdCad, &DataSet::rowRemoved, this, changed);
+    connect(&fdCad, &DataSet::reset, this, changed);
     dsCadDataChange();
 }
 
@@ -374,7 +374,7 @@ void TFCadPadrao::DBGrid1TitleClick(int column)
     iIndex = column;
     m_ui->edBuscar->setPlaceholderText(dsCad->columns().at(column));
     try {
-        if (fdCad.state() == MemTable::State::Browse && fdCad.columnIndex(dsCad->columns().at(column)) >= 0)
+        if (fdCad.state() == DataSet::State::Browse && fdCad.columnIndex(dsCad->columns().at(column)) >= 0)
             fdCad.sortBy(dsCad->columns().at(column));
     } catch (const std::exception &error) {
         showDefaultError(error);
@@ -385,9 +385,9 @@ void TFCadPadrao::DBGrid1TitleClick(int column)
 
 void TFCadPadrao::dsCadDataChange()
 {
-    const MemTable::State state = fdCad.state();
-    const bool browsing = state == MemTable::State::Browse;
-    const bool editing = state == MemTable::State::Edit || state == MemTable::State::Insert;
+    const DataSet::State state = fdCad.state();
+    const bool browsing = state == DataSet::State::Browse;
+    const bool editing = state == DataSet::State::Edit || state == DataSet::State::Insert;
     if (!browsing) {
         m_ui->BIncluir->setEnabled(false);
         m_ui->bAlterar->setEnabled(false);
@@ -403,7 +403,7 @@ void TFCadPadrao::dsCadDataChange()
     m_ui->gbCad->setEnabled(editing);
     m_ui->pgPadrao->setTabEnabled(m_ui->pgPadrao->indexOf(m_ui->TabCons), browsing);
     if (m_keyEditor)
-        m_keyEditor->setReadOnly(state != MemTable::State::Insert);
+        m_keyEditor->setReadOnly(state != DataSet::State::Insert);
     syncEditors();
     syncGrid();
 }
@@ -411,10 +411,10 @@ void TFCadPadrao::dsCadDataChange()
 void TFCadPadrao::syncEditors()
 {
     const int row = dsCad->currentRow();
-    const MemTable::State state = fdCad.state();
+    const DataSet::State state = fdCad.state();
     // While a row is being typed into, only a change of row or state refills the editors; browsing, the row
     // under the same index may be another one (after a reload, a sort or a delete).
-    const bool editing = state == MemTable::State::Edit || state == MemTable::State::Insert;
+    const bool editing = state == DataSet::State::Edit || state == DataSet::State::Insert;
     if (editing && row == m_mappedRow && state == m_mappedState)
         return;
     m_mappedRow = row;
@@ -444,7 +444,7 @@ void TFCadPadrao::syncGrid()
 
 void TFCadPadrao::gridRowChanged(const QModelIndex &current)
 {
-    if (!current.isValid() || fdCad.state() != MemTable::State::Browse)
+    if (!current.isValid() || fdCad.state() != DataSet::State::Browse)
         return;
     if (current.row() < fdCad.rowCount() && current.row() != fdCad.recNo())
         fdCad.setRecNo(current.row());
@@ -506,8 +506,8 @@ void TFCadPadrao::BIncluirClick()
     openTable();
     fdCad.append();
     const QString company = loginState().CodEmpresa;
-    m_codeTable = std::make_unique<MemTable>();
-    MemTable *highest = m_codeTable.get();
+    m_codeTable = std::make_unique<DataSet>();
+    DataSet *highest = m_codeTable.get();
     defineTConsulta(highest);
     ExecutaConsulta(m_definition.highestCodeSql(company), *highest);
     setField(m_definition.companyColumn, company);
@@ -544,7 +544,7 @@ QString TFCadPadrao::sendRecord(const TFuncoes_BD &record, bool isNew)
 
 std::optional<bool> TFCadPadrao::existsOnServer(const TFuncoes_BD &record)
 {
-    MemTable count;
+    DataSet count;
     ExecutaConsulta(m_definition.existsSql(record), count);
     try {
         return count.asInteger(QStringLiteral("N")) != 0;
@@ -561,7 +561,7 @@ TFCadPadrao::SaveResult TFCadPadrao::save(QString &reply)
     try {
         if (Apara(fdCad.asString(m_definition.codeColumn)).isEmpty())
             return SaveResult::NoCode;
-        reply = sendRecord(*currentRecord(), fdCad.state() == MemTable::State::Insert);
+        reply = sendRecord(*currentRecord(), fdCad.state() == DataSet::State::Insert);
         if (reply.isEmpty()) {
             fdCad.cancel();
             return SaveResult::EmptyReply;
@@ -569,7 +569,7 @@ TFCadPadrao::SaveResult TFCadPadrao::save(QString &reply)
         fdCad.post();
         return SaveResult::Saved;
     } catch (const std::exception &error) {
-        reply = TextoDoErro(error);
+        reply = errorMessage(error);
         return SaveResult::Failed;
     }
 }
@@ -608,7 +608,7 @@ void TFCadPadrao::bDesistirClick()
 
 void TFCadPadrao::commitEditors()
 {
-    if (fdCad.state() == MemTable::State::Edit || fdCad.state() == MemTable::State::Insert)
+    if (fdCad.state() == DataSet::State::Edit || fdCad.state() == DataSet::State::Insert)
         m_mapper->submit();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "client/app/DataSet.h"
 #include "client/registries/TableModel.h"
 #include "client/registries/UClass_Atributos.h"
-#include "wireformat/MemTable.h"
 
 #include <QWidget>
 
@@ -28,7 +28,7 @@ struct RegistryDefinition
     QString codeColumn;
     QString nameColumn;
     // From the table of the highest-code query (its column UCODIGO); a null leaves the code to the operator.
-    QVariant (*nextCode)(const MemTable &highest) = nullptr;
+    QVariant (*nextCode)(const DataSet &highest) = nullptr;
 
     // SQL of the shared steps; values enter as quoted literals, integers as numbers.
     QString listSql(const QString &company, const QString &search) const;
@@ -49,7 +49,7 @@ class TFCadPadrao : public QWidget
 public:
     ~TFCadPadrao() override;
 
-    MemTable fdCad;
+    DataSet fdCad;
     TableModel *dsCad = nullptr;
     int iIndex = 0;
 
@@ -138,10 +138,10 @@ private:
     QDataWidgetMapper *m_mapper = nullptr;
     QLineEdit *m_keyEditor = nullptr;
     // The table of the last highest-code query, kept in the shared scratch slot while the window lives.
-    std::unique_ptr<MemTable> m_codeTable;
+    std::unique_ptr<DataSet> m_codeTable;
     bool m_shown = false;
     bool m_loading = false;
     int m_pressedKey = 0;
     int m_mappedRow = -2;
-    MemTable::State m_mappedState = MemTable::State::Inactive;
+    DataSet::State m_mappedState = DataSet::State::Inactive;
 };

@@ -8,7 +8,7 @@
 
 namespace {
 
-QVariant nextCodeOf(const MemTable &highest)
+QVariant nextCodeOf(const DataSet &highest)
 {
     QVariant value;
     try {
@@ -60,7 +60,7 @@ QString TFCadProcedimentos::nextCode(const QVariant &highest)
 void TFCadProcedimentos::dsCadDataChange()
 {
     TFCadPadrao::dsCadDataChange();
-    const bool browsing = fdCad.state() == MemTable::State::Browse;
+    const bool browsing = fdCad.state() == DataSet::State::Browse;
     ui()->BIncluir->setEnabled(browsing && TemAcesso(5));
     ui()->bAlterar->setEnabled(browsing && TemAcesso(5));
     // Delete comes back whenever the list is browsed again, as it is when the window opens: procedures have

@@ -24,7 +24,7 @@
 namespace {
 
 // Past the last 32-bit code the operator types one.
-QVariant nextCodeOf(const MemTable &highest)
+QVariant nextCodeOf(const DataSet &highest)
 {
     try {
         const qint64 next = qint64(highest.asInteger(QStringLiteral("UCODIGO"))) + 1;
@@ -78,7 +78,7 @@ QString TFCadProfissionais::importFile()
 void TFCadProfissionais::dsCadDataChange()
 {
     TFCadPadrao::dsCadDataChange();
-    const bool browsing = fdCad.state() == MemTable::State::Browse;
+    const bool browsing = fdCad.state() == DataSet::State::Browse;
     ui()->BIncluir->setEnabled(browsing && TemAcesso(4));
     ui()->bAlterar->setEnabled(browsing && TemAcesso(4));
     ui()->bExcluir->setEnabled(browsing && TemAcesso(99));
@@ -113,7 +113,7 @@ QString TFCadProfissionais::confirmImportFile()
 void TFCadProfissionais::JvToolBar1DblClick()
 {
     // The import adds professionals: the same right as Incluir, and never over a row being edited.
-    if (!TemAcesso(4) || fdCad.state() != MemTable::State::Browse)
+    if (!TemAcesso(4) || fdCad.state() != DataSet::State::Browse)
         return;
     const QString path = confirmImportFile();
     if (path.isEmpty())
@@ -163,7 +163,7 @@ void TFCadProfissionais::JvToolBar1DblClick()
                 continue;
             }
         } catch (const std::exception &error) {
-            MostraMensagem(QStringLiteral("Ocorreu um erro ") + TextoDoErro(error), MsgInformacao);
+            MostraMensagem(QStringLiteral("Ocorreu um erro ") + errorMessage(error), MsgInformacao);
             continue;
         }
         refused.removeLast();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wireformat/MemTable.h"
+#include "client/app/DataSet.h"
 
 #include <QWidget>
 #include <memory>
@@ -21,9 +21,9 @@ public:
     explicit TFrelAncestral(QWidget *parent = nullptr);
     ~TFrelAncestral() override;
 
-    MemTable tTempA;
-    MemTable tTempB;
-    MemTable tTempC;
+    DataSet tTempA;
+    DataSet tTempB;
+    DataSet tTempC;
 
     // true: ready (print, configure, close); false: printing (only abort). Clears the job's abort flag and
     // the progress texts.

@@ -186,7 +186,7 @@ void TFrelAutorizacoes::BokClick()
                        columnTitles, 96, QString());
     } catch (const std::exception &error) {
         // The settings cannot be applied: nothing was opened; the window is ready again.
-        MostraMensagem(TextoDoErro(error), MsgErro);
+        MostraMensagem(errorMessage(error), MsgErro);
         botoes(true);
         return;
     }
@@ -243,7 +243,7 @@ void TFrelAutorizacoes::BokClick()
                 return;
         }
     } catch (const std::exception &error) {
-        MostraMensagem(QStringLiteral("Houve um erro: ") + TextoDoErro(error), MsgAlerta);
+        MostraMensagem(QStringLiteral("Houve um erro: ") + errorMessage(error), MsgAlerta);
     }
     if (!alive)
         return;

@@ -1,5 +1,6 @@
 #include "client/shell/EAltSenha.h"
 
+#include "client/app/DataSet.h"
 #include "client/app/LoginState.h"
 #include "client/app/Messages.h"
 #include "client/app/Queries.h"
@@ -10,7 +11,6 @@
 #include "client/shell/UAcesso.h"
 #include "common/uFuncoes.h"
 #include "ui_EAltSenha.h"
-#include "wireformat/MemTable.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -66,7 +66,7 @@ void TFAlteraSenha::bOKClick()
 void TFAlteraSenha::trocaSenha()
 {
     const qint32 codigo = loginState().CodUsuario;
-    MemTable tabela(this);
+    DataSet tabela(this);
     ExecutaConsulta(TFAcesso::sqlOperador(codigo), tabela);
     if (!tabela.isActive() || tabela.eof()) {
         MostraMensagem(QStringLiteral("Nao encontrei o usuário: ") + QString::number(codigo), MsgAlerta);

@@ -1,5 +1,6 @@
 #include "client/shell/UAcesso.h"
 
+#include "client/app/DataSet.h"
 #include "client/app/LoginState.h"
 #include "client/app/Messages.h"
 #include "client/app/Queries.h"
@@ -11,7 +12,6 @@
 #include "common/platform/Launcher.h"
 #include "common/uFuncoes.h"
 #include "ui_UAcesso.h"
-#include "wireformat/MemTable.h"
 #include "wireformat/ServerError.h"
 
 #include <QCloseEvent>
@@ -94,9 +94,9 @@ void TFAcesso::FormCreate()
     services().endProgram();
 }
 
-bool TFAcesso::leOperador(MemTable *&tabela)
+bool TFAcesso::leOperador(DataSet *&tabela)
 {
-    tabela = new MemTable(this);
+    tabela = new DataSet(this);
     defineTConsulta(tabela);
     qint32 codigo = 0;
     if (!InteiroDecimal(m_ui->Operador->text(), codigo))
@@ -110,7 +110,7 @@ void TFAcesso::OperadorExit()
     m_ui->bOK->setEnabled(false);
     if (Apara(m_ui->Operador->text()).isEmpty())
         return;
-    MemTable *tabela = nullptr;
+    DataSet *tabela = nullptr;
     leOperador(tabela);
     m_ui->CBempresa->clear();
     if (!tabela->isActive() || tabela->eof()) {
@@ -127,7 +127,7 @@ void TFAcesso::OperadorExit()
         return;
     }
     m_ui->bOK->setEnabled(true);
-    MemTable nomes;
+    DataSet nomes;
     while (!Apara(lista).isEmpty()) {
         QString codigo;
         const qsizetype virgula = lista.indexOf(QLatin1Char(','));
@@ -185,7 +185,7 @@ bool TFAcesso::VerificaSenha(const QString &S)
     if (m_ui->Operador->text().isEmpty())
         m_ui->Operador->setText(QStringLiteral("000"));
     CarregaDataServidor();
-    MemTable *tabela = nullptr;
+    DataSet *tabela = nullptr;
     leOperador(tabela);
     if (!tabela->isActive() || tabela->eof()) {
         tabela->close();

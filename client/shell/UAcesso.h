@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class MemTable;
+class DataSet;
 class EnterNavigation;
 
 namespace Ui {
@@ -43,7 +43,7 @@ private:
     void BcancelarClick();
     // Reads the operator row into a fresh table put into the shared slot; false when the code is not a
     // decimal integer that fits 32 bits (such a code matches no operator and nothing is sent).
-    bool leOperador(MemTable *&tabela);
+    bool leOperador(DataSet *&tabela);
 
     std::unique_ptr<Ui::TFAcesso> m_ui;
     EnterNavigation *m_navegacao = nullptr;

@@ -185,7 +185,7 @@ void TFMenu::protegido(const std::function<void()> &acao)
     try {
         acao();
     } catch (const std::exception &erro) {
-        QMessageBox::critical(this, QStringLiteral("Rodarezuror"), TextoDoErro(erro));
+        QMessageBox::critical(this, QStringLiteral("Rodarezuror"), errorMessage(erro));
     }
 }
 

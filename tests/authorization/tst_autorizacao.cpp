@@ -1,10 +1,10 @@
+#include "client/app/DataSet.h"
 #include "client/authorization/EditMask.h"
 #include "client/authorization/UAutorizaoProced.h"
 #include "common/uFuncoes.h"
 #include "tests/authorization/ScriptedRelay.h"
 #include "tests/shell/ClientEnvironment.h"
 #include "tests/support/Controls.h"
-#include "wireformat/MemTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,7 +133,7 @@ QString numeroNaJanela()
 
 int autorizacoesNoServidor()
 {
-    MemTable t;
+    DataSet t;
     ExecutaConsulta(QStringLiteral("select count(*) as N from AUTORIZACOES"), t);
     return t.asInteger(QStringLiteral("N"));
 }
@@ -380,7 +380,7 @@ void TstAutorizacao::fornecedorSemProfissionais()
     j.escolhe(0, 1);
     QTest::mouseClick(j.bOK, Qt::LeftButton);
     QCOMPARE(mensagens.texts.value(0), QStringLiteral("Autorizado"));
-    MemTable t;
+    DataSet t;
     ExecutaConsulta(
         QStringLiteral("select CD_MEDICO, CD_DEPENDENTE from AUTORIZACOES where LOJA = '15' order by "
                        "AUTORIZACAO desc"),
@@ -517,7 +517,7 @@ void TstAutorizacao::roteiroCompleto()
     QCOMPARE(vistas.texts, QStringList{QStringLiteral("Autorizado")});
     QVERIFY(!numeroVisivel.isEmpty());
     QCOMPARE(autorizacoesNoServidor(), antes + 1);
-    MemTable t;
+    DataSet t;
     ExecutaConsulta(QStringLiteral("select LOJA, CD_MEDICO, CD_PROCEDIMENTO, CD_DEPENDENTE, C_CODIGO from "
                                    "AUTORIZACOES where AUTORIZACAO = ") +
                         QString::number(numeroVisivel.toLongLong()),

@@ -1,3 +1,4 @@
+#include "client/app/DataSet.h"
 #include "client/app/LoginState.h"
 #include "client/app/Queries.h"
 #include "client/registries/UClass_Procedimentos.h"
@@ -342,7 +343,7 @@ void TestDataServer::clientHelpers()
     CarregaDataServidor();
     QCOMPARE(loginState().DataServidor, QDate::currentDate());
 
-    MemTable t;
+    DataSet t;
     ExecutaConsulta(QStringLiteral("select * from CS_MEDICOS where LOJA = '12' and NM_MEDICO like '%SIL%'"),
                     t);
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));

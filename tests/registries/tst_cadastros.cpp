@@ -1,3 +1,4 @@
+#include "client/app/DataSet.h"
 #include "client/authorization/UAutorizaoProced.h"
 #include "client/registries/UCadProcedimentos.h"
 #include "client/registries/UCadProfissionais.h"
@@ -6,7 +7,6 @@
 #include "tests/shell/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 #include "tests/support/LoopbackHttp.h"
-#include "wireformat/MemTable.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -118,7 +118,7 @@ void procedimentos(const QString &loja, const QStringList &codigos)
 // The server's rows of a query, one text per row with the columns joined by "|".
 QStringList noServidor(const QString &sql)
 {
-    MemTable t;
+    DataSet t;
     ExecutaConsulta(sql, t);
     QStringList linhas;
     for (int r = 0; r < t.rowCount(); ++r) {
@@ -333,7 +333,7 @@ void TstCadastros::escDeUmaMensagemNaoFechaAJanela()
     QTRY_VERIFY(QApplication::focusWidget());
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(w->isVisible());
-    QCOMPARE(w->fdCad.state(), MemTable::State::Insert);
+    QCOMPARE(w->fdCad.state(), DataSet::State::Insert);
 }
 
 void TstCadastros::focoNaBuscaSoComOCadastroExibido()
@@ -486,7 +486,7 @@ void TstCadastros::roteiroProfissional()
     QTest::keyClicks(edit(w.get(), "DBEdit4"), QStringLiteral("crm 9"));
     botao(w.get(), "bSalvar")->click();
     QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Registro incluído com sucesso.")});
-    QCOMPARE(w->fdCad.state(), MemTable::State::Browse);
+    QCOMPARE(w->fdCad.state(), DataSet::State::Browse);
     const QString sql = QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '41'");
     QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|MARIA D'AVILA|CRM 9")});
     // The authorization window offers it.
@@ -532,7 +532,7 @@ void TstCadastros::roteiroProcedimento()
     QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("   "));
     botao(w.get(), "bSalvar")->click();
     QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Favor informar Nome.")});
-    QCOMPARE(w->fdCad.state(), MemTable::State::Insert);
+    QCOMPARE(w->fdCad.state(), DataSet::State::Insert);
     digita(edit(w.get(), "ENome"), QStringLiteral("raio x"));
     botao(w.get(), "bSalvar")->click();
     QCOMPARE(mensagens.texts.last(), QStringLiteral("Registro incluído com sucesso."));
@@ -578,7 +578,7 @@ void TstCadastros::respostaVaziaCancela()
     QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("X"));
     botao(w.get(), "bSalvar")->click();
     QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Ocorreu um erro : ")});
-    QCOMPARE(w->fdCad.state(), MemTable::State::Browse);
+    QCOMPARE(w->fdCad.state(), DataSet::State::Browse);
     QCOMPARE(w->fdCad.rowCount(), 0);
     QCOMPARE(w->dsCad->rowCount(), 0);
 }
@@ -617,7 +617,7 @@ void TstCadastros::codigoTomadoPorOutroOperador()
     const QString sql =
         QStringLiteral("select CD_MEDICO, NM_MEDICO from CS_MEDICOS where LOJA = '42' order by 1");
     QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|B")});
-    QCOMPARE(a->fdCad.state(), MemTable::State::Insert);
+    QCOMPARE(a->fdCad.state(), DataSet::State::Insert);
     digita(edit(a.get(), "DbCodigo"), QStringLiteral("2"));
     botao(a.get(), "bSalvar")->click();
     QCOMPARE(noServidor(sql), QStringList({QStringLiteral("1|B"), QStringLiteral("2|A")}));
@@ -815,7 +815,7 @@ void TstCadastros::importacao()
     QCOMPARE(w->windowTitle(), titulo);
     // The list shows what the server now holds.
     QCOMPARE(w->fdCad.rowCount(), servidor.size());
-    QCOMPARE(w->fdCad.state(), MemTable::State::Browse);
+    QCOMPARE(w->fdCad.state(), DataSet::State::Browse);
 }
 
 // "Escolher arquivo..." in the confirmation: a file dialog on the home folder; the chosen file is named in
@@ -944,7 +944,7 @@ void TstCadastros::janelasNoMenu()
     QTRY_COMPARE(QApplication::focusWidget(), edit(profissionais, "ENome"));
     // As the mnemonic Alt+D does: the button acts, the focus stays in the editor being disabled.
     botao(profissionais, "bDesistir")->click();
-    QCOMPARE(static_cast<TFCadPadrao *>(profissionais)->fdCad.state(), MemTable::State::Browse);
+    QCOMPARE(static_cast<TFCadPadrao *>(profissionais)->fdCad.state(), DataSet::State::Browse);
     QVERIFY(profissionais->isAncestorOf(QApplication::focusWidget()) ||
             QApplication::focusWidget() == profissionais);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

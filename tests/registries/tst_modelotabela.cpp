@@ -1,5 +1,5 @@
+#include "client/app/DataSet.h"
 #include "client/registries/TableModel.h"
-#include "wireformat/MemTable.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
@@ -24,7 +24,7 @@ private slots:
     void tabelaGrande();
 
 private:
-    std::unique_ptr<MemTable> m_tabela;
+    std::unique_ptr<DataSet> m_tabela;
     std::unique_ptr<TableModel> m_modelo;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
 };
@@ -34,7 +34,7 @@ namespace {
 const QStringList colunasGrade{"CD_MEDICO", "CRM", "NM_MEDICO", "LOJA"};
 
 // Columns in the server's order, not the grid's.
-void carrega(MemTable &t, int linhas)
+void carrega(DataSet &t, int linhas)
 {
     QList<MemRow> rows;
     for (int i = 0; i < linhas; ++i)
@@ -59,7 +59,7 @@ void TstModeloTabela::init()
 {
     m_tester.reset();
     m_modelo.reset();
-    m_tabela = std::make_unique<MemTable>();
+    m_tabela = std::make_unique<DataSet>();
     m_modelo = std::make_unique<TableModel>(*m_tabela, colunasGrade);
     m_tester = std::make_unique<QAbstractItemModelTester>(
         m_modelo.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -140,7 +140,7 @@ void TstModeloTabela::operacoesDaTabela()
     }
     QCOMPARE(m_modelo->rowCount(), linhas);
     QCOMPARE(m_modelo->rowCount(),
-             m_tabela->rowCount() + (m_tabela->state() == MemTable::State::Insert ? 1 : 0));
+             m_tabela->rowCount() + (m_tabela->state() == DataSet::State::Insert ? 1 : 0));
     if (linhas > 0)
         QCOMPARE(celula(*m_modelo, 0, 2), primeiroNome);
     // Every row reads the table's cell.

@@ -1,5 +1,6 @@
 #include "tests/support/LoopbackHttp.h"
 
+#include "client/app/DataSet.h"
 #include "client/app/LoginState.h"
 #include "client/app/Messages.h"
 #include "client/app/Queries.h"
@@ -343,7 +344,7 @@ private slots:
         server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1}, FieldType::Integer)));
         const QString sql =
             QStringLiteral("select * from LOJAS where NOME like '%São #1/2?' and A.B = \"x\"\t`^{|}\\:");
-        MemTable t;
+        DataSet t;
         ExecutaConsulta(sql, t);
         QVERIFY(shown.isEmpty());
         const QByteArray target = server->requests.first().target;
@@ -364,7 +365,7 @@ private slots:
     void percentRuleAppliesToQueriesOnly()
     {
         server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1}, FieldType::Integer)));
-        MemTable t;
+        DataSet t;
         ExecutaConsulta(QStringLiteral("select * from X where N like '%SIL%'"), t);
         QCOMPARE(QUrl::fromPercentEncoding(server->requests.at(0).target),
                  QStringLiteral("/datasnap/rest/TSM/Pesquisar/select * from X where N like '@SIL@'/"));
@@ -387,7 +388,7 @@ private slots:
         server->reply(
             200, QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{writeDataSetList(list)}}})
                      .toJson(QJsonDocument::Compact));
-        MemTable t;
+        DataSet t;
         ExecutaConsulta(QStringLiteral("q"), t);
         QVERIFY(t.isActive());
         QCOMPARE(t.asInteger(QStringLiteral("outro")), 1);
@@ -396,7 +397,7 @@ private slots:
     void emptyResultIsOpenAtEndWithoutMessage()
     {
         server->reply(200, listReply(oneColumn(QStringLiteral("NOME"), {})));
-        MemTable t;
+        DataSet t;
         ExecutaConsulta(QStringLiteral("select NOME from X where 1=0"), t);
         QVERIFY(shown.isEmpty());
         QVERIFY(t.isActive());
@@ -408,7 +409,7 @@ private slots:
     {
         server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1, 2, 3}, FieldType::Integer)));
         server->reply(200, listReply(oneColumn(QStringLiteral("B"), {QStringLiteral("x")})));
-        MemTable t;
+        DataSet t;
         ExecutaConsulta(QStringLiteral("q1"), t);
         QCOMPARE(t.rowCount(), 3);
         TDSRestCommand *command = module->SMClient()->command(MetodoTSM::Pesquisar);
@@ -450,7 +451,7 @@ private slots:
         QFETCH(QByteArray, raw);
         QFETCH(QString, message);
         server->replyRaw(raw);
-        MemTable t = oneColumn(QStringLiteral("VELHA"), {1}, FieldType::Integer);
+        DataSet t = oneColumn(QStringLiteral("VELHA"), {1}, FieldType::Integer);
         t.open();
         ExecutaConsulta(QStringLiteral("select 1"), t);
         QCOMPARE(shown.size(), 1);

@@ -1,3 +1,4 @@
+#include "tests/serverlink/TableFixtures.h"
 #include "wireformat/BinaryStorage.h"
 #include "wireformat/DataSetList.h"
 #include "wireformat/JsonTree.h"
@@ -9,13 +10,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
 
 #include <algorithm>
 #include <functional>
 #include <vector>
+
+using namespace tablefixtures;
 
 namespace {
 
@@ -25,52 +27,6 @@ QByteArray fixture(const char *name)
     if (!f.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", name);
     return f.readAll();
-}
-
-// A table with every column type and the awkward values: accents, nulls, empty text, extremes.
-MemTable everyType()
-{
-    MemTable t;
-    t.addColumn(QStringLiteral("NOME"), FieldType::String, 40);
-    t.addColumn(QStringLiteral("CODIGO"), FieldType::Integer);
-    t.addColumn(QStringLiteral("TOTAL"), FieldType::LargeInt);
-    t.addColumn(QStringLiteral("VALOR"), FieldType::Float);
-    t.addColumn(QStringLiteral("ATIVO"), FieldType::Boolean);
-    t.addColumn(QStringLiteral("DATA"), FieldType::Date);
-    t.addColumn(QStringLiteral("HORA"), FieldType::Time);
-    t.addColumn(QStringLiteral("QUANDO"), FieldType::DateTime);
-    t.addColumn(QStringLiteral("FOTO"), FieldType::Blob);
-    t.addColumn(QStringLiteral("OBS"), FieldType::Memo);
-    t.appendRow({QStringLiteral("João D'Ávila ç ã é ü ∑ 😀"), 2147483647, Q_INT64_C(-9007199254740993),
-                 1234.5625, true, QDate(2026, 12, 16), QTime(23, 59, 59, 999),
-                 QDateTime(QDate(2026, 12, 16), QTime(23, 59, 0)), QByteArray("\x00\xff\x01", 3),
-                 QStringLiteral("linha 1\r\nlinha 2")});
-    t.appendRow({QString(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                 QVariant(), QVariant(), QVariant()});
-    t.appendRow({QStringLiteral(""), -2147483647 - 1, Q_INT64_C(0), -0.1, false, QDate(1, 1, 1), QTime(0, 0),
-                 QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QByteArray(""), QStringLiteral("")});
-    t.appendRow({QStringLiteral("x"), 0, Q_INT64_C(9223372036854775807), 1e300, true, QDate(9999, 12, 31),
-                 QTime(12, 0), QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0, 1)), QVariant(), QVariant()});
-    return t;
-}
-
-void compareTables(const MemTable &a, const MemTable &b)
-{
-    QCOMPARE(b.columnCount(), a.columnCount());
-    for (int c = 0; c < a.columnCount(); ++c) {
-        QCOMPARE(b.columns().at(c).name, a.columns().at(c).name);
-        QCOMPARE(int(b.columns().at(c).type), int(a.columns().at(c).type));
-    }
-    QCOMPARE(b.rowCount(), a.rowCount());
-    for (int r = 0; r < a.rowCount(); ++r) {
-        for (int c = 0; c < a.columnCount(); ++c) {
-            const QVariant x = a.cell(r, c), y = b.cell(r, c);
-            QVERIFY2(x.isValid() == y.isValid(), qPrintable(QStringLiteral("null at %1,%2").arg(r).arg(c)));
-            QVERIFY2(
-                x == y,
-                qPrintable(QStringLiteral("%1,%2: %3 != %4").arg(r).arg(c).arg(x.toString(), y.toString())));
-        }
-    }
 }
 
 } // namespace
@@ -87,8 +43,6 @@ private slots:
         const MemTable back = readBinaryStorage(writeBinaryStorage(t, QStringLiteral("Consulta")), &name);
         QCOMPARE(name, QStringLiteral("Consulta"));
         compareTables(t, back);
-        QVERIFY(back.isActive());
-        QCOMPARE(back.recNo(), 0);
     }
 
     // The writer fed row by row, as the server streams a query, writes the table's stream; a text column
@@ -179,7 +133,6 @@ private slots:
         const MemTable back = decodeDataSetString(text);
         QCOMPARE(back.rowCount(), rows);
         QCOMPARE(back.columnCount(), 2);
-        QCOMPARE(back.eof(), rows == 0);
         if (rows > 0)
             QCOMPARE(back.cell(rows - 1, 1).toString(), QStringLiteral("nome %1").arg(rows - 1));
     }
@@ -301,31 +254,29 @@ private slots:
         QCOMPARE(int(t.columns().at(10).type), int(FieldType::Memo));
         QCOMPARE(t.rowCount(), 3); // the deleted row is not data
 
-        QCOMPARE(t.asInteger(QStringLiteral("codigo")), 17);
-        QCOMPARE(t.asString(QStringLiteral("FANTASIA")), QStringLiteral("Clínica São José"));
-        QCOMPARE(t.asString(QStringLiteral("NOME")), QStringLiteral("Ação & Saúde"));
-        QCOMPARE(t.asFloat(QStringLiteral("SALDO")), 1234.56);
-        QCOMPARE(t.asFloat(QStringLiteral("LIMITE")), 1500.25);
-        QCOMPARE(t.value(QStringLiteral("ABERTURA")).toDate(), QDate(2001, 2, 3));
-        QCOMPARE(t.asDateTime(QStringLiteral("ALTERADO")), QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30)));
-        QCOMPARE(t.value(QStringLiteral("HORA")).toTime(), QTime(8, 5));
-        QCOMPARE(t.asBoolean(QStringLiteral("ATIVO")), true);
-        QCOMPARE(t.asLargeInt(QStringLiteral("TOTAL")), Q_INT64_C(9007199254740993));
-        QCOMPARE(t.asString(QStringLiteral("OBS")), QStringLiteral("linha 1\r\nlinha 2"));
+        const auto at = [&t](int row, const char *column) {
+            return t.cell(row, t.requireColumn(QLatin1String(column)));
+        };
+        QCOMPARE(at(0, "codigo"), QVariant(17));
+        QCOMPARE(at(0, "FANTASIA"), QVariant(QStringLiteral("Clínica São José")));
+        QCOMPARE(at(0, "NOME"), QVariant(QStringLiteral("Ação & Saúde")));
+        QCOMPARE(at(0, "SALDO"), QVariant(1234.56));
+        QCOMPARE(at(0, "LIMITE"), QVariant(1500.25));
+        QCOMPARE(at(0, "ABERTURA"), QVariant(QDate(2001, 2, 3)));
+        QCOMPARE(at(0, "ALTERADO"), QVariant(QDateTime(QDate(2026, 12, 16), QTime(23, 59, 30))));
+        QCOMPARE(at(0, "HORA"), QVariant(QTime(8, 5)));
+        QCOMPARE(at(0, "ATIVO"), QVariant(true));
+        QCOMPARE(at(0, "TOTAL"), QVariant(Q_INT64_C(9007199254740993)));
+        QCOMPARE(at(0, "OBS"), QVariant(QStringLiteral("linha 1\r\nlinha 2")));
 
-        t.next();
-        QCOMPARE(t.asInteger(QStringLiteral("CODIGO")), -2);
-        QVERIFY(t.isNull(QStringLiteral("FANTASIA")));
-        QVERIFY(!t.isNull(QStringLiteral("NOME")));
-        QCOMPARE(t.asString(QStringLiteral("NOME")), QString());
-        QCOMPARE(t.asBoolean(QStringLiteral("ATIVO")), false);
-        QCOMPARE(t.asFloat(QStringLiteral("SALDO")), -5.5);
-        QVERIFY(t.isNull(QStringLiteral("ALTERADO")));
+        QCOMPARE(at(1, "CODIGO"), QVariant(-2));
+        QVERIFY(!at(1, "FANTASIA").isValid());
+        QCOMPARE(at(1, "NOME"), QVariant(QString(QLatin1String("")))); // empty, not null
+        QCOMPARE(at(1, "ATIVO"), QVariant(false));
+        QCOMPARE(at(1, "SALDO"), QVariant(-5.5));
+        QVERIFY(!at(1, "ALTERADO").isValid());
 
-        t.next();
-        QCOMPARE(t.asString(QStringLiteral("FANTASIA")), QStringLiteral("Novo")); // the current version
-        t.next();
-        QVERIFY(t.eof());
+        QCOMPARE(at(2, "FANTASIA"), QVariant(QStringLiteral("Novo"))); // the current version
     }
 
     void malformedBinaryThrows_data()
@@ -423,7 +374,9 @@ private slots:
         const DataSetList list = readDataSetListDocument(json);
         QCOMPARE(list.size(), sets);
         QCOMPARE(list.at(0).table.rowCount(), 3);
-        QCOMPARE(list.at(0).table.asString(QStringLiteral("FANTASIA")), QStringLiteral("Clínica São José"));
+        const MemTable &t = list.at(0).table;
+        QCOMPARE(t.cell(0, t.requireColumn(QStringLiteral("FANTASIA"))).toString(),
+                 QStringLiteral("Clínica São José"));
     }
 
     void plainFormKeepsDocumentOrder()
@@ -590,10 +543,9 @@ private slots:
             }
         }
         // Changes after the decode go to the table's own text; the decoded text stays.
-        decoded.setRecNo(1);
-        decoded.edit();
-        decoded.setValue(decoded.columns().last().name, QStringLiteral("novo"));
-        decoded.post();
+        MemRow row = decoded.storedRow(1);
+        row.last() = QStringLiteral("novo");
+        decoded.setStoredRow(1, row);
         QCOMPARE(decoded.cell(1, decoded.columnCount() - 1).toString(), QStringLiteral("novo"));
         QCOMPARE(decoded.cell(2, decoded.columnCount() - 1), table.cell(2, table.columnCount() - 1));
     }
@@ -649,146 +601,6 @@ private slots:
         }
     }
 
-    // Rows removed, sorted, edited and appended across the 64-row words of the null bits, next to the same
-    // changes made to a plain list of rows.
-    void columnsFollowAPlainListThroughChanges()
-    {
-        MemTable t;
-        t.addColumn(QStringLiteral("ID"), FieldType::Integer);
-        t.addColumn(QStringLiteral("NOME"), FieldType::String);
-        t.addColumn(QStringLiteral("VALOR"), FieldType::Float);
-        t.addColumn(QStringLiteral("QUANDO"), FieldType::DateTime);
-        QList<MemRow> plain;
-        for (int i = 0; i < 200; ++i) {
-            const MemRow row{i % 7 ? QVariant(i) : QVariant(),
-                             i % 5 ? QVariant(QStringLiteral("n%1").arg(199 - i)) : QVariant(),
-                             i % 3 ? QVariant(i * 0.5) : QVariant(),
-                             i % 11 ? QVariant(QDateTime(QDate(2026, 1, 1).addDays(i), QTime(i % 24, 0)))
-                                    : QVariant()};
-            t.appendRow(row);
-            plain.append(row);
-        }
-        t.open();
-        const MemTable before = t; // shares the columns until t changes
-        auto check = [&] {
-            QCOMPARE(t.rowCount(), int(plain.size()));
-            for (int r = 0; r < t.rowCount(); ++r) {
-                for (int c = 0; c < t.columnCount(); ++c)
-                    QCOMPARE(t.cell(r, c), plain.at(r).at(c));
-            }
-        };
-        for (int at : {0, 63, 63, 64, 127, 150, 190}) {
-            t.setRecNo(std::min(at, t.rowCount() - 1));
-            plain.removeAt(t.recNo());
-            t.remove();
-        }
-        check();
-        t.sortBy(QStringLiteral("NOME"));
-        std::stable_sort(plain.begin(), plain.end(), [](const MemRow &a, const MemRow &b) {
-            return !a.at(1).isValid()
-                       ? b.at(1).isValid()
-                       : b.at(1).isValid() &&
-                             a.at(1).toString().compare(b.at(1).toString(), Qt::CaseInsensitive) < 0;
-        });
-        check();
-        t.sortBy(QStringLiteral("VALOR"), Qt::DescendingOrder);
-        std::stable_sort(plain.begin(), plain.end(), [](const MemRow &a, const MemRow &b) {
-            return a.at(2).isValid() && (!b.at(2).isValid() || a.at(2).toDouble() > b.at(2).toDouble());
-        });
-        check();
-        t.setRecNo(70);
-        t.edit();
-        t.setValue(QStringLiteral("NOME"), QVariant());
-        t.setValue(QStringLiteral("VALOR"), 1.25);
-        t.post();
-        plain[70][1] = QVariant();
-        plain[70][2] = 1.25;
-        t.append();
-        t.setValue(QStringLiteral("ID"), 999);
-        t.post();
-        plain.append({999, QVariant(), QVariant(), QVariant()});
-        check();
-        QCOMPARE(before.rowCount(), 200);
-        QCOMPARE(before.cell(1, 1).toString(), QStringLiteral("n198"));
-    }
-
-    // A read stream keeps its rows stored until they are needed; every operation must see the same table as
-    // one loaded with built rows.
-    void decodedTableActsAsALoadedOne_data()
-    {
-        QTest::addColumn<QString>("operation");
-        for (const char *op : {"read", "edit second row", "edit then cancel", "append", "append row",
-                               "remove second row", "sort", "last and prior", "edit a copy", "rows",
-                               "close and add a column", "assign from another"})
-            QTest::newRow(op) << QString::fromLatin1(op);
-    }
-
-    void decodedTableActsAsALoadedOne()
-    {
-        QFETCH(QString, operation);
-        const QByteArray stream = zlibstream::compress(writeBinaryStorage(everyType(), QStringLiteral("T")));
-        MemTable decoded = readBinaryStorage(stream);
-        const MemTable built = readBinaryStorage(stream);
-        MemTable loaded;
-        loaded.load(built.columns(), built.rows());
-        const auto apply = [&](MemTable &t) {
-            const QString nome = QStringLiteral("NOME");
-            if (operation == QLatin1String("edit second row")) {
-                t.next();
-                QCOMPARE(t.asString(nome), QString());
-                t.edit();
-                t.setValue(nome, QStringLiteral("novo"));
-                t.post();
-            } else if (operation == QLatin1String("edit then cancel")) {
-                t.edit();
-                t.setValue(nome, QStringLiteral("novo"));
-                t.cancel();
-            } else if (operation == QLatin1String("append")) {
-                t.append();
-                t.setValue(QStringLiteral("CODIGO"), 7);
-                t.post();
-            } else if (operation == QLatin1String("append row")) {
-                t.appendRow({QStringLiteral("fim"), 8});
-            } else if (operation == QLatin1String("remove second row")) {
-                t.next();
-                t.remove();
-            } else if (operation == QLatin1String("sort")) {
-                t.sortBy(QStringLiteral("CODIGO"), Qt::DescendingOrder);
-            } else if (operation == QLatin1String("last and prior")) {
-                t.last();
-                t.prior();
-            } else if (operation == QLatin1String("edit a copy")) {
-                MemTable copy(t);
-                copy.edit();
-                copy.setValue(nome, QStringLiteral("só na cópia"));
-                copy.post();
-                QCOMPARE(copy.asString(nome), QStringLiteral("só na cópia"));
-            } else if (operation == QLatin1String("rows")) {
-                QCOMPARE(t.rows().size(), qsizetype(4));
-                QCOMPARE(t.rows().at(0).size(), qsizetype(10));
-            } else if (operation == QLatin1String("close and add a column")) {
-                t.close();
-                t.addColumn(QStringLiteral("EXTRA"), FieldType::Integer);
-                t.open();
-            } else if (operation == QLatin1String("assign from another")) {
-                MemTable other = readBinaryStorage(stream);
-                other.next();
-                t = other;
-            }
-        };
-        apply(decoded);
-        if (QTest::currentTestFailed())
-            return;
-        apply(loaded);
-        compareTables(loaded, decoded);
-        QCOMPARE(decoded.recNo(), loaded.recNo());
-        QCOMPARE(decoded.eof(), loaded.eof());
-        QCOMPARE(decoded.bof(), loaded.bof());
-        QCOMPARE(decoded.state(), loaded.state());
-        for (int c = 0; c < decoded.columnCount(); ++c)
-            QCOMPARE(decoded.currentValue(c), loaded.currentValue(c));
-    }
-
     // Reading checks what building a row later relies on: a stream either fails to read or every row builds.
     // Every byte of the fixture and of a stream with every type, changed three ways, one at a time.
     void changedStreamFailsToReadOrBuildsEveryRow_data()
@@ -833,84 +645,6 @@ private slots:
             std::fill(bytes.begin(), bytes.end(), '\0');
         }
         compareTables(everyType(), t);
-    }
-
-    void tableReadsByCaseInsensitiveNameAndConverts()
-    {
-        MemTable t;
-        t.addColumn(QStringLiteral("Codigo"), FieldType::String);
-        t.addColumn(QStringLiteral("DtHoje"), FieldType::DateTime);
-        t.appendRow({QStringLiteral(" 42 "), QDateTime(QDate(2026, 1, 2), QTime(23, 59))});
-        t.open();
-        QCOMPARE(t.asInteger(QStringLiteral("CODIGO")), 42);
-        QCOMPARE(t.fieldByName(QStringLiteral("dthoje")).asDateTime().date(), QDate(2026, 1, 2));
-        QCOMPARE(t.asString(QStringLiteral("DTHOJE")), QStringLiteral("02/01/2026 23:59:00"));
-        QVERIFY_THROWS_EXCEPTION(ServerError, t.asString(QStringLiteral("NADA")));
-        QVERIFY_THROWS_EXCEPTION(ServerError, t.asInteger(QStringLiteral("DTHOJE")));
-        QVERIFY_THROWS_EXCEPTION(ServerError,
-                                 t.appendRow({QStringLiteral("1"), QStringLiteral("não é data")}));
-    }
-
-    void tableEditingAndNotifications()
-    {
-        MemTable t;
-        t.addColumn(QStringLiteral("ID"), FieldType::Integer);
-        t.addColumn(QStringLiteral("NOME"), FieldType::String);
-        t.open();
-        QVERIFY(t.eof());
-        QSignalSpy inserted(&t, &MemTable::rowInserted);
-        QSignalSpy changed(&t, &MemTable::rowChanged);
-        QSignalSpy removed(&t, &MemTable::rowRemoved);
-        QSignalSpy reset(&t, &MemTable::reset);
-
-        t.append();
-        t.setValue(QStringLiteral("id"), 2);
-        t.setValue(QStringLiteral("nome"), QStringLiteral("b"));
-        QCOMPARE(t.asString(QStringLiteral("NOME")), QStringLiteral("b")); // reads see the buffer
-        t.post();
-        t.append();
-        t.setValue(QStringLiteral("ID"), QStringLiteral("1"));
-        t.cancel();
-        QCOMPARE(t.rowCount(), 1);
-        t.append();
-        t.setValue(QStringLiteral("ID"), 1);
-        t.setValue(QStringLiteral("NOME"), QStringLiteral("a"));
-        t.post();
-        t.append();
-        t.setValue(QStringLiteral("ID"), 3);
-        t.post();
-        QCOMPARE(inserted.count(), 3);
-        QCOMPARE(t.recNo(), 2);
-
-        t.setRecNo(0);
-        t.edit();
-        t.setValue(QStringLiteral("NOME"), QStringLiteral("B"));
-        t.post();
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(changed.at(0).at(0).toInt(), 0);
-
-        t.sortBy(QStringLiteral("ID"));
-        QCOMPARE(t.asInteger(QStringLiteral("ID")), 1);
-        t.sortBy(QStringLiteral("NOME"), Qt::DescendingOrder);
-        QCOMPARE(t.asString(QStringLiteral("NOME")), QStringLiteral("B"));
-        t.last();
-        QVERIFY(t.isNull(QStringLiteral("NOME"))); // nulls sort first, so last when descending
-        t.remove();
-        QCOMPARE(removed.count(), 1);
-        QCOMPARE(t.rowCount(), 2);
-        QVERIFY(reset.count() >= 2);
-
-        QVERIFY_THROWS_EXCEPTION(ServerError, t.setValue(QStringLiteral("ID"), 5)); // not editing
-        t.append();
-        QVERIFY_THROWS_EXCEPTION(ServerError, t.setValue(QStringLiteral("ID"), QStringLiteral("x")));
-        t.cancel();
-
-        t.close();
-        QVERIFY(t.eof());
-        QCOMPARE(t.rowCount(), 0);
-        QCOMPARE(t.columnCount(), 2);
-        t.clear();
-        QCOMPARE(t.columnCount(), 0);
     }
 };
 

@@ -1,8 +1,8 @@
+#include "client/app/DataSet.h"
 #include "client/shell/EAltSenha.h"
 #include "common/uFuncoes.h"
 #include "tests/shell/ClientEnvironment.h"
 #include "tests/support/Controls.h"
-#include "wireformat/MemTable.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -37,7 +37,7 @@ struct Senhas
 
 Senhas lidas(int codigo)
 {
-    MemTable t;
+    DataSet t;
     ExecutaConsulta(
         QStringLiteral("select SENHA, USENHA from USUARIOS where CODIGO = ") + QString::number(codigo), t);
     return {t.asString(QStringLiteral("SENHA")), t.asString(QStringLiteral("USENHA")),
