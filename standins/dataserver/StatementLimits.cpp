@@ -346,12 +346,13 @@ void ReplyLimit::add(const QVariant &value)
 {
     if (value.isNull())
         return;
+    // The held value's size, read in place: copying it out of the variant showed in a large reply's profile.
     switch (value.typeId()) {
     case QMetaType::QString:
-        m_used += value.toString().size();
+        m_used += static_cast<const QString *>(value.constData())->size();
         break;
     case QMetaType::QByteArray:
-        m_used += value.toByteArray().size();
+        m_used += static_cast<const QByteArray *>(value.constData())->size();
         break;
     default:
         m_used += 8;
