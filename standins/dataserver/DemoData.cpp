@@ -137,15 +137,15 @@ void seed(QSqlDatabase &db, const QString &prefix, const QDate &today)
         holderCard(prefix, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789")).back();
     int number = 1;
     for (int i = 0; i < 36; ++i) {
-        const QDate data = today.addDays(-(i * 5 / 2) - 1);
+        const QDate date = today.addDays(-(i * 5 / 2) - 1);
         const bool company12 = i % 4 != 3;
         const QString supplier = company12 ? QStringLiteral("12") : QStringLiteral("15");
         const bool dependent = i % 3 == 1;
-        const bool outro = i % 5 == 2;
-        const QString franchise = outro ? QStringLiteral("92") : QStringLiteral("91");
-        const QString code = outro ? QStringLiteral("000789") : QStringLiteral("000123");
-        const QString card = outro ? QStringLiteral("2") + dv789 : QStringLiteral("1") + dv123;
-        const int dep = dependent && !outro ? 1 + i % 2 : 0;
+        const bool secondHolder = i % 5 == 2;
+        const QString franchise = secondHolder ? QStringLiteral("92") : QStringLiteral("91");
+        const QString code = secondHolder ? QStringLiteral("000789") : QStringLiteral("000123");
+        const QString card = secondHolder ? QStringLiteral("2") + dv789 : QStringLiteral("1") + dv123;
+        const int dep = dependent && !secondHolder ? 1 + i % 2 : 0;
         const QString proc = company12 ? (i % 2 ? QStringLiteral("00000001") : QStringLiteral("10101012"))
                                        : QStringLiteral("40301630");
         const int professional = company12 ? 1 + i % 3 : 0;
@@ -154,7 +154,7 @@ void seed(QSqlDatabase &db, const QString &prefix, const QDate &today)
         const QString hour = QStringLiteral("%1:%2")
                                  .arg(8 + i % 10, 2, 10, QLatin1Char('0'))
                                  .arg((i * 7) % 60, 2, 10, QLatin1Char('0'));
-        authorizations.append({number++, supplier, data, hour, franchise, card, code, proc, dep, professional,
+        authorizations.append({number++, supplier, date, hour, franchise, card, code, proc, dep, professional,
                                status, 7, dep ? QString() : QStringLiteral("41998765432")});
     }
     insertRow(db,

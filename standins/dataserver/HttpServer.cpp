@@ -83,7 +83,7 @@ private:
     bool m_stopping = false;
 };
 
-// cpp-httplib's server with every connection read and written through FluxoLimitado. The library's own
+// cpp-httplib's server with every connection read and written through LimitedStream. The library's own
 // keep-alive loop is redone here because the stream it builds is not reachable from outside.
 class LimitedServer : public httplib::Server
 {

@@ -228,15 +228,15 @@ bool LimitedStream::checkField()
     if (m_line.size() > kKeptLine)
         return false;
     size_t i = name.size();
-    size_t fim = m_line.size();
-    while (i < fim && (m_line[i] == ' ' || m_line[i] == '\t'))
+    size_t last = m_line.size();
+    while (i < last && (m_line[i] == ' ' || m_line[i] == '\t'))
         ++i;
-    while (fim > i && (m_line[fim - 1] == ' ' || m_line[fim - 1] == '\t'))
-        --fim;
-    if (i == fim)
+    while (last > i && (m_line[last - 1] == ' ' || m_line[last - 1] == '\t'))
+        --last;
+    if (i == last)
         return false;
     std::uint64_t value = 0;
-    for (; i < fim; ++i) {
+    for (; i < last; ++i) {
         const char c = m_line[i];
         if (c < '0' || c > '9')
             return false;

@@ -188,7 +188,7 @@ void Cancellation::request()
         m_action();
 }
 
-void Cancellation::defineAcao(std::function<void()> action)
+void Cancellation::setAction(std::function<void()> action)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_action = std::move(action);
@@ -281,11 +281,11 @@ TimeLimit::TimeLimit(sqlite3 *sqlite, pg_conn *pg, int seconds)
     if (!c)
         return;
     if (sqlite) {
-        c->defineAcao([sqlite] { sqlite3_interrupt(sqlite); });
+        c->setAction([sqlite] { sqlite3_interrupt(sqlite); });
     } else if (pg) {
         // Not waited for: the connection thread that asks must not hang on a server that does not answer.
         std::shared_ptr<PGcancel> cancel(PQgetCancel(pg), PQfreeCancel);
-        c->defineAcao([cancel] { cancelInBackground(cancel); });
+        c->setAction([cancel] { cancelInBackground(cancel); });
     }
     if (c->requested())
         c->request();
@@ -295,7 +295,7 @@ TimeLimit::~TimeLimit()
 {
     t_statement.active = false;
     if (Cancellation *c = currentCancellation())
-        c->defineAcao({});
+        c->setAction({});
 }
 
 QString TimeLimit::reason(const QString &databaseMessage) const
@@ -346,12 +346,13 @@ void ReplyLimit::add(const QVariant &value)
 {
     if (value.isNull())
         return;
+    // The held value's size, read in place: copying it out of the variant showed in a large reply's profile.
     switch (value.typeId()) {
     case QMetaType::QString:
-        m_used += value.toString().size();
+        m_used += static_cast<const QString *>(value.constData())->size();
         break;
     case QMetaType::QByteArray:
-        m_used += value.toByteArray().size();
+        m_used += static_cast<const QByteArray *>(value.constData())->size();
         break;
     default:
         m_used += 8;

@@ -23,7 +23,7 @@ public:
     void request();
     bool requested() const { return m_requested.load(std::memory_order_relaxed); }
     // What stops the running statement; empty once it ended.
-    void defineAcao(std::function<void()> action);
+    void setAction(std::function<void()> action);
 
 private:
     std::chrono::steady_clock::time_point m_start;

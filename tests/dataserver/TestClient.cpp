@@ -5,10 +5,10 @@
 
 #include <QJsonObject>
 
-TestClient::TestClient(quint16 porta) : m_connection(std::make_unique<TDSRestConnection>())
+TestClient::TestClient(quint16 port) : m_connection(std::make_unique<TDSRestConnection>())
 {
     m_connection->Host = QStringLiteral("127.0.0.1");
-    m_connection->Port = porta;
+    m_connection->Port = port;
     m_connection->ConnectTimeout = 10000;
     m_connection->ReadTimeout = 60000;
     m_proxy = std::make_unique<TSMClient>(m_connection.get(), true);

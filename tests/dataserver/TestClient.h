@@ -15,7 +15,7 @@
 class TestClient
 {
 public:
-    explicit TestClient(quint16 porta);
+    explicit TestClient(quint16 port);
 
     // Any method by name, for those the proxy has no call for.
     QJsonArray get(const QString &method, const QStringList &parameters = {});

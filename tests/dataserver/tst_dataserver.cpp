@@ -143,7 +143,7 @@ struct Burst
 Burst authorizeAtOnce(const QList<quint16> &ports, int nThreads, int repetitions, QChar phoneStart,
                       const std::function<QString(TestClient &, int t, int i)> &after = {})
 {
-    Burst rajada;
+    Burst burst;
     QMutex lock;
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < nThreads; ++t) {
@@ -170,22 +170,22 @@ Burst authorizeAtOnce(const QList<quint16> &ports, int nThreads, int repetitions
                 const QStringList fields = r.split(QLatin1Char(';'));
                 QMutexLocker l(&lock);
                 if (fields.size() != 3 || fields.at(0) != QLatin1String("00"))
-                    rajada.failures << r;
-                else if (rajada.numbers.contains(fields.at(1).toInt()))
-                    rajada.failures << QStringLiteral("number given twice: ") + fields.at(1);
+                    burst.failures << r;
+                else if (burst.numbers.contains(fields.at(1).toInt()))
+                    burst.failures << QStringLiteral("number given twice: ") + fields.at(1);
                 else
-                    rajada.numbers.insert(fields.at(1).toInt(), phone);
+                    burst.numbers.insert(fields.at(1).toInt(), phone);
                 if (!oneMore.isEmpty())
-                    rajada.failures << oneMore;
+                    burst.failures << oneMore;
             }
         }));
         threads.back()->start();
     }
     for (auto &th : threads) {
         if (!th->wait(120000))
-            rajada.failures << QStringLiteral("an operator's calls did not end");
+            burst.failures << QStringLiteral("an operator's calls did not end");
     }
-    return rajada;
+    return burst;
 }
 } // namespace
 
@@ -647,17 +647,17 @@ void TestDataServer::salvarAndAtualizar()
     TestClient c = client();
     c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
     c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"));
-    auto profissional = [](int code, const char *name) {
+    auto professionalJson = [](int code, const char *name) {
         return QByteArray(
                    R"({"type":"uClass_Profissionais.TCad_Profiss","id":1,"fields":{"FLoja":"77","FCd_Medico":)") +
                QByteArray::number(code) + R"(,"FNm_Medico":")" + name + R"(","FCRM":"CRM 1"}})";
     };
-    QVERIFY(!c.salvar(profissional(1, "ANA")).isEmpty());
-    const QString duplicate = errorOf([&] { c.salvar(profissional(1, "ANA")); });
+    QVERIFY(!c.salvar(professionalJson(1, "ANA")).isEmpty());
+    const QString duplicate = errorOf([&] { c.salvar(professionalJson(1, "ANA")); });
     QVERIFY2(!duplicate.isEmpty(), "a second insert of the same key must fail");
-    QVERIFY(!c.atualizar(profissional(1, "ANA MARIA O'HARA")).isEmpty());
+    QVERIFY(!c.atualizar(professionalJson(1, "ANA MARIA O'HARA")).isEmpty());
     // The professionals' import sends new rows through Atualizar.
-    QVERIFY(!c.atualizar(profissional(2, "BIA")).isEmpty());
+    QVERIFY(!c.atualizar(professionalJson(2, "BIA")).isEmpty());
     const MemTable m =
         c.pesquisar(QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '77' "
                                    "order by CD_MEDICO"));
@@ -702,12 +702,12 @@ void TestDataServer::clientRegistries()
     QVERIFY(!c.salvar(jsonProfessional).isEmpty());
     QVERIFY(!c.salvar(jsonProcedure).isEmpty());
 
-    const QString outro = QStringLiteral("OUTRO OPERADOR");
-    professional.setNm_Medico(outro);
+    const QString otherName = QStringLiteral("OUTRO OPERADOR");
+    professional.setNm_Medico(otherName);
     const QString duplicate =
         errorOf([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(professional).value()); });
     QVERIFY2(duplicate.contains(QStringLiteral("já cadastrado")), qPrintable(duplicate));
-    procedure.setNm_Procedimento(outro);
+    procedure.setNm_Procedimento(otherName);
     QVERIFY(!errorOf([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(procedure).value()); }).isEmpty());
 
     const MemTable m = c.pesquisar(
@@ -727,7 +727,7 @@ void TestDataServer::clientRegistries()
     QCOMPARE(c.pesquisar(QStringLiteral("select NM_MEDICO from CS_MEDICOS where LOJA = '78'"))
                  .cell(0, 0)
                  .toString(),
-             outro);
+             otherName);
     c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
     c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
 }
@@ -1022,10 +1022,10 @@ enum class Sending
 };
 
 // Sends a raw request and gives the status of the reply, 0 when none came within 15 s.
-int statusOf(quint16 porta, const QByteArray &request, Sending sending, QByteArray *reply = nullptr)
+int statusOf(quint16 port, const QByteArray &request, Sending sending, QByteArray *reply = nullptr)
 {
     QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, porta);
+    s.connectToHost(QHostAddress::LocalHost, port);
     if (!s.waitForConnected(5000))
         return 0;
     s.write(request);
