@@ -2,8 +2,8 @@
 // the grid painted with rows, next to the server's whole reply to the same query (the request sent and every
 // byte of the reply read, nothing decoded), in the same process against the stand-in data server.
 //   bench_lista [rows] [runs]   (default 50000 rows, 5 runs; medians)
-// It also prints the client thread's CPU time from the click to the painted rows, next to its CPU time for reading
-// the reply alone: the client's own work, which a busy machine does not inflate as it does wall-clock times.
+// It also prints the client thread's CPU time from the click to the painted rows, next to its CPU time for
+// reading the reply alone: the client's own work, which waiting for a core does not inflate.
 #include "client/app/LoginState.h"
 #include "client/registries/UCadProfissionais.h"
 #include "client/serverlink/UCC.h"
@@ -178,8 +178,9 @@ int main(int argc, char *argv[])
     std::printf("  server's whole reply to the list's query:   %8.1f ms\n", r);
     std::printf("  click to the window at its size, \"Carregando...\": %8.1f ms\n", median(loading));
     std::printf("  click to the grid painted with rows:         %8.1f ms\n", c);
-    std::printf("  the client's CPU time, click to rows painted: %8.1f ms (reading the reply alone: %.1f ms)\n",
-                median(clickCpu), median(replyCpu));
+    std::printf(
+        "  the client's CPU time, click to rows painted: %8.1f ms (reading the reply alone: %.1f ms)\n",
+        median(clickCpu), median(replyCpu));
     std::printf("click to rows / server's reply: %.2f (goal <= 1.15)\n", c / r);
     FMenu = nullptr;
     return 0;
