@@ -2,6 +2,8 @@
 // the grid painted with rows, next to the server's whole reply to the same query (the request sent and every
 // byte of the reply read, nothing decoded), in the same process against the stand-in data server.
 //   bench_lista [rows] [runs]   (default 50000 rows, 5 runs; medians)
+// It also prints the client thread's CPU time from the click to the painted rows, next to its CPU time for
+// reading the reply alone: the client's own work, which waiting for a core does not inflate.
 #include "client/app/LoginState.h"
 #include "client/registries/UCadProfissionais.h"
 #include "client/serverlink/UCC.h"
@@ -21,8 +23,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+// This thread's CPU time in milliseconds: what the client itself spends, whatever else the machine runs.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double median(QList<double> v)
 {
@@ -40,6 +51,7 @@ public:
         grid->viewport()->installEventFilter(this);
     }
     double ms = -1;
+    double cpuAtRows = -1;
     double loadingMs = -1; // "Carregando..." on screen, the window at its size
 
     bool eventFilter(QObject *object, QEvent *event) override
@@ -47,8 +59,10 @@ public:
         if (event->type() == QEvent::Paint && ms < 0) {
             if (m_grid->model()->rowCount() > 0) {
                 QTimer::singleShot(0, this, [this] {
-                    if (ms < 0)
+                    if (ms < 0) {
                         ms = double(m_clock.nsecsElapsed()) / 1e6;
+                        cpuAtRows = cpuMs();
+                    }
                 });
             } else if (loadingMs < 0) {
                 loadingMs = double(m_clock.nsecsElapsed()) / 1e6;
@@ -93,13 +107,17 @@ int main(int argc, char *argv[])
     const QByteArray target =
         methodPath(metodoTSM(MetodoTSM::Pesquisar).text()) + encodeUrlSegment(text) + '/';
     // The server's whole reply: the same request on the client's connection, the bytes read and dropped.
+    QList<double> replyCpu;
     auto reply = [&] {
         QElapsedTimer t;
+        const double cpu = cpuMs();
         t.start();
         const HttpResponse r = env.modulo->Conexao.execute("GET", target, "application/JSON", nullptr);
         if (r.status != 200)
             std::fprintf(stderr, "bench_lista: HTTP %d\n", r.status);
-        return double(t.nsecsElapsed()) / 1e6;
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        replyCpu.append(cpuMs() - cpu);
+        return ms;
     };
 
     TFMenu menu;
@@ -116,11 +134,13 @@ int main(int argc, char *argv[])
     QList<double> replies;
     QList<double> clicks;
     QList<double> loading;
+    QList<double> clickCpu;
     int gridRows = 0;
     reply(); // warm-up: the server's caches, the connection
     for (int i = 0; i <= runs; ++i) {
         replies.append(reply());
         QElapsedTimer clock;
+        const double cpuAtClick = cpuMs();
         clock.start();
         std::unique_ptr<FirstPaint> paint;
         // The window is made by the click; watch its grid as soon as it exists.
@@ -144,18 +164,23 @@ int main(int argc, char *argv[])
         if (i > 0) { // the first run warms the client's code and fonts
             clicks.append(paint->ms);
             loading.append(paint->loadingMs);
+            clickCpu.append(paint->cpuAtRows - cpuAtClick);
         }
         paint.reset();
         child->close();
         QApplication::processEvents();
     }
     replies.removeFirst();
+    replyCpu.remove(0, 2); // the warm-up and the first run
     const double r = median(replies);
     const double c = median(clicks);
     std::printf("\"Profissionais\" with %d rows in the grid, medians of %d runs\n", gridRows, runs);
     std::printf("  server's whole reply to the list's query:   %8.1f ms\n", r);
     std::printf("  click to the window at its size, \"Carregando...\": %8.1f ms\n", median(loading));
     std::printf("  click to the grid painted with rows:         %8.1f ms\n", c);
+    std::printf(
+        "  the client's CPU time, click to rows painted: %8.1f ms (reading the reply alone: %.1f ms)\n",
+        median(clickCpu), median(replyCpu));
     std::printf("click to rows / server's reply: %.2f (goal <= 1.15)\n", c / r);
     FMenu = nullptr;
     return 0;

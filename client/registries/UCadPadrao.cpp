@@ -511,7 +511,7 @@ void TFCadPadrao::BIncluirClick()
     defineTConsulta(highest);
     ExecutaConsulta(m_definition.highestCodeSql(company), *highest);
     setField(m_definition.companyColumn, company);
-    setField(m_definition.codeColumn, m_definition.nextCode(*highest));
+    setField(m_definition.codeColumn, m_definition.nextCode ? m_definition.nextCode(*highest) : QVariant());
     if (QLineEdit *name = editorOf(m_definition.nameColumn))
         name->setFocus();
 }

@@ -93,7 +93,7 @@ protected:
     SaveResult save(QString &reply);
     // Sends a record: a new one through Salvar, so a key another operator took meanwhile is refused, not
     // overwritten; an existing one through Atualizar. The server's reply; throws on a refusal.
-    QString sendRecord(const TFuncoes_BD &record, bool isNew);
+    static QString sendRecord(const TFuncoes_BD &record, bool isNew);
     // Whether the record's key is on the server; nothing when the query failed (its message shown).
     std::optional<bool> existsOnServer(const TFuncoes_BD &record);
     // The current row (the edit buffer while editing) as a new record.
@@ -124,7 +124,7 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
     void syncGrid();

@@ -48,6 +48,8 @@ private slots:
     void busca();
     void roteiroProfissional();
     void roteiroProcedimento();
+    void semCodigoNaoSalva_data();
+    void semCodigoNaoSalva();
     void respostaVaziaCancela_data();
     void respostaVaziaCancela();
     void exclusaoSemOKMantemALinha();
@@ -552,6 +554,37 @@ void TstCadastros::roteiroProcedimento()
     QCOMPARE(noServidor(sql), QStringList{QStringLiteral("00000009|P")});
     // The editors follow the row that is now current.
     QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("00000009"));
+}
+
+void TstCadastros::semCodigoNaoSalva_data()
+{
+    QTest::addColumn<bool>("procedimento");
+    QTest::newRow("professional") << false;
+    QTest::newRow("procedure") << true;
+}
+
+// A new row whose code was emptied is not sent: the message, the row still being inserted, the code focused.
+void TstCadastros::semCodigoNaoSalva()
+{
+    QFETCH(bool, procedimento);
+    loginState().CodEmpresa = QStringLiteral("46");
+    profissionais(QStringLiteral("46"), {});
+    procedimentos(QStringLiteral("46"), {});
+    std::unique_ptr<TFCadPadrao> w;
+    if (procedimento)
+        w = abre<TFCadProcedimentos>();
+    else
+        w = abre<TFCadProfissionais>();
+    ModalWatcher mensagens;
+    botao(w.get(), "BIncluir")->click();
+    digita(edit(w.get(), "DbCodigo"), QString());
+    digita(edit(w.get(), "ENome"), QStringLiteral("x"));
+    proxy_->requests.clear();
+    botao(w.get(), "bSalvar")->click();
+    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Favor informar Código.")});
+    QVERIFY(proxy_->requests.isEmpty());
+    QCOMPARE(w->fdCad.state(), MemTable::State::Insert);
+    QCOMPARE(w->focusWidget(), edit(w.get(), "DbCodigo"));
 }
 
 void TstCadastros::respostaVaziaCancela_data()
