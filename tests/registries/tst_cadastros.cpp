@@ -583,7 +583,7 @@ void TstCadastros::semCodigoNaoSalva()
     botao(w.get(), "bSalvar")->click();
     QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Favor informar Código.")});
     QVERIFY(proxy_->requests.isEmpty());
-    QCOMPARE(w->fdCad.state(), MemTable::State::Insert);
+    QCOMPARE(w->fdCad.state(), DataSet::State::Insert);
     QCOMPARE(w->focusWidget(), edit(w.get(), "DbCodigo"));
 }
 
