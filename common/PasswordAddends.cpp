@@ -3,53 +3,53 @@
 #include <QStringList>
 
 namespace {
-QList<int> &atual()
+QList<int> &active()
 {
-    static QList<int> valores = PasswordAddends::padrao();
-    return valores;
+    static QList<int> values = PasswordAddends::defaults();
+    return values;
 }
 } // namespace
 
 namespace PasswordAddends {
 
-QList<int> padrao()
+QList<int> defaults()
 {
     return {7, 3, 11, 5, 13, 2};
 }
 
-QList<int> atuais()
+QList<int> current()
 {
-    return atual();
+    return active();
 }
 
-void define(const QList<int> &adendos)
+void set(const QList<int> &addends)
 {
-    atual() = adendos.isEmpty() ? padrao() : adendos;
+    active() = addends.isEmpty() ? defaults() : addends;
 }
 
-bool analisa(const QString &texto, QList<int> &adendos)
+bool parse(const QString &text, QList<int> &addends)
 {
-    QList<int> lidos;
-    const QStringList partes = texto.split(QLatin1Char(','));
-    for (const QString &parte : partes) {
+    QList<int> read;
+    const QStringList parts = text.split(QLatin1Char(','));
+    for (const QString &part : parts) {
         bool ok = false;
-        const int valor = parte.trimmed().toInt(&ok);
-        if (!ok || valor < 1 || valor > 255)
+        const int value = part.trimmed().toInt(&ok);
+        if (!ok || value < 1 || value > 255)
             return false;
-        lidos.append(valor);
+        read.append(value);
     }
-    if (lidos.isEmpty())
+    if (read.isEmpty())
         return false;
-    adendos = lidos;
+    addends = read;
     return true;
 }
 
-QString formata(const QList<int> &adendos)
+QString format(const QList<int> &addends)
 {
-    QStringList partes;
-    for (int valor : adendos)
-        partes.append(QString::number(valor));
-    return partes.join(QLatin1Char(','));
+    QStringList parts;
+    for (int value : addends)
+        parts.append(QString::number(value));
+    return parts.join(QLatin1Char(','));
 }
 
 } // namespace PasswordAddends

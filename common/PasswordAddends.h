@@ -7,10 +7,10 @@
 // passwords. The client's settings file may replace the built-in default; position i uses addend
 // (i - 1) mod count.
 namespace PasswordAddends {
-QList<int> padrao();
-QList<int> atuais();
-void define(const QList<int> &adendos);
+QList<int> defaults();
+QList<int> current();
+void set(const QList<int> &addends);
 // "7,3,11,5,13,2" form used in settings files; false when any value is not 1..255 or the list is empty.
-bool analisa(const QString &texto, QList<int> &adendos);
-QString formata(const QList<int> &adendos);
+bool parse(const QString &text, QList<int> &addends);
+QString format(const QList<int> &addends);
 } // namespace PasswordAddends

@@ -178,7 +178,7 @@ bool InteiroDecimal(const QString &texto, qint32 &valor)
 
 QString CodificaSenha(const QString &texto, int n)
 {
-    const QList<int> adendos = PasswordAddends::atuais();
+    const QList<int> adendos = PasswordAddends::current();
     QString resultado;
     for (int i = 1; i <= n; ++i) {
         // Position i of the reversed text is character n - i + 1 of the original; missing ones read as blank.

@@ -4,5 +4,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${RZ_BUILD_DIR:-$root/build}
-cmake --build "$build" --target tst_rede standin-dataserver
-RZ_BUILD_DIR=$build bash "$root/scripts/network" --run env QT_QPA_PLATFORM=offscreen "$build/bin/tst_rede"
+cmake --build "$build" --target tst_network standin-dataserver
+RZ_BUILD_DIR=$build bash "$root/scripts/network" --run env QT_QPA_PLATFORM=offscreen "$build/bin/tst_network"

@@ -5,8 +5,11 @@
 # rows of supplier 99 there are replaced).
 # Prints, for a one-row query and a 50,000-row query: requests per second, median latency of the server
 # (one connection, wrk), the median time of the statement run straight on the database through the same driver
-# (standin-dataserver --time-sql), and the ratio server / database. Goals: ratio <= 2 for the small query, <= 1.5
-# for the large one.
+# (standin-dataserver --time-sql), and the ratio server / database. Then the HTTP floor: the same server's HTTP
+# layer (cpp-httplib with the server's own connection handling) answering every request with an empty handler
+# (standin-dataserver --http-floor), and the two ratios of the goals, all from this one run:
+#   stand-in 1-row Pesquisar / HTTP floor        goal <= 1.5
+#   50k-row Pesquisar / statement alone          goal <= 1.2
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 duration=10
@@ -28,8 +31,10 @@ export LC_ALL=C
 
 work=$(mktemp -d /tmp/rz-bench.XXXXXX)
 pid=""
+floor_pid=""
 cleanup() {
   [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  [[ -n $floor_pid ]] && kill "$floor_pid" 2>/dev/null && wait "$floor_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,14 +56,21 @@ if [[ -n $config ]]; then
 else
   dbargs=(--db "$work/bench.sqlite")
 fi
-"$server" "${dbargs[@]}" --port 0 >"$work/out" 2>"$work/err" &
-pid=$!
-for _ in $(seq 1 100); do
-  grep -q '^listening on ' "$work/out" && break
-  sleep 0.1
-done
-port=$(sed -n 's/^listening on //p' "$work/out")
-[[ -n $port ]] || { cat "$work/err" >&2; exit 1; }
+start_server() { # out-file err-file args...: starts the server in the background, sets started_pid and started_port
+  local out=$1 err=$2
+  shift 2
+  "$server" "$@" --port 0 >"$out" 2>"$err" &
+  started_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q '^listening on ' "$out" && break
+    sleep 0.1
+  done
+  started_port=$(sed -n 's/^listening on //p' "$out")
+  [[ -n $started_port ]] || { cat "$err" >&2; exit 1; }
+}
+start_server "$work/out" "$work/err" "${dbargs[@]}"
+pid=$started_pid
+port=$started_port
 base=http://127.0.0.1:$port/datasnap/rest/TSM
 
 sql_command() {
@@ -83,11 +95,8 @@ to_ms() { # wrk latency text (850.00us, 1.23ms, 1.02s) -> milliseconds
   awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n += 0; else if (v ~ /s$/) n *= 1000; printf "%.3f", n }'
 }
 
-measure() { # name sql
-  local name=$1 sql=$2 url rps lat dbms rows conns=1
-  url="$base/Pesquisar/$(urlenc "$sql")/"
-  curl -sf -H 'Accept: application/JSON' "$url" >"$work/reply" || { echo "$name: request failed" >&2; return 1; }
-  read -r _ rows _ dbms < <("$server" "${dbargs[@]}" --time-sql "$sql" --repeat 25)
+latency() { # url: sets rps and lat (median ms) for `duration` seconds on one connection
+  local url=$1 conns=1
   if command -v wrk >/dev/null; then
     # A loaded machine may take seconds per large reply: wait for it rather than count a time-out.
     wrk -t1 -c$conns -d"${duration}s" --timeout 120s --latency "$url" >"$work/wrk"
@@ -105,14 +114,32 @@ measure() { # name sql
     rps=$(awk -v n=$n -v ns=$((t1 - t0)) 'BEGIN { printf "%.1f", n / (ns / 1e9) }')
     lat=$(sort -n "$work/times" | awk '{ a[NR] = $1 } END { printf "%.3f", a[int((NR + 1) / 2)] * 1000 }')
   fi
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
+
+measure() { # name sql: sets lat and dbms
+  local name=$1 sql=$2 url rows
+  url="$base/Pesquisar/$(urlenc "$sql")/"
+  curl -sf -H 'Accept: application/JSON' "$url" >"$work/reply" || { echo "$name: request failed" >&2; return 1; }
+  read -r _ rows _ dbms < <("$server" "${dbargs[@]}" --time-sql "$sql" --repeat 25)
+  latency "$url"
   printf '%-6s rows=%-6s reply=%-9s req/s=%-9s median_ms=%-9s db_ms=%-9s ratio=%s\n' "$name" "$rows" \
-    "$(stat -c %s "$work/reply")B" "$rps" "$lat" "$dbms" \
-    "$(awk -v a="$lat" -v b="$dbms" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')"
+    "$(stat -c %s "$work/reply")B" "$rps" "$lat" "$dbms" "$(ratio "$lat" "$dbms")"
 }
 
 label=SQLite
 [[ -n $config ]] && label="PostgreSQL ($config)"
 echo "standin-dataserver Pesquisar on $label, ${duration}s per case, one connection ($(command -v wrk >/dev/null && echo wrk || echo curl))"
 measure small "select FANTASIA, STATUS from LOJAS where CODIGO = '12'"
+small_ms=$lat
 measure large "select * from AUTORIZACOES where LOJA = '99'"
+large_ms=$lat large_db_ms=$dbms
 sql_command "delete from AUTORIZACOES where LOJA = '99'"
+
+start_server "$work/floor-out" "$work/floor-err" --db "$work/floor.sqlite" --http-floor
+floor_pid=$started_pid
+latency "http://127.0.0.1:$started_port/datasnap/rest/TSM/Versao/"
+printf '%-6s req/s=%-9s median_ms=%s\n' floor "$rps" "$lat"
+echo "stand-in 1-row Pesquisar / HTTP floor: $(ratio "$small_ms" "$lat") (goal <= 1.5)"
+echo "50k-row Pesquisar / statement alone: $(ratio "$large_ms" "$large_db_ms") (goal <= 1.2)"

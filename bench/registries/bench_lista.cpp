@@ -24,7 +24,7 @@
 
 namespace {
 
-double mediana(QList<double> v)
+double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.at(v.size() / 2);
@@ -32,34 +32,34 @@ double mediana(QList<double> v)
 
 // Time from the clock's start to the end of the grid's first paint with rows, once control is back in the
 // event loop (the paint flushed to the screen).
-class PrimeiraPintura : public QObject
+class FirstPaint : public QObject
 {
 public:
-    PrimeiraPintura(QTableView *grade, const QElapsedTimer &relogio) : m_grade(grade), m_relogio(relogio)
+    FirstPaint(QTableView *grid, const QElapsedTimer &clock) : m_grid(grid), m_clock(clock)
     {
-        grade->viewport()->installEventFilter(this);
+        grid->viewport()->installEventFilter(this);
     }
     double ms = -1;
-    double carregandoMs = -1; // "Carregando..." on screen, the window at its size
+    double loadingMs = -1; // "Carregando..." on screen, the window at its size
 
-    bool eventFilter(QObject *objeto, QEvent *evento) override
+    bool eventFilter(QObject *object, QEvent *event) override
     {
-        if (evento->type() == QEvent::Paint && ms < 0) {
-            if (m_grade->model()->rowCount() > 0) {
+        if (event->type() == QEvent::Paint && ms < 0) {
+            if (m_grid->model()->rowCount() > 0) {
                 QTimer::singleShot(0, this, [this] {
                     if (ms < 0)
-                        ms = double(m_relogio.nsecsElapsed()) / 1e6;
+                        ms = double(m_clock.nsecsElapsed()) / 1e6;
                 });
-            } else if (carregandoMs < 0) {
-                carregandoMs = double(m_relogio.nsecsElapsed()) / 1e6;
+            } else if (loadingMs < 0) {
+                loadingMs = double(m_clock.nsecsElapsed()) / 1e6;
             }
         }
-        return QObject::eventFilter(objeto, evento);
+        return QObject::eventFilter(object, event);
     }
 
 private:
-    QTableView *m_grade;
-    const QElapsedTimer &m_relogio;
+    QTableView *m_grid;
+    const QElapsedTimer &m_clock;
 };
 
 } // namespace
@@ -69,13 +69,13 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int linhas = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
-    const int rodadas = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5;
+    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
+    const int runs = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5;
     if (qEnvironmentVariableIsEmpty("RZ_BIN_DIR"))
         qputenv("RZ_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
 
-    ClientEnvironment amb;
-    if (!amb.inicia())
+    ClientEnvironment env;
+    if (!env.inicia())
         return 1;
     loginState().CodEmpresa = QStringLiteral("12");
     loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
@@ -85,18 +85,18 @@ int main(int argc, char *argv[])
                        "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
                        "select '12', 1000 + i, printf('PROFISSIONAL %06d DA SILVA', i), "
                        "printf('CRM-PR %05d', i) from n")
-            .arg(linhas));
+            .arg(rows));
 
-    const QString sql = TFCadProfissionais::sqlLista(loginState().CodEmpresa, QString());
-    QString texto = sql;
-    texto.replace(QLatin1Char('%'), QLatin1Char('@'));
-    const QByteArray alvo =
-        methodPath(metodoTSM(MetodoTSM::Pesquisar).text()) + encodeUrlSegment(texto) + '/';
+    const QString sql = TFCadProfissionais::registry().listSql(loginState().CodEmpresa, QString());
+    QString text = sql;
+    text.replace(QLatin1Char('%'), QLatin1Char('@'));
+    const QByteArray target =
+        methodPath(metodoTSM(MetodoTSM::Pesquisar).text()) + encodeUrlSegment(text) + '/';
     // The server's whole reply: the same request on the client's connection, the bytes read and dropped.
-    auto resposta = [&] {
+    auto reply = [&] {
         QElapsedTimer t;
         t.start();
-        const HttpResponse r = amb.modulo->Conexao.execute("GET", alvo, "application/JSON", nullptr);
+        const HttpResponse r = env.modulo->Conexao.execute("GET", target, "application/JSON", nullptr);
         if (r.status != 200)
             std::fprintf(stderr, "bench_lista: HTTP %d\n", r.status);
         return double(t.nsecsElapsed()) / 1e6;
@@ -110,51 +110,51 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitForWindowExposed(&menu))
         return 1;
     menu.AplicaAcessos();
-    auto *botao = controle<QToolButton>(&menu, "bProfissionais");
+    auto *button = controle<QToolButton>(&menu, "bProfissionais");
     auto *area = controle<QMdiArea>(&menu, "Image1");
 
-    QList<double> respostas;
-    QList<double> cliques;
-    QList<double> carregando;
-    int linhasNaGrade = 0;
-    resposta(); // warm-up: the server's caches, the connection
-    for (int i = 0; i <= rodadas; ++i) {
-        respostas.append(resposta());
-        QElapsedTimer relogio;
-        relogio.start();
-        std::unique_ptr<PrimeiraPintura> pintura;
+    QList<double> replies;
+    QList<double> clicks;
+    QList<double> loading;
+    int gridRows = 0;
+    reply(); // warm-up: the server's caches, the connection
+    for (int i = 0; i <= runs; ++i) {
+        replies.append(reply());
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<FirstPaint> paint;
         // The window is made by the click; watch its grid as soon as it exists.
-        QMetaObject::Connection feita =
-            QObject::connect(area, &QMdiArea::subWindowActivated, [&](QMdiSubWindow *filha) {
-                if (!pintura && filha && filha->widget())
-                    pintura = std::make_unique<PrimeiraPintura>(
-                        filha->widget()->findChild<QTableView *>(QStringLiteral("DBGrid1")), relogio);
+        QMetaObject::Connection made =
+            QObject::connect(area, &QMdiArea::subWindowActivated, [&](QMdiSubWindow *child) {
+                if (!paint && child && child->widget())
+                    paint = std::make_unique<FirstPaint>(
+                        child->widget()->findChild<QTableView *>(QStringLiteral("DBGrid1")), clock);
             });
-        botao->click();
-        while (!pintura || pintura->ms < 0) {
+        button->click();
+        while (!paint || paint->ms < 0) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-            if (relogio.elapsed() > 60000) {
+            if (clock.elapsed() > 60000) {
                 std::fprintf(stderr, "bench_lista: the rows were never painted\n");
                 return 1;
             }
         }
-        QObject::disconnect(feita);
-        QMdiSubWindow *filha = area->activeSubWindow();
-        linhasNaGrade = filha->widget()->findChild<QTableView *>()->model()->rowCount();
+        QObject::disconnect(made);
+        QMdiSubWindow *child = area->activeSubWindow();
+        gridRows = child->widget()->findChild<QTableView *>()->model()->rowCount();
         if (i > 0) { // the first run warms the client's code and fonts
-            cliques.append(pintura->ms);
-            carregando.append(pintura->carregandoMs);
+            clicks.append(paint->ms);
+            loading.append(paint->loadingMs);
         }
-        pintura.reset();
-        filha->close();
+        paint.reset();
+        child->close();
         QApplication::processEvents();
     }
-    respostas.removeFirst();
-    const double r = mediana(respostas);
-    const double c = mediana(cliques);
-    std::printf("\"Profissionais\" with %d rows in the grid, medians of %d runs\n", linhasNaGrade, rodadas);
+    replies.removeFirst();
+    const double r = median(replies);
+    const double c = median(clicks);
+    std::printf("\"Profissionais\" with %d rows in the grid, medians of %d runs\n", gridRows, runs);
     std::printf("  server's whole reply to the list's query:   %8.1f ms\n", r);
-    std::printf("  click to the window at its size, \"Carregando...\": %8.1f ms\n", mediana(carregando));
+    std::printf("  click to the window at its size, \"Carregando...\": %8.1f ms\n", median(loading));
     std::printf("  click to the grid painted with rows:         %8.1f ms\n", c);
     std::printf("click to rows / server's reply: %.2f (goal <= 1.15)\n", c / r);
     FMenu = nullptr;

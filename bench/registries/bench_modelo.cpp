@@ -74,7 +74,7 @@ void BM_LinhaAtual(benchmark::State &state)
     for (auto _ : state) {
         linha = (linha + 7919) % kLinhas;
         tabela.setRecNo(linha);
-        benchmark::DoNotOptimize(modelo.linhaAtual());
+        benchmark::DoNotOptimize(modelo.currentRow());
     }
 }
 BENCHMARK(BM_LinhaAtual)->Unit(benchmark::kMicrosecond);
@@ -90,7 +90,7 @@ void BM_OrdenaPeloTitulo(benchmark::State &state)
         tabela.load(colunas, rows);
         state.ResumeTiming();
         tabela.sortBy(QStringLiteral("NM_MEDICO"));
-        modelo.defineColunaOrdem(2);
+        modelo.setSortColumn(2);
         benchmark::DoNotOptimize(modelo.data(modelo.index(0, 2)));
     }
 }

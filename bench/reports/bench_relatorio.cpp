@@ -4,7 +4,7 @@
 #include "client/app/LoginState.h"
 #include "client/app/Queries.h"
 #include "client/reports/PageDrawing.h"
-#include "client/reports/UConfiguraRDP.h"
+#include "client/reports/ReportJob.h"
 #include "client/reports/uRelAutorizacoes.h"
 #include "client/serverlink/UCC.h"
 #include "client/serverlink/UCM.h"
@@ -28,68 +28,68 @@
 
 namespace {
 
-long picoKb()
+long peakKib()
 {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return uso.ru_maxrss;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
-double mediana(QList<double> v)
+double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.at(v.size() / 2);
 }
 
-const QDate inicio(2021, 3, 1);
-const QDate fim(2021, 3, 31);
+const QDate from(2021, 3, 1);
+const QDate to(2021, 3, 31);
 
 // What the report sends: the period's query and the names of its cards.
-double soConsultas()
+double queriesAlone()
 {
     QElapsedTimer t;
     t.start();
     DataSet a;
     DataSet b;
-    ExecutaConsulta(TFrelAutorizacoes::sqlAutorizacoes(QStringLiteral("12"), inicio, fim), a);
-    ExecutaConsulta(TFrelAutorizacoes::sqlNomesDoPeriodo(QStringLiteral("12"), inicio, fim), b);
+    ExecutaConsulta(TFrelAutorizacoes::sqlAuthorizations(QStringLiteral("12"), from, to), a);
+    ExecutaConsulta(TFrelAutorizacoes::sqlPeriodNames(QStringLiteral("12"), from, to), b);
     for (; !b.eof(); b.next())
         b.asString(QStringLiteral("NOME"));
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-int chamadasPesquisar()
+int pesquisarCalls()
 {
     const TDSRestCommand *c = SMClientDoModulo()->command(MetodoTSM::Pesquisar);
     return c ? c->executions : 0;
 }
 
-struct Modo
+struct Mode
 {
-    double relatorioMs = 0;
-    double consultasMs = 0;
-    int idasEVoltas = 0;
+    double reportMs = 0;
+    double queriesMs = 0;
+    int roundTrips = 0;
 };
 
 // Three runs of the report (and of its queries alone) against the server at that port; medians.
-Modo mede(ClientEnvironment &amb, quint16 porta, QPushButton *bok)
+Mode measure(ClientEnvironment &env, quint16 port, QPushButton *bok)
 {
-    amb.modulo->defineServidor(QStringLiteral("127.0.0.1"), porta);
-    QList<double> consultasMs;
-    QList<double> relatorioMs;
-    Modo m;
-    soConsultas(); // warm-up: the server's caches, the connection
+    env.modulo->defineServidor(QStringLiteral("127.0.0.1"), port);
+    QList<double> queriesMs;
+    QList<double> reportMs;
+    Mode m;
+    queriesAlone(); // warm-up: the server's caches, the connection
     for (int i = 0; i < 3; ++i) {
-        consultasMs.append(soConsultas());
-        const int antes = chamadasPesquisar();
+        queriesMs.append(queriesAlone());
+        const int before = pesquisarCalls();
         QElapsedTimer t;
         t.start();
         bok->click();
-        relatorioMs.append(double(t.nsecsElapsed()) / 1e6);
-        m.idasEVoltas = chamadasPesquisar() - antes;
+        reportMs.append(double(t.nsecsElapsed()) / 1e6);
+        m.roundTrips = pesquisarCalls() - before;
     }
-    m.consultasMs = mediana(consultasMs);
-    m.relatorioMs = mediana(relatorioMs);
+    m.queriesMs = median(queriesMs);
+    m.reportMs = median(reportMs);
     return m;
 }
 
@@ -100,12 +100,12 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int linhas = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
+    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     if (qEnvironmentVariableIsEmpty("RZ_BIN_DIR"))
         qputenv("RZ_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
 
-    ClientEnvironment amb;
-    if (!amb.inicia())
+    ClientEnvironment env;
+    if (!env.inicia())
         return 1;
     loginState().CodEmpresa = QStringLiteral("12");
     loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
@@ -116,7 +116,7 @@ int main(int argc, char *argv[])
             "insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, "
             "CD_PROCEDIMENTO, CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) "
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < ") +
-        QString::number(linhas) +
+        QString::number(rows) +
         QStringLiteral(
             ") "
             "select 2000000 + i, '12', printf('03/%02d/2021', 1 + i % 31), printf('%02d:%02d', 8 + i % 10, i "
@@ -124,57 +124,58 @@ int main(int argc, char *argv[])
             "'91', '18', printf('%06d', 123 + i % 2000), '00000001', i % 3, 1 + i % 3, '1', 7, '' from n"));
 
     QTemporaryDir dir;
-    TFrdp::arquivo() = dir.filePath(QStringLiteral("Relatorios.ini"));
-    TFrdp frdp;
+    ReportJob job(dir.filePath(QStringLiteral("Relatorios.ini")));
+    installReportJob(&job);
     const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
-    int paginas = 0;
-    frdp.RDP.defineSaida([&](const TextJob &t, bool, const QString &) {
-        paginas = int(t.paginas.size());
-        QString erro;
-        if (!writePdf(t, pdf, erro))
-            std::fprintf(stderr, "%s\n", qPrintable(erro));
+    int pages = 0;
+    job.RDP().setOutput([&](const TextJob &t, bool, const QString &) {
+        pages = int(t.pages.size());
+        QString error;
+        if (!writePdf(t, pdf, error))
+            std::fprintf(stderr, "%s\n", qPrintable(error));
     });
-    TFrelAutorizacoes janela;
-    janela.show();
-    controle<QLineEdit>(&janela, "EdataI")->setText(shortDate(inicio));
-    controle<QLineEdit>(&janela, "EdataF")->setText(shortDate(fim));
-    controle<QCheckBox>(&janela, "CheckBox1")->setChecked(true);
+    TFrelAutorizacoes window;
+    window.show();
+    controle<QLineEdit>(&window, "EdataI")->setText(shortDate(from));
+    controle<QLineEdit>(&window, "EdataF")->setText(shortDate(to));
+    controle<QCheckBox>(&window, "CheckBox1")->setChecked(true);
 
     // The link of a clinic to the network's server: every byte delayed by half of a 40 ms round trip, on
     // a thread of its own so that the client's work does not hold the delays back.
-    QThread linha;
-    QObject naLinha;
-    naLinha.moveToThread(&linha);
-    linha.start();
-    std::unique_ptr<LoopbackHttp> atraso;
+    QThread link;
+    QObject onLink;
+    onLink.moveToThread(&link);
+    link.start();
+    std::unique_ptr<LoopbackHttp> delay;
     QMetaObject::invokeMethod(
-        &naLinha,
+        &onLink,
         [&] {
-            atraso = std::make_unique<LoopbackHttp>();
-            atraso->relayTo(amb.servidor.porta());
-            atraso->setRoundTrip(40);
+            delay = std::make_unique<LoopbackHttp>();
+            delay->relayTo(env.servidor.porta());
+            delay->setRoundTrip(40);
         },
         Qt::BlockingQueuedConnection);
 
-    auto *bok = controle<QPushButton>(&janela, "Bok");
-    const long picoAntes = picoKb();
-    const Modo local = mede(amb, amb.servidor.porta(), bok);
-    const Modo remoto = mede(amb, atraso->port(), bok);
+    auto *bok = controle<QPushButton>(&window, "Bok");
+    const long peakBefore = peakKib();
+    const Mode loopback = measure(env, env.servidor.porta(), bok);
+    const Mode delayed = measure(env, delay->port(), bok);
     QMetaObject::invokeMethod(
-        &naLinha, [&] { atraso.reset(); }, Qt::BlockingQueuedConnection);
-    linha.quit();
-    linha.wait();
+        &onLink, [&] { delay.reset(); }, Qt::BlockingQueuedConnection);
+    link.quit();
+    link.wait();
 
     std::printf(
-        "authorizations report, %d rows with user names, %d pages into PDF (%lld KiB); medians of 3\n",
-        linhas, paginas, QFileInfo(pdf).size() / 1024);
+        "authorizations report, %d rows with user names, %d pages into PDF (%lld KiB); medians of 3\n", rows,
+        pages, QFileInfo(pdf).size() / 1024);
     std::printf("%-26s %12s %14s %16s %8s\n", "", "round trips", "report ms", "queries alone ms", "ratio");
-    for (const auto &[nome, m] : {std::pair{"loopback", local}, {"40 ms round trip", remoto}})
-        std::printf("%-26s %12d %14.1f %16.1f %7.2fx\n", nome, m.idasEVoltas, m.relatorioMs, m.consultasMs,
-                    m.relatorioMs / m.consultasMs);
-    std::printf("name queries sent by the report: %d (one for the period)\n", janela.consultasDeNome());
-    std::printf("goals: round trips <= 1 + pages (%d); 40 ms round trip / loopback <= 1.5\n", 1 + paginas);
-    std::printf("40 ms / loopback: %.2f\n", remoto.relatorioMs / local.relatorioMs);
-    std::printf("peak memory (max RSS): %ld KiB before the runs, %ld KiB after\n", picoAntes, picoKb());
+    for (const auto &[name, m] : {std::pair{"loopback", loopback}, {"40 ms round trip", delayed}})
+        std::printf("%-26s %12d %14.1f %16.1f %7.2fx\n", name, m.roundTrips, m.reportMs, m.queriesMs,
+                    m.reportMs / m.queriesMs);
+    std::printf("name queries sent by the report: %d (one for the period)\n", window.nameQueries());
+    std::printf("goals: round trips <= 1 + pages (%d); 40 ms round trip / loopback <= 1.5\n", 1 + pages);
+    std::printf("40 ms / loopback: %.2f\n", delayed.reportMs / loopback.reportMs);
+    std::printf("peak memory (max RSS): %ld KiB before the runs, %ld KiB after\n", peakBefore, peakKib());
+    installReportJob(nullptr);
     return 0;
 }

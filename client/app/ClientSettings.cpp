@@ -27,7 +27,7 @@ QString ClientSettings::fileBesideExecutable()
 ClientSettings ClientSettings::load(const QString &path)
 {
     ClientSettings s;
-    s.adendosSenha = PasswordAddends::padrao();
+    s.adendosSenha = PasswordAddends::defaults();
     const QSettings ini(path, QSettings::IniFormat);
 
     const QString host = texto(ini, QStringLiteral("Servidor/Host")).trimmed();
@@ -65,7 +65,7 @@ ClientSettings ClientSettings::load(const QString &path)
     }
     if (ini.contains(QStringLiteral("Senha/Adendos"))) {
         QList<int> adendos;
-        if (PasswordAddends::analisa(texto(ini, QStringLiteral("Senha/Adendos")), adendos))
+        if (PasswordAddends::parse(texto(ini, QStringLiteral("Senha/Adendos")), adendos))
             s.adendosSenha = adendos;
         else
             s.warnings << QStringLiteral("Senha/Adendos");
@@ -75,5 +75,5 @@ ClientSettings ClientSettings::load(const QString &path)
 
 void ClientSettings::apply() const
 {
-    PasswordAddends::define(adendosSenha);
+    PasswordAddends::set(adendosSenha);
 }

@@ -4,79 +4,79 @@
 
 namespace {
 
-struct Posicao
+struct Position
 {
-    QChar caractere;
+    QChar character;
     bool literal = false;
 };
 
 // Mask characters that take input; every other character is a literal. "\" makes the next one literal.
-bool ehEntrada(QChar c)
+bool takesInput(QChar c)
 {
     return QStringLiteral("09#LlAaCc").contains(c);
 }
 
 // Mask directives that occupy no position.
-bool ehDiretiva(QChar c)
+bool isDirective(QChar c)
 {
     return c == QLatin1Char('!') || c == QLatin1Char('>') || c == QLatin1Char('<');
 }
 
-QList<Posicao> posicoes(const QString &mascara)
+QList<Position> positions(const QString &mask)
 {
-    QList<Posicao> lista;
-    for (qsizetype i = 0; i < mascara.size(); ++i) {
-        const QChar c = mascara.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < mascara.size()) {
-            lista.append({mascara.at(++i), true});
-        } else if (ehDiretiva(c)) {
+    QList<Position> list;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < mask.size()) {
+            list.append({mask.at(++i), true});
+        } else if (isDirective(c)) {
             continue;
         } else {
-            lista.append({c, !ehEntrada(c)});
+            list.append({c, !takesInput(c)});
         }
     }
-    return lista;
+    return list;
 }
 
 } // namespace
 
-EditMask EditMask::analisa(const QString &notacao)
+EditMask EditMask::parse(const QString &notation)
 {
     EditMask m;
     // Split on the last two unescaped ";" only; the mask itself may hold escaped ones.
-    QStringList partes;
-    QString atual;
-    for (qsizetype i = 0; i < notacao.size(); ++i) {
-        const QChar c = notacao.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < notacao.size()) {
-            atual += c;
-            atual += notacao.at(++i);
+    QStringList parts;
+    QString current;
+    for (qsizetype i = 0; i < notation.size(); ++i) {
+        const QChar c = notation.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < notation.size()) {
+            current += c;
+            current += notation.at(++i);
         } else if (c == QLatin1Char(';')) {
-            partes.append(atual);
-            atual.clear();
+            parts.append(current);
+            current.clear();
         } else {
-            atual += c;
+            current += c;
         }
     }
-    partes.append(atual);
-    m.mascara = partes.value(0);
-    if (partes.size() > 1)
-        m.guardaLiterais = partes.at(1).trimmed() != QStringLiteral("0");
-    if (partes.size() > 2 && !partes.at(2).isEmpty())
-        m.branco = partes.at(2).at(0);
+    parts.append(current);
+    m.mask = parts.value(0);
+    if (parts.size() > 1)
+        m.keepsLiterals = parts.at(1).trimmed() != QStringLiteral("0");
+    if (parts.size() > 2 && !parts.at(2).isEmpty())
+        m.blank = parts.at(2).at(0);
     return m;
 }
 
 QString EditMask::inputMask() const
 {
     QString qt;
-    for (const Posicao &p : posicoes(mascara)) {
+    for (const Position &p : positions(mask)) {
         if (p.literal) {
             qt += QLatin1Char('\\');
-            qt += p.caractere;
+            qt += p.character;
             continue;
         }
-        switch (p.caractere.unicode()) {
+        switch (p.character.unicode()) {
         case '0':
             qt += QLatin1Char('9'); // required digit
             break;
@@ -104,25 +104,25 @@ QString EditMask::inputMask() const
             break;
         }
     }
-    return qt + QLatin1Char(';') + branco;
+    return qt + QLatin1Char(';') + blank;
 }
 
-QString EditMask::valor(const QString &displayText) const
+QString EditMask::value(const QString &displayText) const
 {
-    const QList<Posicao> lista = posicoes(mascara);
-    QString resultado;
-    qsizetype ultimaPreenchida = -1;
-    for (qsizetype i = 0; i < lista.size(); ++i) {
-        const bool vazia = i >= displayText.size() || displayText.at(i) == branco;
-        if (lista.at(i).literal) {
-            if (guardaLiterais)
-                resultado += lista.at(i).caractere;
+    const QList<Position> list = positions(mask);
+    QString result;
+    qsizetype lastFilled = -1;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const bool empty = i >= displayText.size() || displayText.at(i) == blank;
+        if (list.at(i).literal) {
+            if (keepsLiterals)
+                result += list.at(i).character;
             continue;
         }
-        resultado += vazia ? QLatin1Char(' ') : displayText.at(i);
-        if (!vazia)
-            ultimaPreenchida = resultado.size();
+        result += empty ? QLatin1Char(' ') : displayText.at(i);
+        if (!empty)
+            lastFilled = result.size();
     }
     // Empty positions at the end are dropped (literals kept after the last one go with them).
-    return resultado.left(ultimaPreenchida < 0 ? 0 : ultimaPreenchida);
+    return result.left(lastFilled < 0 ? 0 : lastFilled);
 }

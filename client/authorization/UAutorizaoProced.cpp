@@ -107,7 +107,7 @@ QString TFAutorizacaoSP::valorCartao() const
 {
     if (m_ui->Ecartao->inputMask().isEmpty())
         return m_ui->Ecartao->text();
-    return m_mascaraCartao.valor(m_ui->Ecartao->displayText());
+    return m_mascaraCartao.value(m_ui->Ecartao->displayText());
 }
 
 DataSet &TFAutorizacaoSP::novaTabela()
@@ -126,7 +126,7 @@ void TFAutorizacaoSP::mostraFone(bool titular)
 
 void TFAutorizacaoSP::defineMascaraCartao(const QString &notacao)
 {
-    const EditMask nova = EditMask::analisa(notacao);
+    const EditMask nova = EditMask::parse(notacao);
     if (m_ui->Ecartao->inputMask() == nova.inputMask())
         return;
     // The digits typed so far stay, refitted to the new mask.
@@ -135,9 +135,9 @@ void TFAutorizacaoSP::defineMascaraCartao(const QString &notacao)
     m_mascaraCartao = nova;
     m_ui->Ecartao->setInputMask(nova.inputMask());
     m_ui->Ecartao->setText(digitos);
-    m_ui->Ecartao->setCursorPosition(int(m_ui->Ecartao->displayText().indexOf(nova.branco)) < 0
+    m_ui->Ecartao->setCursorPosition(int(m_ui->Ecartao->displayText().indexOf(nova.blank)) < 0
                                          ? int(m_ui->Ecartao->displayText().size())
-                                         : int(m_ui->Ecartao->displayText().indexOf(nova.branco)));
+                                         : int(m_ui->Ecartao->displayText().indexOf(nova.blank)));
     m_mudandoMascara = false;
 }
 
@@ -268,7 +268,7 @@ void TFAutorizacaoSP::etapaCartao()
     const bool titular =
         Esquerda(cartao, 6) == loginState().PrefixoCartao && !loginState().PrefixoCartao.isEmpty();
     mostraFone(titular);
-    m_ui->EFone->setInputMask(EditMask::analisa(mascaraFone).inputMask());
+    m_ui->EFone->setInputMask(EditMask::parse(mascaraFone).inputMask());
     m_ui->EFone->clear();
 
     if (titular) {

@@ -8,39 +8,39 @@
 QString decodeTextFile(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString texto = utf8(bytes);
+    QString text = utf8(bytes);
     if (utf8.hasError())
         return fromWindows1252(bytes);
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
-    return texto;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }
 
-QStringList fileLines(const QString &texto)
+QStringList fileLines(const QString &text)
 {
-    QStringList linhas;
-    qsizetype inicio = 0;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const QChar c = texto.at(i);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
             continue;
-        linhas.append(texto.mid(inicio, i - inicio));
-        if (c == QLatin1Char('\r') && i + 1 < texto.size() && texto.at(i + 1) == QLatin1Char('\n'))
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
             ++i;
-        inicio = i + 1;
+        start = i + 1;
     }
-    if (inicio < texto.size())
-        linhas.append(texto.mid(inicio));
-    return linhas;
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
 }
 
-DoctorLine splitDoctorLine(const QString &linha)
+DoctorLine splitDoctorLine(const QString &line)
 {
-    QString resto = linha;
+    QString rest = line;
     QString token;
-    DoctorLine m;
-    m.codigo = SoNumeros(Apara(ExtraiToken(resto, QStringLiteral(";"), token)), false);
-    m.nome = Esquerda(Apara(ExtraiToken(resto, QStringLiteral(";"), token)), 40);
-    m.crm = Esquerda(Apara(ExtraiToken(resto, QStringLiteral(";"), token)), 20);
-    return m;
+    DoctorLine d;
+    d.code = SoNumeros(Apara(ExtraiToken(rest, QStringLiteral(";"), token)), false);
+    d.name = Esquerda(Apara(ExtraiToken(rest, QStringLiteral(";"), token)), 40);
+    d.crm = Esquerda(Apara(ExtraiToken(rest, QStringLiteral(";"), token)), 20);
+    return d;
 }

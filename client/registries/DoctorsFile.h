@@ -13,15 +13,15 @@ QString decodeTextFile(const QByteArray &bytes);
 
 // The lines as a text file reader gives them: ended by CR LF, LF or CR; a last line without an end counts,
 // the empty text after a final line end does not.
-QStringList fileLines(const QString &texto);
+QStringList fileLines(const QString &text);
 
 struct DoctorLine
 {
-    QString codigo; // digits only
-    QString nome;   // first 40 characters
-    QString crm;    // first 20 characters
+    QString code; // digits only
+    QString name; // first 40 characters
+    QString crm;  // first 20 characters
 };
 
 // Splits one line: each field up to the next ";", blanks around it removed; the third ends at the next ";" or
 // the line's end; missing fields are empty.
-DoctorLine splitDoctorLine(const QString &linha);
+DoctorLine splitDoctorLine(const QString &line);

@@ -4,55 +4,61 @@
 
 #include <utility>
 
-const QColor TableModel::corLinhaAtual(166, 202, 240);
+const QColor TableModel::currentRowColor(166, 202, 240);
 // The system's inactive-caption colour.
-const QColor TableModel::corTituloOrdem(191, 205, 219);
+const QColor TableModel::sortTitleColor(191, 205, 219);
 
-TableModel::TableModel(DataSet &tabela, QStringList colunas, QObject *parent)
-    : QAbstractTableModel(parent), m_tabela(tabela), m_colunas(std::move(colunas))
+TableModel::TableModel(DataSet &table, QStringList columns, QObject *parent)
+    : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns))
 {
-    connect(&tabela, &DataSet::aboutToReset, this, [this] { beginResetModel(); });
-    connect(&tabela, &DataSet::reset, this, [this] {
-        recarrega();
+    connect(&table, &DataSet::aboutToReset, this, [this] { beginResetModel(); });
+    connect(&table, &DataSet::reset, this, [this] {
+        reload();
         endResetModel();
     });
-    connect(&tabela, &DataSet::stateChanged, this, &TableModel::aoMudarEstado);
-    connect(&tabela, &DataSet::rowInserted, this, &TableModel::aoInserirLinha);
-    connect(&tabela, &DataSet::rowChanged, this, &TableModel::linhaMudou);
-    connect(&tabela, &DataSet::rowAboutToBeRemoved, this, [this](int linha) {
-        beginRemoveRows(QModelIndex(), linha, linha);
-        --m_linhas;
-        if (m_atual >= m_linhas)
-            m_atual = -1;
+    connect(&table, &DataSet::stateChanged, this, &TableModel::onStateChanged);
+    connect(&table, &DataSet::rowInserted, this, &TableModel::onRowInserted);
+    connect(&table, &DataSet::rowChanged, this, &TableModel::notifyRowChanged);
+    connect(&table, &DataSet::rowAboutToBeRemoved, this, [this](int row) {
+        beginRemoveRows(QModelIndex(), row, row);
+        --m_rows;
+        if (m_current >= m_rows)
+            m_current = -1;
     });
-    connect(&tabela, &DataSet::rowRemoved, this, [this] { endRemoveRows(); });
-    connect(&tabela, &DataSet::currentChanged, this, &TableModel::aoMudarLinhaAtual);
-    recarrega();
+    connect(&table, &DataSet::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(&table, &DataSet::currentChanged, this, &TableModel::onCurrentChanged);
+    reload();
 }
 
-void TableModel::recarrega()
+void TableModel::reload()
 {
-    m_indiceNaTabela.clear();
-    for (const QString &nome : std::as_const(m_colunas))
-        m_indiceNaTabela.append(m_tabela.columnIndex(nome));
-    m_linhaNova = m_tabela.state() == DataSet::State::Insert;
-    m_linhas = m_tabela.rowCount() + (m_linhaNova ? 1 : 0);
-    m_atual = linhaAtual();
+    m_tableColumn.clear();
+    for (const QString &name : std::as_const(m_columns))
+        m_tableColumn.append(m_table.columnIndex(name));
+    m_newRow = m_table.state() == DataSet::State::Insert;
+    m_rows = m_table.rowCount() + (m_newRow ? 1 : 0);
+    m_current = currentRow();
 }
 
-int TableModel::linhaAtual() const
+const QStringList &TableModel::rowIndicators()
 {
-    if (!m_tabela.isActive())
+    static const QStringList glyphs{QStringLiteral("▶"), QStringLiteral("I"), QStringLiteral("*")};
+    return glyphs;
+}
+
+int TableModel::currentRow() const
+{
+    if (!m_table.isActive())
         return -1;
-    if (m_tabela.state() == DataSet::State::Insert)
-        return m_tabela.rowCount();
-    return m_tabela.recNo();
+    if (m_table.state() == DataSet::State::Insert)
+        return m_table.rowCount();
+    return m_table.recNo();
 }
 
-int TableModel::coluna(const QString &nome) const
+int TableModel::column(const QString &name) const
 {
-    for (int i = 0; i < m_colunas.size(); ++i) {
-        if (m_colunas.at(i).compare(nome, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -60,58 +66,58 @@ int TableModel::coluna(const QString &nome) const
 
 int TableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_linhas;
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int TableModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_colunas.size());
+    return parent.isValid() ? 0 : int(m_columns.size());
 }
 
-bool TableModel::linhaEmEdicao(int linha) const
+bool TableModel::isEditedRow(int row) const
 {
-    if (m_linhaNova)
-        return linha == m_linhas - 1;
-    return m_tabela.state() == DataSet::State::Edit && linha == m_tabela.recNo();
+    if (m_newRow)
+        return row == m_rows - 1;
+    return m_table.state() == DataSet::State::Edit && row == m_table.recNo();
 }
 
 QVariant TableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_linhas || index.column() >= m_colunas.size())
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size())
         return {};
-    const int naTabela = m_indiceNaTabela.at(index.column());
+    const int inTable = m_tableColumn.at(index.column());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: {
-        if (naTabela < 0)
+        if (inTable < 0)
             return {};
-        QVariant nulo = role == Qt::EditRole ? QVariant(QString()) : QVariant();
-        if (linhaEmEdicao(index.row())) {
+        QVariant null = role == Qt::EditRole ? QVariant(QString()) : QVariant();
+        if (isEditedRow(index.row())) {
             // The edit buffer; between the end of an insert and the model's notice there is none.
-            QVariant valor;
-            if (m_tabela.state() == DataSet::State::Insert || m_tabela.state() == DataSet::State::Edit)
-                valor = m_tabela.value(m_colunas.at(index.column()));
-            if (!valor.isValid())
-                return nulo;
-            return MemTable::textOf(valor, m_tabela.columns().at(naTabela).type);
+            QVariant v;
+            if (m_table.state() == DataSet::State::Insert || m_table.state() == DataSet::State::Edit)
+                v = m_table.value(m_columns.at(index.column()));
+            if (!v.isValid())
+                return null;
+            return MemTable::textOf(v, m_table.columns().at(inTable).type);
         }
         // Stored rows are read from the column directly, without a QVariant per cell.
-        if (index.row() >= m_tabela.rowCount() || m_tabela.columnView(naTabela).isNull(index.row()))
-            return nulo;
-        return m_tabela.cellText(index.row(), naTabela);
+        if (index.row() >= m_table.rowCount() || m_table.columnView(inTable).isNull(index.row()))
+            return null;
+        return m_table.cellText(index.row(), inTable);
     }
     case Qt::BackgroundRole:
-        if (index.row() == linhaAtual())
-            return corLinhaAtual;
+        if (index.row() == currentRow())
+            return currentRowColor;
         return {};
     case Qt::ForegroundRole:
-        if (index.row() == linhaAtual())
+        if (index.row() == currentRow())
             return QColor(Qt::black);
         return {};
     case Qt::TextAlignmentRole:
-        if (naTabela >= 0) {
-            const FieldType tipo = m_tabela.columns().at(naTabela).type;
-            if (tipo == FieldType::Integer || tipo == FieldType::LargeInt || tipo == FieldType::Float)
+        if (inTable >= 0) {
+            const FieldType type = m_table.columns().at(inTable).type;
+            if (type == FieldType::Integer || type == FieldType::LargeInt || type == FieldType::Float)
                 return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         }
         return {};
@@ -123,26 +129,26 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal) {
-        if (section < 0 || section >= m_colunas.size())
+        if (section < 0 || section >= m_columns.size())
             return {};
         if (role == Qt::DisplayRole)
-            return m_colunas.at(section);
+            return m_columns.at(section);
         if (role == Qt::BackgroundRole)
-            return section == m_colunaOrdem ? corTituloOrdem : QColor(Qt::white);
+            return section == m_sortColumn ? sortTitleColor : QColor(Qt::white);
         return {};
     }
-    if (role != Qt::DisplayRole || section < 0 || section >= m_linhas)
+    if (role != Qt::DisplayRole || section < 0 || section >= m_rows)
         return {};
     // The row indicator: the current row, marked by what is happening to it.
-    if (section != linhaAtual())
+    if (section != currentRow())
         return QString();
-    switch (m_tabela.state()) {
+    switch (m_table.state()) {
     case DataSet::State::Insert:
-        return QStringLiteral("*");
+        return rowIndicators().at(2);
     case DataSet::State::Edit:
-        return QStringLiteral("I");
+        return rowIndicators().at(1);
     default:
-        return QStringLiteral("▶");
+        return rowIndicators().at(0);
     }
 }
 
@@ -151,30 +157,30 @@ Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (linhaEmEdicao(index.row()))
+    if (isEditedRow(index.row()))
         f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || !linhaEmEdicao(index.row()))
+    if (role != Qt::EditRole || !index.isValid() || !isEditedRow(index.row()))
         return false;
-    const int naTabela = m_indiceNaTabela.value(index.column(), -1);
-    if (naTabela < 0)
+    const int inTable = m_tableColumn.value(index.column(), -1);
+    if (inTable < 0)
         return false;
-    const DataSet::State estado = m_tabela.state();
-    if (estado != DataSet::State::Insert && estado != DataSet::State::Edit)
+    const DataSet::State state = m_table.state();
+    if (state != DataSet::State::Insert && state != DataSet::State::Edit)
         return false;
-    QVariant valor = value;
+    QVariant v = value;
     // An emptied editor clears the value.
-    if (valor.typeId() == QMetaType::QString && valor.toString().isEmpty())
-        valor = QVariant();
+    if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
+        v = QVariant();
     try {
-        if (m_tabela.value(m_colunas.at(index.column())) ==
-            MemTable::normalized(valor, m_tabela.columns().at(naTabela).type))
+        if (m_table.value(m_columns.at(index.column())) ==
+            MemTable::normalized(v, m_table.columns().at(inTable).type))
             return true;
-        m_tabela.setValue(naTabela, valor);
+        m_table.setValue(inTable, v);
     } catch (const std::exception &) {
         return false;
     }
@@ -182,68 +188,68 @@ bool TableModel::setData(const QModelIndex &index, const QVariant &value, int ro
     return true;
 }
 
-void TableModel::defineColunaOrdem(int coluna)
+void TableModel::setSortColumn(int column)
 {
-    if (coluna == m_colunaOrdem)
+    if (column == m_sortColumn)
         return;
-    const int antes = m_colunaOrdem;
-    m_colunaOrdem = coluna;
-    if (antes >= 0)
-        emit headerDataChanged(Qt::Horizontal, antes, antes);
-    if (coluna >= 0)
-        emit headerDataChanged(Qt::Horizontal, coluna, coluna);
+    const int before = m_sortColumn;
+    m_sortColumn = column;
+    if (before >= 0)
+        emit headerDataChanged(Qt::Horizontal, before, before);
+    if (column >= 0)
+        emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-void TableModel::linhaMudou(int linha)
+void TableModel::notifyRowChanged(int row)
 {
-    if (linha < 0 || linha >= m_linhas || m_colunas.isEmpty())
+    if (row < 0 || row >= m_rows || m_columns.isEmpty())
         return;
-    emit dataChanged(index(linha, 0), index(linha, int(m_colunas.size()) - 1));
+    emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 
-void TableModel::aoMudarEstado(DataSet::State estado)
+void TableModel::onStateChanged(DataSet::State state)
 {
-    if (estado == DataSet::State::Insert && !m_linhaNova) {
-        beginInsertRows(QModelIndex(), m_linhas, m_linhas);
-        m_linhaNova = true;
-        ++m_linhas;
+    if (state == DataSet::State::Insert && !m_newRow) {
+        beginInsertRows(QModelIndex(), m_rows, m_rows);
+        m_newRow = true;
+        ++m_rows;
         endInsertRows();
-    } else if (estado != DataSet::State::Insert && m_linhaNova) {
-        // Cancelled: the new row goes (a post has announced it already in aoInserirLinha).
-        beginRemoveRows(QModelIndex(), m_linhas - 1, m_linhas - 1);
-        m_linhaNova = false;
-        --m_linhas;
+    } else if (state != DataSet::State::Insert && m_newRow) {
+        // Cancelled: the new row goes (a post has announced it already in onRowInserted).
+        beginRemoveRows(QModelIndex(), m_rows - 1, m_rows - 1);
+        m_newRow = false;
+        --m_rows;
         endRemoveRows();
     }
-    aoMudarLinhaAtual(linhaAtual());
-    if (estado == DataSet::State::Browse || estado == DataSet::State::Edit)
-        linhaMudou(m_tabela.recNo());
+    onCurrentChanged(currentRow());
+    if (state == DataSet::State::Browse || state == DataSet::State::Edit)
+        notifyRowChanged(m_table.recNo());
 }
 
-void TableModel::aoInserirLinha(int linha)
+void TableModel::onRowInserted(int row)
 {
     // A posted insert: the new row stays where it was shown, now a stored row.
-    if (m_linhaNova && linha == m_linhas - 1 && m_tabela.state() != DataSet::State::Insert) {
-        m_linhaNova = false;
-        linhaMudou(linha);
+    if (m_newRow && row == m_rows - 1 && m_table.state() != DataSet::State::Insert) {
+        m_newRow = false;
+        notifyRowChanged(row);
         return;
     }
-    beginInsertRows(QModelIndex(), linha, linha);
-    ++m_linhas;
+    beginInsertRows(QModelIndex(), row, row);
+    ++m_rows;
     endInsertRows();
 }
 
-void TableModel::aoMudarLinhaAtual(int /*linha*/)
+void TableModel::onCurrentChanged(int /*row*/)
 {
-    const int agora = linhaAtual();
-    if (agora == m_atual)
+    const int now = currentRow();
+    if (now == m_current)
         return;
-    const int antes = m_atual;
-    m_atual = agora;
-    linhaMudou(antes);
-    linhaMudou(agora);
-    if (antes >= 0 && antes < m_linhas)
-        emit headerDataChanged(Qt::Vertical, antes, antes);
-    if (agora >= 0 && agora < m_linhas)
-        emit headerDataChanged(Qt::Vertical, agora, agora);
+    const int before = m_current;
+    m_current = now;
+    notifyRowChanged(before);
+    notifyRowChanged(now);
+    if (before >= 0 && before < m_rows)
+        emit headerDataChanged(Qt::Vertical, before, before);
+    if (now >= 0 && now < m_rows)
+        emit headerDataChanged(Qt::Vertical, now, now);
 }

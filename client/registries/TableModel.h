@@ -19,10 +19,12 @@ class TableModel : public QAbstractTableModel
 
 public:
     // Colours of the grid: the current row, and the title of the sort column (others white).
-    static const QColor corLinhaAtual;
-    static const QColor corTituloOrdem;
+    static const QColor currentRowColor;
+    static const QColor sortTitleColor;
+    // The row indicator's glyphs, shown on the current row: browsing, editing, inserting.
+    static const QStringList &rowIndicators();
 
-    explicit TableModel(DataSet &tabela, QStringList colunas, QObject *parent = nullptr);
+    explicit TableModel(DataSet &table, QStringList columns, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -34,27 +36,27 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
     // The grid row of the table's current record: the new row while inserting; -1 when there is none.
-    int linhaAtual() const;
-    int coluna(const QString &nome) const;
-    const QStringList &colunas() const { return m_colunas; }
+    int currentRow() const;
+    int column(const QString &name) const;
+    const QStringList &columns() const { return m_columns; }
     // The column whose title shows the sort colour; -1: none.
-    void defineColunaOrdem(int coluna);
-    int colunaOrdem() const { return m_colunaOrdem; }
+    void setSortColumn(int column);
+    int sortColumn() const { return m_sortColumn; }
     // Tells the views that a row's values changed (values written to the edit buffer, which sends no signal).
-    void linhaMudou(int linha);
+    void notifyRowChanged(int row);
 
 private:
-    void recarrega();
-    void aoMudarEstado(DataSet::State estado);
-    void aoInserirLinha(int linha);
-    void aoMudarLinhaAtual(int linha);
-    bool linhaEmEdicao(int linha) const;
+    void reload();
+    void onStateChanged(DataSet::State state);
+    void onRowInserted(int row);
+    void onCurrentChanged(int row);
+    bool isEditedRow(int row) const;
 
-    DataSet &m_tabela; // outlives the model
-    QStringList m_colunas;
-    QList<int> m_indiceNaTabela; // table column of each model column, -1 when the table lacks it
-    int m_linhas = 0;            // rows as last announced, the new row included
-    bool m_linhaNova = false;    // the last row is the table's insert buffer
-    int m_atual = -1;            // current row as last announced
-    int m_colunaOrdem = -1;
+    DataSet &m_table; // outlives the model
+    QStringList m_columns;
+    QList<int> m_tableColumn; // table column of each model column, -1 when the table lacks it
+    int m_rows = 0;           // rows as last announced, the new row included
+    bool m_newRow = false;    // the last row is the table's insert buffer
+    int m_current = -1;       // current row as last announced
+    int m_sortColumn = -1;
 };

@@ -2,10 +2,13 @@
 
 #include "client/app/DataSet.h"
 #include "client/registries/TableModel.h"
+#include "client/registries/UClass_Atributos.h"
 
 #include <QWidget>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDataWidgetMapper;
 class QLineEdit;
@@ -14,10 +17,31 @@ namespace Ui {
 class TFCadPadrao;
 }
 
+// What a registry declares: its record type (table, key, JSON), the table's fields in grid order, the
+// company and code columns of the key, the name column (searched, ordered by, required on save), and how
+// the code after the company's highest one is proposed.
+struct RegistryDefinition
+{
+    const RecordClass &record;
+    QList<MemColumn> fields;
+    QString companyColumn;
+    QString codeColumn;
+    QString nameColumn;
+    // From the table of the highest-code query (its column UCODIGO); a null leaves the code to the operator.
+    QVariant (*nextCode)(const DataSet &highest) = nullptr;
+
+    // SQL of the shared steps; values enter as quoted literals, integers as numbers.
+    QString listSql(const QString &company, const QString &search) const;
+    QString highestCodeSql(const QString &company) const;
+    QString existsSql(const TFuncoes_BD &row) const;
+    QString deleteSql(const TFuncoes_BD &row) const;
+};
+
 // The standard registry window: the company's rows in a grid with a search box on "&Consultar", one row's
 // editors with Incluir, Salvar, Alterar, Desistir and Excluir on "[F2] Cadastro". Owns the in-memory table,
 // the grid's model over it and the one mapper binding editors to columns; the button states follow the
-// table's state. Each registry adds its fields, the list, search, save and delete.
+// table's state. It lists, searches, proposes the next code, saves and deletes through the registry's
+// definition; each registry adds its editors and its rights.
 class TFCadPadrao : public QWidget
 {
     Q_OBJECT
@@ -31,75 +55,93 @@ public:
 
     void Limpa_Campos();
 
+    const RegistryDefinition &definition() const { return m_definition; }
+
 protected:
-    // campos: the table's fields, in grid order (the columns a query must bring).
-    TFCadPadrao(const QList<MemColumn> &campos, QWidget *parent = nullptr);
+    explicit TFCadPadrao(const RegistryDefinition &definition, QWidget *parent = nullptr);
 
     // Handlers a registry extends (calling these first) or replaces.
     virtual void FormShow();
     virtual void dsCadDataChange();
     virtual void BIncluirClick();
     virtual void bAlterarClick();
-    virtual void bSalvarClick() {}
-    virtual void bExcluirClick() {}
+    virtual void bSalvarClick();
+    virtual void bExcluirClick();
     // Enter in the search box.
-    virtual void edBuscarKeyPress() {}
+    virtual void edBuscarKeyPress();
     virtual void JvToolBar1DblClick() {}
 
-    void FormKeyUp(int tecla);
+    void FormKeyUp(int key);
     void pgPadraoChange();
     void edBuscarChange();
     void TabCadShow();
     void DBGrid1DblClick();
-    void DBGrid1TitleClick(int coluna);
+    void DBGrid1TitleClick(int column);
     void bDesistirClick();
     void FormClose();
 
-    // Puts the registry's editors into gbCad; binds an editor to a column through the mapper.
-    void colocaCampos(QWidget *campos);
-    void mapeia(QLineEdit *editor, const QString &coluna);
-    // The key's code editor: editable only while inserting, so a change can never point a save at another
-    // row.
-    void defineEditorChave(QLineEdit *editor) { m_editorChave = editor; }
+    enum class SaveResult
+    {
+        Saved,
+        NoName,
+        NoCode,
+        EmptyReply,
+        Failed,
+    };
+    // Sends the current row (Salvar while inserting, else Atualizar); posts it on a reply, cancels it on an
+    // empty one, leaves it as it was on an error (whose text goes to reply). Shows nothing.
+    SaveResult save(QString &reply);
+    // Sends a record: a new one through Salvar, so a key another operator took meanwhile is refused, not
+    // overwritten; an existing one through Atualizar. The server's reply; throws on a refusal.
+    QString sendRecord(const TFuncoes_BD &record, bool isNew);
+    // Whether the record's key is on the server; nothing when the query failed (its message shown).
+    std::optional<bool> existsOnServer(const TFuncoes_BD &record);
+    // The current row (the edit buffer while editing) as a new record.
+    std::unique_ptr<TFuncoes_BD> currentRecord() const;
+
+    // Puts the registry's editors into gbCad; binds an editor to a column through the mapper. The code
+    // column's editor is editable only while inserting, so a change can never point a save at another row.
+    void addFields(QWidget *fields);
+    void mapEditor(QLineEdit *editor, const QString &column);
+    QLineEdit *editorOf(const QString &column) const;
     // Writes a column of the row being edited or inserted and shows it in the grid and the editors.
-    void defineCampo(const QString &coluna, const QVariant &valor);
+    void setField(const QString &column, const QVariant &value);
     // Loads the table, "Carregando..." on the list until the reply is read; when the query failed (its
     // message shown), the list is open and empty.
-    void carrega(const QString &sql);
+    void load(const QString &sql);
     // The list of a window being shown: loaded once the window is on screen at its size (the main window
     // places a new child window after showing it), so the operator sees the window and "Carregando..." at
     // once rather than a small empty window while the reply comes.
-    void carregaAoMostrar(const QString &sql);
+    void loadWhenShown(const QString &sql);
     // Opens the table, empty with the registry's fields, when it is closed.
-    void abreTabela();
-    // The delete steps every registry shares: the "Excluir ?" question (default No), the command, the
-    // server's reply (a reply with "OK" removes the current row). sql builds the command when answered yes.
-    void excluiRegistro(const std::function<QString()> &sql);
+    void openTable();
     // Commits the editors into the row being edited.
-    void confirmaEditores();
+    void commitEditors();
     // Closes the child window (or the window itself outside the frame).
-    void fechaJanela();
+    void closeWindow();
     // The base form's controls, for the registry's own handlers.
     Ui::TFCadPadrao *ui() const { return m_ui.get(); }
 
-    void showEvent(QShowEvent *evento) override;
-    void closeEvent(QCloseEvent *evento) override;
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void sincronizaGrade();
-    void sincronizaEditores();
-    void gradeMudouLinha(const QModelIndex &atual);
-    void instalaFiltro(QWidget *widget);
-    bool ehCaixaDeBusca(const QObject *objeto) const;
+    void syncGrid();
+    void syncEditors();
+    void gridRowChanged(const QModelIndex &current);
+    void installFilter(QWidget *widget);
+    bool isSearchBox(const QObject *object) const;
 
+    const RegistryDefinition &m_definition;
     std::unique_ptr<Ui::TFCadPadrao> m_ui;
     QDataWidgetMapper *m_mapper = nullptr;
-    QList<MemColumn> m_campos;
-    QLineEdit *m_editorChave = nullptr;
-    bool m_mostrada = false;
-    bool m_carregando = false;
-    int m_teclaPressionada = 0;
-    int m_linhaMapeada = -2;
-    DataSet::State m_estadoMapeado = DataSet::State::Inactive;
+    QLineEdit *m_keyEditor = nullptr;
+    // The table of the last highest-code query, kept in the shared scratch slot while the window lives.
+    std::unique_ptr<DataSet> m_codeTable;
+    bool m_shown = false;
+    bool m_loading = false;
+    int m_pressedKey = 0;
+    int m_mappedRow = -2;
+    DataSet::State m_mappedState = DataSet::State::Inactive;
 };

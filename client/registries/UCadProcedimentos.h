@@ -5,7 +5,7 @@
 #include <memory>
 
 namespace Ui {
-class CamposProcedimentos;
+class ProcedureFields;
 }
 
 // The procedures of the operator's company (CS_PROCEDIMENTOS): list, search by name, add, change and delete.
@@ -18,23 +18,13 @@ public:
     explicit TFCadProcedimentos(QWidget *parent = nullptr);
     ~TFCadProcedimentos() override;
 
-    // SQL of the window; every value enters as a quoted literal.
-    static QString sqlLista(const QString &loja, const QString &busca);
-    static QString sqlMaiorCodigo(const QString &loja);
-    static QString sqlExclui(const QString &loja, const QString &codigo);
+    static const RegistryDefinition &registry();
     // The code after the highest one: eight digits, "00000001" when there is none or it is not a number.
-    static QString ProximoCodigo(const QVariant &maior);
+    static QString nextCode(const QVariant &highest);
 
 protected:
-    void FormShow() override;
-    void edBuscarKeyPress() override;
-    void BIncluirClick() override;
-    void bAlterarClick() override;
-    void bSalvarClick() override;
-    void bExcluirClick() override;
     void dsCadDataChange() override;
 
 private:
-    std::unique_ptr<Ui::CamposProcedimentos> m_campos;
-    std::unique_ptr<DataSet> m_tabelaCodigo;
+    std::unique_ptr<Ui::ProcedureFields> m_fields;
 };

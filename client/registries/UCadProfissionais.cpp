@@ -23,212 +23,87 @@
 
 namespace {
 
-const QString colLoja = QStringLiteral("LOJA");
-const QString colCodigo = QStringLiteral("CD_MEDICO");
-const QString colNome = QStringLiteral("NM_MEDICO");
-const QString colCrm = QStringLiteral("CRM");
-
-QList<MemColumn> camposProfissionais()
+// Past the last 32-bit code the operator types one.
+QVariant nextCodeOf(const DataSet &highest)
 {
-    return {{colCodigo, FieldType::Integer, 0},
-            {colCrm, FieldType::String, 20},
-            {colNome, FieldType::String, 70},
-            {colLoja, FieldType::String, 20}};
+    try {
+        const qint64 next = qint64(highest.asInteger(QStringLiteral("UCODIGO"))) + 1;
+        return next <= std::numeric_limits<qint32>::max() ? QVariant(qint32(next)) : QVariant();
+    } catch (const std::exception &) {
+        return 1;
+    }
 }
 
 } // namespace
 
+const RegistryDefinition &TFCadProfissionais::registry()
+{
+    static const RegistryDefinition definition{TCad_Profiss::metadata(),
+                                               {{QStringLiteral("CD_MEDICO"), FieldType::Integer, 0},
+                                                {QStringLiteral("CRM"), FieldType::String, 20},
+                                                {QStringLiteral("NM_MEDICO"), FieldType::String, 70},
+                                                {QStringLiteral("LOJA"), FieldType::String, 20}},
+                                               QStringLiteral("LOJA"),
+                                               QStringLiteral("CD_MEDICO"),
+                                               QStringLiteral("NM_MEDICO"),
+                                               nextCodeOf};
+    return definition;
+}
+
 TFCadProfissionais::TFCadProfissionais(QWidget *parent)
-    : TFCadPadrao(camposProfissionais(), parent), m_campos(std::make_unique<Ui::CamposProfissionais>())
+    : TFCadPadrao(registry(), parent), m_fields(std::make_unique<Ui::ProfessionalFields>())
 {
     setWindowTitle(QStringLiteral("Profissionais"));
     ui()->RelativePanel1->setText(QStringLiteral(" Profissionais"));
-    auto *campos = new QWidget(this);
-    m_campos->setupUi(campos);
-    colocaCampos(campos);
+    auto *fields = new QWidget(this);
+    m_fields->setupUi(fields);
+    addFields(fields);
     // Digits only, and nine of them always fit the 32-bit code: what shows is what is saved.
-    m_campos->DbCodigo->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_campos->DbCodigo));
-    mapeia(m_campos->DbCodigo, colCodigo);
-    mapeia(m_campos->ENome, colNome);
-    mapeia(m_campos->DBEdit4, colCrm);
-    defineEditorChave(m_campos->DbCodigo);
-    ui()->JvToolBar1->setToolTip(QStringLiteral("Duplo clique: importar %1").arg(ArquivoImportacao()));
+    m_fields->DbCodigo->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_fields->DbCodigo));
+    mapEditor(m_fields->DbCodigo, QStringLiteral("CD_MEDICO"));
+    mapEditor(m_fields->ENome, QStringLiteral("NM_MEDICO"));
+    mapEditor(m_fields->DBEdit4, QStringLiteral("CRM"));
+    ui()->JvToolBar1->setToolTip(QStringLiteral("Duplo clique: importar %1").arg(importFile()));
     dsCadDataChange();
 }
 
 TFCadProfissionais::~TFCadProfissionais() = default;
 
-QString TFCadProfissionais::ArquivoImportacao()
+QString TFCadProfissionais::importFile()
 {
     return platform::doctorsImportFile();
-}
-
-QString TFCadProfissionais::sqlLista(const QString &loja, const QString &busca)
-{
-    QString sql = QStringLiteral("select * from CS_MEDICOS where LOJA = ") + Aspas(loja);
-    if (!busca.isEmpty())
-        sql += QStringLiteral(" and NM_MEDICO like ") + Aspas(QLatin1Char('%') + busca + QLatin1Char('%'));
-    return sql + QStringLiteral(" order by NM_MEDICO");
-}
-
-QString TFCadProfissionais::sqlMaiorCodigo(const QString &loja)
-{
-    return QStringLiteral("select max(CD_MEDICO) as UCODIGO from CS_MEDICOS where LOJA = ") + Aspas(loja);
-}
-
-QString TFCadProfissionais::sqlExiste(const QString &loja, qint32 codigo)
-{
-    return QStringLiteral("select count(*) as N from CS_MEDICOS where LOJA = %1 and CD_MEDICO = %2")
-        .arg(Aspas(loja))
-        .arg(codigo);
-}
-
-QString TFCadProfissionais::sqlExclui(const QString &loja, qint32 codigo)
-{
-    return QStringLiteral("delete from CS_MEDICOS where LOJA = %1 and CD_MEDICO = %2")
-        .arg(Aspas(loja))
-        .arg(codigo);
-}
-
-void TFCadProfissionais::FormShow()
-{
-    TFCadPadrao::FormShow();
-    carregaAoMostrar(sqlLista(loginState().CodEmpresa, QString()));
-}
-
-void TFCadProfissionais::edBuscarKeyPress()
-{
-    carrega(sqlLista(loginState().CodEmpresa, ui()->edBuscar->text()));
-}
-
-void TFCadProfissionais::BIncluirClick()
-{
-    TFCadPadrao::BIncluirClick();
-    m_tabelaCodigo = std::make_unique<DataSet>();
-    DataSet *tabela = m_tabelaCodigo.get();
-    defineTConsulta(tabela);
-    ExecutaConsulta(sqlMaiorCodigo(loginState().CodEmpresa), *tabela);
-    QVariant codigo = 1;
-    try {
-        const qint64 proximo = qint64(tabela->asInteger(QStringLiteral("UCODIGO"))) + 1;
-        // Past the last 32-bit code the operator types one.
-        codigo = proximo <= std::numeric_limits<qint32>::max() ? QVariant(qint32(proximo)) : QVariant();
-    } catch (const std::exception &) {
-        codigo = 1;
-    }
-    defineCampo(colLoja, loginState().CodEmpresa);
-    defineCampo(colCodigo, codigo);
-    m_campos->ENome->setFocus();
-}
-
-void TFCadProfissionais::bAlterarClick()
-{
-    TFCadPadrao::bAlterarClick();
-    m_campos->ENome->setFocus();
-}
-
-namespace {
-
-// Sends a professional: a new one through Salvar, so a code another operator took meanwhile is refused, not
-// overwritten; an existing one through Atualizar. The server's reply; throws on a refusal.
-QString enviaProfissional(const TCad_Profiss &registro, bool novo)
-{
-    const std::optional<QByteArray> json = TConvertObjeto::ObjetoParaJSON(registro);
-    if (!json)
-        throw ServerError(QStringLiteral("O registro não pôde ser convertido."));
-    TSMClient *proxy = SMClientDoModulo();
-    return novo ? proxy->Salvar(JsonText::fromText(*json)) : proxy->Atualizar(JsonText::fromText(*json));
-}
-
-} // namespace
-
-TFCadProfissionais::Resultado TFCadProfissionais::salva(const QString &nome, QString &resposta)
-{
-    if (Apara(nome).isEmpty())
-        return Resultado::SemNome;
-    try {
-        if (fdCad.isNull(colCodigo))
-            return Resultado::SemCodigo;
-        TCad_Profiss oMedicos;
-        oMedicos.setLoja(fdCad.asString(colLoja));
-        oMedicos.setCd_Medico(fdCad.asInteger(colCodigo));
-        oMedicos.setNm_Medico(fdCad.asString(colNome));
-        oMedicos.setCRM(fdCad.asString(colCrm));
-        resposta = enviaProfissional(oMedicos, fdCad.state() == DataSet::State::Insert);
-        if (resposta.isEmpty()) {
-            fdCad.cancel();
-            return Resultado::RespostaVazia;
-        }
-        fdCad.post();
-        return Resultado::Salvo;
-    } catch (const std::exception &erro) {
-        resposta = errorMessage(erro);
-        return Resultado::Erro;
-    }
-}
-
-void TFCadProfissionais::bSalvarClick()
-{
-    confirmaEditores();
-    QString resposta;
-    switch (salva(m_campos->ENome->text(), resposta)) {
-    case Resultado::Salvo:
-        MostraMensagem(resposta, MsgInformacao);
-        break;
-    case Resultado::SemNome:
-        MostraMensagem(QStringLiteral("Favor informar Nome."), MsgAlerta);
-        m_campos->ENome->setFocus();
-        break;
-    case Resultado::SemCodigo:
-        MostraMensagem(QStringLiteral("Favor informar Código."), MsgAlerta);
-        m_campos->DbCodigo->setFocus();
-        break;
-    case Resultado::RespostaVazia:
-        MostraMensagem(QStringLiteral("Ocorreu um erro : "), MsgAlerta);
-        break;
-    case Resultado::Erro:
-        MostraMensagem(QStringLiteral("Ocorreu um erro ") + resposta, MsgInformacao);
-        break;
-    }
-}
-
-void TFCadProfissionais::bExcluirClick()
-{
-    if (m_campos->DbCodigo->text().isEmpty())
-        return;
-    excluiRegistro([this] { return sqlExclui(fdCad.asString(colLoja), fdCad.asInteger(colCodigo)); });
 }
 
 void TFCadProfissionais::dsCadDataChange()
 {
     TFCadPadrao::dsCadDataChange();
-    const bool navegando = fdCad.state() == DataSet::State::Browse;
-    ui()->BIncluir->setEnabled(navegando && TemAcesso(4));
-    ui()->bAlterar->setEnabled(navegando && TemAcesso(4));
-    ui()->bExcluir->setEnabled(navegando && TemAcesso(99));
+    const bool browsing = fdCad.state() == DataSet::State::Browse;
+    ui()->BIncluir->setEnabled(browsing && TemAcesso(4));
+    ui()->bAlterar->setEnabled(browsing && TemAcesso(4));
+    ui()->bExcluir->setEnabled(browsing && TemAcesso(99));
 }
 
 // The file: the default one, or one chosen through "Escolher arquivo..." (then asked again). Empty: not
 // confirmed.
-QString TFCadProfissionais::confirmaArquivo()
+QString TFCadProfissionais::confirmImportFile()
 {
-    QString caminho = ArquivoImportacao();
+    QString path = importFile();
     for (;;) {
-        switch (services().ask(QStringLiteral("Confirma Importar %1 ?").arg(caminho),
+        switch (services().ask(QStringLiteral("Confirma Importar %1 ?").arg(path),
                                QStringLiteral("Escolher arquivo..."))) {
         case Services::Answer::No:
             return {};
         case Services::Answer::Yes:
-            return caminho;
+            return path;
         case Services::Answer::Other:
             break;
         }
-        const QString escolhido = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Escolher arquivo de profissionais"), QFileInfo(caminho).absolutePath(),
+        const QString chosen = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Escolher arquivo de profissionais"), QFileInfo(path).absolutePath(),
             QStringLiteral("Arquivos CSV (*.csv *.CSV);;Todos os arquivos (*)"));
-        if (!escolhido.isEmpty())
-            caminho = QDir::toNativeSeparators(escolhido);
+        if (!chosen.isEmpty())
+            path = QDir::toNativeSeparators(chosen);
     }
 }
 
@@ -240,71 +115,67 @@ void TFCadProfissionais::JvToolBar1DblClick()
     // The import adds professionals: the same right as Incluir, and never over a row being edited.
     if (!TemAcesso(4) || fdCad.state() != DataSet::State::Browse)
         return;
-    const QString caminho = confirmaArquivo();
-    if (caminho.isEmpty())
+    const QString path = confirmImportFile();
+    if (path.isEmpty())
         return;
-    QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::ReadOnly)) {
-        MostraMensagem(QStringLiteral("Erro de entrada/saída em %1: %2").arg(caminho, arquivo.errorString()),
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MostraMensagem(QStringLiteral("Erro de entrada/saída em %1: %2").arg(path, file.errorString()),
                        MsgErro);
         return;
     }
-    const QStringList linhas = fileLines(decodeTextFile(arquivo.readAll()));
-    arquivo.close();
-    const QString loja = loginState().CodEmpresa;
-    int incluidos = 0;
-    int atualizados = 0;
-    QStringList recusadas;
-    for (int i = 0; i < linhas.size(); ++i) {
-        const QString &linha = linhas.at(i);
-        const int numero = i + 1;
-        setWindowTitle(QStringLiteral("%1 - %2").arg(numero).arg(linha));
+    const QStringList lines = fileLines(decodeTextFile(file.readAll()));
+    file.close();
+    const QString company = loginState().CodEmpresa;
+    int added = 0;
+    int updated = 0;
+    QStringList refused;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const int number = i + 1;
+        setWindowTitle(QStringLiteral("%1 - %2").arg(number).arg(line));
         // Refused until it is saved.
-        recusadas.append(QString::number(numero));
-        const DoctorLine campos = splitDoctorLine(linha);
-        qint32 codigo = 0;
-        if (!InteiroDecimal(campos.codigo, codigo)) {
-            MostraMensagem(QStringLiteral("Linha %1: código inválido; linha não importada.").arg(numero),
+        refused.append(QString::number(number));
+        const DoctorLine fields = splitDoctorLine(line);
+        qint32 code = 0;
+        if (!InteiroDecimal(fields.code, code)) {
+            MostraMensagem(QStringLiteral("Linha %1: código inválido; linha não importada.").arg(number),
                            MsgAlerta);
             continue;
         }
-        if (Apara(campos.nome).isEmpty()) {
+        if (Apara(fields.name).isEmpty()) {
             MostraMensagem(QStringLiteral("Favor informar Nome."), MsgAlerta);
             continue;
         }
-        DataSet existe;
-        ExecutaConsulta(sqlExiste(loja, codigo), existe);
-        bool novo = true;
-        try {
-            novo = existe.asInteger(QStringLiteral("N")) == 0;
-        } catch (const std::exception &) {
-            // The query's failure has been shown; the line is not sent unchecked.
+        TCad_Profiss record;
+        record.setLoja(company);
+        record.setCd_Medico(code);
+        record.setNm_Medico(fields.name);
+        record.setCRM(fields.crm);
+        // A failed check has shown its message; the line is not sent unchecked.
+        const std::optional<bool> exists = existsOnServer(record);
+        if (!exists)
             continue;
-        }
-        TCad_Profiss registro;
-        registro.setLoja(loja);
-        registro.setCd_Medico(codigo);
-        registro.setNm_Medico(campos.nome);
-        registro.setCRM(campos.crm);
+        const bool isNew = !*exists;
         try {
-            if (enviaProfissional(registro, novo).isEmpty()) {
+            if (sendRecord(record, isNew).isEmpty()) {
                 MostraMensagem(QStringLiteral("Ocorreu um erro : "), MsgAlerta);
                 continue;
             }
-        } catch (const std::exception &erro) {
-            MostraMensagem(QStringLiteral("Ocorreu um erro ") + errorMessage(erro), MsgInformacao);
+        } catch (const std::exception &error) {
+            MostraMensagem(QStringLiteral("Ocorreu um erro ") + errorMessage(error), MsgInformacao);
             continue;
         }
-        recusadas.removeLast();
-        ++(novo ? incluidos : atualizados);
+        refused.removeLast();
+        ++(isNew ? added : updated);
     }
     edBuscarKeyPress();
-    QString contagem = QStringLiteral("OK\nIncluídos: %1; atualizados: %2; recusados: %3")
-                           .arg(incluidos)
-                           .arg(atualizados)
-                           .arg(recusadas.size());
-    if (!recusadas.isEmpty())
-        contagem += (recusadas.size() == 1 ? QStringLiteral(" (linha ") : QStringLiteral(" (linhas ")) +
-                    recusadas.join(QStringLiteral(", ")) + QLatin1Char(')');
-    MostraMensagem(contagem + QLatin1Char('.'), MsgInformacao);
+    QString counts = QStringLiteral("OK\nIncluídos: %1; atualizados: %2; recusados: %3")
+                         .arg(added)
+                         .arg(updated)
+                         .arg(refused.size());
+    if (!refused.isEmpty())
+        counts += (refused.size() == 1 ? QStringLiteral(" (linha ") : QStringLiteral(" (linhas ")) +
+                  refused.join(QStringLiteral(", ")) + QLatin1Char(')');
+    MostraMensagem(counts + QLatin1Char('.'), MsgInformacao);
 }

@@ -1,72 +1,123 @@
 #include "client/registries/UClass_Atributos.h"
 
+#include "common/uFuncoes.h"
+
 #include <QStringList>
 
-const TPropriedade *TClasseRegistro::Propriedade(const QString &nome) const
+#include <limits>
+
+bool RecordProperty::isKey() const
 {
-    for (const TPropriedade &p : Propriedades) {
-        if (p.Nome == nome)
+    bool key = false;
+    for (const auto &a : attributes) {
+        if (const auto *k = dynamic_cast<const TChaveKey *>(a.get()))
+            key = k->ChaveKey();
+    }
+    return key;
+}
+
+QString RecordClass::qualifiedName() const
+{
+    return unit + QLatin1Char('.') + name;
+}
+
+const RecordProperty *RecordClass::property(const QString &propertyName) const
+{
+    for (const RecordProperty &p : properties) {
+        if (p.name == propertyName)
             return &p;
     }
     return nullptr;
 }
 
-QString TClasseRegistro::NomeTabela() const
+QString RecordClass::tableName() const
 {
-    for (const auto &a : Atributos) {
+    for (const auto &a : attributes) {
         if (const auto *t = dynamic_cast<const TNome_Tabela *>(a.get()))
             return t->Nome_Tabela();
     }
     return {};
 }
 
-QVariant TFuncoes_BD::Valor(const QString &propriedade) const
+void RecordClass::fill(TFuncoes_BD &record, const RowReader &row) const
 {
-    const TPropriedade *p = Classe().Propriedade(propriedade);
-    return p ? p->Ler(*this) : QVariant();
+    for (const RecordProperty &p : properties) {
+        const QVariant v = row(p.column);
+        if (p.type == PropertyType::Text) {
+            p.write(record, v.isValid() ? v.toString() : QString());
+            continue;
+        }
+        qint64 n = 0;
+        bool ok = true;
+        if (v.isValid())
+            n = v.toLongLong(&ok);
+        if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+            throw RecordError(
+                QStringLiteral("%1: valor inválido (%2)").arg(p.column, v.toString()).toStdString());
+        p.write(record, qint32(n));
+    }
+}
+
+QString RecordClass::keyCondition(const TFuncoes_BD &record) const
+{
+    QStringList parts;
+    for (const RecordProperty &p : properties) {
+        if (!p.isKey())
+            continue;
+        const QVariant v = p.read(record);
+        parts << p.column + QStringLiteral(" = ") +
+                     (p.type == PropertyType::Integer ? QString::number(v.toInt()) : Aspas(v.toString()));
+    }
+    return parts.join(QStringLiteral(" and "));
+}
+
+QVariant TFuncoes_BD::value(const QString &property) const
+{
+    const RecordProperty *p = recordClass().property(property);
+    return p ? p->read(*this) : QVariant();
 }
 
 namespace {
 
-QString textoDoValor(const QVariant &valor)
+QString textOf(const QVariant &value)
 {
-    if (valor.typeId() == QMetaType::Int)
-        return QString::number(valor.toInt());
-    return valor.toString();
+    if (value.typeId() == QMetaType::Int)
+        return QString::number(value.toInt());
+    return value.toString();
 }
 
 } // namespace
 
 QString TFuncoes_BD::ValidarCampos(const TFuncoes_BD &Classe) const
 {
-    for (const TPropriedade &p : Classe.Classe().Propriedades) {
-        if (!textoDoValor(Valor(p.Nome)).isEmpty())
+    for (const RecordProperty &p : Classe.recordClass().properties) {
+        if (!textOf(value(p.name)).isEmpty())
             continue;
-        bool requerido = false;
-        for (const auto &a : p.Atributos) {
+        bool required = false;
+        for (const auto &a : p.attributes) {
             if (const auto *r = dynamic_cast<const TRequerido *>(a.get()))
-                requerido = r->Requerido();
+                required = r->Requerido();
         }
         // The description counts only when it is the property's last attribute.
-        const auto *descricao =
-            p.Atributos.isEmpty() ? nullptr : dynamic_cast<const TDescricao *>(p.Atributos.last().get());
-        if (descricao && requerido)
-            return QStringLiteral("Valor não preenchido : ") + descricao->Descricao();
+        const auto *description =
+            p.attributes.isEmpty() ? nullptr : dynamic_cast<const TDescricao *>(p.attributes.last().get());
+        if (description && required)
+            return QStringLiteral("Valor não preenchido : ") + description->Descricao();
     }
     return {};
 }
 
 bool TFuncoes_BD::Testa_Doc(const TFuncoes_BD &Classe) const
 {
-    QString pessoa;
-    for (const TPropriedade &p : Classe.Classe().Propriedades) {
-        const QString valor = textoDoValor(Valor(p.Nome));
-        if (p.Nome == QLatin1String("Pessoa") && pessoa.isEmpty()) {
-            pessoa = valor == QLatin1String("F") ? QStringLiteral("F") : QStringLiteral("J");
-        } else if (p.Nome == QLatin1String("CNPJ_CPF")) {
-            if (pessoa == QLatin1String("F") && !ValidaCPF(valor))
+    QString person;
+    for (const RecordProperty &p : Classe.recordClass().properties) {
+        const QString text = textOf(value(p.name));
+        if (p.name == QLatin1String("Pessoa") && person.isEmpty()) {
+            person = text == QLatin1String("F") ? QStringLiteral("F") : QStringLiteral("J");
+        } else if (p.name == QLatin1String("CNPJ_CPF")) {
+            if (person == QLatin1String("F") && !checkCpf(text))
                 return false;
-            if (pessoa == QLatin1String("J") && !ValidaCNPJ(valor))
+            if (person == QLatin1String("J") && !checkCnpj(text))
                 return false;
         }
     }
@@ -76,55 +127,55 @@ bool TFuncoes_BD::Testa_Doc(const TFuncoes_BD &Classe) const
 namespace {
 
 // The digits before the check digits, separators skipped.
-QList<int> digitosDoCorpo(const QString &numero)
+QList<int> bodyDigits(const QString &number)
 {
     QList<int> d;
-    for (qsizetype i = 0; i + 2 < numero.size(); ++i) {
-        const QChar c = numero.at(i);
+    for (qsizetype i = 0; i + 2 < number.size(); ++i) {
+        const QChar c = number.at(i);
         if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.'))
             continue;
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            throw ErroDocumento(
-                QStringLiteral("'%1' não é um dígito válido em %2").arg(c).arg(numero).toStdString());
+            throw DocumentError(
+                QStringLiteral("'%1' não é um dígito válido em %2").arg(c).arg(number).toStdString());
         d.append(c.unicode() - u'0');
     }
     return d;
 }
 
-int digitoVerificador(int resto)
+int checkDigit(int remainder)
 {
-    return resto < 2 ? 0 : 11 - resto;
+    return remainder < 2 ? 0 : 11 - remainder;
 }
 
-bool confere(const QString &numero, int soma1, int soma2)
+bool matches(const QString &number, int sum1, int sum2)
 {
-    const int c1 = digitoVerificador(soma1 % 11);
-    const int c2 = digitoVerificador((soma2 + 2 * c1) % 11);
-    return QString::number(c1) + QString::number(c2) == numero.right(2);
+    const int c1 = checkDigit(sum1 % 11);
+    const int c2 = checkDigit((sum2 + 2 * c1) % 11);
+    return QString::number(c1) + QString::number(c2) == number.right(2);
 }
 
 } // namespace
 
-bool ValidaCPF(const QString &numero)
+bool checkCpf(const QString &number)
 {
-    const QList<int> d = digitosDoCorpo(numero);
-    int soma1 = 0;
-    int soma2 = 0;
+    const QList<int> d = bodyDigits(number);
+    int sum1 = 0;
+    int sum2 = 0;
     for (int k = 1; k <= d.size(); ++k) {
-        soma1 += d.at(k - 1) * (11 - k);
-        soma2 += d.at(k - 1) * (12 - k);
+        sum1 += d.at(k - 1) * (11 - k);
+        sum2 += d.at(k - 1) * (12 - k);
     }
-    return confere(numero, soma1, soma2);
+    return matches(number, sum1, sum2);
 }
 
-bool ValidaCNPJ(const QString &numero)
+bool checkCnpj(const QString &number)
 {
-    const QList<int> d = digitosDoCorpo(numero);
-    int soma1 = 0;
-    int soma2 = 0;
+    const QList<int> d = bodyDigits(number);
+    int sum1 = 0;
+    int sum2 = 0;
     for (int k = 1; k <= d.size(); ++k) {
-        soma1 += d.at(k - 1) * (k <= 4 ? 6 - k : 14 - k);
-        soma2 += d.at(k - 1) * (k <= 5 ? 7 - k : 15 - k);
+        sum1 += d.at(k - 1) * (k <= 4 ? 6 - k : 14 - k);
+        sum2 += d.at(k - 1) * (k <= 5 ? 7 - k : 15 - k);
     }
-    return confere(numero, soma1, soma2);
+    return matches(number, sum1, sum2);
 }

@@ -74,65 +74,98 @@ private:
     bool FKey;
 };
 
-using TAtributos = QList<std::shared_ptr<const TCustomAttribute>>;
+using Attributes = QList<std::shared_ptr<const TCustomAttribute>>;
 
-template <typename A, typename... Args> std::shared_ptr<const TCustomAttribute> Atributo(Args &&...args)
+template <typename A, typename... Args> std::shared_ptr<const TCustomAttribute> attribute(Args &&...args)
 {
     return std::make_shared<const A>(std::forward<Args>(args)...);
 }
 
 class TFuncoes_BD;
 
-enum class TipoPropriedade
+enum class PropertyType
 {
-    Texto,
-    Inteiro, // 32-bit signed
+    Text,
+    Integer, // 32-bit signed
 };
 
-// One published property: its name, its field (the name with the F prefix), its type, its attributes in
-// declaration order and the reader of its value.
-struct TPropriedade
+// One published property: its name, its field (the name with the F prefix), its table column (the name in
+// capitals), its type, its attributes in declaration order, and the reader and writer of its field.
+struct RecordProperty
 {
-    QString Nome;
-    QString Campo;
-    TipoPropriedade Tipo = TipoPropriedade::Texto;
-    TAtributos Atributos;
-    std::function<QVariant(const TFuncoes_BD &)> Ler;
+    QString name;
+    QString field;
+    QString column;
+    PropertyType type = PropertyType::Text;
+    Attributes attributes;
+    std::function<QVariant(const TFuncoes_BD &)> read;
+    // Takes a value of the property's type (QString or qint32).
+    std::function<void(TFuncoes_BD &, const QVariant &)> write;
+
+    // Part of the row's key (TChaveKey(True)).
+    bool isKey() const;
 };
+
+// A row read by column name (case-insensitive); an invalid value is a null.
+using RowReader = std::function<QVariant(const QString &column)>;
 
 // The description of one record class.
-struct TClasseRegistro
+struct RecordClass
 {
-    QString Unidade;
-    QString Nome;
-    TAtributos Atributos;
-    QList<TPropriedade> Propriedades;
+    QString unit;
+    QString name;
+    Attributes attributes;
+    QList<RecordProperty> properties;
+    std::function<std::unique_ptr<TFuncoes_BD>()> create;
 
     // "unit.class", as the object marshaller names the type.
-    QString NomeQualificado() const { return Unidade + QLatin1Char('.') + Nome; }
-    const TPropriedade *Propriedade(const QString &nome) const;
+    QString qualifiedName() const;
+    const RecordProperty *property(const QString &name) const;
     // The class's table (its TNome_Tabela), empty when it has none.
-    QString NomeTabela() const;
+    QString tableName() const;
+    // Copies a row into the record, each property from its column: a null is empty text or 0; a value an
+    // integer property cannot hold throws RecordError.
+    void fill(TFuncoes_BD &record, const RowReader &row) const;
+    // The key's condition with the record's values, in declaration order: text as a quoted literal, integers
+    // as numbers ("LOJA = '12' and CD_MEDICO = 7").
+    QString keyCondition(const TFuncoes_BD &record) const;
 };
 
 // A property of record R over its field: declared inside R (so private fields can be named).
 template <typename R, typename V>
-TPropriedade Propriedade(const QString &nome, V R::*campo, TAtributos atributos)
+RecordProperty recordProperty(const QString &name, V R::*field, Attributes attributes)
 {
     static_assert(std::is_same_v<V, QString> || std::is_same_v<V, qint32>, "text or 32-bit integer fields");
-    TPropriedade p;
-    p.Nome = nome;
-    p.Campo = QLatin1Char('F') + nome;
-    p.Tipo = std::is_same_v<V, QString> ? TipoPropriedade::Texto : TipoPropriedade::Inteiro;
-    p.Atributos = std::move(atributos);
-    p.Ler = [campo](const TFuncoes_BD &registro) {
-        return QVariant::fromValue(static_cast<const R &>(registro).*campo);
+    RecordProperty p;
+    p.name = name;
+    p.field = QLatin1Char('F') + name;
+    p.column = name.toUpper();
+    p.type = std::is_same_v<V, QString> ? PropertyType::Text : PropertyType::Integer;
+    p.attributes = std::move(attributes);
+    p.read = [field](const TFuncoes_BD &record) {
+        return QVariant::fromValue(static_cast<const R &>(record).*field);
+    };
+    p.write = [field](TFuncoes_BD &record, const QVariant &value) {
+        static_cast<R &>(record).*field = value.value<V>();
     };
     return p;
 }
 
+// The factory of record R, for RecordClass::create.
+template <typename R> std::function<std::unique_ptr<TFuncoes_BD>()> recordFactory()
+{
+    return [] { return std::make_unique<R>(); };
+}
+
+// A row value a record's property cannot take.
+class RecordError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A CPF or CNPJ with a character other than a digit, "/", "-" or "." before its check digits.
-class ErroDocumento : public std::runtime_error
+class DocumentError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -143,20 +176,20 @@ class TFuncoes_BD
 {
 public:
     virtual ~TFuncoes_BD() = default;
-    virtual const TClasseRegistro &Classe() const = 0;
+    virtual const RecordClass &recordClass() const = 0;
 
     // Properties from the class of Classe, values from this record: empty when every required property is
     // filled, else "Valor não preenchido : " and the first offending property's description.
     QString ValidarCampos(const TFuncoes_BD &Classe) const;
     // False when the record's CPF or CNPJ (property CNPJ_CPF, after Pessoa) has wrong check digits. Throws
-    // ErroDocumento for a character that is not allowed.
+    // DocumentError for a character that is not allowed.
     bool Testa_Doc(const TFuncoes_BD &Classe) const;
 
     // The value of a property of this record by name; invalid when the record has no such property.
-    QVariant Valor(const QString &propriedade) const;
+    QVariant value(const QString &property) const;
 };
 
 // The modulo-11 checks of the Brazilian taxpayer numbers: the last two characters are the check digits, "/",
-// "-" and "." before them are skipped. Throw ErroDocumento for any other non-digit before the check digits.
-bool ValidaCPF(const QString &numero);
-bool ValidaCNPJ(const QString &numero);
+// "-" and "." before them are skipped. Throw DocumentError for any other non-digit before the check digits.
+bool checkCpf(const QString &number);
+bool checkCnpj(const QString &number);

@@ -1,18 +1,19 @@
 #include "client/registries/UClass_Procedimentos.h"
 
-const TClasseRegistro &TCad_Proced::Metadados()
+const RecordClass &TCad_Proced::metadata()
 {
-    static const TClasseRegistro classe{
+    static const RecordClass recordClass{
         QStringLiteral("UClass_Procedimentos"),
         QStringLiteral("TCad_Proced"),
-        {Atributo<TNome_Tabela>(QStringLiteral("CS_PROCEDIMENTOS"))},
+        {attribute<TNome_Tabela>(QStringLiteral("CS_PROCEDIMENTOS"))},
         {
-            Propriedade(QStringLiteral("Loja"), &TCad_Proced::FLoja,
-                        {Atributo<TTipo_Campo>(QStringLiteral("VARCHAR")), Atributo<TChaveKey>(true)}),
-            Propriedade(QStringLiteral("Cd_Procedimento"), &TCad_Proced::FCd_Procedimento,
-                        {Atributo<TTipo_Campo>(QStringLiteral("VARCHAR")), Atributo<TChaveKey>(true)}),
-            Propriedade(QStringLiteral("Nm_Procedimento"), &TCad_Proced::FNm_Procedimento,
-                        {Atributo<TTipo_Campo>(QStringLiteral("VARCHAR"))}),
-        }};
-    return classe;
+            recordProperty(QStringLiteral("Loja"), &TCad_Proced::FLoja,
+                           {attribute<TTipo_Campo>(QStringLiteral("VARCHAR")), attribute<TChaveKey>(true)}),
+            recordProperty(QStringLiteral("Cd_Procedimento"), &TCad_Proced::FCd_Procedimento,
+                           {attribute<TTipo_Campo>(QStringLiteral("VARCHAR")), attribute<TChaveKey>(true)}),
+            recordProperty(QStringLiteral("Nm_Procedimento"), &TCad_Proced::FNm_Procedimento,
+                           {attribute<TTipo_Campo>(QStringLiteral("VARCHAR"))}),
+        },
+        recordFactory<TCad_Proced>()};
+    return recordClass;
 }

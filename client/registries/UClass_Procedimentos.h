@@ -6,15 +6,15 @@
 class TCad_Proced : public TFuncoes_BD
 {
 public:
-    static const TClasseRegistro &Metadados();
-    const TClasseRegistro &Classe() const override { return Metadados(); }
+    static const RecordClass &metadata();
+    const RecordClass &recordClass() const override { return metadata(); }
 
     const QString &Loja() const { return FLoja; }
-    void setLoja(const QString &valor) { FLoja = valor; }
+    void setLoja(const QString &value) { FLoja = value; }
     const QString &Cd_Procedimento() const { return FCd_Procedimento; }
-    void setCd_Procedimento(const QString &valor) { FCd_Procedimento = valor; }
+    void setCd_Procedimento(const QString &value) { FCd_Procedimento = value; }
     const QString &Nm_Procedimento() const { return FNm_Procedimento; }
-    void setNm_Procedimento(const QString &valor) { FNm_Procedimento = valor; }
+    void setNm_Procedimento(const QString &value) { FNm_Procedimento = value; }
 
 private:
     QString FLoja;

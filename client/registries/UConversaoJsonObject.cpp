@@ -6,30 +6,30 @@
 namespace {
 
 // A JSON string literal, escaped by Qt's writer.
-QByteArray textoJson(const QString &texto)
+QByteArray jsonString(const QString &text)
 {
-    const QByteArray arr = QJsonDocument(QJsonArray{texto}).toJson(QJsonDocument::Compact);
-    return arr.mid(1, arr.size() - 2);
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
 }
 
 } // namespace
 
-std::optional<QByteArray> TConvertObjeto::Marshal(const TFuncoes_BD &objeto)
+std::optional<QByteArray> TConvertObjeto::Marshal(const TFuncoes_BD &record)
 {
     try {
-        const TClasseRegistro &classe = objeto.Classe();
-        QByteArray json = R"({"type":)" + textoJson(classe.NomeQualificado()) + R"(,"id":1,"fields":{)";
-        bool primeiro = true;
-        for (const TPropriedade &p : classe.Propriedades) {
-            if (!primeiro)
+        const RecordClass &recordClass = record.recordClass();
+        QByteArray json = R"({"type":)" + jsonString(recordClass.qualifiedName()) + R"(,"id":1,"fields":{)";
+        bool first = true;
+        for (const RecordProperty &p : recordClass.properties) {
+            if (!first)
                 json += ',';
-            primeiro = false;
-            json += textoJson(p.Campo) + ':';
-            const QVariant valor = p.Ler(objeto);
-            if (p.Tipo == TipoPropriedade::Inteiro)
-                json += QByteArray::number(valor.toInt());
+            first = false;
+            json += jsonString(p.field) + ':';
+            const QVariant value = p.read(record);
+            if (p.type == PropertyType::Integer)
+                json += QByteArray::number(value.toInt());
             else
-                json += textoJson(valor.toString());
+                json += jsonString(value.toString());
         }
         json += "}}";
         return json;

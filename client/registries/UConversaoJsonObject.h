@@ -20,5 +20,5 @@ public:
     }
 
 private:
-    static std::optional<QByteArray> Marshal(const TFuncoes_BD &objeto);
+    static std::optional<QByteArray> Marshal(const TFuncoes_BD &record);
 };

@@ -1,21 +1,22 @@
 #include "client/registries/uClass_Profissionais.h"
 
-const TClasseRegistro &TCad_Profiss::Metadados()
+const RecordClass &TCad_Profiss::metadata()
 {
-    static const TClasseRegistro classe{
+    static const RecordClass recordClass{
         QStringLiteral("uClass_Profissionais"),
         QStringLiteral("TCad_Profiss"),
-        {Atributo<TNome_Tabela>(QStringLiteral("CS_MEDICOS"))},
+        {attribute<TNome_Tabela>(QStringLiteral("CS_MEDICOS"))},
         {
-            Propriedade(QStringLiteral("Loja"), &TCad_Profiss::FLoja,
-                        {Atributo<TTipo_Campo>(QStringLiteral("VARCHAR")), Atributo<TChaveKey>(true)}),
+            recordProperty(QStringLiteral("Loja"), &TCad_Profiss::FLoja,
+                           {attribute<TTipo_Campo>(QStringLiteral("VARCHAR")), attribute<TChaveKey>(true)}),
             // An integer, although its column type says VARCHAR.
-            Propriedade(QStringLiteral("Cd_Medico"), &TCad_Profiss::FCd_Medico,
-                        {Atributo<TTipo_Campo>(QStringLiteral("VARCHAR")), Atributo<TChaveKey>(true)}),
-            Propriedade(QStringLiteral("Nm_Medico"), &TCad_Profiss::FNm_Medico,
-                        {Atributo<TTipo_Campo>(QStringLiteral("VARCHAR"))}),
-            Propriedade(QStringLiteral("CRM"), &TCad_Profiss::FCRM,
-                        {Atributo<TTipo_Campo>(QStringLiteral("VARCHAR"))}),
-        }};
-    return classe;
+            recordProperty(QStringLiteral("Cd_Medico"), &TCad_Profiss::FCd_Medico,
+                           {attribute<TTipo_Campo>(QStringLiteral("VARCHAR")), attribute<TChaveKey>(true)}),
+            recordProperty(QStringLiteral("Nm_Medico"), &TCad_Profiss::FNm_Medico,
+                           {attribute<TTipo_Campo>(QStringLiteral("VARCHAR"))}),
+            recordProperty(QStringLiteral("CRM"), &TCad_Profiss::FCRM,
+                           {attribute<TTipo_Campo>(QStringLiteral("VARCHAR"))}),
+        },
+        recordFactory<TCad_Profiss>()};
+    return recordClass;
 }

@@ -6,17 +6,17 @@
 class TCad_Profiss : public TFuncoes_BD
 {
 public:
-    static const TClasseRegistro &Metadados();
-    const TClasseRegistro &Classe() const override { return Metadados(); }
+    static const RecordClass &metadata();
+    const RecordClass &recordClass() const override { return metadata(); }
 
     const QString &Loja() const { return FLoja; }
-    void setLoja(const QString &valor) { FLoja = valor; }
+    void setLoja(const QString &value) { FLoja = value; }
     qint32 Cd_Medico() const { return FCd_Medico; }
-    void setCd_Medico(qint32 valor) { FCd_Medico = valor; }
+    void setCd_Medico(qint32 value) { FCd_Medico = value; }
     const QString &Nm_Medico() const { return FNm_Medico; }
-    void setNm_Medico(const QString &valor) { FNm_Medico = valor; }
+    void setNm_Medico(const QString &value) { FNm_Medico = value; }
     const QString &CRM() const { return FCRM; }
-    void setCRM(const QString &valor) { FCRM = valor; }
+    void setCRM(const QString &value) { FCRM = value; }
 
 private:
     QString FLoja;

@@ -8,141 +8,141 @@
 
 namespace {
 
-QString nomeDaSecao(const QString &linha)
+QString sectionNameOf(const QString &line)
 {
-    const QString t = linha.trimmed();
+    const QString t = line.trimmed();
     if (!t.startsWith(QLatin1Char('[')))
         return {};
-    const qsizetype fim = t.indexOf(QLatin1Char(']'));
-    return fim < 0 ? QString() : t.mid(1, fim - 1).trimmed();
+    const qsizetype end = t.indexOf(QLatin1Char(']'));
+    return end < 0 ? QString() : t.mid(1, end - 1).trimmed();
 }
 
-bool ehSecao(const QString &linha)
+bool isSection(const QString &line)
 {
-    const QString t = linha.trimmed();
+    const QString t = line.trimmed();
     return t.startsWith(QLatin1Char('[')) && t.contains(QLatin1Char(']'));
 }
 
 } // namespace
 
-IniFile::IniFile(QString caminho) : m_caminho(std::move(caminho))
+IniFile::IniFile(QString path) : m_path(std::move(path))
 {
-    QFile f(m_caminho);
+    QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    QString texto = decodifica(f.readAll());
-    texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    m_linhas = texto.split(QLatin1Char('\n'));
-    if (!m_linhas.isEmpty() && m_linhas.last().isEmpty())
-        m_linhas.removeLast();
+    QString text = decode(f.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    m_lines = text.split(QLatin1Char('\n'));
+    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
+        m_lines.removeLast();
 }
 
-QString IniFile::decodifica(const QByteArray &bytes)
+QString IniFile::decode(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
                                                       : QStringConverter::Utf16BE);
         return d.decode(bytes.mid(2));
     }
-    const QByteArray corpo = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString texto = utf8.decode(corpo);
+    QString text = utf8.decode(body);
     if (!utf8.hasError())
-        return texto;
-    return fromWindows1252(corpo);
+        return text;
+    return fromWindows1252(body);
 }
 
-qsizetype IniFile::secao(const QString &nome) const
+qsizetype IniFile::section(const QString &name) const
 {
-    for (qsizetype i = 0; i < m_linhas.size(); ++i) {
-        if (ehSecao(m_linhas.at(i)) && nomeDaSecao(m_linhas.at(i)).compare(nome, Qt::CaseInsensitive) == 0)
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (isSection(m_lines.at(i)) && sectionNameOf(m_lines.at(i)).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
 }
 
-qsizetype IniFile::fimDaSecao(qsizetype header) const
+qsizetype IniFile::sectionEnd(qsizetype header) const
 {
     qsizetype i = header + 1;
-    while (i < m_linhas.size() && !ehSecao(m_linhas.at(i)))
+    while (i < m_lines.size() && !isSection(m_lines.at(i)))
         ++i;
     return i;
 }
 
-qsizetype IniFile::chave(qsizetype header, const QString &nome) const
+qsizetype IniFile::key(qsizetype header, const QString &name) const
 {
-    const qsizetype fim = fimDaSecao(header);
-    for (qsizetype i = header + 1; i < fim; ++i) {
-        const QString t = m_linhas.at(i).trimmed();
+    const qsizetype end = sectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const QString t = m_lines.at(i).trimmed();
         if (t.startsWith(QLatin1Char(';')))
             continue;
-        const qsizetype igual = t.indexOf(QLatin1Char('='));
-        if (igual > 0 && t.left(igual).trimmed().compare(nome, Qt::CaseInsensitive) == 0)
+        const qsizetype equal = t.indexOf(QLatin1Char('='));
+        if (equal > 0 && t.left(equal).trimmed().compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
 }
 
-QString IniFile::leTexto(const QString &secaoNome, const QString &chaveNome, const QString &padrao) const
+QString IniFile::readText(const QString &sectionName, const QString &keyName, const QString &fallback) const
 {
-    const qsizetype s = secao(secaoNome);
+    const qsizetype s = section(sectionName);
     if (s < 0)
-        return padrao;
-    const qsizetype k = chave(s, chaveNome);
+        return fallback;
+    const qsizetype k = key(s, keyName);
     if (k < 0)
-        return padrao;
-    const QString &linha = m_linhas.at(k);
-    QString valor = linha.mid(linha.indexOf(QLatin1Char('=')) + 1).trimmed();
-    if (valor.size() >= 2 && (valor.front() == QLatin1Char('"') || valor.front() == QLatin1Char('\'')) &&
-        valor.back() == valor.front())
-        valor = valor.mid(1, valor.size() - 2);
-    return valor;
+        return fallback;
+    const QString &line = m_lines.at(k);
+    QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+    if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value;
 }
 
-int IniFile::leInteiro(const QString &secaoNome, const QString &chaveNome, int padrao) const
+int IniFile::readInteger(const QString &sectionName, const QString &keyName, int fallback) const
 {
     bool ok = false;
-    const int v = leTexto(secaoNome, chaveNome, QString()).toInt(&ok, 10);
-    return ok ? v : padrao;
+    const int v = readText(sectionName, keyName, QString()).toInt(&ok, 10);
+    return ok ? v : fallback;
 }
 
-void IniFile::escreve(const QString &secaoNome, const QString &chaveNome, const QString &valor)
+void IniFile::write(const QString &sectionName, const QString &keyName, const QString &value)
 {
-    const QString linha = chaveNome + QLatin1Char('=') + valor;
-    qsizetype s = secao(secaoNome);
+    const QString line = keyName + QLatin1Char('=') + value;
+    qsizetype s = section(sectionName);
     if (s < 0) {
-        m_linhas.append(QLatin1Char('[') + secaoNome + QLatin1Char(']'));
-        m_linhas.append(linha);
+        m_lines.append(QLatin1Char('[') + sectionName + QLatin1Char(']'));
+        m_lines.append(line);
         return;
     }
-    const qsizetype k = chave(s, chaveNome);
+    const qsizetype k = key(s, keyName);
     if (k >= 0) {
-        m_linhas[k] = linha;
+        m_lines[k] = line;
         return;
     }
     // After the section's last key, before any blank lines that separate it from the next one.
-    qsizetype fim = fimDaSecao(s);
-    while (fim > s + 1 && m_linhas.at(fim - 1).trimmed().isEmpty())
-        --fim;
-    m_linhas.insert(fim, linha);
+    qsizetype end = sectionEnd(s);
+    while (end > s + 1 && m_lines.at(end - 1).trimmed().isEmpty())
+        --end;
+    m_lines.insert(end, line);
 }
 
-bool IniFile::grava(QString &erro) const
+bool IniFile::save(QString &error) const
 {
-    QSaveFile f(m_caminho);
+    QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly)) {
-        erro = f.errorString();
+        error = f.errorString();
         return false;
     }
     QByteArray bytes;
-    for (const QString &l : m_linhas) {
+    for (const QString &l : m_lines) {
         bytes += toWindows1252(l);
         bytes += "\r\n";
     }
     f.write(bytes);
     if (!f.commit()) {
-        erro = f.errorString();
+        error = f.errorString();
         return false;
     }
     return true;

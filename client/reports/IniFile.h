@@ -14,24 +14,24 @@
 class IniFile
 {
 public:
-    explicit IniFile(QString caminho);
+    explicit IniFile(QString path);
 
-    QString leTexto(const QString &secao, const QString &chave, const QString &padrao) const;
+    QString readText(const QString &section, const QString &key, const QString &fallback) const;
     // The default when the key is absent or does not hold a decimal integer.
-    int leInteiro(const QString &secao, const QString &chave, int padrao) const;
-    void escreve(const QString &secao, const QString &chave, const QString &valor);
-    // Writes the lines back; false with the reason in erro.
-    bool grava(QString &erro) const;
+    int readInteger(const QString &section, const QString &key, int fallback) const;
+    void write(const QString &section, const QString &key, const QString &value);
+    // Writes the lines back; false with the reason in error.
+    bool save(QString &error) const;
 
-    static QString decodifica(const QByteArray &bytes);
+    static QString decode(const QByteArray &bytes);
 
 private:
     // Index of the section's header line, -1 when absent.
-    qsizetype secao(const QString &nome) const;
+    qsizetype section(const QString &name) const;
     // Index of the key's line inside the section starting after header, -1 when absent.
-    qsizetype chave(qsizetype header, const QString &nome) const;
-    qsizetype fimDaSecao(qsizetype header) const;
+    qsizetype key(qsizetype header, const QString &name) const;
+    qsizetype sectionEnd(qsizetype header) const;
 
-    QString m_caminho;
-    QStringList m_linhas;
+    QString m_path;
+    QStringList m_lines;
 };

@@ -9,29 +9,29 @@
 namespace {
 
 // The font drawn at this pixel size and scaled into each cell, so rounding never shifts a column.
-constexpr int kTamanhoBase = 1000;
+constexpr int kBaseSize = 1000;
 
-struct Metrica
+struct Metrics
 {
-    QString familia;
-    double avanco = 0.6;     // advance of one character, in ems
-    double ascendente = 0.8; // in ems
-    double altura = 1.0;     // ascent + descent, in ems
+    QString family;
+    double advance = 0.6;    // advance of one character, in ems
+    double ascent = 0.8;     // in ems
+    double lineHeight = 1.0; // ascent + descent, in ems
 };
 
-const Metrica &metrica()
+const Metrics &metrics()
 {
-    static const Metrica m = [] {
-        Metrica r;
-        r.familia = monospaceFamily();
-        QFont f(r.familia);
-        f.setPixelSize(kTamanhoBase);
+    static const Metrics m = [] {
+        Metrics r;
+        r.family = monospaceFamily();
+        QFont f(r.family);
+        f.setPixelSize(kBaseSize);
         const QFontMetricsF fm(f);
-        r.avanco = fm.horizontalAdvance(QLatin1Char('M')) / kTamanhoBase;
-        r.ascendente = fm.ascent() / kTamanhoBase;
-        r.altura = (fm.ascent() + fm.descent()) / kTamanhoBase;
-        if (r.avanco <= 0)
-            r.avanco = 0.6;
+        r.advance = fm.horizontalAdvance(QLatin1Char('M')) / kBaseSize;
+        r.ascent = fm.ascent() / kBaseSize;
+        r.lineHeight = (fm.ascent() + fm.descent()) / kBaseSize;
+        if (r.advance <= 0)
+            r.advance = 0.6;
         return r;
     }();
     return m;
@@ -41,69 +41,69 @@ const Metrica &metrica()
 
 QString monospaceFamily()
 {
-    const QStringList instaladas = QFontDatabase::families();
-    for (const char *nome : {"Courier New", "DejaVu Sans Mono", "Liberation Mono"}) {
-        if (instaladas.contains(QLatin1String(nome), Qt::CaseInsensitive))
-            return QLatin1String(nome);
+    const QStringList installed = QFontDatabase::families();
+    for (const char *name : {"Courier New", "DejaVu Sans Mono", "Liberation Mono"}) {
+        if (installed.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return QLatin1String(name);
     }
     return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
 }
 
-QSizeF sizeInInches(const TextJob &trabalho)
+QSizeF sizeInInches(const TextJob &textJob)
 {
-    return {trabalho.colunas / charsPerInch(trabalho.fonte),
-            double(trabalho.linhas) / linesPerInchValue(trabalho.lpp)};
+    return {textJob.columns / charsPerInch(textJob.pitch),
+            double(textJob.lines) / linesPerInchValue(textJob.lpp)};
 }
 
-void drawPage(QPainter &painter, const TextJob &trabalho, int indice, const QRectF &area, bool zebrada)
+void drawPage(QPainter &painter, const TextJob &textJob, int index, const QRectF &area, bool zebra)
 {
-    if (indice < 0 || indice >= trabalho.paginas.size() || trabalho.linhas <= 0 || trabalho.colunas <= 0)
+    if (index < 0 || index >= textJob.pages.size() || textJob.lines <= 0 || textJob.columns <= 0)
         return;
-    const Metrica &m = metrica();
-    const double celula = area.width() / trabalho.colunas;
-    const double linha = area.height() / trabalho.linhas;
+    const Metrics &m = metrics();
+    const double cell = area.width() / textJob.columns;
+    const double line = area.height() / textJob.lines;
     // The em fills the cell's width unless that would overflow the line; then the glyphs are narrowed...
     // or widened, for the wide pitches, by the horizontal scale.
-    const double em = qMin(celula / m.avanco, 0.92 * linha / m.altura);
-    const double escalaY = em / kTamanhoBase;
-    const double escalaX = celula / (m.avanco * kTamanhoBase);
-    const double base = (linha - em * m.altura) / 2 + em * m.ascendente;
+    const double em = qMin(cell / m.advance, 0.92 * line / m.lineHeight);
+    const double scaleY = em / kBaseSize;
+    const double scaleX = cell / (m.advance * kBaseSize);
+    const double base = (line - em * m.lineHeight) / 2 + em * m.ascent;
 
-    QFont normal(m.familia);
-    normal.setPixelSize(kTamanhoBase);
+    QFont normal(m.family);
+    normal.setPixelSize(kBaseSize);
     normal.setKerning(false);
     normal.setHintingPreference(QFont::PreferNoHinting);
     normal.setStyleHint(QFont::TypeWriter);
-    QFont negrito = normal;
-    negrito.setBold(true);
+    QFont bold = normal;
+    bold.setBold(true);
 
     painter.save();
-    if (zebrada) {
-        for (int i = 1; i < trabalho.linhas; i += 2)
-            painter.fillRect(QRectF(area.left(), area.top() + i * linha, area.width(), linha),
+    if (zebra) {
+        for (int i = 1; i < textJob.lines; i += 2)
+            painter.fillRect(QRectF(area.left(), area.top() + i * line, area.width(), line),
                              QColor(0xE4, 0xEE, 0xE4));
     }
     painter.setPen(Qt::black);
-    const QList<GridLine> grade = trabalho.paginas.at(indice).grade(trabalho.linhas, trabalho.colunas);
-    for (qsizetype i = 0; i < grade.size(); ++i) {
-        const GridLine &l = grade.at(i);
+    const QList<GridLine> grid = textJob.pages.at(index).grid(textJob.lines, textJob.columns);
+    for (qsizetype i = 0; i < grid.size(); ++i) {
+        const GridLine &l = grid.at(i);
         qsizetype c = 0;
-        const qsizetype n = l.texto.size();
+        const qsizetype n = l.text.size();
         while (c < n) {
-            const bool b = l.negrito.at(c);
+            const bool b = l.bold.at(c);
             qsizetype f = c;
-            while (f < n && l.negrito.at(f) == b)
+            while (f < n && l.bold.at(f) == b)
                 ++f;
-            const QString pedaco = l.texto.mid(c, f - c);
-            qsizetype inicio = 0;
-            while (inicio < pedaco.size() && pedaco.at(inicio) == QLatin1Char(' '))
-                ++inicio;
-            if (inicio < pedaco.size()) {
+            const QString piece = l.text.mid(c, f - c);
+            qsizetype start = 0;
+            while (start < piece.size() && piece.at(start) == QLatin1Char(' '))
+                ++start;
+            if (start < piece.size()) {
                 painter.save();
-                painter.translate(area.left() + (c + inicio) * celula, area.top() + i * linha + base);
-                painter.scale(escalaX, escalaY);
-                painter.setFont(b ? negrito : normal);
-                painter.drawText(QPointF(0, 0), pedaco.mid(inicio).trimmed());
+                painter.translate(area.left() + (c + start) * cell, area.top() + i * line + base);
+                painter.scale(scaleX, scaleY);
+                painter.setFont(b ? bold : normal);
+                painter.drawText(QPointF(0, 0), piece.mid(start).trimmed());
                 painter.restore();
             }
             c = f;
@@ -112,53 +112,53 @@ void drawPage(QPainter &painter, const TextJob &trabalho, int indice, const QRec
     painter.restore();
 }
 
-bool drawJob(QPagedPaintDevice &dispositivo, const TextJob &trabalho, QString &erro,
-             const std::function<bool(int pagina)> &antesDaPagina)
+bool drawJob(QPagedPaintDevice &device, const TextJob &textJob, QString &error,
+             const std::function<bool(int page)> &beforePage)
 {
     QPainter painter;
-    if (!painter.begin(&dispositivo)) {
-        erro = QStringLiteral("Não foi possível iniciar a impressão.");
+    if (!painter.begin(&device)) {
+        error = QStringLiteral("Não foi possível iniciar a impressão.");
         return false;
     }
-    const int dpiX = dispositivo.logicalDpiX();
-    const int dpiY = dispositivo.logicalDpiY();
-    const QSizeF pol = sizeInInches(trabalho);
-    QSizeF bloco(pol.width() * dpiX, pol.height() * dpiY);
-    const QRectF util(QPointF(0, 0), QSizeF(dispositivo.width(), dispositivo.height()));
+    const int dpiX = device.logicalDpiX();
+    const int dpiY = device.logicalDpiY();
+    const QSizeF inches = sizeInInches(textJob);
+    QSizeF block(inches.width() * dpiX, inches.height() * dpiY);
+    const QRectF usable(QPointF(0, 0), QSizeF(device.width(), device.height()));
     // Reduce to fit: the whole block on the page, proportions kept.
-    const double fator = qMin(1.0, qMin(util.width() / bloco.width(), util.height() / bloco.height()));
-    bloco *= fator;
-    const QRectF area(util.topLeft(), bloco);
-    for (int p = 0; p < trabalho.paginas.size(); ++p) {
-        if (antesDaPagina && !antesDaPagina(p + 1)) {
-            erro = QStringLiteral("Impressão cancelada.");
+    const double factor = qMin(1.0, qMin(usable.width() / block.width(), usable.height() / block.height()));
+    block *= factor;
+    const QRectF area(usable.topLeft(), block);
+    for (int p = 0; p < textJob.pages.size(); ++p) {
+        if (beforePage && !beforePage(p + 1)) {
+            error = QStringLiteral("Impressão cancelada.");
             painter.end();
             return false;
         }
-        if (p > 0 && !dispositivo.newPage()) {
-            erro = QStringLiteral("Não foi possível passar para a página %1.").arg(p + 1);
+        if (p > 0 && !device.newPage()) {
+            error = QStringLiteral("Não foi possível passar para a página %1.").arg(p + 1);
             painter.end();
             return false;
         }
-        drawPage(painter, trabalho, p, area, false);
+        drawPage(painter, textJob, p, area, false);
     }
     if (!painter.end()) {
-        erro = QStringLiteral("A impressão não foi concluída.");
+        error = QStringLiteral("A impressão não foi concluída.");
         return false;
     }
     return true;
 }
 
-bool writePdf(const TextJob &trabalho, const QString &arquivo, QString &erro)
+bool writePdf(const TextJob &textJob, const QString &file, QString &error)
 {
-    QPdfWriter pdf(arquivo);
+    QPdfWriter pdf(file);
     pdf.setCreator(QStringLiteral("Rodarezuror"));
-    pdf.setTitle(trabalho.titulo);
+    pdf.setTitle(textJob.title);
     pdf.setResolution(600);
     pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
                                   QPageLayout::Millimeter));
-    if (!drawJob(pdf, trabalho, erro)) {
-        erro = QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, erro);
+    if (!drawJob(pdf, textJob, error)) {
+        error = QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(file, error);
         return false;
     }
     return true;

@@ -15,25 +15,25 @@ inline constexpr const char *kReportDocumentSuffix = "rzr";
 // Far beyond any real report; a larger file is not read.
 inline constexpr qint64 reportDocumentMaxBytes = qint64(512) * 1024 * 1024;
 
-QByteArray reportDocumentBytes(const TextJob &trabalho);
-// False with the reason in erro when the bytes are not such a document (or one beyond any real report);
-// trabalho is then untouched.
-bool readReportDocument(const QByteArray &bytes, TextJob &trabalho, QString &erro);
+QByteArray reportDocumentBytes(const TextJob &textJob);
+// False with the reason in error when the bytes are not such a document (or one beyond any real report);
+// textJob is then untouched.
+bool readReportDocument(const QByteArray &bytes, TextJob &textJob, QString &error);
 
 // The rows behind the pages as CSV for a spreadsheet: UTF-8 with a byte-order mark, ";" between fields, CR LF
 // line ends, the column titles first; a field with ";", a quote or a line end goes in quotes.
-QByteArray reportCsvBytes(const TextJob &trabalho);
+QByteArray reportCsvBytes(const TextJob &textJob);
 
 // Where a text occurs on the pages: page and line from 0, column from 0, length in characters.
 struct TextMatch
 {
-    int pagina = 0;
-    int linha = 0;
-    int coluna = 0;
-    int tamanho = 0;
+    int page = 0;
+    int line = 0;
+    int column = 0;
+    int length = 0;
     bool operator==(const TextMatch &) const = default;
 };
 
-// Every occurrence of texto on the laid-out pages, in reading order, ignoring case and accents ("jose"
+// Every occurrence of text on the laid-out pages, in reading order, ignoring case and accents ("jose"
 // finds "JOSÉ"). A match never spans two lines.
-QList<TextMatch> findInJob(const TextJob &trabalho, const QString &texto);
+QList<TextMatch> findInJob(const TextJob &textJob, const QString &text);

@@ -37,35 +37,36 @@
 class PreviewSheet : public QWidget
 {
 public:
-    PreviewSheet(const TextJob &trabalho, QWidget *parent) : QWidget(parent), m_trabalho(trabalho)
+    PreviewSheet(const TextJob &textJob, QWidget *parent) : QWidget(parent), m_textJob(textJob)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
     // The match to mark on the page shown, or none.
-    void marca(std::optional<TextMatch> achado)
+    void mark(std::optional<TextMatch> found)
     {
-        m_marca = achado;
+        m_mark = found;
         update();
     }
     // Where a line and column of the page sit on the sheet.
-    QRect celula(int linha, int coluna, int tamanho) const
+    QRect cell(int line, int column, int length) const
     {
-        const double largura = m_bloco.width() / qMax(1, m_trabalho.colunas);
-        const double altura = m_bloco.height() / qMax(1, m_trabalho.linhas);
-        return QRectF(m_margem + coluna * largura, 0.2 * m_dpi + linha * altura, tamanho * largura, altura)
+        const double cellWidth = m_block.width() / qMax(1, m_textJob.columns);
+        const double lineHeight = m_block.height() / qMax(1, m_textJob.lines);
+        return QRectF(m_margin + column * cellWidth, 0.2 * m_dpi + line * lineHeight, length * cellWidth,
+                      lineHeight)
             .toAlignedRect();
     }
 
-    void define(int pagina, double zoom)
+    void setPage(int page, double zoom)
     {
-        m_pagina = pagina;
-        const QSizeF pol = sizeInInches(m_trabalho);
+        m_page = page;
+        const QSizeF inches = sizeInInches(m_textJob);
         const double dpi = logicalDpiX() * zoom;
-        m_margem = (m_trabalho.remalina ? 0.6 : 0.3) * dpi;
-        m_bloco = QSizeF(pol.width() * dpi, pol.height() * logicalDpiY() * zoom);
+        m_margin = (m_textJob.sideStrips ? 0.6 : 0.3) * dpi;
+        m_block = QSizeF(inches.width() * dpi, inches.height() * logicalDpiY() * zoom);
         m_dpi = dpi;
-        setFixedSize(int(m_bloco.width() + 2 * m_margem), int(m_bloco.height() + 0.4 * dpi));
+        setFixedSize(int(m_block.width() + 2 * m_margin), int(m_block.height() + 0.4 * dpi));
         update();
     }
 
@@ -74,115 +75,113 @@ protected:
     {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
-        if (m_trabalho.remalina) {
+        if (m_textJob.sideStrips) {
             // Tractor strips: a perforation line and a row of holes down each side.
-            const double faixa = 0.5 * m_dpi;
-            const QColor cor(0xDD, 0xE6, 0xF0);
-            p.fillRect(QRectF(0, 0, faixa, height()), cor);
-            p.fillRect(QRectF(width() - faixa, 0, faixa, height()), cor);
+            const double strip = 0.5 * m_dpi;
+            const QColor color(0xDD, 0xE6, 0xF0);
+            p.fillRect(QRectF(0, 0, strip, height()), color);
+            p.fillRect(QRectF(width() - strip, 0, strip, height()), color);
             p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
-            p.drawLine(QPointF(faixa, 0), QPointF(faixa, height()));
-            p.drawLine(QPointF(width() - faixa, 0), QPointF(width() - faixa, height()));
+            p.drawLine(QPointF(strip, 0), QPointF(strip, height()));
+            p.drawLine(QPointF(width() - strip, 0), QPointF(width() - strip, height()));
             p.setPen(Qt::gray);
             p.setBrush(QColor(0xA0, 0xA8, 0xB0));
-            const double raio = 0.07 * m_dpi;
+            const double radius = 0.07 * m_dpi;
             for (double y = 0.25 * m_dpi; y < height(); y += 0.5 * m_dpi) {
-                p.drawEllipse(QPointF(faixa / 2, y), raio, raio);
-                p.drawEllipse(QPointF(width() - faixa / 2, y), raio, raio);
+                p.drawEllipse(QPointF(strip / 2, y), radius, radius);
+                p.drawEllipse(QPointF(width() - strip / 2, y), radius, radius);
             }
             p.setBrush(Qt::NoBrush);
         }
-        if (m_marca && m_marca->pagina == m_pagina)
-            p.fillRect(celula(m_marca->linha, m_marca->coluna, m_marca->tamanho), QColor(0xFF, 0xE0, 0x40));
-        drawPage(p, m_trabalho, m_pagina, QRectF(QPointF(m_margem, 0.2 * m_dpi), m_bloco),
-                 m_trabalho.zebrada);
+        if (m_mark && m_mark->page == m_page)
+            p.fillRect(cell(m_mark->line, m_mark->column, m_mark->length), QColor(0xFF, 0xE0, 0x40));
+        drawPage(p, m_textJob, m_page, QRectF(QPointF(m_margin, 0.2 * m_dpi), m_block), m_textJob.zebra);
     }
 
 private:
-    const TextJob &m_trabalho;
-    int m_pagina = 0;
-    double m_margem = 0;
+    const TextJob &m_textJob;
+    int m_page = 0;
+    double m_margin = 0;
     double m_dpi = 96;
-    QSizeF m_bloco;
-    std::optional<TextMatch> m_marca;
+    QSizeF m_block;
+    std::optional<TextMatch> m_mark;
 };
 
 namespace {
 
 // The progress window while pages go out: "Imprimindo Pagina: N", N of M, and "Cancelar".
-class ProgressoImpressao
+class PrintProgress
 {
 public:
-    ProgressoImpressao(int total, const QString &titulo, QWidget *parent)
-        : m_dialogo(QString(), QStringLiteral("Cancelar"), 0, total, parent)
+    PrintProgress(int total, const QString &title, QWidget *parent)
+        : m_dialog(QString(), QStringLiteral("Cancelar"), 0, total, parent)
     {
-        m_dialogo.setObjectName(QStringLiteral("FProgressoImpressao"));
-        m_dialogo.setWindowTitle(titulo);
-        m_dialogo.setWindowModality(Qt::WindowModal);
-        m_dialogo.setMinimumDuration(0);
-        m_dialogo.setAutoReset(false);
-        m_dialogo.setAutoClose(false);
-        auto *barra = new QProgressBar(&m_dialogo);
-        barra->setFormat(QStringLiteral("%v de %m"));
+        m_dialog.setObjectName(QStringLiteral("FProgressoImpressao"));
+        m_dialog.setWindowTitle(title);
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(0);
+        m_dialog.setAutoReset(false);
+        m_dialog.setAutoClose(false);
+        auto *bar = new QProgressBar(&m_dialog);
+        bar->setFormat(QStringLiteral("%v de %m"));
         // The range after the bar: a new bar brings its own.
-        m_dialogo.setBar(barra);
-        m_dialogo.setRange(0, total);
+        m_dialog.setBar(bar);
+        m_dialog.setRange(0, total);
     }
-    // Before page pagina (from 1); false once the operator cancelled.
-    bool pagina(int pagina)
+    // Before a page (from 1); false once the operator cancelled.
+    bool nextPage(int page)
     {
-        m_dialogo.setLabelText(QStringLiteral("Imprimindo Pagina: %1").arg(pagina));
-        m_dialogo.setValue(pagina - 1);
+        m_dialog.setLabelText(QStringLiteral("Imprimindo Pagina: %1").arg(page));
+        m_dialog.setValue(page - 1);
         QCoreApplication::processEvents();
-        return !m_dialogo.wasCanceled();
+        return !m_dialog.wasCanceled();
     }
-    void fim() { m_dialogo.setValue(m_dialogo.maximum()); }
+    void end() { m_dialog.setValue(m_dialog.maximum()); }
 
 private:
-    QProgressDialog m_dialogo;
+    QProgressDialog m_dialog;
 };
 
-const QString canceladaTexto = QStringLiteral("Impressão cancelada; nada foi enviado à impressora.");
+const QString cancelledText = QStringLiteral("Impressão cancelada; nada foi enviado à impressora.");
 
 // The printer and the setup to print with; nothing when there is none or the operator cancelled.
-std::optional<PrintSetup> escolheImpressora(const TextJob &trabalho, QWidget *parent, bool soConfigurar,
-                                            PrinterModel &modelo)
+std::optional<PrintSetup> choosePrinter(const TextJob &textJob, QWidget *parent, bool setupOnly,
+                                        PrinterModel &model)
 {
-    platform::PrintQueues &filas = services().printQueues();
-    const QStringList impressoras = filas.names();
-    if (impressoras.isEmpty()) {
+    platform::PrintQueues &queues = services().printQueues();
+    const QStringList printers = queues.names();
+    if (printers.isEmpty()) {
         MostraMensagem(
             QStringLiteral("Nenhuma impressora está instalada. O relatório pode ser visualizado na "
                            "tela ou salvo em PDF."),
             MsgAlerta);
         return std::nullopt;
     }
-    TFConfiguracaoImpressao setup(impressoras, filas.defaultName(), trabalho.modelo, parent);
-    if (soConfigurar)
+    TFConfiguracaoImpressao setup(printers, queues.defaultName(), textJob.model, parent);
+    if (setupOnly)
         setup.findChild<QPushButton *>(QStringLiteral("Bok"))->setText(QStringLiteral("&Ok"));
     if (setup.exec() != QDialog::Accepted)
         return std::nullopt;
-    printSetup() = setup.escolha();
-    modelo = setup.modelo();
+    printSetup() = setup.choice();
+    model = setup.model();
     return printSetup();
 }
 
-QPageSize tamanhoDoPapel(const QString &papel)
+QPageSize paperSize(const QString &paper)
 {
-    if (papel == QLatin1String("Carta"))
+    if (paper == QLatin1String("Carta"))
         return QPageSize(QPageSize::Letter);
-    if (papel == QLatin1String("Ofício"))
+    if (paper == QLatin1String("Ofício"))
         return QPageSize(QPageSize::Legal);
     return QPageSize(QPageSize::A4);
 }
 
-bool gravaArquivo(const QString &arquivo, const QByteArray &bytes)
+bool writeFile(const QString &file, const QByteArray &bytes)
 {
-    QSaveFile f(arquivo);
+    QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit()) {
-        MostraMensagem(
-            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString()),
-            MsgErro);
+        MostraMensagem(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(file, f.errorString()),
+                       MsgErro);
         return false;
     }
     return true;
@@ -196,197 +195,197 @@ PrintSetup &printSetup()
     return setup;
 }
 
-void previewJob(const TextJob &trabalho, const QString &caption, QWidget *parent)
+void previewJob(const TextJob &textJob, const QString &caption, QWidget *parent)
 {
-    TFVisualizaRelatorio janela(trabalho, caption, parent);
-    janela.exec();
+    TFVisualizaRelatorio dialog(textJob, caption, parent);
+    dialog.exec();
 }
 
-bool saveJob(const TextJob &trabalho, const QString &arquivo)
+bool saveJob(const TextJob &textJob, const QString &file)
 {
-    if (arquivo.endsWith(QLatin1String(".prn"), Qt::CaseInsensitive))
-        return gravaArquivo(arquivo, textModeBytes(trabalho));
-    if (arquivo.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        QString erro;
-        if (!writePdf(trabalho, arquivo, erro)) {
-            MostraMensagem(erro, MsgErro);
+    if (file.endsWith(QLatin1String(".prn"), Qt::CaseInsensitive))
+        return writeFile(file, textModeBytes(textJob));
+    if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        QString error;
+        if (!writePdf(textJob, file, error)) {
+            MostraMensagem(error, MsgErro);
             return false;
         }
         return true;
     }
-    return gravaArquivo(arquivo, reportDocumentBytes(trabalho));
+    return writeFile(file, reportDocumentBytes(textJob));
 }
 
-bool saveCsv(const TextJob &trabalho, const QString &arquivo)
+bool saveCsv(const TextJob &textJob, const QString &file)
 {
-    return gravaArquivo(arquivo, reportCsvBytes(trabalho));
+    return writeFile(file, reportCsvBytes(textJob));
 }
 
-void mailJob(const TextJob &trabalho)
+void mailJob(const TextJob &textJob)
 {
     // A file of its own per message: the mail program reads it when the message goes, maybe much later.
-    const QDir pasta(QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
-                     QStringLiteral("/Rodarezuror"));
-    QString nome = trabalho.titulo.isEmpty() ? QStringLiteral("Relatorio") : trabalho.titulo;
-    nome.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|])")), QStringLiteral("_"));
-    const QString arquivo = QDir::toNativeSeparators(
-        pasta.filePath(nome + QLatin1Char(' ') +
-                       QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) +
-                       QStringLiteral(".pdf")));
-    QString erro;
-    if (!pasta.mkpath(QStringLiteral(".")) || !writePdf(trabalho, arquivo, erro)) {
-        MostraMensagem(erro.isEmpty() ? QStringLiteral("Não foi possível criar a pasta %1.").arg(pasta.path())
-                                      : erro,
-                       MsgErro);
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
+                      QStringLiteral("/Rodarezuror"));
+    QString name = textJob.title.isEmpty() ? QStringLiteral("Relatorio") : textJob.title;
+    name.replace(QRegularExpression(QStringLiteral(R"([\\/:*?"<>|])")), QStringLiteral("_"));
+    const QString file = QDir::toNativeSeparators(
+        folder.filePath(name + QLatin1Char(' ') +
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) +
+                        QStringLiteral(".pdf")));
+    QString error;
+    if (!folder.mkpath(QStringLiteral(".")) || !writePdf(textJob, file, error)) {
+        MostraMensagem(
+            error.isEmpty() ? QStringLiteral("Não foi possível criar a pasta %1.").arg(folder.path()) : error,
+            MsgErro);
         return;
     }
-    if (!services().mailClient().compose(trabalho.titulo, arquivo, erro))
+    if (!services().mailClient().compose(textJob.title, file, error))
         MostraMensagem(QStringLiteral("Não foi possível abrir o programa de e-mail: %1\n"
                                       "O relatório foi gravado em %2; anexe-o a uma mensagem.")
-                           .arg(erro, arquivo),
+                           .arg(error, file),
                        MsgAlerta);
 }
 
-bool configurePrinting(const TextJob &trabalho, QWidget *parent)
+bool configurePrinting(const TextJob &textJob, QWidget *parent)
 {
-    PrinterModel modelo = trabalho.modelo;
-    return escolheImpressora(trabalho, parent, true, modelo).has_value();
+    PrinterModel model = textJob.model;
+    return choosePrinter(textJob, parent, true, model).has_value();
 }
 
-void printJob(const TextJob &trabalho, QWidget *parent)
+void printJob(const TextJob &textJob, QWidget *parent)
 {
-    TextJob job = trabalho;
-    const std::optional<PrintSetup> setup = escolheImpressora(trabalho, parent, false, job.modelo);
+    TextJob job = textJob;
+    const std::optional<PrintSetup> setup = choosePrinter(textJob, parent, false, job.model);
     if (!setup)
         return;
-    const QString fila = setup->impressora;
-    ProgressoImpressao progresso(int(job.paginas.size()), job.titulo, parent);
-    QString erro;
-    if (job.modelo == PrinterModel::Grafico) {
+    const QString queue = setup->printer;
+    PrintProgress progress(int(job.pages.size()), job.title, parent);
+    QString error;
+    if (job.model == PrinterModel::Grafico) {
         QPrinter printer(QPrinter::HighResolution);
-        printer.setPrinterName(fila);
-        printer.setDocName(job.titulo);
-        printer.setCopyCount(setup->copias);
-        printer.setPageSize(tamanhoDoPapel(setup->papel));
+        printer.setPrinterName(queue);
+        printer.setDocName(job.title);
+        printer.setCopyCount(setup->copies);
+        printer.setPageSize(paperSize(setup->paper));
         printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-        bool cancelada = false;
+        bool cancelled = false;
         // An aborted print run leaves nothing in the queue: the driver's file is dropped unsent.
-        const bool ok = printer.isValid() && drawJob(printer, job, erro, [&](int pagina) {
-                            cancelada = !progresso.pagina(pagina);
-                            if (cancelada)
+        const bool ok = printer.isValid() && drawJob(printer, job, error, [&](int page) {
+                            cancelled = !progress.nextPage(page);
+                            if (cancelled)
                                 printer.abort();
-                            return !cancelada;
+                            return !cancelled;
                         });
-        progresso.fim();
-        if (cancelada)
-            MostraMensagem(canceladaTexto, MsgInformacao);
+        progress.end();
+        if (cancelled)
+            MostraMensagem(cancelledText, MsgInformacao);
         else if (!ok)
-            MostraMensagem(QStringLiteral("Não foi possível imprimir em %1. %2").arg(fila, erro), MsgErro);
+            MostraMensagem(QStringLiteral("Não foi possível imprimir em %1. %2").arg(queue, error), MsgErro);
         return;
     }
     // The text mode goes as one raw job once every page is ready, so a cancel sends nothing.
-    for (int p = 1; p <= job.paginas.size(); ++p) {
-        if (!progresso.pagina(p)) {
-            progresso.fim();
-            MostraMensagem(canceladaTexto, MsgInformacao);
+    for (int p = 1; p <= job.pages.size(); ++p) {
+        if (!progress.nextPage(p)) {
+            progress.end();
+            MostraMensagem(cancelledText, MsgInformacao);
             return;
         }
     }
-    progresso.fim();
+    progress.end();
     const QByteArray bytes = textModeBytes(job);
-    if (!services().printQueues().sendRaw(fila, job.titulo, bytes.repeated(qMax(1, setup->copias)), erro))
-        MostraMensagem(QStringLiteral("Não foi possível imprimir em %1: %2").arg(fila, erro), MsgErro);
+    if (!services().printQueues().sendRaw(queue, job.title, bytes.repeated(qMax(1, setup->copies)), error))
+        MostraMensagem(QStringLiteral("Não foi possível imprimir em %1: %2").arg(queue, error), MsgErro);
 }
 
-TFVisualizaRelatorio::TFVisualizaRelatorio(TextJob trabalho, const QString &caption, QWidget *parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::TFVisualizaRelatorio>()), m_trabalho(std::move(trabalho))
+TFVisualizaRelatorio::TFVisualizaRelatorio(TextJob textJob, const QString &caption, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TFVisualizaRelatorio>()), m_textJob(std::move(textJob))
 {
     m_ui->setupUi(this);
     setWindowTitle(caption);
     m_ui->ScrollPagina->setBackgroundRole(QPalette::Dark);
-    m_folha = new PreviewSheet(m_trabalho, m_ui->ScrollPagina);
-    m_folha->setObjectName(QStringLiteral("Folha"));
-    m_ui->ScrollPagina->setWidget(m_folha);
+    m_sheet = new PreviewSheet(m_textJob, m_ui->ScrollPagina);
+    m_sheet->setObjectName(QStringLiteral("Folha"));
+    m_ui->ScrollPagina->setWidget(m_sheet);
 
-    connect(m_ui->bPrimeira, &QToolButton::clicked, this, [this] { mostraPagina(0); });
-    connect(m_ui->bAnterior, &QToolButton::clicked, this, [this] { mostraPagina(m_pagina - 1); });
-    connect(m_ui->bProxima, &QToolButton::clicked, this, [this] { mostraPagina(m_pagina + 1); });
+    connect(m_ui->bPrimeira, &QToolButton::clicked, this, [this] { showPage(0); });
+    connect(m_ui->bAnterior, &QToolButton::clicked, this, [this] { showPage(m_page - 1); });
+    connect(m_ui->bProxima, &QToolButton::clicked, this, [this] { showPage(m_page + 1); });
     connect(m_ui->bUltima, &QToolButton::clicked, this,
-            [this] { mostraPagina(int(m_trabalho.paginas.size()) - 1); });
+            [this] { showPage(int(m_textJob.pages.size()) - 1); });
     connect(m_ui->Czoom, &QComboBox::currentIndexChanged, this, &TFVisualizaRelatorio::ZoomChange);
     connect(m_ui->bConfigurar, &QPushButton::clicked, this, &TFVisualizaRelatorio::bConfigurarClick);
     connect(m_ui->bImprimir, &QPushButton::clicked, this, &TFVisualizaRelatorio::bImprimirClick);
     connect(m_ui->bSalvar, &QPushButton::clicked, this, &TFVisualizaRelatorio::bSalvarClick);
     connect(m_ui->bCarregar, &QPushButton::clicked, this, &TFVisualizaRelatorio::bCarregarClick);
-    connect(m_ui->bProcurar, &QPushButton::clicked, this, &TFVisualizaRelatorio::abreBusca);
+    connect(m_ui->bProcurar, &QPushButton::clicked, this, &TFVisualizaRelatorio::openSearch);
     connect(m_ui->bPDF, &QPushButton::clicked, this, &TFVisualizaRelatorio::bPDFClick);
     connect(m_ui->bEmail, &QPushButton::clicked, this, &TFVisualizaRelatorio::bEmailClick);
     connect(m_ui->bCSV, &QPushButton::clicked, this, &TFVisualizaRelatorio::bCSVClick);
     connect(m_ui->bFechar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_ui->bBuscaProxima, &QToolButton::clicked, this, [this] { procura(1); });
-    connect(m_ui->bBuscaAnterior, &QToolButton::clicked, this, [this] { procura(-1); });
+    connect(m_ui->bBuscaProxima, &QToolButton::clicked, this, [this] { findMatch(1); });
+    connect(m_ui->bBuscaAnterior, &QToolButton::clicked, this, [this] { findMatch(-1); });
 
-    if (const QScreen *tela = screen())
-        resize(tela->availableGeometry().size() * 0.85);
-    mostraPagina(0);
+    if (const QScreen *display = screen())
+        resize(display->availableGeometry().size() * 0.85);
+    showPage(0);
 }
 
 TFVisualizaRelatorio::~TFVisualizaRelatorio() = default;
 
-void TFVisualizaRelatorio::mostraPagina(int indice)
+void TFVisualizaRelatorio::showPage(int index)
 {
-    const int total = int(m_trabalho.paginas.size());
-    m_pagina = qBound(0, indice, qMax(0, total - 1));
-    m_ui->LPagina->setText(QStringLiteral("Página %1 de %2").arg(total ? m_pagina + 1 : 0).arg(total));
-    m_ui->bPrimeira->setEnabled(m_pagina > 0);
-    m_ui->bAnterior->setEnabled(m_pagina > 0);
-    m_ui->bProxima->setEnabled(m_pagina + 1 < total);
-    m_ui->bUltima->setEnabled(m_pagina + 1 < total);
+    const int total = int(m_textJob.pages.size());
+    m_page = qBound(0, index, qMax(0, total - 1));
+    m_ui->LPagina->setText(QStringLiteral("Página %1 de %2").arg(total ? m_page + 1 : 0).arg(total));
+    m_ui->bPrimeira->setEnabled(m_page > 0);
+    m_ui->bAnterior->setEnabled(m_page > 0);
+    m_ui->bProxima->setEnabled(m_page + 1 < total);
+    m_ui->bUltima->setEnabled(m_page + 1 < total);
     ZoomChange();
 }
 
 void TFVisualizaRelatorio::ZoomChange()
 {
     const double zoom = m_ui->Czoom->currentText().remove(QLatin1Char('%')).toDouble() / 100.0;
-    m_folha->define(m_pagina, zoom > 0 ? zoom : 1.0);
+    m_sheet->setPage(m_page, zoom > 0 ? zoom : 1.0);
 }
 
-void TFVisualizaRelatorio::keyPressEvent(QKeyEvent *evento)
+void TFVisualizaRelatorio::keyPressEvent(QKeyEvent *event)
 {
-    const bool naBusca = m_ui->PainelBusca->isVisible();
-    if (evento->matches(QKeySequence::Find)) {
-        abreBusca();
+    const bool searching = m_ui->PainelBusca->isVisible();
+    if (event->matches(QKeySequence::Find)) {
+        openSearch();
         return;
     }
-    switch (evento->key()) {
+    switch (event->key()) {
     case Qt::Key_F3:
-        procura(evento->modifiers() & Qt::ShiftModifier ? -1 : 1);
+        findMatch(event->modifiers() & Qt::ShiftModifier ? -1 : 1);
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Enter in the search box finds the next match instead of pressing a button.
-        if (naBusca && m_ui->Ebusca->hasFocus()) {
-            procura(1);
+        if (searching && m_ui->Ebusca->hasFocus()) {
+            findMatch(1);
             return;
         }
         break;
     case Qt::Key_Escape:
-        if (naBusca) {
-            fechaBusca();
+        if (searching) {
+            closeSearch();
             return;
         }
         break;
     case Qt::Key_PageDown:
-        mostraPagina(m_pagina + 1);
+        showPage(m_page + 1);
         return;
     case Qt::Key_PageUp:
-        mostraPagina(m_pagina - 1);
+        showPage(m_page - 1);
         return;
     case Qt::Key_Home:
-        mostraPagina(0);
+        showPage(0);
         return;
     case Qt::Key_End:
-        mostraPagina(int(m_trabalho.paginas.size()) - 1);
+        showPage(int(m_textJob.pages.size()) - 1);
         return;
     case Qt::Key_Plus:
         m_ui->Czoom->setCurrentIndex(qMin(m_ui->Czoom->currentIndex() + 1, m_ui->Czoom->count() - 1));
@@ -397,155 +396,156 @@ void TFVisualizaRelatorio::keyPressEvent(QKeyEvent *evento)
     default:
         break;
     }
-    QDialog::keyPressEvent(evento);
+    QDialog::keyPressEvent(event);
 }
 
-void TFVisualizaRelatorio::abreBusca()
+void TFVisualizaRelatorio::openSearch()
 {
     m_ui->PainelBusca->show();
     m_ui->Ebusca->setFocus();
     m_ui->Ebusca->selectAll();
 }
 
-void TFVisualizaRelatorio::fechaBusca()
+void TFVisualizaRelatorio::closeSearch()
 {
     m_ui->PainelBusca->hide();
     m_ui->LBusca->clear();
     // Searched again, it starts from the page shown.
-    m_buscado.clear();
-    m_ocorrencia = -1;
-    m_folha->marca(std::nullopt);
+    m_searched.clear();
+    m_match = -1;
+    m_sheet->mark(std::nullopt);
     setFocus();
 }
 
-void TFVisualizaRelatorio::procura(int passo)
+void TFVisualizaRelatorio::findMatch(int step)
 {
     if (!m_ui->PainelBusca->isVisible() || m_ui->Ebusca->text().trimmed().isEmpty()) {
-        abreBusca();
+        openSearch();
         return;
     }
-    if (m_ui->Ebusca->text() != m_buscado) {
-        m_buscado = m_ui->Ebusca->text();
-        m_achados = findInJob(m_trabalho, m_buscado);
+    if (m_ui->Ebusca->text() != m_searched) {
+        m_searched = m_ui->Ebusca->text();
+        m_matches = findInJob(m_textJob, m_searched);
         // The first match from the page shown on (backwards: the last one before it).
-        m_ocorrencia = -1;
-        for (int i = 0; i < m_achados.size(); ++i) {
-            if (m_achados.at(i).pagina >= m_pagina) {
-                m_ocorrencia = passo > 0 ? i - 1 : i;
+        m_match = -1;
+        for (int i = 0; i < m_matches.size(); ++i) {
+            if (m_matches.at(i).page >= m_page) {
+                m_match = step > 0 ? i - 1 : i;
                 break;
             }
         }
-        if (m_ocorrencia < 0 && passo < 0)
-            m_ocorrencia = int(m_achados.size());
+        if (m_match < 0 && step < 0)
+            m_match = int(m_matches.size());
     }
-    if (m_achados.isEmpty()) {
-        m_ocorrencia = -1;
-        m_folha->marca(std::nullopt);
+    if (m_matches.isEmpty()) {
+        m_match = -1;
+        m_sheet->mark(std::nullopt);
         m_ui->LBusca->setText(QStringLiteral("não encontrado"));
         return;
     }
-    const int n = int(m_achados.size());
-    m_ocorrencia = ((m_ocorrencia + passo) % n + n) % n;
-    const TextMatch &achado = m_achados.at(m_ocorrencia);
-    mostraPagina(achado.pagina);
-    m_folha->marca(achado);
-    const QRect onde = m_folha->celula(achado.linha, achado.coluna, achado.tamanho);
-    m_ui->ScrollPagina->ensureVisible(onde.center().x(), onde.center().y(), onde.width(), 3 * onde.height());
-    m_ui->LBusca->setText(QStringLiteral("%1 de %2").arg(m_ocorrencia + 1).arg(n));
+    const int n = int(m_matches.size());
+    m_match = ((m_match + step) % n + n) % n;
+    const TextMatch &found = m_matches.at(m_match);
+    showPage(found.page);
+    m_sheet->mark(found);
+    const QRect where = m_sheet->cell(found.line, found.column, found.length);
+    m_ui->ScrollPagina->ensureVisible(where.center().x(), where.center().y(), where.width(),
+                                      3 * where.height());
+    m_ui->LBusca->setText(QStringLiteral("%1 de %2").arg(m_match + 1).arg(n));
 }
 
-QString TFVisualizaRelatorio::nomeSalvar(const QString &titulo, const QString &filtro, const QString &sufixo)
+QString TFVisualizaRelatorio::saveFileName(const QString &title, const QString &filter, const QString &suffix)
 {
-    QString arquivo =
-        QFileDialog::getSaveFileName(this, titulo, m_trabalho.titulo + QLatin1Char('.') + sufixo, filtro);
+    QString file =
+        QFileDialog::getSaveFileName(this, title, m_textJob.title + QLatin1Char('.') + suffix, filter);
     // A name typed without an ending gets the one of the kind asked for.
-    if (arquivo.isEmpty() || !QFileInfo(arquivo).suffix().isEmpty())
-        return arquivo;
-    return arquivo + QLatin1Char('.') + sufixo;
+    if (file.isEmpty() || !QFileInfo(file).suffix().isEmpty())
+        return file;
+    return file + QLatin1Char('.') + suffix;
 }
 
 void TFVisualizaRelatorio::bConfigurarClick()
 {
-    configurePrinting(m_trabalho, this);
+    configurePrinting(m_textJob, this);
 }
 
 void TFVisualizaRelatorio::bImprimirClick()
 {
-    printJob(m_trabalho, this);
+    printJob(m_textJob, this);
 }
 
 void TFVisualizaRelatorio::bSalvarClick()
 {
-    const QString arquivo =
-        nomeSalvar(QStringLiteral("Salvar relatório"),
-                   QStringLiteral("Relatório (*.%1);;Arquivo para a impressora, modo texto (*.prn)")
-                       .arg(QLatin1String(kReportDocumentSuffix)),
-                   QLatin1String(kReportDocumentSuffix));
-    if (!arquivo.isEmpty())
-        saveJob(m_trabalho, arquivo);
+    const QString file =
+        saveFileName(QStringLiteral("Salvar relatório"),
+                     QStringLiteral("Relatório (*.%1);;Arquivo para a impressora, modo texto (*.prn)")
+                         .arg(QLatin1String(kReportDocumentSuffix)),
+                     QLatin1String(kReportDocumentSuffix));
+    if (!file.isEmpty())
+        saveJob(m_textJob, file);
 }
 
 void TFVisualizaRelatorio::bCarregarClick()
 {
-    const QString arquivo = QFileDialog::getOpenFileName(
+    const QString file = QFileDialog::getOpenFileName(
         this, QStringLiteral("Abrir relatório"), QString(),
         QStringLiteral("Relatório (*.%1);;Todos os arquivos (*)").arg(QLatin1String(kReportDocumentSuffix)));
-    if (arquivo.isEmpty())
+    if (file.isEmpty())
         return;
-    QFile f(arquivo);
-    QString erro;
-    TextJob lido;
+    QFile f(file);
+    QString error;
+    TextJob read;
     if (!f.open(QIODevice::ReadOnly)) {
-        erro = QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(arquivo, f.errorString());
-    } else if (!readReportDocument(f.size() > reportDocumentMaxBytes ? QByteArray() : f.readAll(), lido,
-                                   erro)) {
-        erro = QStringLiteral("%1\n%2").arg(erro, QDir::toNativeSeparators(arquivo));
+        error = QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(file, f.errorString());
+    } else if (!readReportDocument(f.size() > reportDocumentMaxBytes ? QByteArray() : f.readAll(), read,
+                                   error)) {
+        error = QStringLiteral("%1\n%2").arg(error, QDir::toNativeSeparators(file));
     }
-    if (!erro.isEmpty()) {
-        MostraMensagem(erro, MsgErro);
+    if (!error.isEmpty()) {
+        MostraMensagem(error, MsgErro);
         return;
     }
-    TFVisualizaRelatorio outra(std::move(lido), QString(), this);
-    outra.setWindowTitle(outra.trabalho().titulo);
-    outra.exec();
+    TFVisualizaRelatorio other(std::move(read), QString(), this);
+    other.setWindowTitle(other.textJob().title);
+    other.exec();
 }
 
 void TFVisualizaRelatorio::bPDFClick()
 {
-    const QString arquivo =
-        nomeSalvar(QStringLiteral("Salvar em PDF"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
-    if (!arquivo.isEmpty())
-        saveJob(m_trabalho, arquivo.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
-                                ? arquivo
-                                : arquivo + QStringLiteral(".pdf"));
+    const QString file =
+        saveFileName(QStringLiteral("Salvar em PDF"), QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
+    if (!file.isEmpty())
+        saveJob(m_textJob, file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                               ? file
+                               : file + QStringLiteral(".pdf"));
 }
 
 void TFVisualizaRelatorio::bEmailClick()
 {
-    mailJob(m_trabalho);
+    mailJob(m_textJob);
 }
 
 void TFVisualizaRelatorio::bCSVClick()
 {
-    const QString arquivo = nomeSalvar(QStringLiteral("Salvar planilha"),
-                                       QStringLiteral("Planilha CSV (*.csv)"), QStringLiteral("csv"));
-    if (!arquivo.isEmpty())
-        saveCsv(m_trabalho, arquivo);
+    const QString file = saveFileName(QStringLiteral("Salvar planilha"),
+                                      QStringLiteral("Planilha CSV (*.csv)"), QStringLiteral("csv"));
+    if (!file.isEmpty())
+        saveCsv(m_textJob, file);
 }
 
-TFConfiguracaoImpressao::TFConfiguracaoImpressao(const QStringList &impressoras, const QString &padrao,
-                                                 PrinterModel modeloJob, QWidget *parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::TFConfiguracaoImpressao>()), m_modeloJob(modeloJob)
+TFConfiguracaoImpressao::TFConfiguracaoImpressao(const QStringList &printers, const QString &fallback,
+                                                 PrinterModel jobModel, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TFConfiguracaoImpressao>()), m_jobModel(jobModel)
 {
     m_ui->setupUi(this);
-    m_ui->Eimpressora->addItems(impressoras);
-    const PrintSetup &atual = printSetup();
-    if (impressoras.contains(atual.impressora))
-        m_ui->Eimpressora->setCurrentText(atual.impressora);
-    else if (impressoras.contains(padrao))
-        m_ui->Eimpressora->setCurrentText(padrao);
-    m_ui->Epapel->setCurrentText(atual.papel);
-    m_ui->Ecopias->setValue(atual.copias);
+    m_ui->Eimpressora->addItems(printers);
+    const PrintSetup &current = printSetup();
+    if (printers.contains(current.printer))
+        m_ui->Eimpressora->setCurrentText(current.printer);
+    else if (printers.contains(fallback))
+        m_ui->Eimpressora->setCurrentText(fallback);
+    m_ui->Epapel->setCurrentText(current.paper);
+    m_ui->Ecopias->setValue(current.copies);
     connect(m_ui->Eimpressora, &QComboBox::currentIndexChanged, this,
             &TFConfiguracaoImpressao::EimpressoraChange);
     connect(m_ui->Bok, &QPushButton::clicked, this, &QDialog::accept);
@@ -555,24 +555,24 @@ TFConfiguracaoImpressao::TFConfiguracaoImpressao(const QStringList &impressoras,
 
 TFConfiguracaoImpressao::~TFConfiguracaoImpressao() = default;
 
-QString TFConfiguracaoImpressao::impressora() const
+QString TFConfiguracaoImpressao::printer() const
 {
     return m_ui->Eimpressora->currentText();
 }
 
-PrinterModel TFConfiguracaoImpressao::modelo() const
+PrinterModel TFConfiguracaoImpressao::model() const
 {
-    return modelForName(m_ui->Eimpressora->currentText()).value_or(m_modeloJob);
+    return modelForName(m_ui->Eimpressora->currentText()).value_or(m_jobModel);
 }
 
-PrintSetup TFConfiguracaoImpressao::escolha() const
+PrintSetup TFConfiguracaoImpressao::choice() const
 {
-    return {impressora(), m_ui->Epapel->currentText(), m_ui->Ecopias->value()};
+    return {printer(), m_ui->Epapel->currentText(), m_ui->Ecopias->value()};
 }
 
 void TFConfiguracaoImpressao::EimpressoraChange()
 {
-    switch (modelo()) {
+    switch (model()) {
     case PrinterModel::Grafico:
         m_ui->Lmodo->setText(QStringLiteral("Gráfico (driver da impressora)"));
         break;

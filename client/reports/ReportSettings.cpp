@@ -1,20 +1,34 @@
 #include "client/reports/ReportSettings.h"
 
 #include "client/reports/IniFile.h"
-
 #include "common/uFuncoes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-bool acceptedValue(const IntegerKey &chave, const QString &texto, int &valor)
+bool acceptedValue(const IntegerKey &key, const QString &text, int &value)
 {
-    qint32 lido = 0;
-    if (!InteiroDecimal(texto, lido) || lido < chave.minimo || lido > chave.maximo)
+    qint32 read = 0;
+    if (!InteiroDecimal(text, read) || read < key.minimum || read > key.maximum)
         return false;
-    valor = lido;
+    value = read;
     return true;
+}
+
+int checkedValue(const IntegerKey &key, const QString &text)
+{
+    int value = 0;
+    if (acceptedValue(key, text, value))
+        return value;
+    const QString label = QString::fromUtf8(key.label);
+    qint32 any = 0;
+    if (!InteiroDecimal(text, any))
+        throw SettingsError(QStringLiteral("%1 \"%2\" não é um número inteiro válido.").arg(label, text));
+    throw SettingsError(QStringLiteral("%1 \"%2\" não é válido (de %3 a %4).")
+                            .arg(label, text)
+                            .arg(key.minimum)
+                            .arg(key.maximum));
 }
 
 QString reportSettingsFile()
@@ -22,55 +36,58 @@ QString reportSettingsFile()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Relatorios.ini"));
 }
 
-ReportValues readReportValues(const QString &arquivo, const QString &secao, int colunasPadrao,
-                              const QString &fontePadrao, QStringList *problemas)
+ReportValues readReportValues(const QString &file, const QString &section, int defaultColumns,
+                              const QString &defaultPitch, QStringList *problems)
 {
-    const IniFile ini(arquivo);
-    const ReportValues p;
+    const IniFile ini(file);
+    const ReportValues defaults;
     ReportValues v;
-    const auto inteiro = [&](const IntegerKey &chave, int padrao) {
-        const QString texto = ini.leTexto(secao, QLatin1String(chave.chave), QString());
-        int valor = padrao;
-        if (!texto.isEmpty() && !acceptedValue(chave, texto, valor) && problemas)
-            problemas->append(
-                QStringLiteral("%1, [%2] %3: \"%4\" não é válido; usado %5.")
-                    .arg(QFileInfo(arquivo).fileName(), secao, QLatin1String(chave.chave), texto)
-                    .arg(padrao));
-        return valor;
+    const auto integer = [&](const IntegerKey &key, int fallback) {
+        const QString text = ini.readText(section, QLatin1String(key.key), QString());
+        int value = fallback;
+        if (!text.isEmpty() && !acceptedValue(key, text, value) && problems)
+            problems->append(QStringLiteral("%1, [%2] %3: \"%4\" não é válido; usado %5.")
+                                 .arg(QFileInfo(file).fileName(), section, QLatin1String(key.key), text)
+                                 .arg(fallback));
+        return QString::number(value);
     };
-    v.lin = inteiro(kLin, p.lin);
-    v.col = inteiro(kCol, colunasPadrao);
-    v.linIni = inteiro(kLinIni, p.linIni);
-    v.colIni = inteiro(kColIni, p.colIni);
-    v.lpp = ini.leTexto(secao, QStringLiteral("LPP"), p.lpp);
-    v.tf = ini.leTexto(secao, QStringLiteral("TF"), fontePadrao);
-    v.acento = ini.leTexto(secao, QStringLiteral("ACENTO"), p.acento);
-    v.preview = ini.leTexto(secao, QStringLiteral("PREVIEW"), p.preview);
-    v.rimalina = ini.leTexto(secao, QStringLiteral("RIMALINA"), p.rimalina);
-    v.zebrada = ini.leTexto(secao, QStringLiteral("ZEBRADA"), p.zebrada);
-    v.rodape = ini.leTexto(secao, QStringLiteral("RODAPE"), p.rodape);
-    v.cabecalho = ini.leTexto(secao, QStringLiteral("CABECALHO"), p.cabecalho);
+    v.lin = integer(kLin, defaults.lin.toInt());
+    v.col = integer(kCol, defaultColumns);
+    v.linIni = integer(kLinIni, defaults.linIni.toInt());
+    v.colIni = integer(kColIni, defaults.colIni.toInt());
+    v.lpp = ini.readText(section, QStringLiteral("LPP"), defaults.lpp);
+    v.tf = ini.readText(section, QStringLiteral("TF"), defaultPitch);
+    v.acento = ini.readText(section, QStringLiteral("ACENTO"), defaults.acento);
+    v.preview = ini.readText(section, QStringLiteral("PREVIEW"), defaults.preview);
+    v.rimalina = ini.readText(section, QStringLiteral("RIMALINA"), defaults.rimalina);
+    v.zebrada = ini.readText(section, QStringLiteral("ZEBRADA"), defaults.zebrada);
+    v.rodape = ini.readText(section, QStringLiteral("RODAPE"), defaults.rodape);
+    v.cabecalho = ini.readText(section, QStringLiteral("CABECALHO"), defaults.cabecalho);
     v.grafico =
-        ini.leTexto(secao, QStringLiteral("PGFRAFICO"), QStringLiteral("Sim")) == QLatin1String("Sim");
+        ini.readText(section, QStringLiteral("PGFRAFICO"), QStringLiteral("Sim")) == QLatin1String("Sim");
     return v;
 }
 
-bool writeReportValues(const QString &arquivo, const QString &secao, const ReportValues &v, QString &erro)
+bool writeReportValues(const QString &file, const QString &section, const ReportValues &v, QString &error)
 {
-    IniFile ini(arquivo);
-    ini.escreve(secao, QStringLiteral("LIN"), QString::number(v.lin));
-    ini.escreve(secao, QStringLiteral("COL"), QString::number(v.col));
-    ini.escreve(secao, QStringLiteral("LIN_INI"), QString::number(v.linIni));
-    ini.escreve(secao, QStringLiteral("COL_INI"), QString::number(v.colIni));
-    ini.escreve(secao, QStringLiteral("LPP"), v.lpp);
-    ini.escreve(secao, QStringLiteral("TF"), v.tf);
-    ini.escreve(secao, QStringLiteral("ACENTO"), v.acento);
-    ini.escreve(secao, QStringLiteral("PREVIEW"), v.preview);
-    ini.escreve(secao, QStringLiteral("RIMALINA"), v.rimalina);
-    ini.escreve(secao, QStringLiteral("ZEBRADA"), v.zebrada);
-    ini.escreve(secao, QStringLiteral("RODAPE"), v.rodape);
-    ini.escreve(secao, QStringLiteral("CABECALHO"), v.cabecalho);
-    ini.escreve(secao, QStringLiteral("PGFRAFICO"),
-                v.grafico ? QStringLiteral("Sim") : QStringLiteral("Não"));
-    return ini.grava(erro);
+    const int lin = checkedValue(kLin, v.lin);
+    const int col = checkedValue(kCol, v.col);
+    const int linIni = checkedValue(kLinIni, v.linIni);
+    const int colIni = checkedValue(kColIni, v.colIni);
+    IniFile ini(file);
+    ini.write(section, QStringLiteral("LIN"), QString::number(lin));
+    ini.write(section, QStringLiteral("COL"), QString::number(col));
+    ini.write(section, QStringLiteral("LIN_INI"), QString::number(linIni));
+    ini.write(section, QStringLiteral("COL_INI"), QString::number(colIni));
+    ini.write(section, QStringLiteral("LPP"), v.lpp);
+    ini.write(section, QStringLiteral("TF"), v.tf);
+    ini.write(section, QStringLiteral("ACENTO"), v.acento);
+    ini.write(section, QStringLiteral("PREVIEW"), v.preview);
+    ini.write(section, QStringLiteral("RIMALINA"), v.rimalina);
+    ini.write(section, QStringLiteral("ZEBRADA"), v.zebrada);
+    ini.write(section, QStringLiteral("RODAPE"), v.rodape);
+    ini.write(section, QStringLiteral("CABECALHO"), v.cabecalho);
+    ini.write(section, QStringLiteral("PGFRAFICO"),
+              v.grafico ? QStringLiteral("Sim") : QStringLiteral("Não"));
+    return ini.save(error);
 }

@@ -3,14 +3,17 @@
 #include <QString>
 #include <QStringList>
 
-// One report's layout settings as Relatorios.ini keeps them (one section per report). Yes/no values stay
-// texts: whoever uses them compares with "Sim" exactly.
+#include <stdexcept>
+
+// One report's layout settings as the settings window shows them and Relatorios.ini keeps them (one section
+// per report). The four numbers are texts as typed, so that one that is not a number reaches whoever applies
+// it; yes/no values stay texts too: whoever uses them compares with "Sim" exactly.
 struct ReportValues
 {
-    int lin = 66;
-    int col = 80;
-    int linIni = 0;
-    int colIni = 0;
+    QString lin = QStringLiteral("66");
+    QString col = QStringLiteral("80");
+    QString linIni = QStringLiteral("0");
+    QString colIni = QStringLiteral("0");
     QString lpp = QStringLiteral("Seis");
     QString tf = QStringLiteral("S10cpp");
     QString acento = QStringLiteral("Não");
@@ -20,33 +23,49 @@ struct ReportValues
     QString rodape = QStringLiteral("Sim");
     QString cabecalho = QStringLiteral("Sim");
     bool grafico = true;
+
+    bool operator==(const ReportValues &) const = default;
 };
 
-// The integer keys and the values the settings window accepts for them (lines and columns of a page, the
-// offsets): decimal digits only, within these limits. Anything beyond would make a page no printer has.
+// A settings value that is not what it must be; the message names the field.
+class SettingsError : public std::runtime_error
+{
+public:
+    explicit SettingsError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The integer keys, the label of their field in the settings window, and the values the window accepts for
+// them (lines and columns of a page, the offsets): decimal digits only, within these limits. Anything beyond
+// would make a page no printer has.
 struct IntegerKey
 {
-    const char *chave;
-    int minimo;
-    int maximo;
+    const char *key;
+    const char *label;
+    int minimum;
+    int maximum;
 };
-inline constexpr IntegerKey kLin{"LIN", 1, 255};
-inline constexpr IntegerKey kCol{"COL", 1, 255};
-inline constexpr IntegerKey kLinIni{"LIN_INI", 0, 255};
-inline constexpr IntegerKey kColIni{"COL_INI", 0, 255};
-// The value of texto when the window accepts it for the key.
-bool acceptedValue(const IntegerKey &chave, const QString &texto, int &valor);
+inline constexpr IntegerKey kLin{"LIN", "Quantidade Linhas:", 1, 255};
+inline constexpr IntegerKey kCol{"COL", "Quantidade Colunas:", 1, 255};
+inline constexpr IntegerKey kLinIni{"LIN_INI", "Linha Inicial:", 0, 255};
+inline constexpr IntegerKey kColIni{"COL_INI", "Coluna Inicial:", 0, 255};
+// The value of text when the window accepts it for the key.
+bool acceptedValue(const IntegerKey &key, const QString &text, int &value);
+// The value of text for the key; otherwise SettingsError naming the field by its label:
+// 'Quantidade Colunas: "noventa" não é um número inteiro válido.'
+int checkedValue(const IntegerKey &key, const QString &text);
 
 // Relatorios.ini in the folder of the running executable.
 QString reportSettingsFile();
 
 // The section's values; each absent key gives its default, COL and TF defaulting to the report's own. An
-// integer key the window would refuse gives its default too, and a line naming it is added to problemas:
+// integer key the window would refuse gives its default too, and a line naming it is added to problems:
 // 'Relatorios.ini, [REL_AUTORIZACOES] COL_INI: "-1" não é válido; usado 0.'
-ReportValues readReportValues(const QString &arquivo, const QString &secao, int colunasPadrao,
-                              const QString &fontePadrao, QStringList *problemas = nullptr);
+ReportValues readReportValues(const QString &file, const QString &section, int defaultColumns,
+                              const QString &defaultPitch, QStringList *problems = nullptr);
 
 // Writes the keys in their fixed order (LIN, COL, LIN_INI, COL_INI, LPP, TF, ACENTO, PREVIEW, RIMALINA,
-// ZEBRADA, RODAPE, CABECALHO, PGFRAFICO); the first save creates the file. False with the reason in erro.
-bool writeReportValues(const QString &arquivo, const QString &secao, const ReportValues &valores,
-                       QString &erro);
+// ZEBRADA, RODAPE, CABECALHO, PGFRAFICO); the first save creates the file. Every number is checked first
+// (checkedValue; SettingsError), so a bad field never leaves half the keys saved. False with the reason in
+// error when the file cannot be written.
+bool writeReportValues(const QString &file, const QString &section, const ReportValues &values,
+                       QString &error);

@@ -9,24 +9,24 @@ namespace {
 
 constexpr char ESC = 0x1B;
 
-QByteArray codifica(const QString &texto, AccentMode acentuacao)
+QByteArray encode(const QString &text, AccentMode accents)
 {
-    if (acentuacao == AccentMode::Transliterate)
-        return toWindows1252(texto);
+    if (accents == AccentMode::Transliterate)
+        return toWindows1252(text);
     QByteArray out;
-    out.reserve(texto.size());
-    for (QChar c : texto)
+    out.reserve(text.size());
+    for (QChar c : text)
         out.append(c.unicode() < 0x80 ? char(c.unicode()) : '?');
     return out;
 }
 
 // Epson ESC/P: 10 cpi is pica, 12 elite; condensed (SI) makes them 17.1 and 20; 5 is pica double width.
-QByteArray inicioEscP(const TextJob &t)
+QByteArray escPStart(const TextJob &t)
 {
     QByteArray b;
     b += ESC;
     b += '@';
-    switch (t.fonte) {
+    switch (t.pitch) {
     case FontPitch::S05cpp:
         b += QByteArray("\x1BP\x12\x1BW\x01", 6);
         break;
@@ -48,56 +48,56 @@ QByteArray inicioEscP(const TextJob &t)
     // Page length in lines (at the spacing just set), so a form feed moves exactly one page.
     b += ESC;
     b += 'C';
-    b += char(qBound(1, t.linhas, 127));
+    b += char(qBound(1, t.lines, 127));
     return b;
 }
 
 // HP PCL: the same settings in its escape sequences.
-QByteArray inicioPcl(const TextJob &t)
+QByteArray pclStart(const TextJob &t)
 {
     QByteArray b("\x1B"
                  "E");
-    const double cpi = charsPerInch(t.fonte);
-    b += "\x1B(s" + QByteArray::number(t.fonte == FontPitch::S17cpp ? 16.67 : cpi) + 'H';
+    const double cpi = charsPerInch(t.pitch);
+    b += "\x1B(s" + QByteArray::number(t.pitch == FontPitch::S17cpp ? 16.67 : cpi) + 'H';
     b += "\x1B&l" + QByteArray::number(linesPerInchValue(t.lpp)) + 'D';
-    b += "\x1B&l" + QByteArray::number(t.linhas) + 'F';
+    b += "\x1B&l" + QByteArray::number(t.lines) + 'F';
     return b;
 }
 
 } // namespace
 
-QByteArray textModeBytes(const TextJob &trabalho)
+QByteArray textModeBytes(const TextJob &textJob)
 {
-    const bool pcl = trabalho.modelo == PrinterModel::HP;
-    const QByteArray ligaNegrito = pcl ? QByteArray("\x1B(s3B")
-                                       : QByteArray("\x1B"
-                                                    "E");
-    const QByteArray desligaNegrito = pcl ? QByteArray("\x1B(s0B")
-                                          : QByteArray("\x1B"
-                                                       "F");
-    QByteArray out = pcl ? inicioPcl(trabalho) : inicioEscP(trabalho);
-    for (const TextPage &pagina : trabalho.paginas) {
-        const QList<GridLine> grade = pagina.grade(trabalho.linhas, trabalho.colunas);
+    const bool pcl = textJob.model == PrinterModel::HP;
+    const QByteArray boldOn = pcl ? QByteArray("\x1B(s3B")
+                                  : QByteArray("\x1B"
+                                               "E");
+    const QByteArray boldOff = pcl ? QByteArray("\x1B(s0B")
+                                   : QByteArray("\x1B"
+                                                "F");
+    QByteArray out = pcl ? pclStart(textJob) : escPStart(textJob);
+    for (const TextPage &page : textJob.pages) {
+        const QList<GridLine> grid = page.grid(textJob.lines, textJob.columns);
         // Lines after the last one with text are left to the form feed.
-        qsizetype ultima = grade.size();
-        while (ultima > 0 && grade.at(ultima - 1).texto.trimmed().isEmpty())
-            --ultima;
-        for (qsizetype i = 0; i < ultima; ++i) {
-            const GridLine &l = grade.at(i);
-            qsizetype fim = l.texto.size();
-            while (fim > 0 && l.texto.at(fim - 1) == QLatin1Char(' ') && !l.negrito.at(fim - 1))
-                --fim;
+        qsizetype last = grid.size();
+        while (last > 0 && grid.at(last - 1).text.trimmed().isEmpty())
+            --last;
+        for (qsizetype i = 0; i < last; ++i) {
+            const GridLine &l = grid.at(i);
+            qsizetype end = l.text.size();
+            while (end > 0 && l.text.at(end - 1) == QLatin1Char(' ') && !l.bold.at(end - 1))
+                --end;
             qsizetype c = 0;
-            while (c < fim) {
-                const bool negrito = l.negrito.at(c);
+            while (c < end) {
+                const bool bold = l.bold.at(c);
                 qsizetype f = c;
-                while (f < fim && l.negrito.at(f) == negrito)
+                while (f < end && l.bold.at(f) == bold)
                     ++f;
-                if (negrito)
-                    out += ligaNegrito;
-                out += codifica(l.texto.mid(c, f - c), trabalho.acentuacao);
-                if (negrito)
-                    out += desligaNegrito;
+                if (bold)
+                    out += boldOn;
+                out += encode(l.text.mid(c, f - c), textJob.accents);
+                if (bold)
+                    out += boldOff;
                 c = f;
             }
             out += "\r\n";
@@ -110,10 +110,10 @@ QByteArray textModeBytes(const TextJob &trabalho)
     return out;
 }
 
-std::optional<PrinterModel> modelForName(const QString &nomeImpressora)
+std::optional<PrinterModel> modelForName(const QString &printerName)
 {
     using M = PrinterModel;
-    static const std::array<std::pair<const char *, M>, 24> lista = {{
+    static const std::array<std::pair<const char *, M>, 24> list = {{
         // graphic printers
         {"GRAFICO", M::Grafico},
         {"HP", M::Grafico},
@@ -144,10 +144,10 @@ std::optional<PrinterModel> modelForName(const QString &nomeImpressora)
         {"SWEDA", M::Bobina},
         {"BEMATECH", M::Bobina},
     }};
-    const QString nome = nomeImpressora.toUpper();
-    for (const auto &[fragmento, modelo] : lista) {
-        if (nome.contains(QLatin1String(fragmento)))
-            return modelo;
+    const QString name = printerName.toUpper();
+    for (const auto &[fragment, model] : list) {
+        if (name.contains(QLatin1String(fragment)))
+            return model;
     }
     return std::nullopt;
 }

@@ -1,8 +1,8 @@
 #include "client/reports/TextPage.h"
 
-double charsPerInch(FontPitch fonte)
+double charsPerInch(FontPitch pitch)
 {
-    switch (fonte) {
+    switch (pitch) {
     case FontPitch::S05cpp:
         return 5.0;
     case FontPitch::S10cpp:
@@ -22,43 +22,43 @@ int linesPerInchValue(LinesPerInch lpp)
     return lpp == LinesPerInch::Oito ? 8 : 6;
 }
 
-QList<GridLine> TextPage::grade(int linhas, int colunas) const
+QList<GridLine> TextPage::grid(int lines, int columns) const
 {
-    linhas = qMax(0, linhas);
-    colunas = qMax(0, colunas);
-    QList<GridLine> out(linhas);
+    lines = qMax(0, lines);
+    columns = qMax(0, columns);
+    QList<GridLine> out(lines);
     for (GridLine &l : out) {
-        l.texto = QString(colunas, QLatin1Char(' '));
-        l.negrito = QList<bool>(colunas, false);
+        l.text = QString(columns, QLatin1Char(' '));
+        l.bold = QList<bool>(columns, false);
     }
-    for (const PageText &t : textos) {
-        if (t.linha < 1 || t.linha > linhas)
+    for (const PageText &t : texts) {
+        if (t.line < 1 || t.line > lines)
             continue;
-        GridLine &l = out[t.linha - 1];
-        for (qsizetype i = 0; i < t.texto.size(); ++i) {
-            const qsizetype c = t.coluna - 1 + i;
+        GridLine &l = out[t.line - 1];
+        for (qsizetype i = 0; i < t.text.size(); ++i) {
+            const qsizetype c = t.column - 1 + i;
             if (c < 0)
                 continue;
-            if (c >= colunas)
+            if (c >= columns)
                 break;
-            l.texto[c] = t.texto.at(i);
-            l.negrito[c] = t.negrito;
+            l.text[c] = t.text.at(i);
+            l.bold[c] = t.bold;
         }
     }
     return out;
 }
 
-QString TextJob::comoTexto() const
+QString TextJob::asText() const
 {
     QString out;
-    for (qsizetype p = 0; p < paginas.size(); ++p) {
+    for (qsizetype p = 0; p < pages.size(); ++p) {
         out += QStringLiteral("<<< pagina %1 >>>\n").arg(p + 1);
-        const QList<GridLine> g = paginas.at(p).grade(linhas, colunas);
+        const QList<GridLine> g = pages.at(p).grid(lines, columns);
         for (const GridLine &l : g) {
-            qsizetype fim = l.texto.size();
-            while (fim > 0 && l.texto.at(fim - 1) == QLatin1Char(' '))
-                --fim;
-            out += QStringView(l.texto).left(fim);
+            qsizetype end = l.text.size();
+            while (end > 0 && l.text.at(end - 1) == QLatin1Char(' '))
+                --end;
+            out += QStringView(l.text).left(end);
             out += QLatin1Char('\n');
         }
     }

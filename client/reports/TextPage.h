@@ -39,51 +39,51 @@ enum class PrinterModel
 };
 
 // Characters per inch of a pitch (the two condensed ones as printers make them).
-double charsPerInch(FontPitch fonte);
+double charsPerInch(FontPitch pitch);
 int linesPerInchValue(LinesPerInch lpp);
 
 struct PageText
 {
-    int linha = 1;  // from 1
-    int coluna = 1; // from 1
-    QString texto;
-    bool negrito = false;
+    int line = 1;   // from 1
+    int column = 1; // from 1
+    QString text;
+    bool bold = false;
 };
 
 // One line of a page laid out on the column grid: one character and one bold flag per column.
 struct GridLine
 {
-    QString texto;
-    QList<bool> negrito;
+    QString text;
+    QList<bool> bold;
 };
 
 struct TextPage
 {
-    QList<PageText> textos;
+    QList<PageText> texts;
 
-    // The page on a grid of linhas x colunas; later texts overwrite earlier ones, and what falls outside the
+    // The page on a grid of lines x columns; later texts overwrite earlier ones, and what falls outside the
     // grid is cut.
-    QList<GridLine> grade(int linhas, int colunas) const;
+    QList<GridLine> grid(int lines, int columns) const;
 };
 
 struct TextJob
 {
-    QString titulo;
-    int linhas = 66;
-    int colunas = 80;
-    FontPitch fonte = FontPitch::S10cpp;
+    QString title;
+    int lines = 66;
+    int columns = 80;
+    FontPitch pitch = FontPitch::S10cpp;
     LinesPerInch lpp = LinesPerInch::Seis;
-    AccentMode acentuacao = AccentMode::Transliterate;
-    PrinterModel modelo = PrinterModel::Epson;
-    bool remalina = false;
-    bool zebrada = false;
-    QList<TextPage> paginas;
+    AccentMode accents = AccentMode::Transliterate;
+    PrinterModel model = PrinterModel::Epson;
+    bool sideStrips = false;
+    bool zebra = false;
+    QList<TextPage> pages;
     // The report's rows behind the pages, one per record listed, under their column titles: what a
     // spreadsheet gets. Empty for a job that placed text only.
-    QStringList colunasDados;
-    QList<QStringList> dados;
+    QStringList dataColumns;
+    QList<QStringList> dataRows;
 
     // Every page as plain text: a line "<<< pagina N >>>", then the page's lines with trailing blanks
     // dropped. What tests compare with their golden files.
-    QString comoTexto() const;
+    QString asText() const;
 };

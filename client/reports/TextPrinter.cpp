@@ -4,73 +4,73 @@
 
 void TextPrinter::Abrir()
 {
-    m_trabalho = TextJob();
-    m_trabalho.titulo = TitulodoRelatorio;
-    m_trabalho.linhas = TamanhoQteLinhas;
-    m_trabalho.colunas = TamanhoQteColunas;
-    m_trabalho.fonte = FonteTamanhoPadrao;
-    m_trabalho.lpp = TamanhoQteLPP;
-    m_trabalho.acentuacao = Acentuacao;
-    m_trabalho.modelo = Impressora;
-    m_trabalho.remalina = Remalina;
-    m_trabalho.zebrada = PaginaZebrada;
-    m_trabalho.paginas.append(TextPage());
-    m_aberto = true;
+    m_textJob = TextJob();
+    m_textJob.title = TitulodoRelatorio;
+    m_textJob.lines = TamanhoQteLinhas;
+    m_textJob.columns = TamanhoQteColunas;
+    m_textJob.pitch = FonteTamanhoPadrao;
+    m_textJob.lpp = TamanhoQteLPP;
+    m_textJob.accents = Acentuacao;
+    m_textJob.model = Impressora;
+    m_textJob.sideStrips = Remalina;
+    m_textJob.zebra = PaginaZebrada;
+    m_textJob.pages.append(TextPage());
+    m_open = true;
     if (OnNewPage)
         OnNewPage(1);
 }
 
 void TextPrinter::Novapagina()
 {
-    if (!m_aberto)
+    if (!m_open)
         return;
     if (OnBeforeNewPage)
-        OnBeforeNewPage(paginaAtual());
-    m_trabalho.paginas.append(TextPage());
+        OnBeforeNewPage(currentPage());
+    m_textJob.pages.append(TextPage());
     if (OnNewPage)
-        OnNewPage(paginaAtual());
+        OnNewPage(currentPage());
 }
 
 void TextPrinter::Fechar()
 {
-    if (!m_aberto)
+    if (!m_open)
         return;
     if (OnBeforeNewPage)
-        OnBeforeNewPage(paginaAtual());
-    m_aberto = false;
-    const TextJob trabalho = std::move(m_trabalho);
-    m_trabalho = TextJob();
-    if (m_saida)
-        m_saida(trabalho, Preview, CaptionPreview);
+        OnBeforeNewPage(currentPage());
+    m_open = false;
+    const TextJob textJob = std::move(m_textJob);
+    m_textJob = TextJob();
+    if (m_output)
+        m_output(textJob, Preview, CaptionPreview);
 }
 
-void TextPrinter::Abandona()
+void TextPrinter::discard()
 {
-    m_aberto = false;
-    m_trabalho = TextJob();
+    m_open = false;
+    m_textJob = TextJob();
 }
 
-void TextPrinter::Imp(int linha, int coluna, const QString &texto)
+void TextPrinter::Imp(int line, int column, const QString &text)
 {
-    ImpF(linha, coluna, texto, FontStyle::Normal);
+    ImpF(line, column, text, FontStyle::Normal);
 }
 
-void TextPrinter::ImpF(int linha, int coluna, const QString &texto, FontStyle estilo)
+void TextPrinter::ImpF(int line, int column, const QString &text, FontStyle style)
 {
-    if (!m_aberto)
+    if (!m_open)
         return;
-    const QString t = m_trabalho.acentuacao == AccentMode::SemAcento ? RemoveAcentos(texto) : texto;
-    m_trabalho.paginas.last().textos.append({linha, coluna, t, estilo == FontStyle::Negrito});
+    const QString t = m_textJob.accents == AccentMode::SemAcento ? RemoveAcentos(text) : text;
+    m_textJob.pages.last().texts.append({line, column, t, style == FontStyle::Negrito});
 }
 
-void TextPrinter::ColunasDados(const QStringList &titulos)
+void TextPrinter::setDataColumns(const QStringList &titles)
 {
-    if (m_aberto)
-        m_trabalho.colunasDados = titulos;
+    if (m_open)
+        m_textJob.dataColumns = titles;
 }
 
-void TextPrinter::Dados(const QStringList &linha)
+void TextPrinter::addDataRow(const QStringList &line)
 {
-    if (m_aberto)
-        m_trabalho.dados.append(linha);
+    if (m_open)
+        m_textJob.dataRows.append(line);
 }

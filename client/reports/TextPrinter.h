@@ -29,12 +29,12 @@ public:
     bool PaginaZebrada = false;
     QString CaptionPreview;
 
-    std::function<void(int pagina)> OnNewPage;
-    std::function<void(int pagina)> OnBeforeNewPage;
+    std::function<void(int page)> OnNewPage;
+    std::function<void(int page)> OnBeforeNewPage;
 
     // Where a closed job goes; the job's settings are the ones in force when it was opened.
-    using Saida = std::function<void(const TextJob &trabalho, bool preview, const QString &caption)>;
-    void defineSaida(Saida saida) { m_saida = std::move(saida); }
+    using Output = std::function<void(const TextJob &textJob, bool preview, const QString &caption)>;
+    void setOutput(Output result) { m_output = std::move(result); }
 
     // Opens a job at page 1 and raises the new-page event for it. A job still open is dropped first.
     void Abrir();
@@ -43,20 +43,20 @@ public:
     // Page-end event for the last page, then the job goes to the output; the job is closed.
     void Fechar();
     // Closes the job without any output (nothing is shown or printed).
-    void Abandona();
-    void Imp(int linha, int coluna, const QString &texto);
-    void ImpF(int linha, int coluna, const QString &texto, FontStyle estilo);
+    void discard();
+    void Imp(int line, int column, const QString &text);
+    void ImpF(int line, int column, const QString &text, FontStyle style);
 
     // The rows behind the open job's pages, for a spreadsheet: the column titles, then one row per record.
-    void ColunasDados(const QStringList &titulos);
-    void Dados(const QStringList &linha);
+    void setDataColumns(const QStringList &titles);
+    void addDataRow(const QStringList &line);
 
-    bool aberto() const { return m_aberto; }
-    int paginaAtual() const { return int(m_trabalho.paginas.size()); }
-    const TextJob &trabalho() const { return m_trabalho; }
+    bool isOpen() const { return m_open; }
+    int currentPage() const { return int(m_textJob.pages.size()); }
+    const TextJob &textJob() const { return m_textJob; }
 
 private:
-    TextJob m_trabalho;
-    Saida m_saida;
-    bool m_aberto = false;
+    TextJob m_textJob;
+    Output m_output;
+    bool m_open = false;
 };

@@ -5,7 +5,7 @@
 #include "client/app/Services.h"
 #include "client/dialogs/ChildWindow.h"
 #include "client/dialogs/EnterNavigation.h"
-#include "client/reports/UConfiguraRDP.h"
+#include "client/reports/ReportJob.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,8 +15,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
-
-bool AbortaImpressao = false;
 
 TFrelAncestral::TFrelAncestral(QWidget *parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::TFrelAncestral>())
@@ -31,53 +29,54 @@ TFrelAncestral::TFrelAncestral(QWidget *parent)
 
 TFrelAncestral::~TFrelAncestral() = default;
 
-void TFrelAncestral::colocaEntradas(QWidget *entradas)
+void TFrelAncestral::placeInputs(QWidget *inputs)
 {
     auto *layout = new QVBoxLayout(m_ui->Panel2);
-    layout->addWidget(entradas);
+    layout->addWidget(inputs);
     layout->addStretch(1);
 }
 
-void TFrelAncestral::showEvent(QShowEvent *evento)
+void TFrelAncestral::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(evento);
-    if (!m_mostrado) {
-        m_mostrado = true;
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
         // Enter moves on from the inputs and presses a focused button, the report's inputs included.
         (new EnterNavigation(this))->watchAll();
         if (!FormCanResize())
             setFixedSize(sizeHint());
         // Centred in the main window's area, once the child window's frame has its size.
         QTimer::singleShot(0, this, [this] {
-            if (auto *filha = qobject_cast<QMdiSubWindow *>(parentWidget()); filha && filha->mdiArea())
-                filha->move(filha->mdiArea()->viewport()->rect().center() - filha->rect().center());
+            if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()); frame && frame->mdiArea())
+                frame->move(frame->mdiArea()->viewport()->rect().center() - frame->rect().center());
         });
         FormShow();
     }
 }
 
-void TFrelAncestral::atualizaCaptionBok()
+void TFrelAncestral::updateBokCaption()
 {
-    const bool preview = Frdp && Frdp->preview();
+    const ReportJob *job = reportJob();
+    const bool preview = job && job->preview();
     m_ui->Bok->setText(preview ? QStringLiteral("Visualizar...") : QStringLiteral("Imprimir..."));
 }
 
 void TFrelAncestral::FormShow()
 {
-    atualizaCaptionBok();
+    updateBokCaption();
     botoes(true);
-    AbortaImpressao = false;
 }
 
 void TFrelAncestral::botoes(bool _flag)
 {
-    m_imprimindo = !_flag;
+    m_printing = !_flag;
     m_ui->Bok->setEnabled(_flag);
     m_ui->Bconfig->setEnabled(_flag);
     m_ui->Bfechar->setEnabled(_flag);
     m_ui->Acfechar->setEnabled(_flag);
     m_ui->Baborta->setEnabled(!_flag);
-    AbortaImpressao = false;
+    if (ReportJob *job = reportJob())
+        job->setAbortaImpressao(false);
     m_ui->SB->clearMessage();
     services().showPrintProgress(QString());
     if (!_flag)
@@ -86,13 +85,15 @@ void TFrelAncestral::botoes(bool _flag)
 
 void TFrelAncestral::BconfigClick()
 {
-    atualizaCaptionBok();
+    updateBokCaption();
 }
 
 // NOLINTNEXTLINE(readability-convert-member-functions-to-static): a handler of the window
 void TFrelAncestral::BabortaClick()
 {
-    AbortaImpressao = MostraMensagem(QStringLiteral("Confirma Abortar impressão?"), MsgPergunta);
+    const bool abort = MostraMensagem(QStringLiteral("Confirma Abortar impressão?"), MsgPergunta);
+    if (ReportJob *job = reportJob())
+        job->setAbortaImpressao(abort);
 }
 
 void TFrelAncestral::BfecharClick()
@@ -107,22 +108,23 @@ void TFrelAncestral::AcfecharExecute()
 
 // Closing while a report runs (title bar, the main window ending): the run stops at its next row as an
 // abort would, its job is dropped unseen, and the window closes then; the window never goes mid-row.
-void TFrelAncestral::closeEvent(QCloseEvent *evento)
+void TFrelAncestral::closeEvent(QCloseEvent *event)
 {
-    if (m_imprimindo) {
-        m_fecharAoTerminar = true;
-        AbortaImpressao = true;
-        evento->ignore();
+    if (m_printing) {
+        m_closeWhenDone = true;
+        if (ReportJob *job = reportJob())
+            job->setAbortaImpressao(true);
+        event->ignore();
         return;
     }
-    QWidget::closeEvent(evento);
+    QWidget::closeEvent(event);
 }
 
-void TFrelAncestral::concluiFechamentoPedido()
+void TFrelAncestral::finishRequestedClose()
 {
-    if (!m_fecharAoTerminar)
+    if (!m_closeWhenDone)
         return;
-    m_fecharAoTerminar = false;
+    m_closeWhenDone = false;
     // After the handler that ran the report has returned.
     QTimer::singleShot(0, this, [this] { closeChildWindow(this); });
 }

@@ -5,17 +5,15 @@
 #include <QWidget>
 #include <memory>
 
+class ReportJob;
 namespace Ui {
 class TFrelAncestral;
 }
 
-// True once the operator confirmed the abort of the running report; the report's loop reads it before each
-// row.
-extern bool AbortaImpressao;
-
 // Base of the report windows: a child window of the main window with print, abort, configure and close,
-// a status bar for progress texts and the tables of the report's queries. Derived windows put their inputs
-// in Panel2 (colocaEntradas) and supply BokClick.
+// a status bar for progress texts and the tables of the report's queries. It runs its reports on the
+// program's report job (reportJob()); without one it neither loads settings nor prints. Derived windows put
+// their inputs in Panel2 (placeInputs) and supply BokClick.
 class TFrelAncestral : public QWidget
 {
     Q_OBJECT
@@ -27,11 +25,11 @@ public:
     DataSet tTempB;
     DataSet tTempC;
 
-    // true: ready (print, configure, close); false: printing (only abort). Clears AbortaImpressao and the
-    // progress texts.
+    // true: ready (print, configure, close); false: printing (only abort). Clears the job's abort flag and
+    // the progress texts.
     void botoes(bool _flag);
     // Whether a report is running (between botoes(false) and botoes(true)).
-    bool imprimindo() const { return m_imprimindo; }
+    bool printing() const { return m_printing; }
 
     virtual void FormShow();
     virtual void BconfigClick();
@@ -42,21 +40,22 @@ public:
     void AcfecharExecute();
 
 protected:
-    void showEvent(QShowEvent *evento) override;
-    void closeEvent(QCloseEvent *evento) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     // Puts the report's inputs into Panel2, above a stretch.
-    void colocaEntradas(QWidget *entradas);
+    void placeInputs(QWidget *inputs);
     // The base form's controls, for the report's own handlers.
     Ui::TFrelAncestral *ui() const { return m_ui.get(); }
     // Set when a close was asked for while a report ran; the report ends at its next row and then closes.
-    bool fechamentoPedido() const { return m_fecharAoTerminar; }
+    bool closeRequested() const { return m_closeWhenDone; }
     // For the derived report at its end: closes the window when a close was asked for during the run.
-    void concluiFechamentoPedido();
-    void atualizaCaptionBok();
+    void finishRequestedClose();
+    // "Visualizar..." or "Imprimir..." by the job's preview setting.
+    void updateBokCaption();
 
 private:
     std::unique_ptr<Ui::TFrelAncestral> m_ui;
-    bool m_imprimindo = false;
-    bool m_fecharAoTerminar = false;
-    bool m_mostrado = false;
+    bool m_printing = false;
+    bool m_closeWhenDone = false;
+    bool m_shown = false;
 };

@@ -19,9 +19,10 @@ public:
     explicit TFrelAutorizacoes(QWidget *parent = nullptr);
     ~TFrelAutorizacoes() override;
 
-    static const QString secao;
-    static const QString titulo;
-    static const QString colunas;
+    // Section of Relatorios.ini, header text 1 (also the job's title) and header text 3 (column titles).
+    static const QString section;
+    static const QString title;
+    static const QString columnTitles;
 
     void FormShow() override;
     void BconfigClick() override;
@@ -31,23 +32,24 @@ public:
     // SQL of the period's authorizations, and of the card users' names of the same authorizations: one row
     // per holder card (C_FRANQUIA, C_CODIGO, C_VIA, CD_DEPENDENTE 0) or dependent (C_VIA empty), with NOME.
     // Values enter quoted.
-    static QString sqlAutorizacoes(const QString &empresa, const QDate &inicio, const QDate &fim);
-    static QString sqlNomesDoPeriodo(const QString &empresa, const QDate &inicio, const QDate &fim);
+    static QString sqlAuthorizations(const QString &company, const QDate &from, const QDate &to);
+    static QString sqlPeriodNames(const QString &company, const QDate &from, const QDate &to);
     // The card text of a row: the holder's number with the issuer prefix, or franchise/code-dependent.
-    static QString textoCartao(const QString &franquia, const QString &cartao, const QString &codigo,
-                               qint32 dependente);
-    static QString linhaCorpo(const QString &data, const QString &hora, const QString &cartao,
-                              const QString &autorizacao, const QString &procedimento, const QString &medico);
+    static QString cardText(const QString &franchise, const QString &card, const QString &code,
+                            qint32 dependent);
+    static QString bodyLine(const QString &date, const QString &time, const QString &card,
+                            const QString &authorization, const QString &procedure,
+                            const QString &professional);
 
     // How many name queries the last run sent (one for the period when names are printed).
-    int consultasDeNome() const { return m_consultasNome; }
+    int nameQueries() const { return m_nameQueries; }
 
 private:
-    void carregaNomes(const QString &empresa, const QDate &inicio, const QDate &fim);
-    QString nomeDoUsuario();
+    void loadNames(const QString &company, const QDate &from, const QDate &to);
+    QString userName();
 
-    std::unique_ptr<Ui::EntradasRelAutorizacoes> m_entradas;
-    // Card user names of the running report, by card (chaveCartao).
-    QHash<QString, QString> m_nomes;
-    int m_consultasNome = 0;
+    std::unique_ptr<Ui::EntradasRelAutorizacoes> m_inputs;
+    // Card user names of the running report, by card (cardKey).
+    QHash<QString, QString> m_names;
+    int m_nameQueries = 0;
 };

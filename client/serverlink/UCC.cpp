@@ -387,6 +387,13 @@ JsonText JsonText::fromText(const QByteArray &utf8)
     return t;
 }
 
+JsonText JsonText::fromWritten(QByteArray utf8)
+{
+    JsonText t;
+    t.m_text = std::move(utf8);
+    return t;
+}
+
 TDSRestCommand::TDSRestCommand(TDSRestConnection *connection, const MethodDesc &desc)
     : RequestType(QLatin1String(desc.verb)), Text(desc.text()), m_connection(connection), m_desc(desc)
 {}

@@ -113,6 +113,8 @@ public:
     JsonText(const QJsonArray &array) : JsonText(QJsonValue(array)) {}
     // Text that must be valid JSON; throws ServerError otherwise.
     static JsonText fromText(const QByteArray &utf8);
+    // Text our own JSON writer produced, valid by construction: kept as it is, not parsed again.
+    static JsonText fromWritten(QByteArray utf8);
 
     const QByteArray &text() const { return m_text; }
 

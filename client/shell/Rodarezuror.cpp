@@ -1,6 +1,6 @@
 #include "client/app/ClientSettings.h"
 #include "client/dialogs/Dialogs.h"
-#include "client/reports/UConfiguraRDP.h"
+#include "client/reports/ProgramReportJob.h"
 #include "client/serverlink/UCM.h"
 #include "client/shell/ClientServices.h"
 #include "client/shell/ProgramVersion.h"
@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
         menu.setGeometry(tela->availableGeometry());
     menu.showMaximized();
     TClientModule1 modulo(configuracao.endereco());
-    TFrdp configuraRelatorio(&menu);
+    ProgramReportJob relatorios(&menu);
     createDialogs();
 
     const int codigo = services().programEnding() ? 0 : QApplication::exec();

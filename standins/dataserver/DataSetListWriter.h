@@ -1,19 +1,28 @@
 #pragma once
 
 #include "standins/dataserver/QueryResult.h"
+
 #include "wireformat/MemTable.h"
 
 #include <QByteArray>
-#include <QJsonValue>
+#include <QByteArrayView>
 #include <QList>
 
+#include <string>
+
 namespace DataSetListWriter {
-// The result element of a Pesquisar reply: a data-set list holding the one result.
-QJsonValue escreve(const QueryResult &resultado);
-// The same from a data set already written as its binary storage stream.
-QJsonValue escreve(const QByteArray &binario);
 // The data set of a result as a binary storage stream under the given name.
-QByteArray binario(const QueryResult &resultado, const QString &nome);
+QByteArray binaryStorage(const QueryResult &result, const QString &name);
 // The columns of a result as the stream declares them.
-QList<MemColumn> colunas(const QList<QueryResult::Coluna> &colunas);
+QList<MemColumn> memColumns(const QList<QueryResult::Column> &columns);
+
+// A zlib stream (2-byte header, Adler-32 trailer) at level 1, by libdeflate with a compressor kept per
+// thread.
+QByteArray compress(QByteArrayView data);
+// The whole body of a Pesquisar reply, {"result":[LIST]}, LIST the data-set list holding the one data set
+// `name`: written straight into the reply's bytes, Base64 lines included, exactly as Qt's compact JSON writer
+// writes the marshalled list.
+std::string reply(const QString &name, const QByteArray &binaryStorage);
+// The same from the data set's stream already compressed.
+std::string replyFromCompressed(const QString &name, QByteArrayView compressed);
 } // namespace DataSetListWriter

@@ -18,65 +18,90 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
-std::atomic<quint64> Database::s_proximoId{1};
+std::atomic<quint64> Database::s_nextId{1};
 
 namespace {
 
+// A client read prepared on a connection, kept for the next request with the same text: SQLite's statement
+// inside the driver's query, PostgreSQL's as a named statement of the session.
+struct PreparedRead
+{
+    QSqlQuery query;
+    QByteArray pgName;
+    quint64 lastUse = 0;
+};
+
+// Reads kept per connection; the least recently used goes when another comes.
+constexpr qsizetype kPreparedReads = 32;
+
+// A client connection with the reads prepared on it, which go with it when it is dropped or replaced.
+struct Connection
+{
+    QSqlDatabase db;
+    std::unordered_map<QString, PreparedRead> reads;
+    quint64 uses = 0;
+    // PostgreSQL statements no longer kept, deallocated before the next one is prepared (the session may be
+    // inside a failed transaction when one is let go).
+    QList<QByteArray> pgStale;
+};
+
 // Connections this thread opened, closed when the thread ends. The handles are kept, not only the names: the
 // global connection registry takes a lock on every lookup.
-struct ConexoesDaThread
+struct ThreadConnections
 {
-    QHash<quint64, QSqlDatabase> bancos;
-    ~ConexoesDaThread()
+    std::unordered_map<quint64, Connection> databases;
+    ~ThreadConnections()
     {
-        const QList<quint64> ids = bancos.keys();
-        for (quint64 id : ids)
-            fecha(id);
+        while (!databases.empty())
+            drop(databases.begin()->first);
     }
-    void fecha(quint64 id)
+    void drop(quint64 id)
     {
-        const auto it = bancos.find(id);
-        if (it == bancos.end())
+        const auto it = databases.find(id);
+        if (it == databases.end())
             return;
-        const QString nome = it->connectionName();
-        it->close();
-        bancos.erase(it);
-        QSqlDatabase::removeDatabase(nome);
+        // The statements end before their connection does.
+        it->second.reads.clear();
+        const QString name = it->second.db.connectionName();
+        it->second.db.close();
+        databases.erase(it);
+        QSqlDatabase::removeDatabase(name);
     }
 };
-thread_local ConexoesDaThread t_conexoes;
+thread_local ThreadConnections t_connections;
 // The thread's PostgreSQL connection is watched for the current request's deadline.
-thread_local bool t_vigiada = false;
-// A transaction of transacao() is open on this thread's connection.
-thread_local bool t_emTransacao = false;
+thread_local bool t_watched = false;
+// A transaction of transaction() is open on this thread's connection.
+thread_local bool t_inTransaction = false;
 
 // Our own statements (BEGIN, COMMIT, ROLLBACK) on a client connection, which the authorizer lets through.
-thread_local int t_doServidor = 0;
-struct DoServidor
+thread_local int t_serverStatements = 0;
+struct ServerStatement
 {
-    DoServidor() { ++t_doServidor; }
-    ~DoServidor() { --t_doServidor; }
-    DoServidor(const DoServidor &) = delete;
-    DoServidor &operator=(const DoServidor &) = delete;
+    ServerStatement() { ++t_serverStatements; }
+    ~ServerStatement() { --t_serverStatements; }
+    ServerStatement(const ServerStatement &) = delete;
+    ServerStatement &operator=(const ServerStatement &) = delete;
 };
 
-QString mensagemDe(const QSqlError &erro)
+QString messageOf(const QSqlError &error)
 {
-    QString texto = erro.databaseText().trimmed();
+    QString text = error.databaseText().trimmed();
     // SQLite's text for "no error": the driver refused the statement itself (several statements in one).
-    if (texto.isEmpty() || texto == QLatin1String(sqlite3_errstr(SQLITE_OK)))
-        texto = erro.driverText().trimmed();
-    if (texto.isEmpty())
-        texto = QStringLiteral("erro desconhecido do banco de dados");
-    return texto;
+    if (text.isEmpty() || text == QLatin1String(sqlite3_errstr(SQLITE_OK)))
+        text = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("erro desconhecido do banco de dados");
+    return text;
 }
 
 // Year, month and day of a text in either wire form, as one sortable number; -1 when it is not a date.
-int chaveData(const char *p, int n)
+int dateKey(const char *p, int n)
 {
-    auto dig = [&](int i, int k) {
+    auto digits = [&](int i, int k) {
         int v = 0;
         for (int j = i; j < i + k; ++j) {
             if (j >= n || p[j] < '0' || p[j] > '9')
@@ -89,9 +114,9 @@ int chaveData(const char *p, int n)
     int m = -1;
     int d = -1;
     if (n >= 10 && p[4] == '-' && p[7] == '-') {
-        a = dig(0, 4), m = dig(5, 2), d = dig(8, 2);
+        a = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
     } else if (n >= 10 && p[2] == '/' && p[5] == '/') {
-        m = dig(0, 2), d = dig(3, 2), a = dig(6, 4);
+        m = digits(0, 2), d = digits(3, 2), a = digits(6, 4);
     }
     if (a < 0 || m < 0 || d < 0)
         return -1;
@@ -100,12 +125,12 @@ int chaveData(const char *p, int n)
 
 // Collation of date columns on SQLite: the client writes dates month/day/year, stored ones are ISO; both
 // compare as dates. Texts that are not dates fall back to byte order, after every date.
-int comparaDatas(void * /*contexto*/, int n1, const void *v1, int n2, const void *v2)
+int compareDates(void * /*context*/, int n1, const void *v1, int n2, const void *v2)
 {
     const auto *a = static_cast<const char *>(v1);
     const auto *b = static_cast<const char *>(v2);
-    const int ka = chaveData(a, n1);
-    const int kb = chaveData(b, n2);
+    const int ka = dateKey(a, n1);
+    const int kb = dateKey(b, n2);
     if (ka >= 0 && kb >= 0)
         return ka < kb ? -1 : (ka > kb ? 1 : 0);
     if (ka >= 0)
@@ -119,13 +144,13 @@ int comparaDatas(void * /*contexto*/, int n1, const void *v1, int n2, const void
 // Statements from the wire may read and change rows, nothing else: no schema changes, no other database
 // files, no pragmas, no transactions left open across requests, no function that hands out or takes
 // addresses inside this process.
-int autorizaCliente(void * /*contexto*/, int acao, const char * /*alvo*/, const char *funcao,
-                    const char * /*banco*/, const char * /*gatilho*/)
+int authorizeClient(void * /*context*/, int action, const char * /*target*/, const char *functionName,
+                    const char * /*database*/, const char * /*trigger*/)
 {
-    switch (acao) {
+    switch (action) {
     case SQLITE_FUNCTION:
-        for (const char *negada : {"fts3_tokenizer", "load_extension"})
-            if (funcao && sqlite3_stricmp(funcao, negada) == 0)
+        for (const char *denied : {"fts3_tokenizer", "load_extension"})
+            if (functionName && sqlite3_stricmp(functionName, denied) == 0)
                 return SQLITE_DENY;
         return SQLITE_OK;
     case SQLITE_SELECT:
@@ -136,7 +161,7 @@ int autorizaCliente(void * /*contexto*/, int acao, const char * /*alvo*/, const 
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     case SQLITE_TRANSACTION:
-        return t_doServidor > 0 ? SQLITE_OK : SQLITE_DENY;
+        return t_serverStatements > 0 ? SQLITE_OK : SQLITE_DENY;
     default:
         return SQLITE_DENY;
     }
@@ -159,149 +184,157 @@ PGconn *handlePg(const QSqlDatabase &db)
     return *static_cast<PGconn *const *>(v.constData());
 }
 
-QString identificador(const QString &nome)
+sqlite3_stmt *statementHandle(const QSqlQuery &query)
 {
-    QString t = nome;
+    const QVariant h = query.result()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(h.constData());
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString t = name;
     t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
-QueryResult::Tipo tipoDeclarado(const QByteArray &decl, bool &conhecido, int &tamanho)
+QueryResult::Type declaredType(const QByteArray &decl, bool &known, int &size)
 {
-    conhecido = true;
+    known = true;
     const QByteArray d = decl.toUpper();
-    const int abre = d.indexOf('(');
-    if (abre > 0)
-        tamanho = d.mid(abre + 1, d.indexOf(')') - abre - 1).trimmed().toInt();
+    const int paren = d.indexOf('(');
+    if (paren > 0)
+        size = d.mid(paren + 1, d.indexOf(')') - paren - 1).trimmed().toInt();
     if (d.contains("INT"))
-        return QueryResult::Tipo::Inteiro;
+        return QueryResult::Type::Integer;
     if (d.contains("TIMESTAMP") || d.contains("DATETIME"))
-        return QueryResult::Tipo::DataHora;
+        return QueryResult::Type::DateTime;
     if (d.contains("DATE"))
-        return QueryResult::Tipo::Data;
+        return QueryResult::Type::Date;
     if (d.contains("TIME"))
-        return QueryResult::Tipo::Hora;
+        return QueryResult::Type::Time;
     if (d.contains("CHAR") || d.contains("TEXT") || d.contains("CLOB"))
-        return QueryResult::Tipo::Texto;
+        return QueryResult::Type::Text;
     if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUMERIC") ||
         d.contains("DECIMAL"))
-        return QueryResult::Tipo::Real;
+        return QueryResult::Type::Real;
     if (d.contains("BOOL"))
-        return QueryResult::Tipo::Logico;
-    conhecido = false;
-    return QueryResult::Tipo::Texto;
+        return QueryResult::Type::Boolean;
+    known = false;
+    return QueryResult::Type::Text;
 }
 
-QueryResult::Tipo tipoQt(QMetaType::Type t)
+QueryResult::Type qtType(QMetaType::Type t)
 {
     switch (t) {
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::UInt:
-        return QueryResult::Tipo::Inteiro;
+        return QueryResult::Type::Integer;
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        return QueryResult::Tipo::Inteiro64;
+        return QueryResult::Type::Integer64;
     case QMetaType::Double:
     case QMetaType::Float:
-        return QueryResult::Tipo::Real;
+        return QueryResult::Type::Real;
     case QMetaType::Bool:
-        return QueryResult::Tipo::Logico;
+        return QueryResult::Type::Boolean;
     case QMetaType::QDate:
-        return QueryResult::Tipo::Data;
+        return QueryResult::Type::Date;
     case QMetaType::QTime:
-        return QueryResult::Tipo::Hora;
+        return QueryResult::Type::Time;
     case QMetaType::QDateTime:
-        return QueryResult::Tipo::DataHora;
+        return QueryResult::Type::DateTime;
     default:
-        return QueryResult::Tipo::Texto;
+        return QueryResult::Type::Text;
     }
 }
 
-QVariant converte(const QVariant &v, QueryResult::Tipo tipo)
+QVariant convert(const QVariant &v, QueryResult::Type type)
 {
     if (v.isNull())
         return QVariant();
-    switch (tipo) {
-    case QueryResult::Tipo::Inteiro:
+    switch (type) {
+    case QueryResult::Type::Integer:
         return QVariant(v.toInt());
-    case QueryResult::Tipo::Inteiro64:
+    case QueryResult::Type::Integer64:
         return QVariant(v.toLongLong());
-    case QueryResult::Tipo::Real:
+    case QueryResult::Type::Real:
         return QVariant(v.toDouble());
-    case QueryResult::Tipo::Logico:
+    case QueryResult::Type::Boolean:
         return QVariant(v.toBool());
-    case QueryResult::Tipo::Data: {
+    case QueryResult::Type::Date: {
         if (v.typeId() == QMetaType::QDate)
             return v;
         if (v.typeId() == QMetaType::QDateTime)
             return QVariant(v.toDateTime().date());
-        const QDate d = Database::leData(v.toString());
+        const QDate d = Database::parseDate(v.toString());
         return d.isValid() ? QVariant(d) : QVariant();
     }
-    case QueryResult::Tipo::Hora: {
+    case QueryResult::Type::Time: {
         if (v.typeId() == QMetaType::QTime)
             return v;
         QTime t = QTime::fromString(v.toString(), Qt::ISODate);
         return t.isValid() ? QVariant(t) : QVariant();
     }
-    case QueryResult::Tipo::DataHora: {
+    case QueryResult::Type::DateTime: {
         if (v.typeId() == QMetaType::QDateTime)
             return v;
         QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODate);
         return t.isValid() ? QVariant(t) : QVariant();
     }
-    case QueryResult::Tipo::Texto:
+    case QueryResult::Type::Text:
         return QVariant(v.toString());
     }
     return v;
 }
 
 // A column without a declared type (an expression): typed by what its values hold.
-QueryResult::Tipo infereTipo(const QList<QVariantList> &linhas, int coluna)
+QueryResult::Type inferType(const QList<QVariantList> &rows, int column)
 {
-    bool algum = false;
-    bool todosInteiros = true;
-    bool cabem32 = true;
-    bool todosNumeros = true;
-    bool todasDatas = true;
-    for (const QVariantList &linha : linhas) {
-        const QVariant &v = linha.at(coluna);
+    bool seen = false;
+    bool allIntegers = true;
+    bool fits32 = true;
+    bool allNumbers = true;
+    bool allDates = true;
+    for (const QVariantList &row : rows) {
+        const QVariant &v = row.at(column);
         if (v.isNull())
             continue;
-        algum = true;
+        seen = true;
         const int t = v.typeId();
-        const bool inteiro = t == QMetaType::LongLong || t == QMetaType::Int;
-        todosInteiros = todosInteiros && inteiro;
-        if (inteiro) {
+        const bool isInteger = t == QMetaType::LongLong || t == QMetaType::Int;
+        allIntegers = allIntegers && isInteger;
+        if (isInteger) {
             const qlonglong n = v.toLongLong();
-            cabem32 =
-                cabem32 && n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
+            fits32 =
+                fits32 && n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
         }
-        todosNumeros = todosNumeros && (inteiro || t == QMetaType::Double);
+        allNumbers = allNumbers && (isInteger || t == QMetaType::Double);
         if (t == QMetaType::QString) {
             const QString s = v.toString();
-            todasDatas = todasDatas && s.size() == 10 && s.at(4) == QLatin1Char('-') &&
-                         QDate::fromString(s, Qt::ISODate).isValid();
+            allDates = allDates && s.size() == 10 && s.at(4) == QLatin1Char('-') &&
+                       QDate::fromString(s, Qt::ISODate).isValid();
         } else {
-            todasDatas = false;
+            allDates = false;
         }
     }
-    if (!algum)
-        return QueryResult::Tipo::Texto;
-    if (todosInteiros)
-        return cabem32 ? QueryResult::Tipo::Inteiro : QueryResult::Tipo::Inteiro64;
-    if (todosNumeros)
-        return QueryResult::Tipo::Real;
+    if (!seen)
+        return QueryResult::Type::Text;
+    if (allIntegers)
+        return fits32 ? QueryResult::Type::Integer : QueryResult::Type::Integer64;
+    if (allNumbers)
+        return QueryResult::Type::Real;
     // SQLite's current_date and date() give ISO text; such a column is a date column.
-    if (todasDatas)
-        return QueryResult::Tipo::Data;
-    return QueryResult::Tipo::Texto;
+    if (allDates)
+        return QueryResult::Type::Date;
+    return QueryResult::Type::Text;
 }
 
 // A kept connection the server closed while it was idle (a restart, an administrator) is seen before use.
-bool pgViva(PGconn *pg)
+bool pgAlive(PGconn *pg)
 {
     if (PQstatus(pg) != CONNECTION_OK)
         return false;
@@ -311,218 +344,186 @@ bool pgViva(PGconn *pg)
     return PQstatus(pg) == CONNECTION_OK;
 }
 
-void armaVigia(const QSqlDatabase &db)
+void armWatch(const QSqlDatabase &db)
 {
-    if (t_vigiada || !RequestDeadline::ativo())
+    if (t_watched || !RequestDeadline::active())
         return;
     if (PGconn *pg = handlePg(db)) {
-        PgWatch::arma(pg, RequestDeadline::prazo());
-        t_vigiada = true;
+        PgWatch::arm(pg, RequestDeadline::deadline());
+        t_watched = true;
     }
 }
 
 // Advisory lock key of the schema set-up on PostgreSQL (any constant, the same in every server).
-constexpr qint64 travaEsquemaPg = 0x527a45737175656dLL;
+constexpr qint64 kSchemaLockPg = 0x527a45737175656dLL;
 
 } // namespace
 
-Database::Database(ServerConfig config) : m_config(std::move(config)), m_id(s_proximoId++) {}
+Database::Database(ServerConfig config) : m_config(std::move(config)), m_id(s_nextId++) {}
 
 namespace {
-std::chrono::steady_clock::time_point prazoDoPedido(int segundos)
+std::chrono::steady_clock::time_point deadlineFrom(int seconds)
 {
-    const Cancellation *c = cancelamentoAtual();
-    return (c ? c->inicio() : std::chrono::steady_clock::now()) + std::chrono::seconds(segundos);
+    const Cancellation *c = currentCancellation();
+    return (c ? c->start() : std::chrono::steady_clock::now()) + std::chrono::seconds(seconds);
 }
 } // namespace
 
-Database::Pedido::Pedido(Database &banco) : m_banco(banco), m_prazo(prazoDoPedido(banco.m_config.prazoBanco))
+Database::RequestScope::RequestScope(Database &database)
+    : m_database(database), m_deadline(deadlineFrom(database.m_config.databaseDeadline))
 {}
 
-Database::Pedido::~Pedido()
+Database::RequestScope::~RequestScope()
 {
-    m_banco.liberaConexao();
+    m_database.releaseConnection();
 }
 
-DatabaseError::Tipo DatabaseError::doEstadoPg(const QString &sqlstate)
+DatabaseError Database::failure(const QSqlDatabase &db, const QSqlError &error, const TimeLimit *limit,
+                                bool committing)
 {
-    if (sqlstate == QLatin1String("53100"))
-        return Tipo::SemEspaco;
-    // Connection exceptions, a transaction the server rolled back on its own (serialization, deadlock),
-    // insufficient resources, shutdown and cannot-connect-now, system and internal errors.
-    for (const char *classe : {"08", "40", "53", "57P", "58", "XX"})
-        if (sqlstate.startsWith(QLatin1String(classe)))
-            return Tipo::Indisponivel;
-    return Tipo::Comando;
-}
-
-DatabaseError::Tipo DatabaseError::doCodigoSqlite(int codigo, bool confirmando)
-{
-    switch (codigo & 0xff) {
-    case SQLITE_FULL:
-        return Tipo::SemEspaco;
-    case SQLITE_IOERR:
-        // A write of the commit that failed half-way may still be found by the next recovery.
-        return confirmando ? Tipo::Incerto : Tipo::Indisponivel;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_READONLY:
-    case SQLITE_CORRUPT:
-    case SQLITE_CANTOPEN:
-    case SQLITE_PROTOCOL:
-    case SQLITE_NOTADB:
-        return Tipo::Indisponivel;
-    default:
-        return Tipo::Comando;
-    }
-}
-
-DatabaseError Database::falha(const QSqlDatabase &db, const QSqlError &erro, const TimeLimit *limite,
-                              bool confirmando)
-{
-    const QString texto = mensagemDe(erro);
-    const QString codigo = erro.nativeErrorCode();
-    using Tipo = DatabaseError::Tipo;
+    const QString text = messageOf(error);
+    const QString code = error.nativeErrorCode();
+    using Kind = DatabaseError::Kind;
     if (PGconn *pg = handlePg(db)) {
-        if (PgWatch::disparou() || PQstatus(pg) != CONNECTION_OK)
-            return DatabaseError(texto, confirmando ? Tipo::Incerto : Tipo::Indisponivel, codigo);
-        const Tipo tipo = DatabaseError::doEstadoPg(codigo);
-        if (tipo != Tipo::Comando)
-            return DatabaseError(texto, tipo, codigo);
+        if (PgWatch::fired() || PQstatus(pg) != CONNECTION_OK)
+            return DatabaseError(text, committing ? Kind::Uncertain : Kind::Unavailable, code);
+        const Kind kind = DatabaseError::ofPgState(code);
+        if (kind != Kind::Statement)
+            return DatabaseError(text, kind, code);
     } else if (sqlite3 *h = handleSqlite(db)) {
-        int numero = codigo.toInt();
-        if (numero == 0)
-            numero = sqlite3_errcode(h);
-        if ((numero & 0xff) == SQLITE_INTERRUPT && RequestDeadline::passou())
-            return DatabaseError(texto, Tipo::Indisponivel, codigo);
-        const Tipo tipo = DatabaseError::doCodigoSqlite(numero, confirmando);
-        if (tipo != Tipo::Comando)
-            return DatabaseError(texto, tipo, codigo);
+        int number = code.toInt();
+        if (number == 0)
+            number = sqlite3_errcode(h);
+        if ((number & 0xff) == SQLITE_INTERRUPT && RequestDeadline::passed())
+            return DatabaseError(text, Kind::Unavailable, code);
+        const Kind kind = DatabaseError::ofSqliteCode(number, committing);
+        if (kind != Kind::Statement)
+            return DatabaseError(text, kind, code);
     }
-    return DatabaseError(limite ? limite->motivo(texto) : texto, Tipo::Comando, codigo);
+    return DatabaseError(limit ? limit->reason(text) : text, Kind::Statement, code);
 }
 
 Database::~Database()
 {
-    t_conexoes.fecha(m_id);
+    t_connections.drop(m_id);
 }
 
-QDate Database::leData(const QString &texto)
+QDate Database::parseDate(const QString &text)
 {
-    const QByteArray b = texto.trimmed().toLatin1();
-    const int k = chaveData(b.constData(), static_cast<int>(b.size()));
+    const QByteArray b = text.trimmed().toLatin1();
+    const int k = dateKey(b.constData(), static_cast<int>(b.size()));
     if (k < 0)
         return QDate();
     return QDate(k / 10000, (k / 100) % 100, k % 100);
 }
 
-QSqlDatabase Database::abre(const QString &nome, bool dono)
+QSqlDatabase Database::openConnection(const QString &name, bool owner)
 {
     const bool sqlite = m_config.backend == ServerConfig::Backend::Sqlite;
     QSqlDatabase db =
-        QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), nome);
+        QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
     if (sqlite) {
         db.setDatabaseName(m_config.sqlitePath);
     } else {
-        const ServerConfig::PgConnection &c = dono ? m_config.pgDono : m_config.pgCliente;
+        const ServerConfig::PgConnection &c = owner ? m_config.pgOwner : m_config.pgClient;
         db.setHostName(m_config.pgHost);
         db.setPort(m_config.pgPort);
-        db.setDatabaseName(m_config.pgBanco);
-        db.setUserName(c.usuario);
-        if (!c.senha.isEmpty())
-            db.setPassword(c.senha);
+        db.setDatabaseName(m_config.pgDatabase);
+        db.setUserName(c.user);
+        if (!c.password.isEmpty())
+            db.setPassword(c.password);
         // A server that takes the connection but does not answer (frozen) is given up within the request's
         // deadline; libpq counts whole seconds, 2 at least.
-        const qint64 segundos = std::clamp<qint64>(RequestDeadline::restanteMs(10000) / 1000, 2, 10);
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(segundos));
+        const qint64 seconds = std::clamp<qint64>(RequestDeadline::remainingMs(10000) / 1000, 2, 10);
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(seconds));
     }
     if (!db.open()) {
-        const QString erro = mensagemDe(db.lastError());
+        const QString error = messageOf(db.lastError());
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(nome);
-        throw DatabaseError(erro, DatabaseError::Tipo::Indisponivel);
+        QSqlDatabase::removeDatabase(name);
+        throw DatabaseError(error, DatabaseError::Kind::Unavailable);
     }
-    if (!dono) {
-        t_vigiada = false;
-        armaVigia(db);
+    if (!owner) {
+        t_watched = false;
+        armWatch(db);
     }
     if (sqlite) {
         sqlite3 *h = handleSqlite(db);
         if (!h)
             throw DatabaseError(QStringLiteral("driver SQLite sem acesso ao banco"),
-                                DatabaseError::Tipo::Indisponivel);
-        sqlite3_create_collation_v2(h, "DATAMDY", SQLITE_UTF8, nullptr, comparaDatas, nullptr);
-        TimeLimit::esperaTravas(h);
-        if (!dono) {
-            sqlite3_set_authorizer(h, autorizaCliente, nullptr);
-            TimeLimit::preparaSqlite(h, qint64(m_config.tamanhoResposta) << 20);
+                                DatabaseError::Kind::Unavailable);
+        sqlite3_create_collation_v2(h, "DATAMDY", SQLITE_UTF8, nullptr, compareDates, nullptr);
+        TimeLimit::waitForLocks(h);
+        if (!owner) {
+            sqlite3_set_authorizer(h, authorizeClient, nullptr);
+            TimeLimit::setUpSqlite(h, qint64(m_config.replySize) << 20);
         }
     } else {
         // The client writes date literals month/day/year (DataSQL).
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SET datestyle TO 'ISO, MDY'")))
-            throw falha(db, q.lastError());
-        if (!dono && !q.exec(sqlTempoPg()))
-            throw falha(db, q.lastError());
+            throw failure(db, q.lastError());
+        if (!owner && !q.exec(pgTimeoutSql()))
+            throw failure(db, q.lastError());
     }
     return db;
 }
 
-QSqlDatabase Database::conexao()
+QSqlDatabase Database::connection()
 {
     // A request that waited in the queue past its deadline is not started.
-    if (RequestDeadline::passou())
+    if (RequestDeadline::passed())
         throw DatabaseError(QStringLiteral("o pedido passou do prazo antes de chegar ao banco"),
-                            DatabaseError::Tipo::Indisponivel);
-    const auto it = t_conexoes.bancos.constFind(m_id);
-    if (it != t_conexoes.bancos.constEnd()) {
-        PGconn *pg = handlePg(*it);
+                            DatabaseError::Kind::Unavailable);
+    const auto it = t_connections.databases.find(m_id);
+    if (it != t_connections.databases.end()) {
+        const QSqlDatabase &kept = it->second.db;
+        PGconn *pg = handlePg(kept);
         // Inside a transaction the connection is kept whatever its state: a new one would run the rest of
         // the transaction's statements outside it. A lost one fails at its next statement and rolls back.
-        if (it->isOpen() && (!pg || t_emTransacao || pgViva(pg))) {
-            armaVigia(*it);
-            return *it;
+        if (kept.isOpen() && (!pg || t_inTransaction || pgAlive(pg))) {
+            armWatch(kept);
+            return kept;
         }
         // The watch on the old socket ends before the socket does: its number may be reused at once.
-        t_vigiada = false;
-        PgWatch::desarma();
-        t_conexoes.fecha(m_id);
+        t_watched = false;
+        PgWatch::disarm();
+        t_connections.drop(m_id);
     }
-    static std::atomic<quint64> contador{0};
-    const QString nome = QStringLiteral("rz-cliente-%1-%2").arg(m_id).arg(contador++);
-    QSqlDatabase db = abre(nome, false);
-    t_conexoes.bancos.insert(m_id, db);
+    static std::atomic<quint64> counter{0};
+    const QString name = QStringLiteral("rz-cliente-%1-%2").arg(m_id).arg(counter++);
+    QSqlDatabase db = openConnection(name, false);
+    t_connections.databases[m_id].db = db;
     return db;
 }
 
-void Database::liberaConexao() const
+void Database::releaseConnection() const
 {
-    const auto it = t_conexoes.bancos.constFind(m_id);
-    bool largar = false;
-    if (it != t_conexoes.bancos.constEnd() && it->isOpen()) {
-        const QSqlDatabase &db = *it;
+    const auto it = t_connections.databases.find(m_id);
+    bool dropIt = false;
+    if (it != t_connections.databases.end() && it->second.db.isOpen()) {
+        const QSqlDatabase &db = it->second.db;
         if (PGconn *pg = handlePg(db)) {
             // A lost connection, or one the deadline cut, is opened again by the next request; dropping it
-            // rolls back whatever it had begun.
-            largar = PQstatus(pg) != CONNECTION_OK || PgWatch::disparou() || RequestDeadline::passou();
-            if (!largar)
-                desfaz(db);
+            // rolls back whatever it had begun (and its prepared reads go with it).
+            dropIt = PQstatus(pg) != CONNECTION_OK || PgWatch::fired() || RequestDeadline::passed();
+            if (!dropIt)
+                rollBack(db);
         } else {
-            desfaz(db);
+            rollBack(db);
         }
     }
-    t_vigiada = false;
-    largar = PgWatch::desarma() || largar;
-    if (largar)
-        t_conexoes.fecha(m_id);
+    t_watched = false;
+    dropIt = PgWatch::disarm() || dropIt;
+    if (dropIt)
+        t_connections.drop(m_id);
 }
 
-void Database::desfaz(const QSqlDatabase &db)
+void Database::rollBack(const QSqlDatabase &db)
 {
     if (sqlite3 *h = handleSqlite(db)) {
         if (sqlite3_get_autocommit(h) == 0) {
-            const DoServidor servidor;
+            const ServerStatement server;
             QSqlQuery q(db);
             q.exec(QStringLiteral("ROLLBACK"));
         }
@@ -533,37 +534,37 @@ void Database::desfaz(const QSqlDatabase &db)
     }
 }
 
-void Database::transacao(const std::function<void()> &corpo)
+void Database::transaction(const std::function<void()> &body)
 {
-    const QSqlDatabase db = conexao();
+    const QSqlDatabase db = connection();
     {
         // IMMEDIATE: SQLite takes the write lock now, waiting for it (busy handler) instead of failing when
         // a read would have to become a write.
-        const DoServidor servidor;
+        const ServerStatement server;
         QSqlQuery q(db);
         if (!q.exec(handleSqlite(db) ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
-            throw falha(db, q.lastError());
+            throw failure(db, q.lastError());
     }
-    t_emTransacao = true;
-    const auto fim = qScopeGuard([] { t_emTransacao = false; });
+    t_inTransaction = true;
+    const auto fim = qScopeGuard([] { t_inTransaction = false; });
     try {
-        corpo();
+        body();
     } catch (...) {
-        desfaz(db);
+        rollBack(db);
         throw;
     }
-    confirma(db);
+    commitTransaction(db);
 }
 
-void Database::confirma(const QSqlDatabase &db)
+void Database::commitTransaction(const QSqlDatabase &db)
 {
     if (PGconn *pg = handlePg(db)) {
         // Past the deadline the COMMIT is not sent: a rollback is a sure answer, a COMMIT whose answer does
         // not come is not.
-        if (PgWatch::disparou() || RequestDeadline::passou()) {
-            desfaz(db);
+        if (PgWatch::fired() || RequestDeadline::passed()) {
+            rollBack(db);
             throw DatabaseError(QStringLiteral("o prazo do pedido passou antes do COMMIT"),
-                                DatabaseError::Tipo::Indisponivel);
+                                DatabaseError::Kind::Unavailable);
         }
         // libpq itself, to read the command's tag: a transaction that had failed answers "ROLLBACK".
         PGresult *r = PQexec(pg, "COMMIT");
@@ -573,351 +574,407 @@ void Database::confirma(const QSqlDatabase &db)
             PQclear(r);
             return;
         }
-        const char *estado = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-        const QString texto = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-        const QString codigo = QString::fromLatin1(estado ? estado : "");
+        const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const QString text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        const QString code = QString::fromLatin1(state ? state : "");
         PQclear(r);
-        using Tipo = DatabaseError::Tipo;
-        Tipo tipo = Tipo::Indisponivel;
-        if (!r || PQstatus(pg) != CONNECTION_OK || PgWatch::disparou())
-            tipo = Tipo::Incerto; // sent, its answer lost
-        else if (estado)
-            tipo = DatabaseError::doEstadoPg(codigo); // refused: rolled back (deferred checks, disk full)
-        desfaz(db);
-        throw DatabaseError(texto.isEmpty() ? QStringLiteral("COMMIT falhou") : texto, tipo, codigo);
+        using Kind = DatabaseError::Kind;
+        Kind kind = Kind::Unavailable;
+        if (!r || PQstatus(pg) != CONNECTION_OK || PgWatch::fired())
+            kind = Kind::Uncertain; // sent, its answer lost
+        else if (state)
+            kind = DatabaseError::ofPgState(code); // refused: rolled back (deferred checks, disk full)
+        rollBack(db);
+        throw DatabaseError(text.isEmpty() ? QStringLiteral("COMMIT falhou") : text, kind, code);
     }
     // SQLite commits in this process with the write lock held: nothing to wait for, so the deadline does
     // not interrupt it half-way.
-    const RequestDeadline::Pausa pausa;
-    const DoServidor servidor;
+    const RequestDeadline::Pause pause;
+    const ServerStatement server;
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("COMMIT")))
         return;
-    const DatabaseError erro = falha(db, q.lastError(), nullptr, true);
+    const DatabaseError error = failure(db, q.lastError(), nullptr, true);
     q.finish();
-    desfaz(db);
-    throw erro;
+    rollBack(db);
+    throw error;
 }
 
-QList<QueryResult::Coluna> Database::leColunas(QSqlQuery &query, ServerConfig::Backend backend,
-                                               QList<bool> &declarado)
+QList<QueryResult::Column> Database::readColumns(QSqlQuery &query, ServerConfig::Backend backend,
+                                                 QList<bool> &declared)
 {
-    QList<QueryResult::Coluna> colunas;
+    QList<QueryResult::Column> columns;
     const QSqlRecord rec = query.record();
     const int n = rec.count();
-    declarado = QList<bool>(n, true);
-    sqlite3_stmt *stmt = nullptr;
-    if (backend == ServerConfig::Backend::Sqlite) {
-        const QVariant h = query.result()->handle();
-        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-            stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
-    }
+    declared = QList<bool>(n, true);
+    sqlite3_stmt *stmt = backend == ServerConfig::Backend::Sqlite ? statementHandle(query) : nullptr;
     for (int i = 0; i < n; ++i) {
-        QueryResult::Coluna c;
+        QueryResult::Column c;
         const QSqlField f = rec.field(i);
-        c.nome = f.name();
+        c.name = f.name();
         if (stmt) {
             const char *decl = sqlite3_column_decltype(stmt, i);
-            bool conhecido = false;
-            c.tipo = tipoDeclarado(QByteArray(decl ? decl : ""), conhecido, c.tamanho);
-            declarado[i] = conhecido;
+            bool known = false;
+            c.type = declaredType(QByteArray(decl ? decl : ""), known, c.size);
+            declared[i] = known;
         } else {
             // PostgreSQL folds unquoted names to lower case; the client's SQL names everything in capitals.
-            c.nome = c.nome.toUpper();
-            c.tipo = tipoQt(static_cast<QMetaType::Type>(f.metaType().id()));
-            if (c.tipo == QueryResult::Tipo::Texto && f.length() > 0)
-                c.tamanho = f.length();
+            c.name = c.name.toUpper();
+            c.type = qtType(static_cast<QMetaType::Type>(f.metaType().id()));
+            if (c.type == QueryResult::Type::Text && f.length() > 0)
+                c.size = f.length();
         }
-        colunas.append(c);
+        columns.append(c);
     }
-    return colunas;
+    return columns;
 }
 
-QueryResult Database::leResultado(QSqlQuery &query, ServerConfig::Backend backend, ReplyLimit *limite)
+QueryResult Database::readResult(QSqlQuery &query, ServerConfig::Backend backend, ReplyLimit *limit)
 {
     QueryResult r;
-    QList<bool> declarado;
-    r.colunas = leColunas(query, backend, declarado);
-    const int n = int(r.colunas.size());
+    QList<bool> declared;
+    r.columns = readColumns(query, backend, declared);
+    const int n = int(r.columns.size());
     while (query.next()) {
-        QVariantList linha;
-        linha.reserve(n);
+        QVariantList row;
+        row.reserve(n);
         for (int i = 0; i < n; ++i) {
-            linha.append(query.value(i));
-            if (limite)
-                limite->soma(linha.constLast());
+            row.append(query.value(i));
+            if (limit)
+                limit->add(row.constLast());
         }
-        r.linhas.append(std::move(linha));
+        r.rows.append(std::move(row));
     }
     for (int i = 0; i < n; ++i) {
-        QueryResult::Coluna &c = r.colunas[i];
-        if (!declarado.at(i))
-            c.tipo = infereTipo(r.linhas, i);
-        for (QVariantList &linha : r.linhas)
-            linha[i] = converte(linha.at(i), c.tipo);
+        QueryResult::Column &c = r.columns[i];
+        if (!declared.at(i))
+            c.type = inferType(r.rows, i);
+        for (QVariantList &row : r.rows)
+            row[i] = convert(row.at(i), c.type);
     }
     return r;
 }
 
-QString Database::sqlTempoPg() const
+QString Database::pgTimeoutSql() const
 {
-    return QStringLiteral("SET statement_timeout = %1").arg(qint64(m_config.tempoComando) * 1000);
+    return QStringLiteral("SET statement_timeout = %1").arg(qint64(m_config.statementTime) * 1000);
 }
 
-void Database::executaConsulta(const QString &sql,
-                               const std::function<void(QSqlQuery &, ReplyLimit &)> &leitura)
+void Database::runQuery(const QString &sql, const std::function<void(QSqlQuery &, ReplyLimit &)> &reading)
 {
-    QSqlDatabase db = conexao();
+    bool kept = false;
+    try {
+        runPrepared(sql, reading, kept);
+    } catch (const DatabaseError &e) {
+        // PostgreSQL refuses a kept statement whose result columns a schema change altered
+        // (feature_not_supported, "cached plan must not change result type"); prepared again, it runs.
+        if (!kept || e.code() != QLatin1String("0A000"))
+            throw;
+        rollBack(connection());
+        runPrepared(sql, reading, kept);
+    }
+}
+
+void Database::runPrepared(const QString &sql, const std::function<void(QSqlQuery &, ReplyLimit &)> &reading,
+                           bool &kept)
+{
+    QSqlDatabase db = connection();
     sqlite3 *sqlite = handleSqlite(db);
     PGconn *pg = handlePg(db);
-    if (sqlite)
-        verificaLeituraSqlite(sqlite, sql);
-    QSqlQuery q(db);
-    if (pg) {
-        verificaLeituraPg(pg, sql);
-        // A command left earlier on this connection may have changed the session's time limit.
-        if (!q.exec(QStringLiteral("BEGIN READ ONLY; SET LOCAL statement_timeout = %1")
-                        .arg(qint64(m_config.tempoComando) * 1000)))
-            throw falha(db, q.lastError());
+    Connection &conn = t_connections.databases[m_id];
+    auto found = conn.reads.find(sql);
+    kept = found != conn.reads.end();
+    if (!kept) {
+        if (conn.reads.size() >= kPreparedReads) {
+            auto oldest = conn.reads.begin();
+            for (auto i = conn.reads.begin(); i != conn.reads.end(); ++i)
+                if (i->second.lastUse < oldest->second.lastUse)
+                    oldest = i;
+            if (pg)
+                conn.pgStale.append(oldest->second.pgName);
+            conn.reads.erase(oldest);
+        }
+        for (const QByteArray &name : std::as_const(conn.pgStale))
+            PQclear(PQexec(pg, ("DEALLOCATE " + name).constData()));
+        conn.pgStale.clear();
+        PreparedRead read;
+        if (sqlite) {
+            // The driver's own preparation, whose statement is then checked: a write is refused before it
+            // runs; several statements in one the driver refuses itself.
+            read.query = QSqlQuery(db);
+            read.query.setForwardOnly(true);
+            if (!read.query.prepare(sql))
+                throw failure(db, read.query.lastError());
+            checkReadOnlySqlite(statementHandle(read.query));
+        } else if (pg) {
+            static std::atomic<quint64> counter{0};
+            read.pgName = "rz_read_" + QByteArray::number(counter++);
+            checkReadOnlyPg(pg, read.pgName, sql);
+        }
+        found = conn.reads.emplace(sql, std::move(read)).first;
     }
-    TimeLimit limite(sqlite, pg, m_config.tempoComando);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw falha(db, q.lastError(), &limite);
+    PreparedRead &prepared = found->second;
+    prepared.lastUse = ++conn.uses;
+    // A read that failed is prepared again next time (a schema that changed, a statement interrupted).
+    bool done = false;
+    const auto forget = qScopeGuard([&] {
+        const auto c = t_connections.databases.find(m_id);
+        if (done || c == t_connections.databases.end())
+            return;
+        const auto r = c->second.reads.find(sql);
+        if (r == c->second.reads.end())
+            return;
+        if (!r->second.pgName.isEmpty())
+            c->second.pgStale.append(r->second.pgName);
+        c->second.reads.erase(r);
+    });
+
+    QSqlQuery pgQuery;
+    if (pg) {
+        pgQuery = QSqlQuery(db);
+        // A command left earlier on this connection may have changed the session's time limit.
+        if (!pgQuery.exec(QStringLiteral("BEGIN READ ONLY; SET LOCAL statement_timeout = %1")
+                              .arg(qint64(m_config.statementTime) * 1000)))
+            throw failure(db, pgQuery.lastError());
+        pgQuery.setForwardOnly(true);
+    }
+    QSqlQuery &q = pg ? pgQuery : prepared.query;
+    TimeLimit limit(sqlite, pg, m_config.statementTime);
+    if (!(pg ? q.exec(QStringLiteral("EXECUTE ") + QString::fromLatin1(prepared.pgName)) : q.exec()))
+        throw failure(db, q.lastError(), &limit);
     if (!q.isSelect())
         throw DatabaseError(QStringLiteral("a consulta não devolveu linhas"));
-    ReplyLimit tamanho(qint64(m_config.tamanhoResposta) << 20);
-    leitura(q, tamanho);
+    ReplyLimit size(qint64(m_config.replySize) << 20);
+    reading(q, size);
     if (q.lastError().isValid())
-        throw falha(db, q.lastError(), &limite);
+        throw failure(db, q.lastError(), &limit);
     q.finish();
     if (pg)
         q.exec(QStringLiteral("ROLLBACK"));
+    done = true;
 }
 
-QueryResult Database::consulta(const QString &sql)
+QueryResult Database::query(const QString &sql)
 {
     QueryResult r;
-    executaConsulta(
-        sql, [&](QSqlQuery &q, ReplyLimit &tamanho) { r = leResultado(q, m_config.backend, &tamanho); });
+    runQuery(sql, [&](QSqlQuery &q, ReplyLimit &size) { r = readResult(q, m_config.backend, &size); });
     return r;
 }
 
-QByteArray Database::consultaBinaria(const QString &sql, const QString &nome)
+QByteArray Database::queryBinaryStorage(const QString &sql, const QString &name)
 {
-    QByteArray fluxo;
-    executaConsulta(sql, [&](QSqlQuery &q, ReplyLimit &tamanho) {
-        QList<bool> declarado;
-        const QList<QueryResult::Coluna> colunas = leColunas(q, m_config.backend, declarado);
+    QByteArray stream;
+    runQuery(sql, [&](QSqlQuery &q, ReplyLimit &size) {
+        QList<bool> declared;
+        const QList<QueryResult::Column> columns = readColumns(q, m_config.backend, declared);
         // A column only its values can type (an SQLite expression) needs them all before the column list.
-        if (declarado.contains(false)) {
-            fluxo = DataSetListWriter::binario(leResultado(q, m_config.backend, &tamanho), nome);
+        if (declared.contains(false)) {
+            stream = DataSetListWriter::binaryStorage(readResult(q, m_config.backend, &size), name);
             return;
         }
 
-        BinaryStorageWriter escritor(DataSetListWriter::colunas(colunas), nome);
-        const int n = int(colunas.size());
-        // Numbers and texts go to the writer as the driver gives them (it converts them as converte would);
+        BinaryStorageWriter writer(DataSetListWriter::memColumns(columns), name);
+        const int n = int(columns.size());
+        // Numbers and texts go to the writer as the driver gives them (it converts them as convert would);
         // dates and times are parsed here.
-        QList<bool> converter(n);
+        QList<bool> needsConversion(n);
         for (int i = 0; i < n; ++i) {
-            const QueryResult::Tipo t = colunas.at(i).tipo;
-            converter[i] = t == QueryResult::Tipo::Data || t == QueryResult::Tipo::Hora ||
-                           t == QueryResult::Tipo::DataHora;
+            const QueryResult::Type t = columns.at(i).type;
+            needsConversion[i] = t == QueryResult::Type::Date || t == QueryResult::Type::Time ||
+                                 t == QueryResult::Type::DateTime;
         }
-        QVariantList valores(n);
+        QVariantList values(n);
         while (q.next()) {
             for (int i = 0; i < n; ++i) {
                 QVariant v = q.value(i);
-                tamanho.soma(v);
+                size.add(v);
                 if (v.isNull())
-                    valores[i] = QVariant();
-                else if (converter.at(i))
-                    valores[i] = converte(v, colunas.at(i).tipo);
+                    values[i] = QVariant();
+                else if (needsConversion.at(i))
+                    values[i] = convert(v, columns.at(i).type);
                 else
-                    valores[i] = std::move(v);
+                    values[i] = std::move(v);
             }
-            escritor.appendRow(valores.constData());
+            writer.appendRow(values.constData());
         }
-        fluxo = escritor.finish();
+        stream = writer.finish();
     });
-    return fluxo;
+    return stream;
 }
 
-qsizetype Database::consultaCrua(const QString &sql)
+qsizetype Database::queryRaw(const QString &sql)
 {
-    QSqlDatabase db = conexao();
+    QSqlDatabase db = connection();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
-        throw DatabaseError(mensagemDe(q.lastError()));
+        throw DatabaseError(messageOf(q.lastError()));
     const int n = q.record().count();
-    qsizetype linhas = 0;
+    qsizetype rows = 0;
     while (q.next()) {
         for (int i = 0; i < n; ++i)
             q.value(i);
-        ++linhas;
+        ++rows;
     }
-    return linhas;
+    return rows;
 }
 
-int Database::comando(const QString &sql)
+int Database::command(const QString &sql)
 {
-    int linhas = 0;
-    transacao([&] {
-        const QSqlDatabase db = conexao();
+    int rows = 0;
+    transaction([&] {
+        const QSqlDatabase db = connection();
         sqlite3 *sqlite = handleSqlite(db);
         PGconn *pg = handlePg(db);
         QSqlQuery q(db);
         // An earlier command may have changed the session's time limit.
-        if (pg && !q.exec(sqlTempoPg()))
-            throw falha(db, q.lastError());
-        TimeLimit limite(sqlite, pg, m_config.tempoComando);
+        if (pg && !q.exec(pgTimeoutSql()))
+            throw failure(db, q.lastError());
+        TimeLimit limit(sqlite, pg, m_config.statementTime);
         q.setForwardOnly(true);
         if (!q.exec(sql))
-            throw falha(db, q.lastError(), &limite);
-        linhas = q.numRowsAffected();
+            throw failure(db, q.lastError(), &limit);
+        rows = q.numRowsAffected();
         // A command with RETURNING: its statement ends with its last row.
         while (q.isSelect() && q.next()) {
         }
         if (q.lastError().isValid())
-            throw falha(db, q.lastError(), &limite);
+            throw failure(db, q.lastError(), &limit);
     });
-    return linhas;
+    return rows;
 }
 
-QSqlQuery Database::executa(const QString &sql, const QVariantList &valores)
+QSqlQuery Database::run(const QString &sql, const QVariantList &values)
 {
-    const QSqlDatabase db = conexao();
+    const QSqlDatabase db = connection();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw falha(db, q.lastError());
-    for (const QVariant &v : valores)
+        throw failure(db, q.lastError());
+    for (const QVariant &v : values)
         q.addBindValue(v);
     if (!q.exec())
-        throw falha(db, q.lastError());
+        throw failure(db, q.lastError());
     return q;
 }
 
-int Database::insereAutorizacao(const QVariantList &valores)
+int Database::insertAuthorization(const QVariantList &values)
 {
-    static const QString colunas =
+    static const QString columns =
         QStringLiteral("LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, CD_DEPENDENTE, "
                        "CD_MEDICO, STATUS, USUARIO, CELULAR");
-    QString marcas;
-    for (qsizetype i = 0; i < valores.size(); ++i)
-        marcas += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    QString placeholders;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        placeholders += i ? QStringLiteral(", ?") : QStringLiteral("?");
     // The number is handed out only once the row is committed: the insert runs in a transaction whose
     // COMMIT is checked.
-    auto insere = [&](const QString &sql) {
-        int numero = 0;
-        transacao([&] {
-            const QSqlDatabase db = conexao();
-            QSqlQuery q = executa(sql, valores);
+    auto insertRow = [&](const QString &sql) {
+        int number = 0;
+        transaction([&] {
+            const QSqlDatabase db = connection();
+            QSqlQuery q = run(sql, values);
             if (!q.next()) {
                 if (q.lastError().isValid())
-                    throw falha(db, q.lastError());
+                    throw failure(db, q.lastError());
                 throw DatabaseError(QStringLiteral("o banco não devolveu o número da autorização"));
             }
-            numero = q.value(0).toInt();
+            number = q.value(0).toInt();
             while (q.next()) {
             }
             if (q.lastError().isValid())
-                throw falha(db, q.lastError());
+                throw failure(db, q.lastError());
         });
-        return numero;
+        return number;
     };
     if (m_config.backend == ServerConfig::Backend::Sqlite) {
         // BEGIN IMMEDIATE takes SQLite's write lock before the highest number is read, so servers sharing
         // the file never read the same one (the busy handler makes them wait).
-        return insere(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, %1) select "
-                                     "coalesce(max(AUTORIZACAO), 0) + 1, %2 from AUTORIZACOES "
-                                     "returning AUTORIZACAO")
-                          .arg(colunas, marcas));
+        return insertRow(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, %1) select "
+                                        "coalesce(max(AUTORIZACAO), 0) + 1, %2 from AUTORIZACOES "
+                                        "returning AUTORIZACAO")
+                             .arg(columns, placeholders));
     }
     const QString insert = QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, %1) values "
                                           "(nextval('autorizacoes_numero'), %2) returning AUTORIZACAO")
-                               .arg(colunas, marcas);
-    for (int tentativa = 0;; ++tentativa) {
+                               .arg(columns, placeholders);
+    for (int attempt = 0;; ++attempt) {
         try {
-            return insere(insert);
+            return insertRow(insert);
         } catch (const DatabaseError &e) {
             // A number a client command inserted by itself: move the sequence past the highest one and
             // draw again. Concurrent draws stay unique (nextval never repeats), so this only skips numbers.
-            if (e.codigo() != QLatin1String("23505") || tentativa == 3)
+            if (e.code() != QLatin1String("23505") || attempt == 3)
                 throw;
         }
-        executa(
-            QStringLiteral("select setval('autorizacoes_numero', greatest((select coalesce(max(AUTORIZACAO), "
+        run(QStringLiteral("select setval('autorizacoes_numero', greatest((select coalesce(max(AUTORIZACAO), "
                            "1) from AUTORIZACOES), (select last_value from autorizacoes_numero)))"),
             {});
     }
 }
 
-void Database::prepara()
+void Database::setUp()
 {
-    const QString nome = QStringLiteral("rz-dono-%1").arg(m_id);
+    const QString name = QStringLiteral("rz-dono-%1").arg(m_id);
     {
-        QSqlDatabase db = abre(nome, true);
+        QSqlDatabase db = openConnection(name, true);
         try {
-            criaEsquema(db);
+            createSchema(db);
         } catch (...) {
             db.close();
             db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(nome);
+            QSqlDatabase::removeDatabase(name);
             throw;
         }
         db.close();
     }
-    QSqlDatabase::removeDatabase(nome);
+    QSqlDatabase::removeDatabase(name);
 }
 
-QString Database::verificaIntegridade()
+QString Database::checkIntegrity()
 {
-    const QString nome = QStringLiteral("rz-verifica-%1").arg(m_id);
-    QStringList linhas;
+    const QString name = QStringLiteral("rz-verifica-%1").arg(m_id);
+    QStringList rows;
     {
-        QSqlDatabase db = abre(nome, true);
+        QSqlDatabase db = openConnection(name, true);
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
-            linhas << mensagemDe(q.lastError());
+            rows << messageOf(q.lastError());
         while (q.next())
-            linhas << q.value(0).toString();
+            rows << q.value(0).toString();
         q.finish();
         db.close();
     }
-    QSqlDatabase::removeDatabase(nome);
-    return linhas.join(QLatin1Char('\n'));
+    QSqlDatabase::removeDatabase(name);
+    return rows.join(QLatin1Char('\n'));
 }
 
-void Database::criaEsquema(QSqlDatabase &db) const
+void Database::createSchema(QSqlDatabase &db) const
 {
     const bool sqlite = m_config.backend == ServerConfig::Backend::Sqlite;
     QSqlQuery q(db);
     auto exec = [&](const QString &sql) {
         if (!q.exec(sql))
-            throw DatabaseError(mensagemDe(q.lastError()));
+            throw DatabaseError(messageOf(q.lastError()));
     };
     // Several servers may start at once on one database: the check and the creation run under one lock
     // (SQLite's write lock, taken by BEGIN IMMEDIATE; on PostgreSQL an advisory lock of the owner's session,
     // which also covers the grants below, since concurrent GRANTs on one object fail).
-    bool existe = false;
+    bool exists = false;
     if (sqlite) {
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("BEGIN IMMEDIATE"));
         exec(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'LOJAS'"));
-        existe = q.next();
-        if (existe)
+        exists = q.next();
+        if (exists)
             exec(QStringLiteral("COMMIT"));
     } else {
-        exec(QStringLiteral("select pg_advisory_lock(%1)").arg(travaEsquemaPg));
+        exec(QStringLiteral("select pg_advisory_lock(%1)").arg(kSchemaLockPg));
         exec(QStringLiteral("select to_regclass('lojas') is not null"));
-        existe = q.next() && q.value(0).toBool();
+        exists = q.next() && q.value(0).toBool();
     }
-    if (!existe) {
+    if (!exists) {
         if (!sqlite && !db.transaction())
-            throw DatabaseError(mensagemDe(db.lastError()));
+            throw DatabaseError(messageOf(db.lastError()));
         try {
             const QString data = sqlite ? QStringLiteral("DATE COLLATE DATAMDY") : QStringLiteral("DATE");
             const QStringList ddl = {
@@ -955,25 +1012,25 @@ void Database::criaEsquema(QSqlDatabase &db) const
                 exec(s);
             if (sqlite) {
                 // Dates written by the client as month/day/year are kept in ISO form like the others.
-                for (const char *quando : {"INSERT", "UPDATE OF DATA"}) {
+                for (const char *when : {"INSERT", "UPDATE OF DATA"}) {
                     exec(QStringLiteral(
                              "CREATE TRIGGER AUTORIZACOES_DATA_%1 AFTER %2 ON AUTORIZACOES "
                              "WHEN NEW.DATA GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' BEGIN "
                              "UPDATE AUTORIZACOES SET DATA = substr(NEW.DATA, 7, 4) || '-' || "
                              "substr(NEW.DATA, 1, 2) || '-' || substr(NEW.DATA, 4, 2) "
                              "WHERE rowid = NEW.rowid; END")
-                             .arg(QLatin1String(quando).startsWith(QLatin1String("INS"))
+                             .arg(QLatin1String(when).startsWith(QLatin1String("INS"))
                                       ? QStringLiteral("INS")
                                       : QStringLiteral("UPD"),
-                                  QLatin1String(quando)));
+                                  QLatin1String(when)));
                 }
             }
             if (m_config.seedDemo)
-                DemoData::semeia(db, m_config.prefixoCartao, QDate::currentDate());
+                DemoData::seed(db, m_config.cardPrefix, QDate::currentDate());
             if (sqlite)
                 exec(QStringLiteral("COMMIT"));
             else if (!db.commit())
-                throw DatabaseError(mensagemDe(db.lastError()));
+                throw DatabaseError(messageOf(db.lastError()));
         } catch (...) {
             if (sqlite)
                 q.exec(QStringLiteral("ROLLBACK"));
@@ -995,17 +1052,16 @@ void Database::criaEsquema(QSqlDatabase &db) const
                 "AUTORIZACOES) t where m is not null"));
         }
         // Requests run as the client role: rows only, no DDL, no temporary tables.
-        const QString cliente = identificador(m_config.pgCliente.usuario);
-        const QString banco = identificador(m_config.pgBanco);
-        exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(banco, cliente));
-        exec(QStringLiteral("REVOKE TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(banco));
+        const QString client = quoteIdentifier(m_config.pgClient.user);
+        const QString database = quoteIdentifier(m_config.pgDatabase);
+        exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, client));
+        exec(QStringLiteral("REVOKE TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(database));
         exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
-        exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(cliente));
+        exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(client));
         exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
-                 .arg(cliente));
+                 .arg(client));
         // nextval, and setval to move past numbers a client command wrote itself.
-        exec(
-            QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE AUTORIZACOES_NUMERO TO %1").arg(cliente));
-        exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(travaEsquemaPg));
+        exec(QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE AUTORIZACOES_NUMERO TO %1").arg(client));
+        exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(kSchemaLockPg));
     }
 }

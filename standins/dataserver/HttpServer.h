@@ -13,20 +13,20 @@
 class HttpServer
 {
 public:
-    HttpServer(TsmMethods &metodos, const ServerConfig &config);
+    HttpServer(TsmMethods &methods, const ServerConfig &config);
     ~HttpServer();
 
     // Binds the address; port 0 takes a free one. The bound port, or -1.
-    int liga(const QString &host, quint16 porta);
-    // Serves until para() is called.
-    bool atende();
-    void para();
+    int bind(const QString &host, quint16 portNumber);
+    // Serves until stop() is called.
+    bool serve();
+    void stop();
 
     // Splits a request target into the method segment and its decoded URL parameters; false when the target
     // is not a call of the server class TSM.
-    static bool analisaCaminho(const std::string &alvo, QString &metodo, QStringList &parametros);
+    static bool parsePath(const std::string &target, QString &method, QStringList &parameters);
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<Impl> m_impl;
 };

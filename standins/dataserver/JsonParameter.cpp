@@ -185,8 +185,8 @@ bool JsonParameter::parse(QByteArray &body)
     rapidjson::Reader parser;
     // The recursive parser: the iterative one trips over null-pointer arithmetic in this RapidJSON's stack,
     // and the reader stops any body nested past kMaxDepth, which bounds the recursion.
-    constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
-    const bool ok = !parser.Parse<flags>(stream, reader).IsError() &&
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag;
+    const bool ok = !parser.Parse<kFlags>(stream, reader).IsError() &&
                     stream.Tell() == static_cast<std::size_t>(size); // no NUL before the end
     body.truncate(size);
     if (!ok) {

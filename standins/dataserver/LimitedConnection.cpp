@@ -12,25 +12,25 @@
 #include <thread>
 
 namespace {
-thread_local bool t_recusando = false;
+thread_local bool t_refusing = false;
 
 // The library refuses longer request lines (414) and header lines (400) only once it holds them whole; they
 // are stopped here at these lengths instead, line terminator included.
-constexpr size_t kMaxLinhaPedido = CPPHTTPLIB_REQUEST_URI_MAX_LENGTH;
-constexpr size_t kMaxLinhaCampo = CPPHTTPLIB_HEADER_MAX_LENGTH;
+constexpr size_t kMaxRequestLine = CPPHTTPLIB_REQUEST_URI_MAX_LENGTH;
+constexpr size_t kMaxFieldLine = CPPHTTPLIB_HEADER_MAX_LENGTH;
 // "Content-Length:", blanks and 20 digits fit; a longer line of that name is not a length.
-constexpr size_t kLinhaGuardada = 64;
+constexpr size_t kKeptLine = 64;
 
-int milissegundos(std::chrono::steady_clock::duration d)
+int toMs(std::chrono::steady_clock::duration d)
 {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
     return static_cast<int>(std::clamp<long long>(ms, 0, 24LL * 3600 * 1000));
 }
 
 // poll() that resumes after a signal; the events seen, 0 on time-out.
-short espera(socket_t sock, short eventos, int ms)
+short waitFor(socket_t sock, short events, int ms)
 {
-    pollfd p{sock, eventos, 0};
+    pollfd p{sock, events, 0};
     int r = 0;
     do {
         r = ::poll(&p, 1, ms);
@@ -38,63 +38,62 @@ short espera(socket_t sock, short eventos, int ms)
     return r > 0 ? p.revents : 0;
 }
 
-void endereco(const sockaddr_storage &a, std::string &ip, int &porta)
+void socketAddress(const sockaddr_storage &a, std::string &ip, int &portNumber)
 {
-    char texto[INET6_ADDRSTRLEN] = {};
+    char text[INET6_ADDRSTRLEN] = {};
     if (a.ss_family == AF_INET) {
         const auto *v4 = reinterpret_cast<const sockaddr_in *>(&a);
-        inet_ntop(AF_INET, &v4->sin_addr, texto, sizeof texto);
-        porta = ntohs(v4->sin_port);
+        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+        portNumber = ntohs(v4->sin_port);
     } else if (a.ss_family == AF_INET6) {
         const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&a);
-        inet_ntop(AF_INET6, &v6->sin6_addr, texto, sizeof texto);
-        porta = ntohs(v6->sin6_port);
+        inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+        portNumber = ntohs(v6->sin6_port);
     }
-    ip = texto;
+    ip = text;
 }
 } // namespace
 
-LimitedStream::LimitedStream(socket_t sock, const ConnectionLimits &limites)
-    : m_sock(sock), m_limites(limites)
+LimitedStream::LimitedStream(socket_t sock, const ConnectionLimits &limits) : m_sock(sock), m_limits(limits)
 {
-    novoPedido();
+    beginRequest();
 }
 
-void LimitedStream::novoPedido()
+void LimitedStream::beginRequest()
 {
-    m_prazo = Relogio::now() + m_limites.prazoPedido;
-    m_escrevendo = false;
-    m_noCorpo = false;
-    m_bytesCabecalho = 0;
-    m_linhasCabecalho = 0;
-    m_tamanhoLinha = 0;
-    m_bytesCorpo = 0;
-    m_linha.clear();
-    m_tamanhoDeclarado.reset();
-    m_encerra = false;
-    m_falha = Falha::Nenhuma;
+    m_deadline = Clock::now() + m_limits.requestDeadline;
+    m_writing = false;
+    m_inBody = false;
+    m_headBytes = 0;
+    m_headLines = 0;
+    m_lineLength = 0;
+    m_bodyBytes = 0;
+    m_line.clear();
+    m_declaredLength.reset();
+    m_close = false;
+    m_failure = Failure::None;
 }
 
-int LimitedStream::status(Falha falha)
+int LimitedStream::status(Failure failure)
 {
-    switch (falha) {
-    case Falha::Prazo:
+    switch (failure) {
+    case Failure::Deadline:
         return 408;
-    case Falha::Linha:
+    case Failure::Line:
         return 414;
-    case Falha::Cabecalhos:
+    case Failure::Headers:
         return 431;
-    case Falha::Malformado:
+    case Failure::Malformed:
         return 400;
-    case Falha::Corpo:
+    case Failure::Body:
         return 413;
-    case Falha::Nenhuma:
+    case Failure::None:
         break;
     }
     return 400;
 }
 
-const char *LimitedStream::motivo(int status)
+const char *LimitedStream::reason(int status)
 {
     switch (status) {
     case 408:
@@ -110,64 +109,64 @@ const char *LimitedStream::motivo(int status)
     }
 }
 
-const char *LimitedStream::texto(Falha falha)
+const char *LimitedStream::text(Failure failure)
 {
-    switch (falha) {
-    case Falha::Prazo:
+    switch (failure) {
+    case Failure::Deadline:
         return "O pedido não chegou no prazo";
-    case Falha::Linha:
+    case Failure::Line:
         return "Linha do pedido grande demais";
-    case Falha::Cabecalhos:
+    case Failure::Headers:
         return "Cabeçalhos do pedido grandes demais";
-    case Falha::Malformado:
+    case Failure::Malformed:
         return "Content-Length inválido";
-    case Falha::Corpo:
+    case Failure::Body:
         return "Corpo do pedido grande demais";
-    case Falha::Nenhuma:
+    case Failure::None:
         break;
     }
     return "Pedido inválido";
 }
 
-bool LimitedStream::esperaPedido(std::chrono::seconds espera_) const
+bool LimitedStream::waitForRequest(std::chrono::seconds wait) const
 {
-    if (m_inicio < m_fim)
+    if (m_begin < m_end)
         return true;
-    return (espera(m_sock, POLLIN, milissegundos(espera_)) & (POLLIN | POLLHUP | POLLERR)) != 0;
+    return (waitFor(m_sock, POLLIN, toMs(wait)) & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
-bool LimitedStream::clienteSaiu() const
+bool LimitedStream::clientLeft() const
 {
-    const short ev = espera(m_sock, POLLIN | POLLRDHUP, 0);
+    const short ev = waitFor(m_sock, POLLIN | POLLRDHUP, 0);
     return (ev & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 bool LimitedStream::is_readable() const
 {
-    if (m_inicio < m_fim)
+    if (m_begin < m_end)
         return true;
-    const auto resta = m_prazo - Relogio::now();
-    const int ms = std::min(milissegundos(m_limites.esperaLeitura), milissegundos(resta));
-    return ms > 0 && espera(m_sock, POLLIN, ms) != 0;
+    const auto remaining = m_deadline - Clock::now();
+    const int ms = std::min(toMs(m_limits.readPause), toMs(remaining));
+    return ms > 0 && waitFor(m_sock, POLLIN, ms) != 0;
 }
 
 bool LimitedStream::is_writable() const
 {
-    const int ms = milissegundos(m_limites.esperaEscrita);
-    return (espera(m_sock, POLLOUT, ms) & POLLOUT) != 0;
+    const int ms = toMs(m_limits.writePause);
+    return (waitFor(m_sock, POLLOUT, ms) & POLLOUT) != 0;
 }
 
-bool LimitedStream::enche()
+bool LimitedStream::fill()
 {
-    const auto resta = m_prazo - Relogio::now();
-    if (resta <= Relogio::duration::zero()) {
-        m_falha = Falha::Prazo;
+    const auto remaining = m_deadline - Clock::now();
+    if (remaining <= Clock::duration::zero()) {
+        m_failure = Failure::Deadline;
         return false;
     }
-    const int ms = std::min(milissegundos(m_limites.esperaLeitura), milissegundos(resta));
-    if (espera(m_sock, POLLIN, ms) == 0) {
+    const int ms = std::min(toMs(m_limits.readPause), toMs(remaining));
+    if (waitFor(m_sock, POLLIN, ms) == 0) {
         // A pause within the deadline is a read time-out; either way the request did not arrive in time.
-        m_falha = Falha::Prazo;
+        m_failure = Failure::Deadline;
         return false;
     }
     ssize_t n = 0;
@@ -176,125 +175,125 @@ bool LimitedStream::enche()
     } while (n < 0 && errno == EINTR);
     if (n <= 0)
         return false;
-    m_inicio = 0;
-    m_fim = static_cast<size_t>(n);
+    m_begin = 0;
+    m_end = static_cast<size_t>(n);
     return true;
 }
 
-size_t LimitedStream::contaCabecalho(size_t n)
+size_t LimitedStream::countHead(size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
-        const char c = m_buffer[m_inicio + i];
-        const bool linhaDoPedido = m_linhasCabecalho == 0;
-        if (++m_bytesCabecalho > m_limites.tamanhoCabecalhos) {
-            m_falha = linhaDoPedido ? Falha::Linha : Falha::Cabecalhos;
+        const char c = m_buffer[m_begin + i];
+        const bool requestLine = m_headLines == 0;
+        if (++m_headBytes > m_limits.headerSize) {
+            m_failure = requestLine ? Failure::Line : Failure::Headers;
             return i;
         }
         if (c == '\n') {
-            if (m_tamanhoLinha == 0 && !linhaDoPedido) {
+            if (m_lineLength == 0 && !requestLine) {
                 // The blank line: the head ends here, what follows is body.
-                m_noCorpo = true;
+                m_inBody = true;
                 return i + 1;
             }
-            if (!linhaDoPedido && !confereCampo()) {
-                m_falha = Falha::Malformado;
+            if (!requestLine && !checkField()) {
+                m_failure = Failure::Malformed;
                 return i;
             }
             // The request line plus the header lines.
-            if (++m_linhasCabecalho > m_limites.maxCabecalhos + 1) {
-                m_falha = Falha::Cabecalhos;
+            if (++m_headLines > m_limits.maxHeaderLines + 1) {
+                m_failure = Failure::Headers;
                 return i;
             }
-            m_tamanhoLinha = 0;
-            m_linha.clear();
+            m_lineLength = 0;
+            m_line.clear();
         } else if (c != '\r') {
-            if (++m_tamanhoLinha + 2 > (linhaDoPedido ? kMaxLinhaPedido : kMaxLinhaCampo)) {
-                m_falha = linhaDoPedido ? Falha::Linha : Falha::Cabecalhos;
+            if (++m_lineLength + 2 > (requestLine ? kMaxRequestLine : kMaxFieldLine)) {
+                m_failure = requestLine ? Failure::Line : Failure::Headers;
                 return i;
             }
-            if (!linhaDoPedido && m_linha.size() <= kLinhaGuardada)
-                m_linha.push_back(c);
+            if (!requestLine && m_line.size() <= kKeptLine)
+                m_line.push_back(c);
         }
     }
     return n;
 }
 
-bool LimitedStream::confereCampo()
+bool LimitedStream::checkField()
 {
-    static const std::string nome = "content-length:";
-    if (m_linha.size() < nome.size() ||
-        !std::equal(nome.begin(), nome.end(), m_linha.begin(),
+    static const std::string name = "content-length:";
+    if (m_line.size() < name.size() ||
+        !std::equal(name.begin(), name.end(), m_line.begin(),
                     [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
         return true;
-    if (m_linha.size() > kLinhaGuardada)
+    if (m_line.size() > kKeptLine)
         return false;
-    size_t i = nome.size();
-    size_t fim = m_linha.size();
-    while (i < fim && (m_linha[i] == ' ' || m_linha[i] == '\t'))
+    size_t i = name.size();
+    size_t fim = m_line.size();
+    while (i < fim && (m_line[i] == ' ' || m_line[i] == '\t'))
         ++i;
-    while (fim > i && (m_linha[fim - 1] == ' ' || m_linha[fim - 1] == '\t'))
+    while (fim > i && (m_line[fim - 1] == ' ' || m_line[fim - 1] == '\t'))
         --fim;
     if (i == fim)
         return false;
-    std::uint64_t valor = 0;
+    std::uint64_t value = 0;
     for (; i < fim; ++i) {
-        const char c = m_linha[i];
+        const char c = m_line[i];
         if (c < '0' || c > '9')
             return false;
-        const auto digito = static_cast<std::uint64_t>(c - '0');
-        if (valor > (UINT64_MAX - digito) / 10)
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
             return false;
-        valor = valor * 10 + digito;
+        value = value * 10 + digit;
     }
     // Two lengths that differ leave the body's end open to either reading.
-    if (m_tamanhoDeclarado && *m_tamanhoDeclarado != valor)
+    if (m_declaredLength && *m_declaredLength != value)
         return false;
-    m_tamanhoDeclarado = valor;
+    m_declaredLength = value;
     return true;
 }
 
 ssize_t LimitedStream::read(char *ptr, size_t size)
 {
-    if (m_falha != Falha::Nenhuma)
+    if (m_failure != Failure::None)
         return -1;
-    if (m_inicio == m_fim && !enche())
+    if (m_begin == m_end && !fill())
         return -1;
-    size_t n = std::min(size, m_fim - m_inicio);
-    if (!m_noCorpo) {
-        n = contaCabecalho(n);
-        if (m_falha != Falha::Nenhuma)
+    size_t n = std::min(size, m_end - m_begin);
+    if (!m_inBody) {
+        n = countHead(n);
+        if (m_failure != Failure::None)
             return -1;
     } else {
         // A declared length over the cap is refused before its first byte is read.
-        if (m_tamanhoDeclarado && *m_tamanhoDeclarado > m_limites.tamanhoCorpoDeclarado) {
-            m_falha = Falha::Corpo;
+        if (m_declaredLength && *m_declaredLength > m_limits.declaredBodySize) {
+            m_failure = Failure::Body;
             return -1;
         }
-        if (Relogio::now() > m_prazo) {
-            m_falha = Falha::Prazo;
+        if (Clock::now() > m_deadline) {
+            m_failure = Failure::Deadline;
             return -1;
         }
-        m_bytesCorpo += n;
-        if (m_bytesCorpo > m_limites.tamanhoCorpo) {
-            m_falha = Falha::Corpo;
+        m_bodyBytes += n;
+        if (m_bodyBytes > m_limits.bodySize) {
+            m_failure = Failure::Body;
             return -1;
         }
     }
-    std::copy_n(m_buffer + m_inicio, n, ptr);
-    m_inicio += n;
+    std::copy_n(m_buffer + m_begin, n, ptr);
+    m_begin += n;
     return static_cast<ssize_t>(n);
 }
 
 ssize_t LimitedStream::write(const char *ptr, size_t size)
 {
-    const auto agora = Relogio::now();
-    if (!m_escrevendo) {
-        m_escrevendo = true;
-        m_prazoEscrita = agora + m_limites.prazoResposta;
+    const auto now = Clock::now();
+    if (!m_writing) {
+        m_writing = true;
+        m_writeDeadline = now + m_limits.replyDeadline;
     }
-    const auto resta = m_prazoEscrita - agora;
-    const int ms = std::min(milissegundos(m_limites.esperaEscrita), milissegundos(resta));
-    if (ms <= 0 || (espera(m_sock, POLLOUT, ms) & POLLOUT) == 0)
+    const auto remaining = m_writeDeadline - now;
+    const int ms = std::min(toMs(m_limits.writePause), toMs(remaining));
+    if (ms <= 0 || (waitFor(m_sock, POLLOUT, ms) & POLLOUT) == 0)
         return -1;
     ssize_t n = 0;
     do {
@@ -309,7 +308,7 @@ void LimitedStream::get_remote_ip_and_port(std::string &ip, int &port) const
     socklen_t n = sizeof a;
     port = 0;
     if (::getpeername(m_sock, reinterpret_cast<sockaddr *>(&a), &n) == 0)
-        endereco(a, ip, port);
+        socketAddress(a, ip, port);
 }
 
 void LimitedStream::get_local_ip_and_port(std::string &ip, int &port) const
@@ -318,38 +317,38 @@ void LimitedStream::get_local_ip_and_port(std::string &ip, int &port) const
     socklen_t n = sizeof a;
     port = 0;
     if (::getsockname(m_sock, reinterpret_cast<sockaddr *>(&a), &n) == 0)
-        endereco(a, ip, port);
+        socketAddress(a, ip, port);
 }
 
-bool ConnectionQueue::recusando()
+bool ConnectionQueue::refusing()
 {
-    return t_recusando;
+    return t_refusing;
 }
 
 void ConnectionQueue::enqueue(std::function<void()> fn)
 {
     {
-        std::lock_guard<std::mutex> trava(m_trava);
-        if (!m_fim && m_ativas < m_maximo) {
-            ++m_ativas;
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_end && m_active < m_maximum) {
+            ++m_active;
             std::thread([this, fn = std::move(fn)] {
                 fn();
-                std::lock_guard<std::mutex> t(m_trava);
-                --m_ativas;
-                m_livre.notify_all();
+                std::lock_guard<std::mutex> t(m_lock);
+                --m_active;
+                m_slotFree.notify_all();
             }).detach();
             return;
         }
     }
     // Over the cap: the connection is answered and closed right here, on the accepting thread.
-    t_recusando = true;
+    t_refusing = true;
     fn();
-    t_recusando = false;
+    t_refusing = false;
 }
 
 void ConnectionQueue::shutdown()
 {
-    std::unique_lock<std::mutex> trava(m_trava);
-    m_fim = true;
-    m_livre.wait(trava, [this] { return m_ativas == 0; });
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_end = true;
+    m_slotFree.wait(lock, [this] { return m_active == 0; });
 }

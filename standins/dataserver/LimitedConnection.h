@@ -15,15 +15,14 @@
 // gap.
 struct ConnectionLimits
 {
-    std::chrono::seconds prazoPedido{30};   // request line, headers and body, all together
-    std::chrono::seconds esperaLeitura{10}; // longest pause between bytes
-    std::chrono::seconds esperaEscrita{10}; // longest wait for one send
-    std::chrono::seconds prazoResposta{60}; // the whole reply
-    std::size_t maxCabecalhos = 100;        // header lines
-    std::size_t tamanhoCabecalhos = std::size_t(64) * 1024;
-    std::size_t tamanhoCorpo =
-        std::size_t(64) * 1024 * 1024; // bytes of body on the wire, chunk framing included
-    std::size_t tamanhoCorpoDeclarado = std::size_t(64) * 1024 * 1024; // a Content-Length
+    std::chrono::seconds requestDeadline{30}; // request line, headers and body, all together
+    std::chrono::seconds readPause{10};       // longest pause between bytes
+    std::chrono::seconds writePause{10};      // longest wait for one send
+    std::chrono::seconds replyDeadline{60};   // the whole reply
+    std::size_t maxHeaderLines = 100;         // header lines
+    std::size_t headerSize = std::size_t(64) * 1024;
+    std::size_t bodySize = std::size_t(64) * 1024 * 1024; // bytes of body on the wire, chunk framing included
+    std::size_t declaredBodySize = std::size_t(64) * 1024 * 1024; // a Content-Length
 };
 
 // The socket of one connection as the library reads and writes it, within the limits above. Reads are
@@ -31,37 +30,37 @@ struct ConnectionLimits
 class LimitedStream : public httplib::Stream
 {
 public:
-    enum class Falha
+    enum class Failure
     {
-        Nenhuma,
-        Prazo,      // the request did not arrive in time
-        Linha,      // request line longer than the library takes
-        Cabecalhos, // too many header lines or bytes, or one header line too long
-        Malformado, // a Content-Length that is not a decimal number, or two that differ
-        Corpo,      // body larger than the cap
+        None,
+        Deadline,  // the request did not arrive in time
+        Line,      // request line longer than the library takes
+        Headers,   // too many header lines or bytes, or one header line too long
+        Malformed, // a Content-Length that is not a decimal number, or two that differ
+        Body,      // body larger than the cap
     };
 
-    LimitedStream(socket_t sock, const ConnectionLimits &limites);
+    LimitedStream(socket_t sock, const ConnectionLimits &limits);
 
-    // Waits up to `espera` for the next request's first byte; false when none came or the peer left.
-    bool esperaPedido(std::chrono::seconds espera) const;
+    // Waits up to `waitFor` for the next request's first byte; false when none came or the peer left.
+    bool waitForRequest(std::chrono::seconds waitFor) const;
     // A new request begins: its deadline and its counters start now.
-    void novoPedido();
-    Falha falha() const { return m_falha; }
+    void beginRequest();
+    Failure failure() const { return m_failure; }
     // The HTTP status and the text of a failure.
-    static int status(Falha falha);
-    static const char *texto(Falha falha);
+    static int status(Failure failure);
+    static const char *text(Failure failure);
     // The reason phrase of those statuses.
-    static const char *motivo(int status);
+    static const char *reason(int status);
     // The request's Content-Length, once its head is read (checked: digits only, within 64 bits).
-    std::optional<std::uint64_t> tamanhoDeclarado() const { return m_tamanhoDeclarado; }
+    std::optional<std::uint64_t> declaredLength() const { return m_declaredLength; }
     // A reply is being or was written for the current request.
-    bool respondendo() const { return m_escrevendo; }
+    bool replying() const { return m_writing; }
     // The request was answered without reading its whole body: the connection ends after the reply.
-    void encerraAposResposta() { m_encerra = true; }
-    bool encerra() const { return m_encerra; }
+    void closeAfterReply() { m_close = true; }
+    bool closes() const { return m_close; }
     // The peer closed or reset its side (a request in the buffer does not count as leaving).
-    bool clienteSaiu() const;
+    bool clientLeft() const;
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -72,31 +71,31 @@ public:
     socket_t socket() const override { return m_sock; }
 
 private:
-    using Relogio = std::chrono::steady_clock;
-    bool enche();
+    using Clock = std::chrono::steady_clock;
+    bool fill();
     // Passes n buffered bytes through the header counters; how many of them still belong to the head.
-    size_t contaCabecalho(size_t n);
-    // A header line is complete in m_linha: false when it is a Content-Length the server cannot trust.
-    bool confereCampo();
+    size_t countHead(size_t n);
+    // A header line is complete in m_line: false when it is a Content-Length the server cannot trust.
+    bool checkField();
 
     socket_t m_sock;
-    ConnectionLimits m_limites;
+    ConnectionLimits m_limits;
     char m_buffer[16 * 1024];
-    size_t m_inicio = 0;
-    size_t m_fim = 0;
-    Relogio::time_point m_prazo;
-    Relogio::time_point m_prazoEscrita;
-    bool m_escrevendo = false;
-    bool m_noCorpo = false;
-    size_t m_bytesCabecalho = 0;
-    size_t m_linhasCabecalho = 0;
-    size_t m_tamanhoLinha = 0;
-    size_t m_bytesCorpo = 0;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+    Clock::time_point m_deadline;
+    Clock::time_point m_writeDeadline;
+    bool m_writing = false;
+    bool m_inBody = false;
+    size_t m_headBytes = 0;
+    size_t m_headLines = 0;
+    size_t m_lineLength = 0;
+    size_t m_bodyBytes = 0;
     // The start of the current header line, enough to read a Content-Length.
-    std::string m_linha;
-    std::optional<std::uint64_t> m_tamanhoDeclarado;
-    bool m_encerra = false;
-    Falha m_falha = Falha::Nenhuma;
+    std::string m_line;
+    std::optional<std::uint64_t> m_declaredLength;
+    bool m_close = false;
+    Failure m_failure = Failure::None;
 };
 
 // Runs each connection on a thread of its own, up to a cap: a slow or idle client holds its own thread only,
@@ -105,17 +104,17 @@ private:
 class ConnectionQueue : public httplib::TaskQueue
 {
 public:
-    explicit ConnectionQueue(int maximo) : m_maximo(maximo) {}
+    explicit ConnectionQueue(int maximum) : m_maximum(maximum) {}
     void enqueue(std::function<void()> fn) override;
     void shutdown() override;
 
     // True on the accepting thread while it runs a connection that is over the cap.
-    static bool recusando();
+    static bool refusing();
 
 private:
-    int m_maximo;
-    int m_ativas = 0;
-    bool m_fim = false;
-    std::mutex m_trava;
-    std::condition_variable m_livre;
+    int m_maximum;
+    int m_active = 0;
+    bool m_end = false;
+    std::mutex m_lock;
+    std::condition_variable m_slotFree;
 };

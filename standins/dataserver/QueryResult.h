@@ -7,23 +7,23 @@
 // A query result as the database typed it, before it is written as a data set.
 struct QueryResult
 {
-    enum class Tipo
+    enum class Type
     {
-        Inteiro,
-        Inteiro64,
+        Integer,
+        Integer64,
         Real,
-        Logico,
-        Data,
-        Hora,
-        DataHora,
-        Texto
+        Boolean,
+        Date,
+        Time,
+        DateTime,
+        Text
     };
-    struct Coluna
+    struct Column
     {
-        QString nome;
-        Tipo tipo = Tipo::Texto;
-        int tamanho = 0; // declared size of text columns, 0 when unknown
+        QString name;
+        Type type = Type::Text;
+        int size = 0; // declared size of text columns, 0 when unknown
     };
-    QList<Coluna> colunas;
-    QList<QVariantList> linhas; // null QVariant = SQL NULL; others already converted to the column's type
+    QList<Column> columns;
+    QList<QVariantList> rows; // null QVariant = SQL NULL; others already converted to the column's type
 };

@@ -9,23 +9,23 @@
 #include <QSettings>
 
 namespace {
-QString texto(const QSettings &ini, const QString &chave, const QString &padrao = QString())
+QString iniText(const QSettings &ini, const QString &key, const QString &fallback = QString())
 {
-    const QVariant valor = ini.value(chave);
-    if (!valor.isValid())
-        return padrao;
-    if (valor.typeId() == QMetaType::QStringList)
-        return valor.toStringList().join(QLatin1Char(','));
-    return valor.toString();
+    const QVariant value = ini.value(key);
+    if (!value.isValid())
+        return fallback;
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
 }
 
-bool lePorta(const QString &t, int minimo, int &porta)
+bool parsePort(const QString &t, int minimum, int &portNumber)
 {
     bool ok = false;
     const int v = t.trimmed().toInt(&ok);
-    if (!ok || v < minimo || v > 65535)
+    if (!ok || v < minimum || v > 65535)
         return false;
-    porta = v;
+    portNumber = v;
     return true;
 }
 } // namespace
@@ -65,10 +65,10 @@ QString ServerConfig::usage()
         "  --help         this text.\n");
 }
 
-bool ServerConfig::parseArguments(const QStringList &args, QString &erro, bool &ajuda)
+bool ServerConfig::parseArguments(const QStringList &args, QString &error, bool &help)
 {
-    ajuda = false;
-    QString portaArg;
+    help = false;
+    QString portArg;
     QString dbArg;
     QString threadsArg;
     QString hostArg;
@@ -77,54 +77,56 @@ bool ServerConfig::parseArguments(const QStringList &args, QString &erro, bool &
     QString configArg;
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args.at(i);
-        auto valor = [&](QString &destino) {
+        auto value = [&](QString &target) {
             if (i + 1 >= args.size()) {
-                erro = QStringLiteral("option %1 needs a value").arg(a);
+                error = QStringLiteral("option %1 needs a value").arg(a);
                 return false;
             }
-            destino = args.at(++i);
+            target = args.at(++i);
             return true;
         };
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            ajuda = true;
+            help = true;
             return true;
         }
         if (a == QLatin1String("--port")) {
-            if (!valor(portaArg))
+            if (!value(portArg))
                 return false;
         } else if (a == QLatin1String("--db")) {
-            if (!valor(dbArg))
+            if (!value(dbArg))
                 return false;
         } else if (a == QLatin1String("--config")) {
-            if (!valor(configArg))
+            if (!value(configArg))
                 return false;
         } else if (a == QLatin1String("--threads")) {
-            if (!valor(threadsArg))
+            if (!value(threadsArg))
                 return false;
         } else if (a == QLatin1String("--host")) {
-            if (!valor(hostArg))
+            if (!value(hostArg))
                 return false;
         } else if (a == QLatin1String("--time-sql")) {
-            if (!valor(medirSql))
+            if (!value(timeSql))
                 return false;
         } else if (a == QLatin1String("--repeat")) {
-            if (!valor(repeatArg))
+            if (!value(repeatArg))
                 return false;
         } else if (a == QLatin1String("--verbose")) {
             verboseArg = true;
+        } else if (a == QLatin1String("--http-floor")) {
+            httpFloor = true;
         } else if (a == QLatin1String("--check")) {
-            verificar = true;
+            check = true;
         } else {
-            erro = QStringLiteral("unknown option %1").arg(a);
+            error = QStringLiteral("unknown option %1").arg(a);
             return false;
         }
     }
-    if (!configArg.isEmpty() && !loadIni(configArg, erro))
+    if (!configArg.isEmpty() && !loadIni(configArg, error))
         return false;
-    if (!portaArg.isEmpty()) {
+    if (!portArg.isEmpty()) {
         int p = 0;
-        if (!lePorta(portaArg, 0, p)) {
-            erro = QStringLiteral("--port wants 0 to 65535, got %1").arg(portaArg);
+        if (!parsePort(portArg, 0, p)) {
+            error = QStringLiteral("--port wants 0 to 65535, got %1").arg(portArg);
             return false;
         }
         port = static_cast<quint16>(p);
@@ -137,7 +139,7 @@ bool ServerConfig::parseArguments(const QStringList &args, QString &erro, bool &
         bool ok = false;
         threads = threadsArg.toInt(&ok);
         if (!ok || threads < 1 || threads > 256) {
-            erro = QStringLiteral("--threads wants 1 to 256");
+            error = QStringLiteral("--threads wants 1 to 256");
             return false;
         }
     }
@@ -145,127 +147,128 @@ bool ServerConfig::parseArguments(const QStringList &args, QString &erro, bool &
         verbose = true;
     if (!hostArg.isEmpty())
         host = hostArg;
-    if (!medirSql.isEmpty()) {
+    if (!timeSql.isEmpty()) {
         bool ok = false;
-        repeticoes = repeatArg.isEmpty() ? 20 : repeatArg.toInt(&ok);
-        if ((!repeatArg.isEmpty() && !ok) || repeticoes < 1) {
-            erro = QStringLiteral("--repeat wants a positive number");
+        repeat = repeatArg.isEmpty() ? 20 : repeatArg.toInt(&ok);
+        if ((!repeatArg.isEmpty() && !ok) || repeat < 1) {
+            error = QStringLiteral("--repeat wants a positive number");
             return false;
         }
     }
     if (sqlitePath.isEmpty())
         sqlitePath = defaultSqlitePath();
-    if (adendosSenha.isEmpty())
-        adendosSenha = PasswordAddends::padrao();
+    if (passwordAddends.isEmpty())
+        passwordAddends = PasswordAddends::defaults();
     return true;
 }
 
-bool ServerConfig::loadIni(const QString &path, QString &erro)
+bool ServerConfig::loadIni(const QString &path, QString &error)
 {
     if (!QFileInfo::exists(path)) {
-        erro = QStringLiteral("settings file %1 not found").arg(path);
+        error = QStringLiteral("settings file %1 not found").arg(path);
         return false;
     }
     const QSettings ini(path, QSettings::IniFormat);
-    const QString tipo =
-        texto(ini, QStringLiteral("Banco/Tipo"), QStringLiteral("SQLite")).trimmed().toLower();
-    if (tipo == QLatin1String("sqlite")) {
+    const QString type =
+        iniText(ini, QStringLiteral("Banco/Tipo"), QStringLiteral("SQLite")).trimmed().toLower();
+    if (type == QLatin1String("sqlite")) {
         backend = Backend::Sqlite;
-    } else if (tipo == QLatin1String("postgresql") || tipo == QLatin1String("postgres")) {
+    } else if (type == QLatin1String("postgresql") || type == QLatin1String("postgres")) {
         backend = Backend::Postgres;
     } else {
-        erro = QStringLiteral("[Banco] Tipo must be SQLite or PostgreSQL");
+        error = QStringLiteral("[Banco] Tipo must be SQLite or PostgreSQL");
         return false;
     }
-    const QString arquivo = texto(ini, QStringLiteral("Banco/Arquivo")).trimmed();
-    if (!arquivo.isEmpty())
-        sqlitePath = QFileInfo(arquivo).isRelative() ? QFileInfo(path).dir().filePath(arquivo) : arquivo;
-    pgHost = texto(ini, QStringLiteral("Banco/Host"), pgHost).trimmed();
+    const QString sqliteFile = iniText(ini, QStringLiteral("Banco/Arquivo")).trimmed();
+    if (!sqliteFile.isEmpty())
+        sqlitePath =
+            QFileInfo(sqliteFile).isRelative() ? QFileInfo(path).dir().filePath(sqliteFile) : sqliteFile;
+    pgHost = iniText(ini, QStringLiteral("Banco/Host"), pgHost).trimmed();
     if (ini.contains(QStringLiteral("Banco/Porta")) &&
-        !lePorta(texto(ini, QStringLiteral("Banco/Porta")), 1, pgPort)) {
-        erro = QStringLiteral("[Banco] Porta is not a port number");
+        !parsePort(iniText(ini, QStringLiteral("Banco/Porta")), 1, pgPort)) {
+        error = QStringLiteral("[Banco] Porta is not a port number");
         return false;
     }
-    pgBanco = texto(ini, QStringLiteral("Banco/Nome"), pgBanco).trimmed();
-    pgDono.usuario = texto(ini, QStringLiteral("Banco/DonoUsuario"), QStringLiteral("rz_dono")).trimmed();
-    pgDono.senha = texto(ini, QStringLiteral("Banco/DonoSenha"));
-    pgCliente.usuario =
-        texto(ini, QStringLiteral("Banco/ClienteUsuario"), QStringLiteral("rz_cliente")).trimmed();
-    pgCliente.senha = texto(ini, QStringLiteral("Banco/ClienteSenha"));
+    pgDatabase = iniText(ini, QStringLiteral("Banco/Nome"), pgDatabase).trimmed();
+    pgOwner.user = iniText(ini, QStringLiteral("Banco/DonoUsuario"), QStringLiteral("rz_dono")).trimmed();
+    pgOwner.password = iniText(ini, QStringLiteral("Banco/DonoSenha"));
+    pgClient.user =
+        iniText(ini, QStringLiteral("Banco/ClienteUsuario"), QStringLiteral("rz_cliente")).trimmed();
+    pgClient.password = iniText(ini, QStringLiteral("Banco/ClienteSenha"));
 
     if (ini.contains(QStringLiteral("Servidor/Porta"))) {
         int p = 0;
-        if (!lePorta(texto(ini, QStringLiteral("Servidor/Porta")), 0, p)) {
-            erro = QStringLiteral("[Servidor] Porta is not a port number");
+        if (!parsePort(iniText(ini, QStringLiteral("Servidor/Porta")), 0, p)) {
+            error = QStringLiteral("[Servidor] Porta is not a port number");
             return false;
         }
         port = static_cast<quint16>(p);
     }
-    versao = texto(ini, QStringLiteral("Servidor/Versao"), versao);
-    host = texto(ini, QStringLiteral("Servidor/Endereco"), host).trimmed();
+    version = iniText(ini, QStringLiteral("Servidor/Versao"), version);
+    host = iniText(ini, QStringLiteral("Servidor/Endereco"), host).trimmed();
     if (ini.contains(QStringLiteral("Servidor/Threads"))) {
         bool ok = false;
-        threads = texto(ini, QStringLiteral("Servidor/Threads")).toInt(&ok);
+        threads = iniText(ini, QStringLiteral("Servidor/Threads")).toInt(&ok);
         if (!ok || threads < 1 || threads > 256) {
-            erro = QStringLiteral("[Servidor] Threads wants 1 to 256");
+            error = QStringLiteral("[Servidor] Threads wants 1 to 256");
             return false;
         }
     }
     const struct
     {
-        const char *chave;
-        int *destino;
-        int minimo;
-        int maximo;
-    } limites[] = {
-        {"Servidor/Conexoes", &conexoes, 1, 100000},
-        {"Servidor/PrazoPedido", &prazoPedido, 1, 3600},
-        {"Servidor/EsperaLeitura", &esperaLeitura, 1, 3600},
-        {"Servidor/EsperaEscrita", &esperaEscrita, 1, 3600},
-        {"Servidor/PrazoResposta", &prazoResposta, 1, 3600},
-        {"Servidor/Ocioso", &ocioso, 1, 3600},
-        {"Servidor/PedidosPorConexao", &pedidosPorConexao, 1, 100000},
-        {"Servidor/MaxCabecalhos", &maxCabecalhos, 1, 10000},
-        {"Servidor/TamanhoCabecalhos", &tamanhoCabecalhos, 1, 1024},
-        {"Servidor/TamanhoCorpo", &tamanhoCorpo, 1, 1024},
-        {"Servidor/MemoriaCorpos", &memoriaCorpos, 1, 65536},
-        {"Servidor/TempoComando", &tempoComando, 1, 86400},
-        {"Servidor/PrazoBanco", &prazoBanco, 1, 55},
-        {"Servidor/TamanhoResposta", &tamanhoResposta, 1, 1024},
+        const char *key;
+        int *target;
+        int minimum;
+        int maximum;
+    } limits[] = {
+        {"Servidor/Conexoes", &connections, 1, 100000},
+        {"Servidor/PrazoPedido", &requestDeadline, 1, 3600},
+        {"Servidor/EsperaLeitura", &readPause, 1, 3600},
+        {"Servidor/EsperaEscrita", &writePause, 1, 3600},
+        {"Servidor/PrazoResposta", &replyDeadline, 1, 3600},
+        {"Servidor/Ocioso", &idle, 1, 3600},
+        {"Servidor/PedidosPorConexao", &requestsPerConnection, 1, 100000},
+        {"Servidor/MaxCabecalhos", &maxHeaderLines, 1, 10000},
+        {"Servidor/TamanhoCabecalhos", &headerSize, 1, 1024},
+        {"Servidor/TamanhoCorpo", &bodySize, 1, 1024},
+        {"Servidor/MemoriaCorpos", &bodyMemory, 1, 65536},
+        {"Servidor/TempoComando", &statementTime, 1, 86400},
+        {"Servidor/PrazoBanco", &databaseDeadline, 1, 55},
+        {"Servidor/TamanhoResposta", &replySize, 1, 1024},
     };
-    for (const auto &l : limites) {
-        const QString chave = QLatin1String(l.chave);
-        if (!ini.contains(chave))
+    for (const auto &l : limits) {
+        const QString key = QLatin1String(l.key);
+        if (!ini.contains(key))
             continue;
         bool ok = false;
-        const int v = texto(ini, chave).trimmed().toInt(&ok);
-        if (!ok || v < l.minimo || v > l.maximo) {
-            erro = QStringLiteral("[%1] %2 wants %3 to %4")
-                       .arg(chave.section(QLatin1Char('/'), 0, 0), chave.section(QLatin1Char('/'), 1),
-                            QString::number(l.minimo), QString::number(l.maximo));
+        const int v = iniText(ini, key).trimmed().toInt(&ok);
+        if (!ok || v < l.minimum || v > l.maximum) {
+            error = QStringLiteral("[%1] %2 wants %3 to %4")
+                        .arg(key.section(QLatin1Char('/'), 0, 0), key.section(QLatin1Char('/'), 1),
+                             QString::number(l.minimum), QString::number(l.maximum));
             return false;
         }
-        *l.destino = v;
+        *l.target = v;
     }
     if (ini.contains(QStringLiteral("Senha/Adendos"))) {
-        QList<int> lidos;
-        if (!PasswordAddends::analisa(texto(ini, QStringLiteral("Senha/Adendos")), lidos)) {
-            erro = QStringLiteral("[Senha] Adendos wants numbers 1 to 255 separated by commas");
+        QList<int> parsed;
+        if (!PasswordAddends::parse(iniText(ini, QStringLiteral("Senha/Adendos")), parsed)) {
+            error = QStringLiteral("[Senha] Adendos wants numbers 1 to 255 separated by commas");
             return false;
         }
-        adendosSenha = lidos;
+        passwordAddends = parsed;
     }
     if (ini.contains(QStringLiteral("Cartao/Prefixo"))) {
-        const QString prefixo = texto(ini, QStringLiteral("Cartao/Prefixo")).trimmed();
+        const QString prefix = iniText(ini, QStringLiteral("Cartao/Prefixo")).trimmed();
         static const QRegularExpression seisDigitos(QStringLiteral("^[0-9]{6}$"));
-        if (!seisDigitos.match(prefixo).hasMatch()) {
-            erro = QStringLiteral("[Cartao] Prefixo wants six digits");
+        if (!seisDigitos.match(prefix).hasMatch()) {
+            error = QStringLiteral("[Cartao] Prefixo wants six digits");
             return false;
         }
-        prefixoCartao = prefixo;
+        cardPrefix = prefix;
     }
-    const QString semear = texto(ini, QStringLiteral("Demo/Semear"), QStringLiteral("Sim")).trimmed();
-    seedDemo = semear.compare(QStringLiteral("Não"), Qt::CaseInsensitive) != 0 &&
-               semear.compare(QStringLiteral("Nao"), Qt::CaseInsensitive) != 0;
+    const QString seedText = iniText(ini, QStringLiteral("Demo/Semear"), QStringLiteral("Sim")).trimmed();
+    seedDemo = seedText.compare(QStringLiteral("Não"), Qt::CaseInsensitive) != 0 &&
+               seedText.compare(QStringLiteral("Nao"), Qt::CaseInsensitive) != 0;
     return true;
 }

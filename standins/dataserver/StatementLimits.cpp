@@ -1,6 +1,6 @@
 #include "standins/dataserver/StatementLimits.h"
 
-#include "standins/dataserver/Database.h"
+#include "standins/dataserver/DatabaseError.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -11,369 +11,353 @@
 #include <memory>
 #include <thread>
 
-using Relogio = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
 namespace {
-struct PrazoDaThread
+struct ThreadDeadline
 {
-    bool ativo = false;
-    Relogio::time_point prazo;
+    bool active = false;
+    Clock::time_point deadline;
 };
-thread_local PrazoDaThread t_prazo;  // the client statement's time limit
-thread_local PrazoDaThread t_pedido; // the request's deadline
-thread_local int t_pausas = 0;
+thread_local ThreadDeadline t_statement; // the client statement's time limit
+thread_local ThreadDeadline t_request;   // the request's deadline
+thread_local int t_pauses = 0;
 
-bool pedidoVencido(Relogio::time_point agora)
+bool requestExpired(Clock::time_point now)
 {
-    return t_pedido.ativo && t_pausas == 0 && agora > t_pedido.prazo;
+    return t_request.active && t_pauses == 0 && now > t_request.deadline;
 }
 
 // Runs every few thousand virtual-machine steps of a statement on this thread's client connection.
-int progresso(void * /*contexto*/)
+int progressHandler(void * /*context*/)
 {
-    const Relogio::time_point agora = Relogio::now();
-    if (pedidoVencido(agora))
+    const Clock::time_point now = Clock::now();
+    if (requestExpired(now))
         return 1;
-    if (!t_prazo.ativo)
+    if (!t_statement.active)
         return 0;
-    if (Cancellation *c = cancelamentoAtual(); c && c->pedido())
+    if (Cancellation *c = currentCancellation(); c && c->requested())
         return 1;
-    return agora > t_prazo.prazo ? 1 : 0;
+    return now > t_statement.deadline ? 1 : 0;
 }
 
 // Another connection holds the lock: wait a little and try again, until the request's deadline (outside a
 // request, the schema's set-up at start, 15 s).
-thread_local Relogio::time_point t_inicioEspera;
-int ocupado(void * /*contexto*/, int tentativas)
+thread_local Clock::time_point t_waitStart;
+int busyHandler(void * /*context*/, int attempts)
 {
-    const Relogio::time_point agora = Relogio::now();
-    if (tentativas == 0)
-        t_inicioEspera = agora;
-    const Relogio::time_point limite =
-        t_pedido.ativo ? t_pedido.prazo : t_inicioEspera + std::chrono::seconds(15);
-    if (agora >= limite)
+    const Clock::time_point now = Clock::now();
+    if (attempts == 0)
+        t_waitStart = now;
+    const Clock::time_point limit =
+        t_request.active ? t_request.deadline : t_waitStart + std::chrono::seconds(15);
+    if (now >= limit)
         return 0;
-    const auto pausa =
-        std::min<Relogio::duration>(std::chrono::milliseconds(tentativas < 10 ? 1 : 10), limite - agora);
-    std::this_thread::sleep_for(pausa);
+    const auto pause =
+        std::min<Clock::duration>(std::chrono::milliseconds(attempts < 10 ? 1 : 10), limit - now);
+    std::this_thread::sleep_for(pause);
     return 1;
 }
 
 // Cancel requests under way: each waits for the server on a thread of its own. A frozen server answers none
 // of them, so past a handful more are not sent (dropping the connection is what ends the request anyway).
-std::atomic<int> cancelamentosEmCurso{0};
+std::atomic<int> cancelsInFlight{0};
 
-void cancelaEmSegundoPlano(std::shared_ptr<PGcancel> cancela)
+void cancelInBackground(std::shared_ptr<PGcancel> cancel)
 {
-    if (!cancela)
+    if (!cancel)
         return;
-    if (cancelamentosEmCurso.fetch_add(1) >= 32) {
-        cancelamentosEmCurso.fetch_sub(1);
+    if (cancelsInFlight.fetch_add(1) >= 32) {
+        cancelsInFlight.fetch_sub(1);
         return;
     }
-    std::thread([cancela = std::move(cancela)] {
-        char erro[256];
-        PQcancel(cancela.get(), erro, sizeof erro);
-        cancelamentosEmCurso.fetch_sub(1);
+    std::thread([cancel = std::move(cancel)] {
+        char error[256];
+        PQcancel(cancel.get(), error, sizeof error);
+        cancelsInFlight.fetch_sub(1);
     }).detach();
 }
 
-class Vigia
+class Watchdog
 {
 public:
-    static Vigia &instancia()
+    static Watchdog &instance()
     {
-        static Vigia v;
+        static Watchdog v;
         return v;
     }
-    ~Vigia()
+    ~Watchdog()
     {
         {
-            std::lock_guard<std::mutex> t(m_trava);
-            m_fim = true;
+            std::lock_guard<std::mutex> t(m_lock);
+            m_stopping = true;
         }
-        m_mudou.notify_all();
+        m_changed.notify_all();
         m_thread.join();
     }
-    Vigia(const Vigia &) = delete;
-    Vigia &operator=(const Vigia &) = delete;
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
 
-    quint64 arma(int soquete, std::shared_ptr<PGcancel> cancela, Relogio::time_point prazo)
+    quint64 arm(int fd, std::shared_ptr<PGcancel> cancel, Clock::time_point deadline)
     {
-        std::lock_guard<std::mutex> t(m_trava);
-        const quint64 id = ++m_ultimo;
-        m_vigiados.emplace(id, Vigiado{soquete, std::move(cancela), prazo, false});
+        std::lock_guard<std::mutex> t(m_lock);
+        const quint64 id = ++m_lastId;
+        m_watched.emplace(id, Watched{fd, std::move(cancel), deadline, false});
         // Deadlines come in the order of the requests: the watch is woken only when it sleeps past this one.
-        if (prazo < m_acorda)
-            m_mudou.notify_all();
+        if (deadline < m_wakeAt)
+            m_changed.notify_all();
         return id;
     }
     // The socket is shut down under the lock only, so after this returns it is never touched again.
-    bool desarma(quint64 id)
+    bool disarm(quint64 id)
     {
-        std::lock_guard<std::mutex> t(m_trava);
-        const auto it = m_vigiados.find(id);
-        if (it == m_vigiados.end())
+        std::lock_guard<std::mutex> t(m_lock);
+        const auto it = m_watched.find(id);
+        if (it == m_watched.end())
             return false;
-        const bool disparou = it->second.disparou;
-        m_vigiados.erase(it);
-        return disparou;
+        const bool fired = it->second.fired;
+        m_watched.erase(it);
+        return fired;
     }
-    bool disparou(quint64 id)
+    bool fired(quint64 id)
     {
-        std::lock_guard<std::mutex> t(m_trava);
-        const auto it = m_vigiados.find(id);
-        return it != m_vigiados.end() && it->second.disparou;
+        std::lock_guard<std::mutex> t(m_lock);
+        const auto it = m_watched.find(id);
+        return it != m_watched.end() && it->second.fired;
     }
 
 private:
-    struct Vigiado
+    struct Watched
     {
-        int soquete;
-        std::shared_ptr<PGcancel> cancela;
-        Relogio::time_point prazo;
-        bool disparou;
+        int fd;
+        std::shared_ptr<PGcancel> cancel;
+        Clock::time_point deadline;
+        bool fired;
     };
 
-    Vigia() : m_thread([this] { vigia(); }) {}
+    Watchdog() : m_thread([this] { run(); }) {}
 
-    void vigia()
+    void run()
     {
-        std::unique_lock<std::mutex> t(m_trava);
-        while (!m_fim) {
-            const Relogio::time_point agora = Relogio::now();
-            Relogio::time_point proximo = Relogio::time_point::max();
-            for (auto &[id, v] : m_vigiados) {
-                if (v.disparou)
+        std::unique_lock<std::mutex> t(m_lock);
+        while (!m_stopping) {
+            const Clock::time_point now = Clock::now();
+            Clock::time_point next = Clock::time_point::max();
+            for (auto &[id, v] : m_watched) {
+                if (v.fired)
                     continue;
-                if (v.prazo <= agora) {
-                    v.disparou = true;
-                    ::shutdown(v.soquete, SHUT_RDWR);
-                    cancelaEmSegundoPlano(std::move(v.cancela));
+                if (v.deadline <= now) {
+                    v.fired = true;
+                    ::shutdown(v.fd, SHUT_RDWR);
+                    cancelInBackground(std::move(v.cancel));
                 } else {
-                    proximo = std::min(proximo, v.prazo);
+                    next = std::min(next, v.deadline);
                 }
             }
-            m_acorda = proximo;
-            if (proximo == Relogio::time_point::max())
-                m_mudou.wait(t);
+            m_wakeAt = next;
+            if (next == Clock::time_point::max())
+                m_changed.wait(t);
             else
-                m_mudou.wait_until(t, proximo);
+                m_changed.wait_until(t, next);
         }
     }
 
-    std::mutex m_trava;
-    std::condition_variable m_mudou;
-    std::map<quint64, Vigiado> m_vigiados;
-    quint64 m_ultimo = 0;
-    Relogio::time_point m_acorda = Relogio::time_point::max();
-    bool m_fim = false;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::map<quint64, Watched> m_watched;
+    quint64 m_lastId = 0;
+    Clock::time_point m_wakeAt = Clock::time_point::max();
+    bool m_stopping = false;
     std::thread m_thread;
 };
 
-thread_local quint64 t_vigiado = 0;
-thread_local bool t_disparou = false;
+thread_local quint64 t_watchId = 0;
+thread_local bool t_fired = false;
 
-bool soBrancos(const char *p)
-{
-    for (; p && *p; ++p)
-        if (!QChar::isSpace(static_cast<unsigned char>(*p)))
-            return false;
-    return true;
-}
-
-QString somenteLeitura()
+QString readOnlyMessage()
 {
     return QStringLiteral("Pesquisar só executa consultas (leitura); o comando não foi executado");
 }
 } // namespace
 
-void Cancellation::pede()
+void Cancellation::request()
 {
-    m_pedido.store(true, std::memory_order_relaxed);
-    std::lock_guard<std::mutex> trava(m_trava);
-    if (m_acao)
-        m_acao();
+    m_requested.store(true, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_action)
+        m_action();
 }
 
-void Cancellation::defineAcao(std::function<void()> acao)
+void Cancellation::defineAcao(std::function<void()> action)
 {
-    std::lock_guard<std::mutex> trava(m_trava);
-    m_acao = std::move(acao);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_action = std::move(action);
 }
 
-Cancellation *&cancelamentoAtual()
+Cancellation *&currentCancellation()
 {
-    thread_local Cancellation *atual = nullptr;
-    return atual;
+    thread_local Cancellation *current = nullptr;
+    return current;
 }
 
-RequestDeadline::RequestDeadline(Relogio::time_point prazo)
+RequestDeadline::RequestDeadline(Clock::time_point deadline)
 {
-    t_pedido.ativo = true;
-    t_pedido.prazo = prazo;
-    t_disparou = false;
+    t_request.active = true;
+    t_request.deadline = deadline;
+    t_fired = false;
 }
 
 RequestDeadline::~RequestDeadline()
 {
-    t_pedido.ativo = false;
+    t_request.active = false;
 }
 
-bool RequestDeadline::ativo()
+bool RequestDeadline::active()
 {
-    return t_pedido.ativo;
+    return t_request.active;
 }
 
-Relogio::time_point RequestDeadline::prazo()
+Clock::time_point RequestDeadline::deadline()
 {
-    return t_pedido.prazo;
+    return t_request.deadline;
 }
 
-bool RequestDeadline::passou()
+bool RequestDeadline::passed()
 {
-    return t_pedido.ativo && Relogio::now() > t_pedido.prazo;
+    return t_request.active && Clock::now() > t_request.deadline;
 }
 
-qint64 RequestDeadline::restanteMs(qint64 padrao)
+qint64 RequestDeadline::remainingMs(qint64 fallback)
 {
-    if (!t_pedido.ativo)
-        return padrao;
-    const auto resta =
-        std::chrono::duration_cast<std::chrono::milliseconds>(t_pedido.prazo - Relogio::now()).count();
-    return std::max<qint64>(resta, 0);
+    if (!t_request.active)
+        return fallback;
+    const auto remaining =
+        std::chrono::duration_cast<std::chrono::milliseconds>(t_request.deadline - Clock::now()).count();
+    return std::max<qint64>(remaining, 0);
 }
 
-RequestDeadline::Pausa::Pausa()
+RequestDeadline::Pause::Pause()
 {
-    ++t_pausas;
+    ++t_pauses;
 }
 
-RequestDeadline::Pausa::~Pausa()
+RequestDeadline::Pause::~Pause()
 {
-    --t_pausas;
+    --t_pauses;
 }
 
-void PgWatch::arma(pg_conn *pg, Relogio::time_point prazo)
+void PgWatch::arm(pg_conn *pg, Clock::time_point deadline)
 {
-    Vigia &v = Vigia::instancia();
-    if (t_vigiado)
-        t_disparou = v.desarma(t_vigiado) || t_disparou;
-    t_vigiado = v.arma(PQsocket(pg), std::shared_ptr<PGcancel>(PQgetCancel(pg), PQfreeCancel), prazo);
+    Watchdog &v = Watchdog::instance();
+    if (t_watchId)
+        t_fired = v.disarm(t_watchId) || t_fired;
+    t_watchId = v.arm(PQsocket(pg), std::shared_ptr<PGcancel>(PQgetCancel(pg), PQfreeCancel), deadline);
 }
 
-bool PgWatch::desarma()
+bool PgWatch::disarm()
 {
-    if (t_vigiado)
-        t_disparou = Vigia::instancia().desarma(t_vigiado) || t_disparou;
-    t_vigiado = 0;
-    const bool disparou = t_disparou;
-    t_disparou = false;
-    return disparou;
+    if (t_watchId)
+        t_fired = Watchdog::instance().disarm(t_watchId) || t_fired;
+    t_watchId = 0;
+    const bool fired = t_fired;
+    t_fired = false;
+    return fired;
 }
 
-bool PgWatch::disparou()
+bool PgWatch::fired()
 {
-    return t_disparou || (t_vigiado && Vigia::instancia().disparou(t_vigiado));
+    return t_fired || (t_watchId && Watchdog::instance().fired(t_watchId));
 }
 
-TimeLimit::TimeLimit(sqlite3 *sqlite, pg_conn *pg, int segundos)
-    : m_prazo(std::chrono::steady_clock::now() + std::chrono::seconds(segundos)), m_segundos(segundos),
+TimeLimit::TimeLimit(sqlite3 *sqlite, pg_conn *pg, int seconds)
+    : m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(seconds)), m_seconds(seconds),
       m_sqlite(sqlite != nullptr)
 {
     if (sqlite) {
-        t_prazo.ativo = true;
-        t_prazo.prazo = m_prazo;
+        t_statement.active = true;
+        t_statement.deadline = m_deadline;
     }
-    Cancellation *c = cancelamentoAtual();
+    Cancellation *c = currentCancellation();
     if (!c)
         return;
     if (sqlite) {
         c->defineAcao([sqlite] { sqlite3_interrupt(sqlite); });
     } else if (pg) {
         // Not waited for: the connection thread that asks must not hang on a server that does not answer.
-        std::shared_ptr<PGcancel> cancela(PQgetCancel(pg), PQfreeCancel);
-        c->defineAcao([cancela] { cancelaEmSegundoPlano(cancela); });
+        std::shared_ptr<PGcancel> cancel(PQgetCancel(pg), PQfreeCancel);
+        c->defineAcao([cancel] { cancelInBackground(cancel); });
     }
-    if (c->pedido())
-        c->pede();
+    if (c->requested())
+        c->request();
 }
 
 TimeLimit::~TimeLimit()
 {
-    t_prazo.ativo = false;
-    if (Cancellation *c = cancelamentoAtual())
+    t_statement.active = false;
+    if (Cancellation *c = currentCancellation())
         c->defineAcao({});
 }
 
-QString TimeLimit::motivo(const QString &mensagemDoBanco) const
+QString TimeLimit::reason(const QString &databaseMessage) const
 {
-    if (Cancellation *c = cancelamentoAtual(); c && c->pedido())
+    if (Cancellation *c = currentCancellation(); c && c->requested())
         return QStringLiteral("o cliente desconectou; comando interrompido");
     // PostgreSQL's statement_timeout says so itself; SQLite only says "interrupted".
-    if (m_sqlite && std::chrono::steady_clock::now() > m_prazo)
-        return QStringLiteral("o comando passou do tempo máximo de %1 s e foi interrompido").arg(m_segundos);
-    return mensagemDoBanco;
+    if (m_sqlite && std::chrono::steady_clock::now() > m_deadline)
+        return QStringLiteral("o comando passou do tempo máximo de %1 s e foi interrompido").arg(m_seconds);
+    return databaseMessage;
 }
 
-void TimeLimit::esperaTravas(sqlite3 *h)
+void TimeLimit::waitForLocks(sqlite3 *h)
 {
-    sqlite3_busy_handler(h, ocupado, nullptr);
+    sqlite3_busy_handler(h, busyHandler, nullptr);
 }
 
-void TimeLimit::preparaSqlite(sqlite3 *h, qint64 tamanhoMaximo)
+void TimeLimit::setUpSqlite(sqlite3 *h, qint64 maxLength)
 {
-    sqlite3_progress_handler(h, 4000, progresso, nullptr);
+    sqlite3_progress_handler(h, 4000, progressHandler, nullptr);
     // One value may not hold more than a whole reply may.
-    sqlite3_limit(h, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<qint64>(tamanhoMaximo, 1000000000)));
+    sqlite3_limit(h, SQLITE_LIMIT_LENGTH, static_cast<int>(std::min<qint64>(maxLength, 1000000000)));
     // The one-argument form answers a tokenizer's address, the two-argument form installs one.
     sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
 }
 
-void verificaLeituraSqlite(sqlite3 *h, const QString &sql)
+void checkReadOnlySqlite(sqlite3_stmt *statement)
 {
-    const QByteArray texto = sql.toUtf8();
-    sqlite3_stmt *st = nullptr;
-    const char *resto = nullptr;
-    if (sqlite3_prepare_v2(h, texto.constData(), static_cast<int>(texto.size()), &st, &resto) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(h)));
-    const bool leitura = st == nullptr || sqlite3_stmt_readonly(st) != 0;
-    const bool varios = !soBrancos(resto);
-    sqlite3_finalize(st);
-    if (!leitura && !varios)
-        throw DatabaseError(somenteLeitura());
+    if (statement && sqlite3_stmt_readonly(statement) == 0)
+        throw DatabaseError(readOnlyMessage());
 }
 
-void verificaLeituraPg(pg_conn *pg, const QString &sql)
+void checkReadOnlyPg(pg_conn *pg, const QByteArray &name, const QString &sql)
 {
     // The extended protocol takes one statement only, so a write cannot follow the read; the statement is
     // parsed, not run. Pesquisar then runs it in a read-only transaction.
-    std::unique_ptr<PGresult, void (*)(PGresult *)> r(PQprepare(pg, "", sql.toUtf8().constData(), 0, nullptr),
-                                                      PQclear);
+    std::unique_ptr<PGresult, void (*)(PGresult *)> r(
+        PQprepare(pg, name.constData(), sql.toUtf8().constData(), 0, nullptr), PQclear);
     if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-        const char *primaria = r ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        throw DatabaseError(QString::fromUtf8(primaria ? primaria : PQerrorMessage(pg)).trimmed());
+        const char *primary = r ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        throw DatabaseError(QString::fromUtf8(primary ? primary : PQerrorMessage(pg)).trimmed());
     }
 }
 
-void ReplyLimit::soma(const QVariant &valor)
+void ReplyLimit::add(const QVariant &value)
 {
-    if (valor.isNull())
+    if (value.isNull())
         return;
-    switch (valor.typeId()) {
+    switch (value.typeId()) {
     case QMetaType::QString:
-        m_usado += valor.toString().size();
+        m_used += value.toString().size();
         break;
     case QMetaType::QByteArray:
-        m_usado += valor.toByteArray().size();
+        m_used += value.toByteArray().size();
         break;
     default:
-        m_usado += 8;
+        m_used += 8;
         break;
     }
-    if (m_usado > m_maximo)
-        throw DatabaseError(
-            QStringLiteral("a resposta passa do limite de %1 MiB; restrinja a consulta").arg(m_maximo >> 20));
+    if (m_used > m_maximum)
+        throw DatabaseError(QStringLiteral("a resposta passa do limite de %1 MiB; restrinja a consulta")
+                                .arg(m_maximum >> 20));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -9,6 +10,7 @@
 #include <mutex>
 
 struct sqlite3;
+struct sqlite3_stmt;
 struct pg_conn;
 
 // Lets the thread that serves a request stop the statement a database worker runs for it (the client left).
@@ -16,47 +18,47 @@ struct pg_conn;
 class Cancellation
 {
 public:
-    Cancellation() : m_inicio(std::chrono::steady_clock::now()) {}
-    std::chrono::steady_clock::time_point inicio() const { return m_inicio; }
-    void pede();
-    bool pedido() const { return m_pedido.load(std::memory_order_relaxed); }
+    Cancellation() : m_start(std::chrono::steady_clock::now()) {}
+    std::chrono::steady_clock::time_point start() const { return m_start; }
+    void request();
+    bool requested() const { return m_requested.load(std::memory_order_relaxed); }
     // What stops the running statement; empty once it ended.
-    void defineAcao(std::function<void()> acao);
+    void defineAcao(std::function<void()> action);
 
 private:
-    std::chrono::steady_clock::time_point m_inicio;
-    std::atomic<bool> m_pedido{false};
-    std::mutex m_trava;
-    std::function<void()> m_acao;
+    std::chrono::steady_clock::time_point m_start;
+    std::atomic<bool> m_requested{false};
+    std::mutex m_lock;
+    std::function<void()> m_action;
 };
 
 // The cancellation of the request the calling thread works for; null outside a request.
-Cancellation *&cancelamentoAtual();
+Cancellation *&currentCancellation();
 
 // The deadline of the request the calling thread serves: all its database round trips end by then, or are
 // stopped (SQLite: the busy and progress handlers; PostgreSQL: PgWatch). Installed for one request's length.
 class RequestDeadline
 {
 public:
-    explicit RequestDeadline(std::chrono::steady_clock::time_point prazo);
+    explicit RequestDeadline(std::chrono::steady_clock::time_point deadline);
     ~RequestDeadline();
     RequestDeadline(const RequestDeadline &) = delete;
     RequestDeadline &operator=(const RequestDeadline &) = delete;
 
-    static bool ativo();
-    static std::chrono::steady_clock::time_point prazo();
-    static bool passou();
-    // Milliseconds left (at least 0); without a deadline, padrao.
-    static qint64 restanteMs(qint64 padrao);
+    static bool active();
+    static std::chrono::steady_clock::time_point deadline();
+    static bool passed();
+    // Milliseconds left (at least 0); without a deadline, fallback.
+    static qint64 remainingMs(qint64 fallback);
 
     // While it lives, the deadline does not interrupt SQLite: a COMMIT under way ends either way.
-    class Pausa
+    class Pause
     {
     public:
-        Pausa();
-        ~Pausa();
-        Pausa(const Pausa &) = delete;
-        Pausa &operator=(const Pausa &) = delete;
+        Pause();
+        ~Pause();
+        Pause(const Pause &) = delete;
+        Pause &operator=(const Pause &) = delete;
     };
 };
 
@@ -67,12 +69,12 @@ public:
 class PgWatch
 {
 public:
-    // The calling thread's connection, until desarma(); arming again replaces the socket watched.
-    static void arma(pg_conn *pg, std::chrono::steady_clock::time_point prazo);
+    // The calling thread's connection, until disarm(); arming again replaces the socket watched.
+    static void arm(pg_conn *pg, std::chrono::steady_clock::time_point deadline);
     // Ends the watch; true when the deadline had passed and the socket was shut down.
-    static bool desarma();
+    static bool disarm();
     // The deadline stopped the thread's connection in this request.
-    static bool disparou();
+    static bool fired();
 };
 
 // One client statement under the time limit: on SQLite a progress handler stops it at the deadline, on
@@ -80,39 +82,40 @@ public:
 class TimeLimit
 {
 public:
-    TimeLimit(sqlite3 *sqlite, pg_conn *pg, int segundos);
+    TimeLimit(sqlite3 *sqlite, pg_conn *pg, int seconds);
     ~TimeLimit();
     TimeLimit(const TimeLimit &) = delete;
     TimeLimit &operator=(const TimeLimit &) = delete;
 
     // The text for a statement that failed: why it was stopped, or the database's own message.
-    QString motivo(const QString &mensagemDoBanco) const;
+    QString reason(const QString &databaseMessage) const;
 
     // Installs the progress handler and the per-value length cap on a client connection.
-    static void preparaSqlite(sqlite3 *h, qint64 tamanhoMaximo);
+    static void setUpSqlite(sqlite3 *h, qint64 maxLength);
     // Waits for another connection's lock until the request's deadline (15 s outside a request).
-    static void esperaTravas(sqlite3 *h);
+    static void waitForLocks(sqlite3 *h);
 
 private:
-    std::chrono::steady_clock::time_point m_prazo;
-    int m_segundos;
+    std::chrono::steady_clock::time_point m_deadline;
+    int m_seconds;
     bool m_sqlite;
 };
 
-// Statements from Pesquisar must only read; checked before anything runs, the text is the database's own
-// message or says that only reads are served. A statement of several commands is left to the driver,
-// which refuses it before running any.
-void verificaLeituraSqlite(sqlite3 *h, const QString &sql);
-void verificaLeituraPg(pg_conn *pg, const QString &sql);
+// Statements from Pesquisar must only read; checked once prepared, before anything runs. The text is the
+// database's own message or says that only reads are served. SQLite: the statement the driver prepared
+// (several statements in one the driver refuses itself). PostgreSQL: prepared as the session's statement
+// `name`, which takes one statement only.
+void checkReadOnlySqlite(sqlite3_stmt *statement);
+void checkReadOnlyPg(pg_conn *pg, const QByteArray &name, const QString &sql);
 
 // Counts the row data of a reply against its cap; throws DatabaseError past it.
 class ReplyLimit
 {
 public:
-    explicit ReplyLimit(qint64 maximo) : m_maximo(maximo) {}
-    void soma(const QVariant &valor);
+    explicit ReplyLimit(qint64 maximum) : m_maximum(maximum) {}
+    void add(const QVariant &value);
 
 private:
-    qint64 m_maximo;
-    qint64 m_usado = 0;
+    qint64 m_maximum;
+    qint64 m_used = 0;
 };

@@ -178,7 +178,7 @@ void TstAutorizacao::mascaras()
 {
     QFETCH(QString, notacao);
     QFETCH(QString, qt);
-    QCOMPARE(EditMask::analisa(notacao).inputMask(), qt);
+    QCOMPARE(EditMask::parse(notacao).inputMask(), qt);
 }
 
 void TstAutorizacao::valorSemLiterais_data()
@@ -210,7 +210,7 @@ void TstAutorizacao::valorSemLiterais()
     QFETCH(QString, notacao);
     QFETCH(QString, mostrado);
     QFETCH(QString, valor);
-    QCOMPARE(EditMask::analisa(notacao).valor(mostrado), valor);
+    QCOMPARE(EditMask::parse(notacao).value(mostrado), valor);
 }
 
 void TstAutorizacao::mensagem_data()

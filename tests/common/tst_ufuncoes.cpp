@@ -342,11 +342,11 @@ void TstUFuncoes::codificaSenha()
     QFETCH(QString, esperado);
     QList<int> lista;
     if (!adendos.isEmpty())
-        QVERIFY(PasswordAddends::analisa(adendos, lista));
-    PasswordAddends::define(lista);
+        QVERIFY(PasswordAddends::parse(adendos, lista));
+    PasswordAddends::set(lista);
     QCOMPARE(CodificaSenha(senha, 6), esperado);
     QCOMPARE(CodificaSenha(senha, 6).size(), 6);
-    PasswordAddends::define({});
+    PasswordAddends::set({});
 }
 
 void TstUFuncoes::temAcesso_data()
@@ -416,7 +416,7 @@ void TstUFuncoes::configuracao()
     QCOMPARE(s.host, host);
     QCOMPARE(int(s.port), porta);
     QCOMPARE(s.prefixoCartao, prefixo);
-    QCOMPARE(PasswordAddends::formata(s.adendosSenha), adendos);
+    QCOMPARE(PasswordAddends::format(s.adendosSenha), adendos);
     QCOMPARE(s.warnings.size(), avisos);
 }
 

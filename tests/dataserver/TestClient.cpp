@@ -5,46 +5,46 @@
 
 #include <QJsonObject>
 
-TestClient::TestClient(quint16 porta) : m_conexao(std::make_unique<TDSRestConnection>())
+TestClient::TestClient(quint16 porta) : m_connection(std::make_unique<TDSRestConnection>())
 {
-    m_conexao->Host = QStringLiteral("127.0.0.1");
-    m_conexao->Port = porta;
-    m_conexao->ConnectTimeout = 10000;
-    m_conexao->ReadTimeout = 60000;
-    m_proxy = std::make_unique<TSMClient>(m_conexao.get(), true);
+    m_connection->Host = QStringLiteral("127.0.0.1");
+    m_connection->Port = porta;
+    m_connection->ConnectTimeout = 10000;
+    m_connection->ReadTimeout = 60000;
+    m_proxy = std::make_unique<TSMClient>(m_connection.get(), true);
 }
 
-QJsonArray TestClient::envia(const QByteArray &verbo, const QByteArray &caminho, const QByteArray *corpo)
+QJsonArray TestClient::submit(const QByteArray &verb, const QByteArray &path, const QByteArray *body)
 {
-    return restResult(m_conexao->execute(verbo, caminho, "application/JSON", corpo));
+    return restResult(m_connection->execute(verb, path, "application/JSON", body));
 }
 
-QJsonArray TestClient::get(const QString &metodo, const QStringList &parametros)
+QJsonArray TestClient::get(const QString &method, const QStringList &parameters)
 {
-    QByteArray caminho = "TSM/" + encodeUrlSegment(metodo) + "/";
-    for (const QString &p : parametros)
-        caminho += encodeUrlSegment(p) + "/";
-    return envia("GET", caminho, nullptr);
+    QByteArray path = "TSM/" + encodeUrlSegment(method) + "/";
+    for (const QString &p : parameters)
+        path += encodeUrlSegment(p) + "/";
+    return submit("GET", path, nullptr);
 }
 
-QJsonArray TestClient::post(const QString &metodo, const QByteArray &corpo)
+QJsonArray TestClient::post(const QString &method, const QByteArray &body)
 {
-    return envia("POST", "TSM/%22" + encodeUrlSegment(metodo) + "%22/", &corpo);
+    return submit("POST", "TSM/%22" + encodeUrlSegment(method) + "%22/", &body);
 }
 
 MemTable TestClient::pesquisar(const QString &sql)
 {
-    QString texto = sql;
-    texto.replace(QLatin1Char('%'), QLatin1Char('@'));
-    const DataSetList *lista = m_proxy->Pesquisar(texto);
-    if (!lista || lista->isEmpty())
+    QString text = sql;
+    text.replace(QLatin1Char('%'), QLatin1Char('@'));
+    const DataSetList *list = m_proxy->Pesquisar(text);
+    if (!list || list->isEmpty())
         throw ServerError(QStringLiteral("resposta sem lista de data sets"));
-    return lista->first().table;
+    return list->first().table;
 }
 
-QString TestClient::commandos(const QString &comando)
+QString TestClient::commandos(const QString &command)
 {
-    return m_proxy->Commandos_SQLs(QJsonObject{{QStringLiteral("COMANDO"), comando}});
+    return m_proxy->Commandos_SQLs(QJsonObject{{QStringLiteral("COMANDO"), command}});
 }
 
 QString TestClient::salvar(const QByteArray &json)
@@ -57,13 +57,13 @@ QString TestClient::atualizar(const QByteArray &json)
     return m_proxy->Atualizar(JsonText::fromText(json));
 }
 
-QString TestClient::versao()
+QString TestClient::version()
 {
     return m_proxy->Versao();
 }
 
-QString TestClient::autoriza(const QString &codFor, const QString &usuario, const QString &cartao,
-                             const QString &valor, const QString &msg)
+QString TestClient::authorize(const QString &supplierCode, const QString &user, const QString &card,
+                              const QString &value, const QString &msg)
 {
-    return m_proxy->Exec_Autoriza_Solavi(codFor, usuario, cartao, valor, QStringLiteral("1"), msg);
+    return m_proxy->Exec_Autoriza_Solavi(supplierCode, user, card, value, QStringLiteral("1"), msg);
 }

@@ -18,23 +18,23 @@ public:
     explicit TestClient(quint16 porta);
 
     // Any method by name, for those the proxy has no call for.
-    QJsonArray get(const QString &metodo, const QStringList &parametros = {});
-    QJsonArray post(const QString &metodo, const QByteArray &corpo);
+    QJsonArray get(const QString &method, const QStringList &parameters = {});
+    QJsonArray post(const QString &method, const QByteArray &body);
 
     TSMClient &proxy() { return *m_proxy; }
-    TDSRestConnection &conexao() { return *m_conexao; }
+    TDSRestConnection &connection() { return *m_connection; }
     // Pesquisar as ExecutaConsulta sends it ("%" as "@"), its first data set.
     MemTable pesquisar(const QString &sql);
-    QString commandos(const QString &comando);
+    QString commandos(const QString &command);
     QString salvar(const QByteArray &json);
     QString atualizar(const QByteArray &json);
-    QString versao();
-    QString autoriza(const QString &codFor, const QString &usuario, const QString &cartao,
-                     const QString &valor, const QString &msg);
+    QString version();
+    QString authorize(const QString &supplierCode, const QString &user, const QString &card,
+                      const QString &value, const QString &msg);
 
 private:
-    QJsonArray envia(const QByteArray &verbo, const QByteArray &caminho, const QByteArray *corpo);
+    QJsonArray submit(const QByteArray &verb, const QByteArray &path, const QByteArray *body);
 
-    std::unique_ptr<TDSRestConnection> m_conexao;
+    std::unique_ptr<TDSRestConnection> m_connection;
     std::unique_ptr<TSMClient> m_proxy;
 };

@@ -16,9 +16,14 @@
 #include "tests/support/ScopedServices.h"
 #include "tests/support/TestServer.h"
 #include "wireformat/BinaryStorage.h"
+#include "wireformat/DataSetList.h"
 #include "wireformat/ServerError.h"
+#include "wireformat/Zlib.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -43,139 +48,142 @@ private slots:
     void init();
     void cleanupTestCase();
 
-    void versaoEcoReverso();
-    void umaConexaoParaTodasAsChamadas();
-    void linhasEmFluxoComoOResultadoInteiro_data();
-    void linhasEmFluxoComoOResultadoInteiro();
-    void helpersDoCliente();
-    void consultasDoCliente_data();
-    void consultasDoCliente();
-    void datasMesDiaAno();
-    void erroDeComandoNaoParaOServidor_data();
-    void erroDeComandoNaoParaOServidor();
-    void transacaoNaoPassaDeUmPedido();
-    void metodosNaoFornecidos_data();
-    void metodosNaoFornecidos();
-    void trocaDeSenhaPeloCodigo_data();
-    void trocaDeSenhaPeloCodigo();
-    void salvarEAtualizar();
-    void registrosDoCliente();
-    void verificacaoDeCartao_data();
-    void verificacaoDeCartao();
-    void autorizacao_data();
-    void autorizacao();
-    void clientesSimultaneos();
-    void doisServidoresNumUnicoBanco();
-    void numeracaoContinuaEmBancoExistente();
-    void ajudaELinhaDeComando();
-    void caminhoDaChamada_data();
-    void caminhoDaChamada();
-    void pedidosHostis_data();
-    void pedidosHostis();
-    void clientesLentosNaoPrendemOServidor();
-    void comandoParaQuandoOClienteSai();
-    void conexoesAlemDoLimite();
-    void prazoDoBanco_data();
-    void prazoDoBanco();
-    void commitSemResposta();
+    void versaoEchoStringReverseString();
+    void oneConnectionForEveryCall();
+    void streamedRowsAsTheWholeResult_data();
+    void streamedRowsAsTheWholeResult();
+    void clientHelpers();
+    void clientQueries_data();
+    void clientQueries();
+    void monthDayYearDates();
+    void statementErrorDoesNotStopTheServer_data();
+    void statementErrorDoesNotStopTheServer();
+    void transactionEndsWithItsRequest();
+    void methodsNotProvided_data();
+    void methodsNotProvided();
+    void passwordChangeByCode_data();
+    void passwordChangeByCode();
+    void salvarAndAtualizar();
+    void clientRegistries();
+    void cardCheck_data();
+    void cardCheck();
+    void authorization_data();
+    void authorization();
+    void simultaneousClients();
+    void twoServersOnOneDatabase();
+    void numberingGoesOnInAnExistingDatabase();
+    void helpAndCommandLine();
+    void callPath_data();
+    void callPath();
+    void hostileRequests_data();
+    void hostileRequests();
+    void slowClientsDoNotHoldTheServer();
+    void statementStopsWhenTheClientLeaves();
+    void connectionsBeyondTheCap();
+    void databaseDeadlineOfARequest_data();
+    void databaseDeadlineOfARequest();
+    void commitWithoutAnswer();
     void bodyForms_data();
     void bodyForms();
     void bodiesBeyondTheBudget();
+    void preparedReads();
+    void pesquisarReplyBytes_data();
+    void pesquisarReplyBytes();
 
 private:
-    TestClient cliente();
+    TestClient client();
 
     // A server with tight limits, for the hostile requests.
-    TestServer &servidorLimitado();
+    TestServer &limitedServer();
     // A server whose requests have 2 s of database work (PrazoBanco).
-    TestServer &servidorComPrazo();
+    TestServer &serverWithDeadline();
 
-    std::map<int, std::unique_ptr<TestServer>> m_servidores;
-    std::map<int, std::unique_ptr<TestServer>> m_limitados;
-    std::map<int, std::unique_ptr<TestServer>> m_comPrazo;
+    std::map<int, std::unique_ptr<TestServer>> m_servers;
+    std::map<int, std::unique_ptr<TestServer>> m_limited;
+    std::map<int, std::unique_ptr<TestServer>> m_withDeadline;
 };
 
 namespace {
-const QString prefixo = QStringLiteral("636019");
-const QString titular =
-    DemoData::cartaoTitular(prefixo, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
-const QString bloqueado =
-    DemoData::cartaoTitular(prefixo, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000456"));
-const QString outroTitular =
-    DemoData::cartaoTitular(prefixo, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789"));
+const QString prefix = QStringLiteral("636019");
+const QString holder =
+    DemoData::holderCard(prefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
+const QString blocked =
+    DemoData::holderCard(prefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000456"));
+const QString otherHolder =
+    DemoData::holderCard(prefix, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789"));
 
 // The 54-character authorization message as the authorization window builds it.
-QString mensagem(const QString &procedimento, const QString &medico, const QString &dependente,
-                 const QString &fone)
+QString message(const QString &procedure, const QString &professional, const QString &dependent,
+                const QString &phone)
 {
-    auto oito = [](const QString &s) { return PreencheEsquerda(s, 8, QLatin1Char('0')).right(8); };
-    return QString(15, QLatin1Char(' ')) + QLatin1Char('|') + oito(procedimento) + QLatin1Char('|') +
-           oito(medico) + QLatin1Char('|') + oito(dependente) + QLatin1Char('|') +
-           PreencheDireita(fone, 11, QLatin1Char(' '));
+    auto eight = [](const QString &s) { return PreencheEsquerda(s, 8, QLatin1Char('0')).right(8); };
+    return QString(15, QLatin1Char(' ')) + QLatin1Char('|') + eight(procedure) + QLatin1Char('|') +
+           eight(professional) + QLatin1Char('|') + eight(dependent) + QLatin1Char('|') +
+           PreencheDireita(phone, 11, QLatin1Char(' '));
 }
 
-QString erroDe(const std::function<void()> &chamada)
+QString errorOf(const std::function<void()> &callText)
 {
     try {
-        chamada();
+        callText();
     } catch (const ServerError &e) {
         return e.message();
     }
     return QString();
 }
-// Authorizations sent at once: nThreads operators, nVezes calls each, operator t on portas[t % size]. The
-// phone of call i is inicioFone, t and i; depois, when given, checks more after each call (a failure text, or
+// Authorizations sent at once: nThreads operators, repetitions calls each, operator t on ports[t % size]. The
+// phone of call i is phoneStart, t and i; after, when given, checks more after each call (a failure text, or
 // empty). Every answer must be "00" with a number no other answer got.
-struct Rajada
+struct Burst
 {
-    QStringList falhas;
-    QMap<int, QString> numeros; // authorization number -> phone sent
+    QStringList failures;
+    QMap<int, QString> numbers; // authorization number -> phone sent
 };
 
-Rajada autorizaAoMesmoTempo(const QList<quint16> &portas, int nThreads, int nVezes, QChar inicioFone,
-                            const std::function<QString(TestClient &, int t, int i)> &depois = {})
+Burst authorizeAtOnce(const QList<quint16> &ports, int nThreads, int repetitions, QChar phoneStart,
+                      const std::function<QString(TestClient &, int t, int i)> &after = {})
 {
-    Rajada rajada;
-    QMutex trava;
+    Burst rajada;
+    QMutex lock;
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < nThreads; ++t) {
         threads.emplace_back(QThread::create([&, t] {
-            TestClient c(portas.at(t % portas.size()));
-            for (int i = 0; i < nVezes; ++i) {
-                const QString fone =
-                    QString(inicioFone) + QStringLiteral("%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
+            TestClient c(ports.at(t % ports.size()));
+            for (int i = 0; i < repetitions; ++i) {
+                const QString phone =
+                    QString(phoneStart) + QStringLiteral("%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
                 QString r;
                 try {
-                    r = c.autoriza(QStringLiteral("12"), QStringLiteral("1234"), titular, QStringLiteral("0"),
-                                   mensagem("00000001", "1", "0", fone));
+                    r = c.authorize(QStringLiteral("12"), QStringLiteral("1234"), holder, QStringLiteral("0"),
+                                    message("00000001", "1", "0", phone));
                 } catch (const std::exception &e) {
                     r = QString::fromUtf8(e.what());
                 }
-                QString maisUma;
-                if (depois) {
+                QString oneMore;
+                if (after) {
                     try {
-                        maisUma = depois(c, t, i);
+                        oneMore = after(c, t, i);
                     } catch (const std::exception &e) {
-                        maisUma = QString::fromUtf8(e.what());
+                        oneMore = QString::fromUtf8(e.what());
                     }
                 }
-                const QStringList campos = r.split(QLatin1Char(';'));
-                QMutexLocker l(&trava);
-                if (campos.size() != 3 || campos.at(0) != QLatin1String("00"))
-                    rajada.falhas << r;
-                else if (rajada.numeros.contains(campos.at(1).toInt()))
-                    rajada.falhas << QStringLiteral("number given twice: ") + campos.at(1);
+                const QStringList fields = r.split(QLatin1Char(';'));
+                QMutexLocker l(&lock);
+                if (fields.size() != 3 || fields.at(0) != QLatin1String("00"))
+                    rajada.failures << r;
+                else if (rajada.numbers.contains(fields.at(1).toInt()))
+                    rajada.failures << QStringLiteral("number given twice: ") + fields.at(1);
                 else
-                    rajada.numeros.insert(campos.at(1).toInt(), fone);
-                if (!maisUma.isEmpty())
-                    rajada.falhas << maisUma;
+                    rajada.numbers.insert(fields.at(1).toInt(), phone);
+                if (!oneMore.isEmpty())
+                    rajada.failures << oneMore;
             }
         }));
         threads.back()->start();
     }
     for (auto &th : threads) {
         if (!th->wait(120000))
-            rajada.falhas << QStringLiteral("an operator's calls did not end");
+            rajada.failures << QStringLiteral("an operator's calls did not end");
     }
     return rajada;
 }
@@ -194,89 +202,89 @@ void TestDataServer::init()
     if (backend == int(TestServer::Backend::Postgres) && !TestServer::postgresConfigurado())
         QSKIP(
             "PostgreSQL cases need RZ_PG=1 and the RZ_PG_* connection variables (.ci/steps/20-postgres.sh)");
-    auto &s = m_servidores[backend];
+    auto &s = m_servers[backend];
     if (!s) {
         s = std::make_unique<TestServer>();
-        QString erro;
-        if (!s->inicia(TestServer::Backend(backend), erro)) {
+        QString error;
+        if (!s->inicia(TestServer::Backend(backend), error)) {
             s.reset();
-            QFAIL(qPrintable(QStringLiteral("server did not start: ") + erro));
+            QFAIL(qPrintable(QStringLiteral("server did not start: ") + error));
         }
     }
 }
 
 void TestDataServer::cleanupTestCase()
 {
-    m_servidores.clear();
-    m_limitados.clear();
-    m_comPrazo.clear();
+    m_servers.clear();
+    m_limited.clear();
+    m_withDeadline.clear();
 }
 
-TestServer &TestDataServer::servidorLimitado()
+TestServer &TestDataServer::limitedServer()
 {
     QFETCH_GLOBAL(int, backend);
-    auto &s = m_limitados[backend];
+    auto &s = m_limited[backend];
     if (!s) {
         // The PostgreSQL back end resets the shared tables on start: the main server's rows are seeded again.
         s = std::make_unique<TestServer>();
-        QString erro;
-        const QVariantMap limites = {
+        QString error;
+        const QVariantMap limits = {
             {QStringLiteral("Servidor/PrazoPedido"), 3},       {QStringLiteral("Servidor/EsperaLeitura"), 2},
             {QStringLiteral("Servidor/TempoComando"), 2},      {QStringLiteral("Servidor/TamanhoCorpo"), 1},
             {QStringLiteral("Servidor/TamanhoResposta"), 1},   {QStringLiteral("Servidor/MaxCabecalhos"), 50},
             {QStringLiteral("Servidor/TamanhoCabecalhos"), 16}};
-        if (!s->inicia(TestServer::Backend(backend), erro, {QStringLiteral("--threads"), QStringLiteral("2")},
-                       limites))
-            qFatal("limited server did not start: %s", qPrintable(erro));
+        if (!s->inicia(TestServer::Backend(backend), error,
+                       {QStringLiteral("--threads"), QStringLiteral("2")}, limits))
+            qFatal("limited server did not start: %s", qPrintable(error));
     }
     return *s;
 }
 
-TestServer &TestDataServer::servidorComPrazo()
+TestServer &TestDataServer::serverWithDeadline()
 {
     QFETCH_GLOBAL(int, backend);
-    auto &s = m_comPrazo[backend];
+    auto &s = m_withDeadline[backend];
     if (!s) {
         s = std::make_unique<TestServer>();
-        QString erro;
-        if (!s->inicia(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/PrazoBanco"), 2}}))
-            qFatal("server with a deadline did not start: %s", qPrintable(erro));
+        QString error;
+        if (!s->inicia(TestServer::Backend(backend), error, {}, {{QStringLiteral("Servidor/PrazoBanco"), 2}}))
+            qFatal("server with a deadline did not start: %s", qPrintable(error));
     }
     return *s;
 }
 
-TestClient TestDataServer::cliente()
+TestClient TestDataServer::client()
 {
     QFETCH_GLOBAL(int, backend);
-    return TestClient(m_servidores.at(backend)->porta());
+    return TestClient(m_servers.at(backend)->porta());
 }
 
-void TestDataServer::versaoEcoReverso()
+void TestDataServer::versaoEchoStringReverseString()
 {
-    TestClient c = cliente();
-    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
-    const QString texto = QStringLiteral("a/b?c d%e.f#g:é|{}");
-    QCOMPARE(c.proxy().EchoString(texto), texto);
+    TestClient c = client();
+    QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
+    const QString text = QStringLiteral("a/b?c d%e.f#g:é|{}");
+    QCOMPARE(c.proxy().EchoString(text), text);
     QCOMPARE(c.proxy().ReverseString(QStringLiteral("abc/é")), QStringLiteral("é/cba"));
 }
 
 // The server keeps the client's connection open: a login's worth of calls and more travel on one.
-void TestDataServer::umaConexaoParaTodasAsChamadas()
+void TestDataServer::oneConnectionForEveryCall()
 {
-    TestClient c = cliente();
+    TestClient c = client();
     for (int i = 0; i < 10; ++i) {
-        QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+        QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
         QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
         QVERIFY(c.commandos(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
                     .contains(QLatin1String("OK")));
     }
-    QCOMPARE(c.conexao().connectionsOpened(), 1);
+    QCOMPARE(c.connection().connectionsOpened(), 1);
 }
 
-void TestDataServer::linhasEmFluxoComoOResultadoInteiro_data()
+void TestDataServer::streamedRowsAsTheWholeResult_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<int>("linhas");
+    QTest::addColumn<int>("rows");
     QTest::newRow("every column, dates")
         << QStringLiteral("select * from AUTORIZACOES order by AUTORIZACAO") << 36;
     QTest::newRow("operators") << QStringLiteral("select * from USUARIOS order by CODIGO") << 4;
@@ -290,46 +298,46 @@ void TestDataServer::linhasEmFluxoComoOResultadoInteiro_data()
 
 // The server writes a query's rows into the data set as the query yields them: the very bytes of the whole
 // result written at once, the path kept for columns only their values can type.
-void TestDataServer::linhasEmFluxoComoOResultadoInteiro()
+void TestDataServer::streamedRowsAsTheWholeResult()
 {
     QFETCH_GLOBAL(int, backend);
     QFETCH(QString, sql);
-    QFETCH(int, linhas);
+    QFETCH(int, rows);
     ServerConfig config;
     if (backend == int(TestServer::Backend::Sqlite)) {
-        config.sqlitePath = m_servidores.at(backend)->arquivoBanco();
+        config.sqlitePath = m_servers.at(backend)->arquivoBanco();
     } else {
         config.backend = ServerConfig::Backend::Postgres;
         config.pgHost = qEnvironmentVariable("RZ_PG_HOST", QStringLiteral("127.0.0.1"));
         config.pgPort = qEnvironmentVariable("RZ_PG_PORT", QStringLiteral("5432")).toInt();
-        config.pgBanco = qEnvironmentVariable("RZ_PG_DB", QStringLiteral("rodarezuror"));
-        config.pgCliente = {qEnvironmentVariable("RZ_PG_CLIENT", QStringLiteral("rz_cliente")),
-                            qEnvironmentVariable("RZ_PG_CLIENT_PASSWORD")};
+        config.pgDatabase = qEnvironmentVariable("RZ_PG_DB", QStringLiteral("rodarezuror"));
+        config.pgClient = {qEnvironmentVariable("RZ_PG_CLIENT", QStringLiteral("rz_cliente")),
+                           qEnvironmentVariable("RZ_PG_CLIENT_PASSWORD")};
     }
-    Database banco(config);
-    const QByteArray fluxo = banco.consultaBinaria(sql, QStringLiteral("Consulta"));
-    QCOMPARE(fluxo, DataSetListWriter::binario(banco.consulta(sql), QStringLiteral("Consulta")));
-    QCOMPARE(readBinaryStorage(fluxo).rowCount(), linhas);
+    Database database(config);
+    const QByteArray stream = database.queryBinaryStorage(sql, QStringLiteral("Consulta"));
+    QCOMPARE(stream, DataSetListWriter::binaryStorage(database.query(sql), QStringLiteral("Consulta")));
+    QCOMPARE(readBinaryStorage(stream).rowCount(), rows);
 }
 
 // The client's own query and command helpers, as every window calls them.
-void TestDataServer::helpersDoCliente()
+void TestDataServer::clientHelpers()
 {
     QFETCH_GLOBAL(int, backend);
-    TClientModule1 modulo;
-    modulo.defineServidor(QStringLiteral("127.0.0.1"), m_servidores.at(backend)->porta());
+    TClientModule1 module;
+    module.defineServidor(QStringLiteral("127.0.0.1"), m_servers.at(backend)->porta());
     // Messages recorded as "kind:text", none shown.
-    struct Servicos : Services
+    struct TestServices : Services
     {
-        QStringList mensagens;
-        bool showMessage(const QString &texto, int tipo) override
+        QStringList messages;
+        bool showMessage(const QString &text, int type) override
         {
-            mensagens << QString::number(tipo) + QLatin1Char(':') + texto;
+            messages << QString::number(type) + QLatin1Char(':') + text;
             return false;
         }
-    } servicos;
-    const ScopedServices instalados(servicos);
-    const QStringList &mensagens = servicos.mensagens;
+    } services;
+    const ScopedServices installed(services);
+    const QStringList &messages = services.messages;
 
     loginState().DataServidor = QDate();
     CarregaDataServidor();
@@ -338,98 +346,98 @@ void TestDataServer::helpersDoCliente()
     DataSet t;
     ExecutaConsulta(QStringLiteral("select * from CS_MEDICOS where LOJA = '12' and NM_MEDICO like '%SIL%'"),
                     t);
-    QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join(QLatin1Char('\n'))));
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
     QCOMPARE(t.rowCount(), 2);
     QVERIFY(!t.eof());
 
     ExecutaConsulta(QStringLiteral("select * from NAO_EXISTE"), t);
-    QCOMPARE(mensagens.size(), 1);
-    QVERIFY2(mensagens.at(0).startsWith(QStringLiteral("16:Problema de conexão.\r")),
-             qPrintable(mensagens.at(0)));
-    QVERIFY(mensagens.at(0).size() > 24);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.at(0).startsWith(QStringLiteral("16:Problema de conexão.\r")),
+             qPrintable(messages.at(0)));
+    QVERIFY(messages.at(0).size() > 24);
     QVERIFY(t.isEmpty());
 
     QVERIFY(sendCommand(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
                 .contains(QLatin1String("OK")));
 }
 
-void TestDataServer::consultasDoCliente_data()
+void TestDataServer::clientQueries_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<int>("linhas"); // -1: zero or one, both acceptable
-    QTest::addColumn<QString>("coluna");
-    QTest::addColumn<int>("tipo");
-    QTest::addColumn<QVariant>("valor"); // first row's value of coluna; invalid: not checked
+    QTest::addColumn<int>("rows"); // -1: zero or one, both acceptable
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value"); // first row's value of column; invalid: not checked
 
-    const int texto = int(FieldType::String), inteiro = int(FieldType::Integer), data = int(FieldType::Date);
+    const int text = int(FieldType::String), isInteger = int(FieldType::Integer), data = int(FieldType::Date);
     QTest::newRow("server date") << QStringLiteral("select current_date as DTHOJE ") << 1
                                  << QStringLiteral("DTHOJE") << data << QVariant(QDate::currentDate());
     QTest::newRow("operator by integer")
-        << QStringLiteral("select * from USUARIOS where CODIGO = 7") << 1 << QStringLiteral("NOME") << texto
+        << QStringLiteral("select * from USUARIOS where CODIGO = 7") << 1 << QStringLiteral("NOME") << text
         << QVariant(QStringLiteral("ANA PAULA SOUZA"));
     QTest::newRow("operator code column") << QStringLiteral("select * from USUARIOS where CODIGO = 7") << 1
-                                          << QStringLiteral("CODIGO") << inteiro << QVariant(7);
+                                          << QStringLiteral("CODIGO") << isInteger << QVariant(7);
     QTest::newRow("company name") << QStringLiteral("select FANTASIA from LOJAS where CODIGO = '12'") << 1
-                                  << QStringLiteral("FANTASIA") << texto
+                                  << QStringLiteral("FANTASIA") << text
                                   << QVariant(QStringLiteral("CLINICA SAO LUCAS"));
     QTest::newRow("company code with blank")
         << QStringLiteral("select FANTASIA from LOJAS where CODIGO = '12 '") << -1
-        << QStringLiteral("FANTASIA") << texto << QVariant();
+        << QStringLiteral("FANTASIA") << text << QVariant();
     QTest::newRow("chosen company") << QStringLiteral(
                                            "select NOME, FANTASIA, STATUS, CIDADE from LOJAS where CODIGO "
                                            "= '12'")
-                                    << 1 << QStringLiteral("NOME") << texto
+                                    << 1 << QStringLiteral("NOME") << text
                                     << QVariant(QStringLiteral("Clínica São Lucas Ltda"));
     QTest::newRow("supplier") << QStringLiteral("select FANTASIA, STATUS from LOJAS where CODIGO = '12'") << 1
-                              << QStringLiteral("STATUS") << texto << QVariant(QStringLiteral("1"));
+                              << QStringLiteral("STATUS") << text << QVariant(QStringLiteral("1"));
     QTest::newRow("inactive supplier")
         << QStringLiteral("select FANTASIA, STATUS from LOJAS where CODIGO = '20'") << 1
-        << QStringLiteral("STATUS") << texto << QVariant(QStringLiteral("0"));
+        << QStringLiteral("STATUS") << text << QVariant(QStringLiteral("0"));
     QTest::newRow("professionals") << QStringLiteral(
                                           "select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = "
                                           "'12'")
-                                   << 3 << QStringLiteral("CD_MEDICO") << inteiro << QVariant();
+                                   << 3 << QStringLiteral("CD_MEDICO") << isInteger << QVariant();
     QTest::newRow("procedures") << QStringLiteral(
                                        "select CD_PROCEDIMENTO, NM_PROCEDIMENTO from CS_PROCEDIMENTOS "
                                        "where LOJA = '12'")
-                                << 3 << QStringLiteral("CD_PROCEDIMENTO") << texto << QVariant();
+                                << 3 << QStringLiteral("CD_PROCEDIMENTO") << text << QVariant();
     QTest::newRow("holder card") << QStringLiteral(
                                         "select NOME, STATUS, CPF as CIC, CEL_PESSOAL from MC_CARTOES "
                                         "where C_FRANQUIA = '%1' and C_CODIGO = '%2' and C_VIA = '%3' "
                                         "and C_DV = '%4'")
-                                        .arg(titular.mid(6, 2), titular.mid(9, 6), titular.mid(8, 1),
-                                             titular.mid(15, 1))
-                                 << 1 << QStringLiteral("CEL_PESSOAL") << texto
+                                        .arg(holder.mid(6, 2), holder.mid(9, 6), holder.mid(8, 1),
+                                             holder.mid(15, 1))
+                                 << 1 << QStringLiteral("CEL_PESSOAL") << text
                                  << QVariant(QStringLiteral("41998765432"));
     QTest::newRow("holder card alias")
         << QStringLiteral("select NOME, STATUS, CPF as CIC, CEL_PESSOAL from "
                           "MC_CARTOES where C_FRANQUIA = '91' and C_CODIGO = '000123'")
-        << 1 << QStringLiteral("CIC") << texto << QVariant(QStringLiteral("52998224725"));
+        << 1 << QStringLiteral("CIC") << text << QVariant(QStringLiteral("52998224725"));
     QTest::newRow("card code keeps zeros")
         << QStringLiteral("select NOME from MC_CARTOES where C_FRANQUIA = '91' and "
                           "C_CODIGO = '123'")
-        << 0 << QStringLiteral("NOME") << texto << QVariant();
+        << 0 << QStringLiteral("NOME") << text << QVariant();
     QTest::newRow("dependent") << QStringLiteral("select NOME from DEPENDENTES where CD_DEPENDENTE = 1 and "
                                                  "C_FRANQUIA = '91' and C_CODIGO = '000123'")
-                               << 1 << QStringLiteral("NOME") << texto
+                               << 1 << QStringLiteral("NOME") << text
                                << QVariant(QStringLiteral("JOAO DA SILVA"));
     QTest::newRow("like with @") << QStringLiteral(
                                         "select * from CS_MEDICOS where LOJA = '12' and NM_MEDICO like "
                                         "'@SIL@' order by CD_MEDICO")
-                                 << 2 << QStringLiteral("NM_MEDICO") << texto
+                                 << 2 << QStringLiteral("NM_MEDICO") << text
                                  << QVariant(QStringLiteral("ANTONIO SILVA"));
     QTest::newRow("highest professional")
         << QStringLiteral("select max(CD_MEDICO) as UCODIGO from CS_MEDICOS where "
                           "LOJA = '12'")
-        << 1 << QStringLiteral("UCODIGO") << inteiro << QVariant(3);
+        << 1 << QStringLiteral("UCODIGO") << isInteger << QVariant(3);
     QTest::newRow("highest procedure")
         << QStringLiteral("select max(CD_PROCEDIMENTO) as UCODIGO from "
                           "CS_PROCEDIMENTOS where LOJA = '12'")
-        << 1 << QStringLiteral("UCODIGO") << texto << QVariant(QStringLiteral("10101012"));
+        << 1 << QStringLiteral("UCODIGO") << text << QVariant(QStringLiteral("10101012"));
     QTest::newRow("no rows") << QStringLiteral("select * from LOJAS where CODIGO = 'XX'") << 0
-                             << QStringLiteral("CODIGO") << texto << QVariant();
+                             << QStringLiteral("CODIGO") << text << QVariant();
     QTest::newRow("quote doubled") << QStringLiteral("select NOME from LOJAS where NOME = 'O''HARA'") << 0
-                                   << QStringLiteral("NOME") << texto << QVariant();
+                                   << QStringLiteral("NOME") << text << QVariant();
     QTest::newRow("report period")
         << QStringLiteral(
                "select A.DATA, A.HORA, A.AUTORIZACAO, A.C_FRANQUIA, A.CARTAO, A.C_CODIGO, A.CD_PROCEDIMENTO, "
@@ -442,47 +450,47 @@ void TestDataServer::consultasDoCliente_data()
         << 7 << QStringLiteral("DATA") << data << QVariant();
 }
 
-void TestDataServer::consultasDoCliente()
+void TestDataServer::clientQueries()
 {
     QFETCH(QString, sql);
-    QFETCH(int, linhas);
-    QFETCH(QString, coluna);
-    QFETCH(int, tipo);
-    QFETCH(QVariant, valor);
+    QFETCH(int, rows);
+    QFETCH(QString, column);
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
 
     MemTable t;
     try {
-        t = cliente().pesquisar(sql);
+        t = client().pesquisar(sql);
     } catch (const ServerError &e) {
         QFAIL(qPrintable(e.message()));
     }
-    if (linhas >= 0)
-        QCOMPARE(t.rowCount(), linhas);
+    if (rows >= 0)
+        QCOMPARE(t.rowCount(), rows);
     else
         QVERIFY(t.rowCount() <= 1);
-    const int i = t.columnIndex(coluna);
-    QVERIFY2(i >= 0, qPrintable(coluna));
-    QCOMPARE(int(t.columns().at(i).type), tipo);
-    if (valor.isValid()) {
+    const int i = t.columnIndex(column);
+    QVERIFY2(i >= 0, qPrintable(column));
+    QCOMPARE(int(t.columns().at(i).type), type);
+    if (value.isValid()) {
         QVERIFY(t.rowCount() > 0);
-        QCOMPARE(t.cell(0, i), valor);
+        QCOMPARE(t.cell(0, i), value);
     }
 }
 
 // Dates written month/day/year by the client compare and sort as dates, and an insert stores that date.
-void TestDataServer::datasMesDiaAno()
+void TestDataServer::monthDayYearDates()
 {
-    TestClient c = cliente();
+    TestClient c = client();
     c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
-    const QStringList datas = {QStringLiteral("12/31/2023"), QStringLiteral("01/01/2024"),
+    const QStringList dates = {QStringLiteral("12/31/2023"), QStringLiteral("01/01/2024"),
                                QStringLiteral("02/29/2024"), QStringLiteral("03/31/2024"),
                                QStringLiteral("04/01/2024"), QStringLiteral("11/05/2024")};
-    int numero = 900000;
-    for (const QString &d : datas) {
+    int number = 900000;
+    for (const QString &d : dates) {
         const QString r =
             c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, "
                                        "STATUS) values (%1, '77', '%2', '10:00', '1')")
-                            .arg(numero++)
+                            .arg(number++)
                             .arg(d));
         QVERIFY2(r.contains(QLatin1String("OK")), qPrintable(r));
     }
@@ -495,20 +503,20 @@ void TestDataServer::datasMesDiaAno()
     QCOMPARE(t.cell(1, 0).toDate(), QDate(2024, 2, 29));
     QCOMPARE(t.cell(2, 0).toDate(), QDate(2024, 3, 31));
 
-    const MemTable igual = c.pesquisar(
+    const MemTable same = c.pesquisar(
         QStringLiteral("select AUTORIZACAO from AUTORIZACOES where LOJA = '77' and DATA = '11/05/2024'"));
-    QCOMPARE(igual.rowCount(), 1);
-    const MemTable todas =
+    QCOMPARE(same.rowCount(), 1);
+    const MemTable all =
         c.pesquisar(QStringLiteral("select DATA from AUTORIZACOES where LOJA = '77' order by DATA desc"));
-    QCOMPARE(todas.rowCount(), 6);
-    QCOMPARE(todas.cell(0, 0).toDate(), QDate(2024, 11, 5));
-    QCOMPARE(todas.cell(5, 0).toDate(), QDate(2023, 12, 31));
+    QCOMPARE(all.rowCount(), 6);
+    QCOMPARE(all.cell(0, 0).toDate(), QDate(2024, 11, 5));
+    QCOMPARE(all.cell(5, 0).toDate(), QDate(2023, 12, 31));
     c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
 }
 
-void TestDataServer::erroDeComandoNaoParaOServidor_data()
+void TestDataServer::statementErrorDoesNotStopTheServer_data()
 {
-    QTest::addColumn<bool>("consulta"); // Pesquisar, else Commandos_SQLs
+    QTest::addColumn<bool>("query"); // Pesquisar, else Commandos_SQLs
     QTest::addColumn<QString>("sql");
     QTest::newRow("syntax") << true << QStringLiteral("selec * from LOJAS");
     QTest::newRow("missing table") << true << QStringLiteral("select * from NAO_EXISTE");
@@ -525,18 +533,18 @@ void TestDataServer::erroDeComandoNaoParaOServidor_data()
     QTest::newRow("empty command") << false << QString();
 }
 
-void TestDataServer::erroDeComandoNaoParaOServidor()
+void TestDataServer::statementErrorDoesNotStopTheServer()
 {
-    QFETCH(bool, consulta);
+    QFETCH(bool, query);
     QFETCH(QString, sql);
-    TestClient c = cliente();
-    const QString erro = erroDe([&] {
-        if (consulta)
+    TestClient c = client();
+    const QString error = errorOf([&] {
+        if (query)
             c.pesquisar(sql);
         else
             c.commandos(sql);
     });
-    QVERIFY2(!erro.isEmpty(), "the statement should have failed");
+    QVERIFY2(!error.isEmpty(), "the statement should have failed");
     // The schema is untouched and the next statement is served.
     const MemTable t = c.pesquisar(QStringLiteral("select CODIGO from LOJAS order by CODIGO"));
     QCOMPARE(t.rowCount(), 3);
@@ -545,17 +553,17 @@ void TestDataServer::erroDeComandoNaoParaOServidor()
 }
 
 // A command may open a transaction; the next request on that worker's connection must not run inside it.
-void TestDataServer::transacaoNaoPassaDeUmPedido()
+void TestDataServer::transactionEndsWithItsRequest()
 {
     QFETCH_GLOBAL(int, backend);
-    TestClient c = cliente();
+    TestClient c = client();
     if (backend == int(TestServer::Backend::Sqlite)) {
-        QVERIFY(!erroDe([&] { c.commandos(QStringLiteral("begin")); }).isEmpty());
+        QVERIFY(!errorOf([&] { c.commandos(QStringLiteral("begin")); }).isEmpty());
         return;
     }
     // More requests than worker threads, each on its own connection, so every worker's connection has seen
     // one.
-    c.conexao().KeepAlive = false;
+    c.connection().KeepAlive = false;
     for (int i = 0; i < 40; ++i)
         c.commandos(QStringLiteral("begin"));
     QTest::qWait(20);
@@ -567,11 +575,11 @@ void TestDataServer::transacaoNaoPassaDeUmPedido()
     }
 }
 
-void TestDataServer::metodosNaoFornecidos_data()
+void TestDataServer::methodsNotProvided_data()
 {
-    QTest::addColumn<QString>("verbo");
-    QTest::addColumn<QString>("metodo");
-    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("name");
     QTest::newRow("Excluir") << QStringLiteral("POST") << QStringLiteral("Excluir")
                              << QStringLiteral("Excluir");
     QTest::newRow("XML") << QStringLiteral("GET") << QStringLiteral("XML") << QStringLiteral("XML");
@@ -583,70 +591,70 @@ void TestDataServer::metodosNaoFornecidos_data()
         << QStringLiteral("GET") << QStringLiteral("Inventado") << QStringLiteral("Inventado");
 }
 
-void TestDataServer::metodosNaoFornecidos()
+void TestDataServer::methodsNotProvided()
 {
-    QFETCH(QString, verbo);
-    QFETCH(QString, metodo);
-    QFETCH(QString, nome);
-    TestClient c = cliente();
-    const QString erro = erroDe([&] {
-        if (verbo == QLatin1String("POST"))
-            c.post(metodo, "{}");
+    QFETCH(QString, verb);
+    QFETCH(QString, method);
+    QFETCH(QString, name);
+    TestClient c = client();
+    const QString error = errorOf([&] {
+        if (verb == QLatin1String("POST"))
+            c.post(method, "{}");
         else
-            c.get(metodo, {QStringLiteral("x")});
+            c.get(method, {QStringLiteral("x")});
     });
-    QVERIFY2(erro.contains(QStringLiteral("TSM.") + nome), qPrintable(erro));
+    QVERIFY2(error.contains(QStringLiteral("TSM.") + name), qPrintable(error));
 }
 
-void TestDataServer::trocaDeSenhaPeloCodigo_data()
+void TestDataServer::passwordChangeByCode_data()
 {
-    QTest::addColumn<QString>("codigoNoComando");
-    QTest::addColumn<int>("operador");
+    QTest::addColumn<QString>("codeInCommand");
+    QTest::addColumn<int>("operatorCode");
     QTest::newRow("three digits") << QStringLiteral("007") << 7;
     QTest::newRow("four digits") << QStringLiteral("1234") << 1234;
 }
 
 // The password change's command, exactly as the client builds it.
-void TestDataServer::trocaDeSenhaPeloCodigo()
+void TestDataServer::passwordChangeByCode()
 {
-    QFETCH(QString, codigoNoComando);
-    QFETCH(int, operador);
-    TestClient c = cliente();
-    const QString consulta =
-        QStringLiteral("select SENHA, USENHA from USUARIOS where CODIGO = %1").arg(operador);
-    const MemTable antes = c.pesquisar(consulta);
-    QCOMPARE(antes.rowCount(), 1);
-    const QVariant senhaAntes = antes.cell(0, 0), usenhaAntes = antes.cell(0, 1);
-    const QString nova = CodificaSenha(QStringLiteral("NOVA12"), 6);
+    QFETCH(QString, codeInCommand);
+    QFETCH(int, operatorCode);
+    TestClient c = client();
+    const QString query =
+        QStringLiteral("select SENHA, USENHA from USUARIOS where CODIGO = %1").arg(operatorCode);
+    const MemTable before = c.pesquisar(query);
+    QCOMPARE(before.rowCount(), 1);
+    const QVariant passwordBefore = before.cell(0, 0), usenhaBefore = before.cell(0, 1);
+    const QString fresh = CodificaSenha(QStringLiteral("NOVA12"), 6);
 
-    const QString resposta =
+    const QString reply =
         c.commandos(QStringLiteral("update USUARIOS set USENHA = SENHA, SENHA = %1 where CODIGO = %2")
-                        .arg(Aspas(nova), Aspas(codigoNoComando)));
-    QVERIFY2(resposta.contains(QLatin1String("OK")), qPrintable(resposta));
-    const MemTable depois = c.pesquisar(consulta);
-    QCOMPARE(depois.cell(0, 0).toString(), nova);
-    QCOMPARE(depois.cell(0, 1), senhaAntes);
+                        .arg(Aspas(fresh), Aspas(codeInCommand)));
+    QVERIFY2(reply.contains(QLatin1String("OK")), qPrintable(reply));
+    const MemTable after = c.pesquisar(query);
+    QCOMPARE(after.cell(0, 0).toString(), fresh);
+    QCOMPARE(after.cell(0, 1), passwordBefore);
 
     c.commandos(QStringLiteral("update USUARIOS set SENHA = %1, USENHA = %2 where CODIGO = %3")
-                    .arg(Aspas(senhaAntes.toString()),
-                         usenhaAntes.isNull() ? QStringLiteral("null") : Aspas(usenhaAntes.toString()))
-                    .arg(operador));
-    QCOMPARE(c.pesquisar(consulta).cell(0, 0), senhaAntes);
+                    .arg(Aspas(passwordBefore.toString()),
+                         usenhaBefore.isNull() ? QStringLiteral("null") : Aspas(usenhaBefore.toString()))
+                    .arg(operatorCode));
+    QCOMPARE(c.pesquisar(query).cell(0, 0), passwordBefore);
 }
 
-void TestDataServer::salvarEAtualizar()
+void TestDataServer::salvarAndAtualizar()
 {
-    TestClient c = cliente();
+    TestClient c = client();
     c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
     c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"));
-    auto profissional = [](int codigo, const char *nome) {
+    auto profissional = [](int code, const char *name) {
         return QByteArray(
                    R"({"type":"uClass_Profissionais.TCad_Profiss","id":1,"fields":{"FLoja":"77","FCd_Medico":)") +
-               QByteArray::number(codigo) + R"(,"FNm_Medico":")" + nome + R"(","FCRM":"CRM 1"}})";
+               QByteArray::number(code) + R"(,"FNm_Medico":")" + name + R"(","FCRM":"CRM 1"}})";
     };
     QVERIFY(!c.salvar(profissional(1, "ANA")).isEmpty());
-    const QString duplicado = erroDe([&] { c.salvar(profissional(1, "ANA")); });
-    QVERIFY2(!duplicado.isEmpty(), "a second insert of the same key must fail");
+    const QString duplicate = errorOf([&] { c.salvar(profissional(1, "ANA")); });
+    QVERIFY2(!duplicate.isEmpty(), "a second insert of the same key must fail");
     QVERIFY(!c.atualizar(profissional(1, "ANA MARIA O'HARA")).isEmpty());
     // The professionals' import sends new rows through Atualizar.
     QVERIFY(!c.atualizar(profissional(2, "BIA")).isEmpty());
@@ -657,16 +665,16 @@ void TestDataServer::salvarEAtualizar()
     QCOMPARE(m.cell(0, 1).toString(), QStringLiteral("ANA MARIA O'HARA"));
     QCOMPARE(m.cell(1, 0).toInt(), 2);
 
-    const QByteArray procedimento =
+    const QByteArray procedure =
         R"({"type":"UClass_Procedimentos.TCad_Proced","id":1,"fields":{"FLoja":"77","FCd_Procedimento":"00000012","FNm_Procedimento":"RAIO X"}})";
-    QVERIFY(!c.salvar(procedimento).isEmpty());
+    QVERIFY(!c.salvar(procedure).isEmpty());
     const MemTable p =
         c.pesquisar(QStringLiteral("select CD_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '77'"));
     QCOMPARE(p.rowCount(), 1);
     QCOMPARE(p.cell(0, 0).toString(), QStringLiteral("00000012"));
 
-    QVERIFY(!erroDe([&] { c.salvar(R"({"type":"X.TOutra","id":1,"fields":{}})"); }).isEmpty());
-    QVERIFY(!erroDe([&] { c.post(QStringLiteral("Salvar"), "not json"); }).isEmpty());
+    QVERIFY(!errorOf([&] { c.salvar(R"({"type":"X.TOutra","id":1,"fields":{}})"); }).isEmpty());
+    QVERIFY(!errorOf([&] { c.post(QStringLiteral("Salvar"), "not json"); }).isEmpty());
     c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
     QCOMPARE(c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"))
                  .contains(QLatin1String("OK")),
@@ -675,31 +683,32 @@ void TestDataServer::salvarEAtualizar()
 
 // The records as the registry windows send them land in their tables; a Salvar of a key that exists is an
 // error and leaves the row as it was.
-void TestDataServer::registrosDoCliente()
+void TestDataServer::clientRegistries()
 {
-    TestClient c = cliente();
+    TestClient c = client();
     c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
     c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
-    TCad_Profiss medico;
-    medico.setLoja(QStringLiteral("78"));
-    medico.setCd_Medico(41);
-    medico.setNm_Medico(QStringLiteral("JOSÉ D'ÁVILA \\ \"ZÉ\""));
-    medico.setCRM(QStringLiteral("0012"));
-    TCad_Proced procedimento;
-    procedimento.setLoja(QStringLiteral("78"));
-    procedimento.setCd_Procedimento(QStringLiteral("00000041"));
-    procedimento.setNm_Procedimento(QString(99, QLatin1Char('X')));
-    const QByteArray jsonMedico = TConvertObjeto::ObjetoParaJSON(medico).value();
-    const QByteArray jsonProcedimento = TConvertObjeto::ObjetoParaJSON(procedimento).value();
-    QVERIFY(!c.salvar(jsonMedico).isEmpty());
-    QVERIFY(!c.salvar(jsonProcedimento).isEmpty());
+    TCad_Profiss professional;
+    professional.setLoja(QStringLiteral("78"));
+    professional.setCd_Medico(41);
+    professional.setNm_Medico(QStringLiteral("JOSÉ D'ÁVILA \\ \"ZÉ\""));
+    professional.setCRM(QStringLiteral("0012"));
+    TCad_Proced procedure;
+    procedure.setLoja(QStringLiteral("78"));
+    procedure.setCd_Procedimento(QStringLiteral("00000041"));
+    procedure.setNm_Procedimento(QString(99, QLatin1Char('X')));
+    const QByteArray jsonProfessional = TConvertObjeto::ObjetoParaJSON(professional).value();
+    const QByteArray jsonProcedure = TConvertObjeto::ObjetoParaJSON(procedure).value();
+    QVERIFY(!c.salvar(jsonProfessional).isEmpty());
+    QVERIFY(!c.salvar(jsonProcedure).isEmpty());
 
     const QString outro = QStringLiteral("OUTRO OPERADOR");
-    medico.setNm_Medico(outro);
-    const QString duplicado = erroDe([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(medico).value()); });
-    QVERIFY2(duplicado.contains(QStringLiteral("já cadastrado")), qPrintable(duplicado));
-    procedimento.setNm_Procedimento(outro);
-    QVERIFY(!erroDe([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(procedimento).value()); }).isEmpty());
+    professional.setNm_Medico(outro);
+    const QString duplicate =
+        errorOf([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(professional).value()); });
+    QVERIFY2(duplicate.contains(QStringLiteral("já cadastrado")), qPrintable(duplicate));
+    procedure.setNm_Procedimento(outro);
+    QVERIFY(!errorOf([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(procedure).value()); }).isEmpty());
 
     const MemTable m = c.pesquisar(
         QStringLiteral("select LOJA, CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '78'"));
@@ -714,7 +723,7 @@ void TestDataServer::registrosDoCliente()
     QCOMPARE(p.cell(0, 1).toString(), QString(99, QLatin1Char('X')));
 
     // Atualizar changes the row in place.
-    QVERIFY(!c.atualizar(TConvertObjeto::ObjetoParaJSON(medico).value()).isEmpty());
+    QVERIFY(!c.atualizar(TConvertObjeto::ObjetoParaJSON(professional).value()).isEmpty());
     QCOMPARE(c.pesquisar(QStringLiteral("select NM_MEDICO from CS_MEDICOS where LOJA = '78'"))
                  .cell(0, 0)
                  .toString(),
@@ -723,18 +732,18 @@ void TestDataServer::registrosDoCliente()
     c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
 }
 
-void TestDataServer::verificacaoDeCartao_data()
+void TestDataServer::cardCheck_data()
 {
-    QTest::addColumn<QString>("fornecedor");
-    QTest::addColumn<QString>("operador");
-    QTest::addColumn<QString>("cartao");
-    QTest::addColumn<QString>("resposta");
+    QTest::addColumn<QString>("supplier");
+    QTest::addColumn<QString>("operatorCode");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("reply");
     QTest::newRow("active holder") << "12"
-                                   << "7" << titular << "00";
+                                   << "7" << holder << "00";
     QTest::newRow("holder via 2") << "12"
-                                  << "7" << outroTitular << "00";
+                                  << "7" << otherHolder << "00";
     QTest::newRow("blocked holder") << "12"
-                                    << "7" << bloqueado << "CARTAO BLOQUEADO";
+                                    << "7" << blocked << "CARTAO BLOQUEADO";
     QTest::newRow("dependent") << "12"
                                << "7"
                                << "91000123000002"
@@ -747,198 +756,197 @@ void TestDataServer::verificacaoDeCartao_data()
                                        << "7"
                                        << "91000123000009"
                                        << "CARTAO INEXISTENTE";
-    QString digitoErrado = titular;
-    digitoErrado[15] = QChar(u'0' + (titular.at(15).digitValue() + 1) % 10);
+    QString wrongDigit = holder;
+    wrongDigit[15] = QChar(u'0' + (holder.at(15).digitValue() + 1) % 10);
     QTest::newRow("wrong check digit") << "12"
-                                       << "7" << digitoErrado << "CARTAO INEXISTENTE";
+                                       << "7" << wrongDigit << "CARTAO INEXISTENTE";
     QTest::newRow("other prefix") << "12"
-                                  << "7" << QStringLiteral("5") + titular.mid(1) << "CARTAO INVALIDO";
+                                  << "7" << QStringLiteral("5") + holder.mid(1) << "CARTAO INVALIDO";
     QTest::newRow("letters") << "12"
                              << "7"
                              << "91OOO123000001"
                              << "CARTAO INVALIDO";
     QTest::newRow("inactive supplier") << "20"
-                                       << "7" << titular << "ESTABELECIMENTO INATIVO";
+                                       << "7" << holder << "ESTABELECIMENTO INATIVO";
     QTest::newRow("unknown supplier") << "99"
-                                      << "7" << titular << "ESTABELECIMENTO INEXISTENTE";
+                                      << "7" << holder << "ESTABELECIMENTO INEXISTENTE";
     QTest::newRow("blocked operator") << "12"
-                                      << "9" << titular << "OPERADOR NAO AUTORIZADO";
+                                      << "9" << holder << "OPERADOR NAO AUTORIZADO";
     QTest::newRow("quote in supplier") << "12' or '1'='1"
-                                       << "7" << titular << "ESTABELECIMENTO INEXISTENTE";
+                                       << "7" << holder << "ESTABELECIMENTO INEXISTENTE";
 }
 
-void TestDataServer::verificacaoDeCartao()
+void TestDataServer::cardCheck()
 {
-    QFETCH(QString, fornecedor);
-    QFETCH(QString, operador);
-    QFETCH(QString, cartao);
-    QFETCH(QString, resposta);
-    QCOMPARE(cliente().autoriza(fornecedor, operador, cartao, QStringLiteral("-88"), QString()), resposta);
+    QFETCH(QString, supplier);
+    QFETCH(QString, operatorCode);
+    QFETCH(QString, card);
+    QFETCH(QString, reply);
+    QCOMPARE(client().authorize(supplier, operatorCode, card, QStringLiteral("-88"), QString()), reply);
 }
 
-void TestDataServer::autorizacao_data()
+void TestDataServer::authorization_data()
 {
-    QTest::addColumn<QString>("fornecedor");
-    QTest::addColumn<QString>("cartao");
+    QTest::addColumn<QString>("supplier");
+    QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("msg");
-    QTest::addColumn<QString>("resposta"); // "00" stands for "00;NUMBER;AUTORIZADO"
-    QTest::addColumn<int>("dependente");
-    QTest::newRow("holder") << "12" << titular << mensagem("00000001", "2", "0", "41998765432") << "00" << 0;
+    QTest::addColumn<QString>("reply"); // "00" stands for "00;NUMBER;AUTORIZADO"
+    QTest::addColumn<int>("dependent");
+    QTest::newRow("holder") << "12" << holder << message("00000001", "2", "0", "41998765432") << "00" << 0;
     QTest::newRow("holder, 10-digit phone")
-        << "12" << titular << mensagem("10101012", "3", "0", "4199876543") << "00" << 0;
+        << "12" << holder << message("10101012", "3", "0", "4199876543") << "00" << 0;
     QTest::newRow("dependent") << "12"
-                               << "91000123000001" << mensagem("00000002", "1", "1", "") << "00" << 1;
+                               << "91000123000001" << message("00000002", "1", "1", "") << "00" << 1;
     QTest::newRow("no professional where there is none")
-        << "15" << titular << mensagem("40301630", "0", "0", "41998765432") << "00" << 0;
+        << "15" << holder << message("40301630", "0", "0", "41998765432") << "00" << 0;
     QTest::newRow("no professional where there are some")
-        << "12" << titular << mensagem("00000001", "0", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
+        << "12" << holder << message("00000001", "0", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
         << 0;
     QTest::newRow("professional of another supplier")
-        << "12" << titular << mensagem("00000001", "9", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
+        << "12" << holder << message("00000001", "9", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
         << 0;
     QTest::newRow("procedure of another supplier")
-        << "12" << titular << mensagem("40301630", "1", "0", "41998765432") << "PROCEDIMENTO NAO CADASTRADO"
+        << "12" << holder << message("40301630", "1", "0", "41998765432") << "PROCEDIMENTO NAO CADASTRADO"
         << 0;
     QTest::newRow("dependent code differs")
         << "12"
-        << "91000123000001" << mensagem("00000001", "1", "2", "") << "DEPENDENTE NAO CONFERE" << 0;
-    QTest::newRow("short phone") << "12" << titular << mensagem("00000001", "1", "0", "419987654")
+        << "91000123000001" << message("00000001", "1", "2", "") << "DEPENDENTE NAO CONFERE" << 0;
+    QTest::newRow("short phone") << "12" << holder << message("00000001", "1", "0", "419987654")
                                  << "CELULAR INVALIDO" << 0;
-    QTest::newRow("53 characters") << "12" << titular
-                                   << mensagem("00000001", "1", "0", "41998765432").left(53)
+    QTest::newRow("53 characters") << "12" << holder << message("00000001", "1", "0", "41998765432").left(53)
                                    << "MENSAGEM INVALIDA" << 0;
     QTest::newRow("moved separator")
-        << "12" << titular << QString(mensagem("00000001", "1", "0", "41998765432")).replace(24, 1, u'0')
+        << "12" << holder << QString(message("00000001", "1", "0", "41998765432")).replace(24, 1, u'0')
         << "MENSAGEM INVALIDA" << 0;
-    QTest::newRow("blocked card") << "12" << bloqueado << mensagem("00000001", "1", "0", "4133334444")
+    QTest::newRow("blocked card") << "12" << blocked << message("00000001", "1", "0", "4133334444")
                                   << "CARTAO BLOQUEADO" << 0;
 }
 
-void TestDataServer::autorizacao()
+void TestDataServer::authorization()
 {
-    QFETCH(QString, fornecedor);
-    QFETCH(QString, cartao);
+    QFETCH(QString, supplier);
+    QFETCH(QString, card);
     QFETCH(QString, msg);
-    QFETCH(QString, resposta);
-    QFETCH(int, dependente);
-    TestClient c = cliente();
-    const QString r = c.autoriza(fornecedor, QStringLiteral("7"), cartao, QStringLiteral("0"), msg);
-    if (resposta != QLatin1String("00")) {
-        QCOMPARE(r, resposta);
+    QFETCH(QString, reply);
+    QFETCH(int, dependent);
+    TestClient c = client();
+    const QString r = c.authorize(supplier, QStringLiteral("7"), card, QStringLiteral("0"), msg);
+    if (reply != QLatin1String("00")) {
+        QCOMPARE(r, reply);
         return;
     }
-    const QStringList campos = r.split(QLatin1Char(';'));
-    QCOMPARE(campos.size(), 3);
-    QCOMPARE(campos.at(0), QStringLiteral("00"));
-    QCOMPARE(campos.at(2), QStringLiteral("AUTORIZADO"));
+    const QStringList fields = r.split(QLatin1Char(';'));
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(fields.at(0), QStringLiteral("00"));
+    QCOMPARE(fields.at(2), QStringLiteral("AUTORIZADO"));
     bool ok = false;
-    const int numero = campos.at(1).toInt(&ok);
-    QVERIFY(ok && numero > 0);
+    const int number = fields.at(1).toInt(&ok);
+    QVERIFY(ok && number > 0);
 
     const MemTable t =
         c.pesquisar(QStringLiteral("select LOJA, DATA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, "
                                    "CD_DEPENDENTE, CD_MEDICO, STATUS from AUTORIZACOES where "
                                    "AUTORIZACAO = %1")
-                        .arg(numero));
+                        .arg(number));
     QCOMPARE(t.rowCount(), 1);
-    QCOMPARE(t.cell(0, 0).toString(), fornecedor);
+    QCOMPARE(t.cell(0, 0).toString(), supplier);
     QCOMPARE(t.cell(0, 1).toDate(), QDate::currentDate());
-    QCOMPARE(t.cell(0, 2).toString(), cartao.size() == 16 ? cartao.mid(6, 2) : cartao.left(2));
-    QCOMPARE(t.cell(0, 4).toString(), cartao.size() == 16 ? cartao.mid(9, 6) : cartao.mid(2, 6));
-    if (cartao.size() == 16)
-        QCOMPARE(t.cell(0, 3).toString(), cartao.mid(8, 1) + cartao.mid(15, 1));
+    QCOMPARE(t.cell(0, 2).toString(), card.size() == 16 ? card.mid(6, 2) : card.left(2));
+    QCOMPARE(t.cell(0, 4).toString(), card.size() == 16 ? card.mid(9, 6) : card.mid(2, 6));
+    if (card.size() == 16)
+        QCOMPARE(t.cell(0, 3).toString(), card.mid(8, 1) + card.mid(15, 1));
     QCOMPARE(PreencheEsquerda(t.cell(0, 5).toString(), 8, QLatin1Char('0')), msg.mid(16, 8));
-    QCOMPARE(t.cell(0, 6).toInt(), dependente);
+    QCOMPARE(t.cell(0, 6).toInt(), dependent);
     QCOMPARE(t.cell(0, 7).toInt(), msg.mid(25, 8).toInt());
     QCOMPARE(t.cell(0, 8).toString(), QStringLiteral("1"));
 }
 
 // Several operators at once: every authorization gets its own number and row, every query its own answer.
-void TestDataServer::clientesSimultaneos()
+void TestDataServer::simultaneousClients()
 {
     QFETCH_GLOBAL(int, backend);
-    constexpr int nThreads = 8, nVezes = 12;
-    const auto [falhas, numeros] = autorizaAoMesmoTempo(
-        {m_servidores.at(backend)->porta()}, nThreads, nVezes, QLatin1Char('4'),
+    constexpr int nThreads = 8, repetitions = 12;
+    const auto [failures, numbers] = authorizeAtOnce(
+        {m_servers.at(backend)->porta()}, nThreads, repetitions, QLatin1Char('4'),
         [](TestClient &c, int t, int i) {
-            const QString marca = QStringLiteral("T%1-%2").arg(t).arg(i);
+            const QString mark = QStringLiteral("T%1-%2").arg(t).arg(i);
             const MemTable m = c.pesquisar(
-                QStringLiteral("select CODIGO, '%1' as MARCA from LOJAS where CODIGO = '12'").arg(marca));
-            return m.rowCount() == 1 && m.cell(0, 1).toString() == marca
+                QStringLiteral("select CODIGO, '%1' as MARCA from LOJAS where CODIGO = '12'").arg(mark));
+            return m.rowCount() == 1 && m.cell(0, 1).toString() == mark
                        ? QString()
-                       : QStringLiteral("query answer mixed up for ") + marca;
+                       : QStringLiteral("query answer mixed up for ") + mark;
         });
-    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QLatin1Char('\n'))));
-    QCOMPARE(numeros.size(), nThreads * nVezes);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QCOMPARE(numbers.size(), nThreads * repetitions);
 
-    const MemTable t = cliente().pesquisar(
+    const MemTable t = client().pesquisar(
         QStringLiteral(
             "select AUTORIZACAO, CELULAR from AUTORIZACOES where AUTORIZACAO >= %1 and USUARIO = 1234")
-            .arg(numeros.firstKey()));
-    QCOMPARE(t.rowCount(), nThreads * nVezes);
+            .arg(numbers.firstKey()));
+    QCOMPARE(t.rowCount(), nThreads * repetitions);
     for (int r = 0; r < t.rowCount(); ++r)
-        QCOMPARE(t.cell(r, 1).toString(), numeros.value(t.cell(r, 0).toInt()));
+        QCOMPARE(t.cell(r, 1).toString(), numbers.value(t.cell(r, 0).toInt()));
 }
 
 // Two server processes on one database hand out each authorization number once, and a number a client
 // command wrote by itself makes no authorization fail.
-void TestDataServer::doisServidoresNumUnicoBanco()
+void TestDataServer::twoServersOnOneDatabase()
 {
     QFETCH_GLOBAL(int, backend);
-    TestServer segundo;
-    QString erro;
-    QVERIFY2(segundo.iniciaNoBancoDe(*m_servidores.at(backend), TestServer::Backend(backend), erro),
-             qPrintable(erro));
-    const QList<quint16> portas = {m_servidores.at(backend)->porta(), segundo.porta()};
+    TestServer second;
+    QString error;
+    QVERIFY2(second.iniciaNoBancoDe(*m_servers.at(backend), TestServer::Backend(backend), error),
+             qPrintable(error));
+    const QList<quint16> ports = {m_servers.at(backend)->porta(), second.porta()};
 
-    TestClient c = cliente();
-    const int maior =
+    TestClient c = client();
+    const int larger =
         c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt();
-    for (int n : {maior + 1, maior + 2})
+    for (int n : {larger + 1, larger + 2})
         c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
                                    "(%1, '78', '05/02/2024', '10:00', '1')")
                         .arg(n));
 
-    constexpr int nThreads = 6, nVezes = 10;
-    const auto [falhas, numeros] = autorizaAoMesmoTempo(portas, nThreads, nVezes, QLatin1Char('3'));
-    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QLatin1Char('\n'))));
-    QCOMPARE(numeros.size(), nThreads * nVezes);
-    QVERIFY(numeros.firstKey() > maior + 2);
+    constexpr int nThreads = 6, repetitions = 10;
+    const auto [failures, numbers] = authorizeAtOnce(ports, nThreads, repetitions, QLatin1Char('3'));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QCOMPARE(numbers.size(), nThreads * repetitions);
+    QVERIFY(numbers.firstKey() > larger + 2);
 
     const MemTable t = c.pesquisar(QStringLiteral("select AUTORIZACAO, CELULAR from AUTORIZACOES where "
                                                   "CELULAR like '3_%' and USUARIO = 1234"));
-    QCOMPARE(t.rowCount(), nThreads * nVezes);
+    QCOMPARE(t.rowCount(), nThreads * repetitions);
     for (int r = 0; r < t.rowCount(); ++r)
-        QCOMPARE(t.cell(r, 1).toString(), numeros.value(t.cell(r, 0).toInt()));
+        QCOMPARE(t.cell(r, 1).toString(), numbers.value(t.cell(r, 0).toInt()));
     c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
 }
 
 // A database made before the numbers came from the database (PostgreSQL: without the sequence) goes on after
 // its highest number once a server starts on it.
-void TestDataServer::numeracaoContinuaEmBancoExistente()
+void TestDataServer::numberingGoesOnInAnExistingDatabase()
 {
     QFETCH_GLOBAL(int, backend);
-    TestClient c = cliente();
-    const int maior =
+    TestClient c = client();
+    const int larger =
         c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt() + 40;
     c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
                                "(%1, '78', '05/02/2024', '10:00', '1')")
-                    .arg(maior));
-    QString erro;
+                    .arg(larger));
+    QString error;
     if (backend == int(TestServer::Backend::Postgres))
-        QVERIFY2(TestServer::executaComoDono(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), erro),
-                 qPrintable(erro));
+        QVERIFY2(TestServer::executaComoDono(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), error),
+                 qPrintable(error));
     TestServer outro;
-    QVERIFY2(outro.iniciaNoBancoDe(*m_servidores.at(backend), TestServer::Backend(backend), erro),
-             qPrintable(erro));
+    QVERIFY2(outro.iniciaNoBancoDe(*m_servers.at(backend), TestServer::Backend(backend), error),
+             qPrintable(error));
     const QString r = TestClient(outro.porta())
-                          .autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
-                                    mensagem("00000001", "1", "0", "41998765432"));
-    QCOMPARE(r, QStringLiteral("00;%1;AUTORIZADO").arg(maior + 1));
+                          .authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
+                                     message("00000001", "1", "0", "41998765432"));
+    QCOMPARE(r, QStringLiteral("00;%1;AUTORIZADO").arg(larger + 1));
     c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
 }
 
-void TestDataServer::ajudaELinhaDeComando()
+void TestDataServer::helpAndCommandLine()
 {
     QFETCH_GLOBAL(int, backend);
     if (backend != int(TestServer::Backend::Sqlite))
@@ -947,9 +955,9 @@ void TestDataServer::ajudaELinhaDeComando()
     p.start(TestServer::executavel(), {QStringLiteral("--help")});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 0);
-    const QByteArray texto = p.readAllStandardOutput();
-    for (const char *opcao : {"--port", "--db", "--config"})
-        QVERIFY2(texto.contains(opcao), opcao);
+    const QByteArray text = p.readAllStandardOutput();
+    for (const char *option : {"--port", "--db", "--config"})
+        QVERIFY2(text.contains(option), option);
 
     p.start(TestServer::executavel(), {QStringLiteral("--port"), QStringLiteral("abc")});
     QVERIFY(p.waitForFinished(10000));
@@ -957,12 +965,12 @@ void TestDataServer::ajudaELinhaDeComando()
     QVERIFY(p.readAllStandardError().contains("--port"));
 }
 
-void TestDataServer::caminhoDaChamada_data()
+void TestDataServer::callPath_data()
 {
-    QTest::addColumn<QByteArray>("alvo");
-    QTest::addColumn<bool>("valido");
-    QTest::addColumn<QString>("metodo");
-    QTest::addColumn<QStringList>("parametros");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QStringList>("parameters");
     QTest::newRow("no parameters") << QByteArray("/datasnap/rest/TSM/Versao/") << true << "Versao"
                                    << QStringList();
     QTest::newRow("quoted POST name")
@@ -987,200 +995,199 @@ void TestDataServer::caminhoDaChamada_data()
     QTest::newRow("no method") << QByteArray("/datasnap/rest/TSM/") << false << QString() << QStringList();
 }
 
-void TestDataServer::caminhoDaChamada()
+void TestDataServer::callPath()
 {
     QFETCH_GLOBAL(int, backend);
     if (backend != int(TestServer::Backend::Sqlite))
         QSKIP("back-end independent");
-    QFETCH(QByteArray, alvo);
-    QFETCH(bool, valido);
-    QFETCH(QString, metodo);
-    QFETCH(QStringList, parametros);
+    QFETCH(QByteArray, target);
+    QFETCH(bool, valid);
+    QFETCH(QString, method);
+    QFETCH(QStringList, parameters);
     QString m;
     QStringList p;
-    QCOMPARE(HttpServer::analisaCaminho(alvo.toStdString(), m, p), valido);
-    if (valido) {
-        QCOMPARE(m, metodo);
-        QCOMPARE(p, parametros);
+    QCOMPARE(HttpServer::parsePath(target.toStdString(), m, p), valid);
+    if (valid) {
+        QCOMPARE(m, method);
+        QCOMPARE(p, parameters);
     }
 }
 
 namespace {
-enum class Envio
+enum class Sending
 {
-    DeUmaVez,       // the whole request at once
-    CabecalhoLento, // the request line, then one header line every 700 ms
-    CorpoSemFim,    // a chunked body that never ends
+    AtOnce,      // the whole request at once
+    SlowHead,    // the request line, then one header line every 700 ms
+    EndlessBody, // a chunked body that never ends
 };
 
 // Sends a raw request and gives the status of the reply, 0 when none came within 15 s.
-int statusDe(quint16 porta, const QByteArray &pedido, Envio envio, QByteArray *resposta = nullptr)
+int statusOf(quint16 porta, const QByteArray &request, Sending sending, QByteArray *reply = nullptr)
 {
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, porta);
     if (!s.waitForConnected(5000))
         return 0;
-    s.write(pedido);
+    s.write(request);
     s.waitForBytesWritten(5000);
-    QElapsedTimer relogio;
-    relogio.start();
-    QByteArray lido;
-    const QByteArray pedaco = QByteArray("10000\r\n") + QByteArray(0x10000, 'a') + "\r\n";
-    while (relogio.elapsed() < 15000 && !lido.contains("\r\n\r\n")) {
-        if (envio == Envio::CabecalhoLento) {
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray received;
+    const QByteArray piece = QByteArray("10000\r\n") + QByteArray(0x10000, 'a') + "\r\n";
+    while (timer.elapsed() < 15000 && !received.contains("\r\n\r\n")) {
+        if (sending == Sending::SlowHead) {
             s.write("X-Lento: 1\r\n");
             s.flush();
-        } else if (envio == Envio::CorpoSemFim && s.state() == QAbstractSocket::ConnectedState) {
-            s.write(pedaco);
+        } else if (sending == Sending::EndlessBody && s.state() == QAbstractSocket::ConnectedState) {
+            s.write(piece);
             s.flush();
         }
-        if (s.waitForReadyRead(envio == Envio::CabecalhoLento ? 700 : 20))
-            lido += s.readAll();
+        if (s.waitForReadyRead(sending == Sending::SlowHead ? 700 : 20))
+            received += s.readAll();
         if (s.state() != QAbstractSocket::ConnectedState && !s.bytesAvailable())
             break;
     }
     // The body as its length says.
-    const qsizetype fimCabecalho = lido.indexOf("\r\n\r\n");
-    const QRegularExpressionMatch tamanho = QRegularExpression(QStringLiteral("Content-Length: (\\d+)"),
-                                                               QRegularExpression::CaseInsensitiveOption)
-                                                .match(QString::fromLatin1(lido.left(fimCabecalho)));
-    const qsizetype esperado = tamanho.hasMatch() ? fimCabecalho + 4 + tamanho.captured(1).toLongLong() : 0;
-    while (lido.size() < esperado && (s.bytesAvailable() || s.waitForReadyRead(5000)))
-        lido += s.readAll();
-    if (resposta)
-        *resposta = lido;
-    if (!lido.startsWith("HTTP/1.1 "))
+    const qsizetype headEnd = received.indexOf("\r\n\r\n");
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Content-Length: (\\d+)"),
+                                                            QRegularExpression::CaseInsensitiveOption)
+                                             .match(QString::fromLatin1(received.left(headEnd)));
+    const qsizetype expected = size.hasMatch() ? headEnd + 4 + size.captured(1).toLongLong() : 0;
+    while (received.size() < expected && (s.bytesAvailable() || s.waitForReadyRead(5000)))
+        received += s.readAll();
+    if (reply)
+        *reply = received;
+    if (!received.startsWith("HTTP/1.1 "))
         return 0;
-    return lido.mid(9, 3).toInt();
+    return received.mid(9, 3).toInt();
 }
 
-QByteArray get(const QString &metodo, const QString &parametro)
+QByteArray get(const QString &method, const QString &parameter)
 {
-    return "GET /datasnap/rest/TSM/" + metodo.toUtf8() + "/" + QUrl::toPercentEncoding(parametro) +
+    return "GET /datasnap/rest/TSM/" + method.toUtf8() + "/" + QUrl::toPercentEncoding(parameter) +
            "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
 } // namespace
 
-void TestDataServer::pedidosHostis_data()
+void TestDataServer::hostileRequests_data()
 {
-    QTest::addColumn<QByteArray>("pedido");
-    QTest::addColumn<int>("envio");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("sending");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("texto"); // part of the error text, when the reply carries one
+    QTest::addColumn<QString>("text"); // part of the error text, when the reply carries one
 
-    const QByteArray linha = "GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    QTest::newRow("slow headers") << linha << int(Envio::CabecalhoLento) << 408 << QString();
-    QTest::newRow("header flood") << linha +
-                                         QByteArray("X-Enchente: aaaaaaaaaaaaaaaaaaaa\r\n").repeated(5000) +
+    const QByteArray row = "GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    QTest::newRow("slow headers") << row << int(Sending::SlowHead) << 408 << QString();
+    QTest::newRow("header flood") << row + QByteArray("X-Enchente: aaaaaaaaaaaaaaaaaaaa\r\n").repeated(5000) +
                                          "\r\n"
-                                  << int(Envio::DeUmaVez) << 431 << QString();
+                                  << int(Sending::AtOnce) << 431 << QString();
     QTest::newRow("header bytes over the cap")
-        << linha + "X-Grande: " + QByteArray(6000, 'a') + "\r\nX-Outro: " + QByteArray(6000, 'a') +
+        << row + "X-Grande: " + QByteArray(6000, 'a') + "\r\nX-Outro: " + QByteArray(6000, 'a') +
                "\r\nX-Mais: " + QByteArray(6000, 'a') + "\r\n\r\n"
-        << int(Envio::DeUmaVez) << 431 << QString();
+        << int(Sending::AtOnce) << 431 << QString();
     QTest::newRow("endless chunked body")
         << QByteArray("POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                       "Transfer-Encoding: chunked\r\n\r\n")
-        << int(Envio::CorpoSemFim) << 413 << QString();
+        << int(Sending::EndlessBody) << 413 << QString();
     QTest::newRow("declared body over the cap")
         << QByteArray("POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                       "Content-Length: 900000000\r\n\r\n")
-        << int(Envio::DeUmaVez) << 413 << QString();
+        << int(Sending::AtOnce) << 413 << QString();
     const QByteArray post = "POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     QTest::newRow("negative Content-Length")
         << post + "Content-Length: -1\r\n\r\n"
-        << int(Envio::DeUmaVez) << 400 << QStringLiteral("Content-Length");
+        << int(Sending::AtOnce) << 400 << QStringLiteral("Content-Length");
     QTest::newRow("Content-Length of 2^64+1")
         << post + "Content-Length: 18446744073709551617\r\n\r\n"
-        << int(Envio::DeUmaVez) << 400 << QStringLiteral("Content-Length");
+        << int(Sending::AtOnce) << 400 << QStringLiteral("Content-Length");
     QTest::newRow("Content-Length not a number")
         << post + "Content-Length: 12abc\r\n\r\n"
-        << int(Envio::DeUmaVez) << 400 << QStringLiteral("Content-Length");
+        << int(Sending::AtOnce) << 400 << QStringLiteral("Content-Length");
     QTest::newRow("two Content-Lengths that differ")
-        << post + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n{\"a\":1}" << int(Envio::DeUmaVez) << 400
+        << post + "Content-Length: 5\r\nContent-Length: 6\r\n\r\n{\"a\":1}" << int(Sending::AtOnce) << 400
         << QStringLiteral("Content-Length");
     QTest::newRow("request line of 1 MiB")
         << "GET /datasnap/rest/TSM/EchoString/" + QByteArray(1 << 20, 'a') +
                "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
-        << int(Envio::DeUmaVez) << 414 << QStringLiteral("Linha do pedido");
-    QTest::newRow("header value over 8 KiB") << linha + "X-Longo: " + QByteArray(9000, 'a') + "\r\n\r\n"
-                                             << int(Envio::DeUmaVez) << 431 << QStringLiteral("Cabeçalhos");
+        << int(Sending::AtOnce) << 414 << QStringLiteral("Linha do pedido");
+    QTest::newRow("header value over 8 KiB") << row + "X-Longo: " + QByteArray(9000, 'a') + "\r\n\r\n"
+                                             << int(Sending::AtOnce) << 431 << QStringLiteral("Cabeçalhos");
     QTest::newRow("long statement")
         << get(QStringLiteral("Pesquisar"),
                QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
                               "select count(*) from c"))
-        << int(Envio::DeUmaVez) << 500 << QStringLiteral("tempo|timeout");
+        << int(Sending::AtOnce) << 500 << QStringLiteral("tempo|timeout");
     QTest::newRow("reply over the cap")
         << get(QStringLiteral("Pesquisar"),
                QStringLiteral(
                    "with recursive c(x) as (select 1 union all select x + 1 from c where x < 300000) "
                    "select x, 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa' as T from c"))
-        << int(Envio::DeUmaVez) << 500 << QStringLiteral("limite de 1 MiB");
+        << int(Sending::AtOnce) << 500 << QStringLiteral("limite de 1 MiB");
     QTest::newRow("write through Pesquisar")
         << get(QStringLiteral("Pesquisar"), QStringLiteral("delete from LOJAS where CODIGO = '20'"))
-        << int(Envio::DeUmaVez) << 500 << QStringLiteral("leitura|read-only");
+        << int(Sending::AtOnce) << 500 << QStringLiteral("leitura|read-only");
     QTest::newRow("write returning rows through Pesquisar")
         << get(QStringLiteral("Pesquisar"),
                QStringLiteral("update LOJAS set NOME = 'X' where CODIGO = '20' returning CODIGO"))
-        << int(Envio::DeUmaVez) << 500 << QStringLiteral("leitura|read-only");
+        << int(Sending::AtOnce) << 500 << QStringLiteral("leitura|read-only");
     QTest::newRow("read then write") << get(QStringLiteral("Pesquisar"),
                                             QStringLiteral("select 1; delete from LOJAS where CODIGO = '20'"))
-                                     << int(Envio::DeUmaVez) << 500 << QStringLiteral("multiple");
+                                     << int(Sending::AtOnce) << 500 << QStringLiteral("multiple");
     QTest::newRow("pointer function")
         << get(QStringLiteral("Pesquisar"), QStringLiteral("select fts3_tokenizer('simple')"))
-        << int(Envio::DeUmaVez) << 500 << QStringLiteral("fts3_tokenizer");
+        << int(Sending::AtOnce) << 500 << QStringLiteral("fts3_tokenizer");
 }
 
 // Each hostile request gets its status, changes nothing, and a good request is answered right after.
-void TestDataServer::pedidosHostis()
+void TestDataServer::hostileRequests()
 {
-    QFETCH(QByteArray, pedido);
-    QFETCH(int, envio);
+    QFETCH(QByteArray, request);
+    QFETCH(int, sending);
     QFETCH(int, status);
-    QFETCH(QString, texto);
-    TestServer &servidor = servidorLimitado();
-    QByteArray resposta;
-    QCOMPARE(statusDe(servidor.porta(), pedido, Envio(envio), &resposta), status);
-    if (!texto.isEmpty()) {
-        const QString corpo = QString::fromUtf8(resposta.mid(resposta.indexOf("\r\n\r\n") + 4));
-        QVERIFY2(corpo.contains(QRegularExpression(texto, QRegularExpression::CaseInsensitiveOption)),
-                 qPrintable(corpo));
-        QVERIFY2(!corpo.contains(QLatin1String("not an error")), qPrintable(corpo));
+    QFETCH(QString, text);
+    TestServer &server = limitedServer();
+    QByteArray reply;
+    QCOMPARE(statusOf(server.porta(), request, Sending(sending), &reply), status);
+    if (!text.isEmpty()) {
+        const QString body = QString::fromUtf8(reply.mid(reply.indexOf("\r\n\r\n") + 4));
+        QVERIFY2(body.contains(QRegularExpression(text, QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(body));
+        QVERIFY2(!body.contains(QLatin1String("not an error")), qPrintable(body));
     }
 
-    TestClient c(servidor.porta());
-    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+    TestClient c(server.porta());
+    QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
     const MemTable t = c.pesquisar(QStringLiteral("select NOME from LOJAS where CODIGO = '20'"));
     QCOMPARE(t.rowCount(), 1);
     QVERIFY(t.cell(0, 0).toString() != QLatin1String("X"));
 }
 
 // More slow clients than database workers: a good request is still answered while they are all connected.
-void TestDataServer::clientesLentosNaoPrendemOServidor()
+void TestDataServer::slowClientsDoNotHoldTheServer()
 {
-    TestServer &servidor = servidorLimitado();
-    std::vector<std::unique_ptr<QTcpSocket>> lentos;
+    TestServer &server = limitedServer();
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
     for (int i = 0; i < 12; ++i) {
         auto s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s->connectToHost(QHostAddress::LocalHost, server.porta());
         QVERIFY(s->waitForConnected(5000));
         s->write("GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Lento: 1\r\n");
         s->flush();
-        lentos.push_back(std::move(s));
+        slow.push_back(std::move(s));
     }
     // Idle connections too, that never send a byte.
     for (int i = 0; i < 12; ++i) {
         auto s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s->connectToHost(QHostAddress::LocalHost, server.porta());
         QVERIFY(s->waitForConnected(5000));
-        lentos.push_back(std::move(s));
+        slow.push_back(std::move(s));
     }
     QTest::qWait(100);
-    TestClient c(servidor.porta());
-    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+    TestClient c(server.porta());
+    QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
     QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
     // Answered while every slow client was still waiting for its own reply.
-    for (const auto &s : lentos) {
+    for (const auto &s : slow) {
         QCOMPARE(s->state(), QAbstractSocket::ConnectedState);
         QVERIFY2(s->bytesAvailable() == 0, s->peek(200).constData());
     }
@@ -1188,18 +1195,18 @@ void TestDataServer::clientesLentosNaoPrendemOServidor()
 
 // One database worker and no practical time limit: a statement whose client hung up must stop, or the next
 // request would wait for it.
-void TestDataServer::comandoParaQuandoOClienteSai()
+void TestDataServer::statementStopsWhenTheClientLeaves()
 {
     QFETCH_GLOBAL(int, backend);
-    TestServer servidor;
-    QString erro;
-    QVERIFY2(servidor.inicia(TestServer::Backend(backend), erro,
-                             {QStringLiteral("--threads"), QStringLiteral("1")},
-                             {{QStringLiteral("Servidor/TempoComando"), 3600}}),
-             qPrintable(erro));
+    TestServer server;
+    QString error;
+    QVERIFY2(server.inicia(TestServer::Backend(backend), error,
+                           {QStringLiteral("--threads"), QStringLiteral("1")},
+                           {{QStringLiteral("Servidor/TempoComando"), 3600}}),
+             qPrintable(error));
     {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s.connectToHost(QHostAddress::LocalHost, server.porta());
         QVERIFY(s.waitForConnected(5000));
         s.write(get(QStringLiteral("Pesquisar"),
                     QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
@@ -1208,34 +1215,34 @@ void TestDataServer::comandoParaQuandoOClienteSai()
         QTest::qWait(500); // the statement is running
         s.abort();
     }
-    QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
+    QCOMPARE(statusOf(server.porta(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 200);
 }
 
 // Past the connection cap a client is told at once that the server is busy, instead of waiting in a queue
 // behind the connections that hold it; once they leave, requests are served again.
-void TestDataServer::conexoesAlemDoLimite()
+void TestDataServer::connectionsBeyondTheCap()
 {
     QFETCH_GLOBAL(int, backend);
-    TestServer servidor;
-    QString erro;
+    TestServer server;
+    QString error;
     QVERIFY2(
-        servidor.inicia(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/Conexoes"), 2}}),
-        qPrintable(erro));
-    auto ociosas = std::make_unique<std::array<QTcpSocket, 2>>();
-    for (QTcpSocket &s : *ociosas) {
-        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        server.inicia(TestServer::Backend(backend), error, {}, {{QStringLiteral("Servidor/Conexoes"), 2}}),
+        qPrintable(error));
+    auto idleOnes = std::make_unique<std::array<QTcpSocket, 2>>();
+    for (QTcpSocket &s : *idleOnes) {
+        s.connectToHost(QHostAddress::LocalHost, server.porta());
         QVERIFY(s.waitForConnected(5000));
     }
     QTest::qWait(200); // both taken by the server
-    QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 503);
-    ociosas.reset();
-    QTRY_COMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
+    QCOMPARE(statusOf(server.porta(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 503);
+    idleOnes.reset();
+    QTRY_COMPARE(statusOf(server.porta(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 200);
 }
 
-void TestDataServer::prazoDoBanco_data()
+void TestDataServer::databaseDeadlineOfARequest_data()
 {
-    QTest::addColumn<int>("trava"); // ms another transaction holds the authorizations
-    QTest::addColumn<bool>("gravada");
+    QTest::addColumn<int>("lock"); // ms another transaction holds the authorizations
+    QTest::addColumn<bool>("written");
     QTest::newRow("released within the deadline: written, answered") << 700 << true;
     QTest::newRow("held past the deadline: rolled back, refused") << 4500 << false;
 }
@@ -1244,64 +1251,64 @@ void TestDataServer::prazoDoBanco_data()
 // deadline (PrazoBanco, 2 s here), and then either has written the row and answers its number, or answers
 // before the lock is gone that the database is unavailable, with a reference that its log gives with the
 // driver's text, and nothing is written.
-void TestDataServer::prazoDoBanco()
+void TestDataServer::databaseDeadlineOfARequest()
 {
     QFETCH_GLOBAL(int, backend);
-    QFETCH(int, trava);
-    QFETCH(bool, gravada);
-    TestServer *servidor = &servidorComPrazo();
-    QString erroTrava;
-    bool travou = false;
-    std::unique_ptr<QThread> outra(QThread::create(
-        [&] { travou = servidor->travaAutorizacoes(TestServer::Backend(backend), trava, erroTrava); }));
-    outra->start();
+    QFETCH(int, lock);
+    QFETCH(bool, written);
+    TestServer *server = &serverWithDeadline();
+    QString lockError;
+    bool locked = false;
+    std::unique_ptr<QThread> other(QThread::create(
+        [&] { locked = server->travaAutorizacoes(TestServer::Backend(backend), lock, lockError); }));
+    other->start();
     QTest::qWait(300); // the lock is taken
 
-    TestClient c(servidor->porta());
-    const QString fone = QStringLiteral("5%1").arg(trava, 10, 10, QLatin1Char('0'));
-    const QString resposta = erroDe([&] {
-        const QString r = c.autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
-                                     mensagem("00000001", "1", "0", fone));
+    TestClient c(server->porta());
+    const QString phone = QStringLiteral("5%1").arg(lock, 10, 10, QLatin1Char('0'));
+    const QString reply = errorOf([&] {
+        const QString r = c.authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
+                                      message("00000001", "1", "0", phone));
         throw ServerError(r);
     });
-    const bool travaAindaPresa = outra->isRunning();
-    QVERIFY(outra->wait(10000));
-    QVERIFY2(travou, qPrintable(erroTrava));
-    const MemTable linhas =
-        c.pesquisar(QStringLiteral("select AUTORIZACAO from AUTORIZACOES where CELULAR = '%1'").arg(fone));
-    if (gravada) {
-        QVERIFY2(resposta.startsWith(QLatin1String("00;")), qPrintable(resposta));
-        QCOMPARE(linhas.rowCount(), 1);
-        QCOMPARE(linhas.cell(0, 0).toString(), resposta.section(QLatin1Char(';'), 1, 1));
+    const bool lockStillHeld = other->isRunning();
+    QVERIFY(other->wait(10000));
+    QVERIFY2(locked, qPrintable(lockError));
+    const MemTable rows =
+        c.pesquisar(QStringLiteral("select AUTORIZACAO from AUTORIZACOES where CELULAR = '%1'").arg(phone));
+    if (written) {
+        QVERIFY2(reply.startsWith(QLatin1String("00;")), qPrintable(reply));
+        QCOMPARE(rows.rowCount(), 1);
+        QCOMPARE(rows.cell(0, 0).toString(), reply.section(QLatin1Char(';'), 1, 1));
         return;
     }
-    static const QRegularExpression texto(QStringLiteral(
+    static const QRegularExpression text(QStringLiteral(
         "^Banco de dados indisponível; tente novamente em instantes\\. \\(referência (\\d+)\\)$"));
-    const QRegularExpressionMatch m = texto.match(resposta);
-    QVERIFY2(m.hasMatch(), qPrintable(resposta));
-    QVERIFY2(travaAindaPresa, "the answer waited for the lock instead of the deadline");
-    QCOMPARE(linhas.rowCount(), 0);
-    const QString log = QString::fromUtf8(servidor->erros());
+    const QRegularExpressionMatch m = text.match(reply);
+    QVERIFY2(m.hasMatch(), qPrintable(reply));
+    QVERIFY2(lockStillHeld, "the answer waited for the lock instead of the deadline");
+    QCOMPARE(rows.rowCount(), 0);
+    const QString log = QString::fromUtf8(server->erros());
     QVERIFY2(log.contains(QStringLiteral("referência %1, Exec_Autoriza_Solavi: ").arg(m.captured(1))),
              qPrintable(log));
 }
 
 // The COMMIT itself outlives the deadline (a deferred trigger sleeps at commit time): the server cannot know
 // whether it was written, and says so instead of refusing or confirming.
-void TestDataServer::commitSemResposta()
+void TestDataServer::commitWithoutAnswer()
 {
     QFETCH_GLOBAL(int, backend);
     if (backend != int(TestServer::Backend::Postgres))
         QSKIP("SQLite commits inside the server's process, with the write lock held: no answer to lose");
-    TestServer &servidor = servidorComPrazo();
-    QString erro;
+    TestServer &server = serverWithDeadline();
+    QString error;
     QVERIFY2(TestServer::executaComoDono(
                  QStringLiteral("create function RZ_DEMORA() returns trigger language plpgsql as "
                                 "$$ begin perform pg_sleep(4); return null; end $$; "
                                 "create constraint trigger RZ_DEMORA after insert on AUTORIZACOES deferrable "
                                 "initially deferred for each row execute function RZ_DEMORA()"),
-                 erro),
-             qPrintable(erro));
+                 error),
+             qPrintable(error));
     struct Remove
     {
         ~Remove()
@@ -1311,60 +1318,60 @@ void TestDataServer::commitSemResposta()
                 QStringLiteral("drop trigger RZ_DEMORA on AUTORIZACOES; drop function RZ_DEMORA()"), e);
         }
     } remove;
-    TestClient c(servidor.porta());
-    const QString resposta = erroDe([&] {
-        throw ServerError(c.autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
-                                     mensagem("00000001", "1", "0", "51234567890")));
+    TestClient c(server.porta());
+    const QString reply = errorOf([&] {
+        throw ServerError(c.authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
+                                      message("00000001", "1", "0", "51234567890")));
     });
-    static const QRegularExpression texto(QStringLiteral(
+    static const QRegularExpression text(QStringLiteral(
         "^O banco de dados não confirmou a gravação da autorização; ela pode ter sido registrada\\. "
         "Confira no Relatório Autorizações antes de repetir\\. \\(referência \\d+\\)$"));
-    QVERIFY2(texto.match(resposta).hasMatch(), qPrintable(resposta));
+    QVERIFY2(text.match(reply).hasMatch(), qPrintable(reply));
 }
 
 void TestDataServer::bodyForms_data()
 {
-    QTest::addColumn<QByteArray>("corpo");
-    QTest::addColumn<QString>("resposta"); // the result, or part of the error text
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("reply"); // the result, or part of the error text
 
-    const QByteArray comando = "update LOJAS set NOME = NOME where CODIGO = '12'";
-    const QString umaLinha = QStringLiteral("OK - 1 registro(s) afetado(s)");
-    const QString semComando = QStringLiteral("Comando não informado");
-    QTest::newRow("the parameter as the body") << R"({"COMANDO":")" + comando + R"("})" << umaLinha;
+    const QByteArray command = "update LOJAS set NOME = NOME where CODIGO = '12'";
+    const QString oneRow = QStringLiteral("OK - 1 registro(s) afetado(s)");
+    const QString noCommand = QStringLiteral("Comando não informado");
+    QTest::newRow("the parameter as the body") << R"({"COMANDO":")" + command + R"("})" << oneRow;
     QTest::newRow("the parameter in _parameters")
-        << R"({"_parameters":[{"COMANDO":")" + comando + R"("}]})" << umaLinha;
+        << R"({"_parameters":[{"COMANDO":")" + command + R"("}]})" << oneRow;
     QTest::newRow("escapes")
         << QByteArray(R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = \u002712\u0027"})")
-        << umaLinha;
+        << oneRow;
     QTest::newRow("other members around it")
-        << R"({"X":[1,{"Y":null}],"COMANDO":")" + comando + R"(","Z":true})" << umaLinha;
-    QTest::newRow("not JSON") << QByteArray("COMANDO=") + comando << semComando;
-    QTest::newRow("text after the object") << R"({"COMANDO":")" + comando + R"("} x)" << semComando;
+        << R"({"X":[1,{"Y":null}],"COMANDO":")" + command + R"(","Z":true})" << oneRow;
+    QTest::newRow("not JSON") << QByteArray("COMANDO=") + command << noCommand;
+    QTest::newRow("text after the object") << R"({"COMANDO":")" + command + R"("} x)" << noCommand;
     QTest::newRow("a NUL after the object")
-        << R"({"COMANDO":")" + comando + R"("})" + QByteArray(1, '\0') + "x" << semComando;
-    QTest::newRow("command not a text") << QByteArray(R"({"COMANDO":12})") << semComando;
-    QTest::newRow("blank command") << QByteArray(R"({"COMANDO":" \t "})") << semComando;
-    QTest::newRow("parameter not an object") << QByteArray(R"({"_parameters":["x"]})") << semComando;
-    QTest::newRow("invalid UTF-8") << R"({"COMANDO":")" + comando + "\xff\xfe" + R"("})" << semComando;
+        << R"({"COMANDO":")" + command + R"("})" + QByteArray(1, '\0') + "x" << noCommand;
+    QTest::newRow("command not a text") << QByteArray(R"({"COMANDO":12})") << noCommand;
+    QTest::newRow("blank command") << QByteArray(R"({"COMANDO":" \t "})") << noCommand;
+    QTest::newRow("parameter not an object") << QByteArray(R"({"_parameters":["x"]})") << noCommand;
+    QTest::newRow("invalid UTF-8") << R"({"COMANDO":")" + command + "\xff\xfe" + R"("})" << noCommand;
     QTest::newRow("nested deeper than any parameter")
-        << QByteArray(100000, '[') + QByteArray(100000, ']') << semComando;
+        << QByteArray(100000, '[') + QByteArray(100000, ']') << noCommand;
 }
 
 // Commandos_SQLs bodies as the protocol allows them, and bodies that are not a command: an error reply, and
 // the server goes on.
 void TestDataServer::bodyForms()
 {
-    QFETCH(QByteArray, corpo);
-    QFETCH(QString, resposta);
-    TestClient c = cliente();
-    QString obtido;
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reply);
+    TestClient c = client();
+    QString got;
     try {
-        obtido = c.post(QStringLiteral("Commandos_SQLs"), corpo).at(0).toString();
+        got = c.post(QStringLiteral("Commandos_SQLs"), body).at(0).toString();
     } catch (const ServerError &e) {
-        obtido = e.message();
+        got = e.message();
     }
-    QVERIFY2(obtido.contains(resposta), qPrintable(obtido));
-    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+    QVERIFY2(got.contains(reply), qPrintable(got));
+    QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
 }
 
 // Bodies in flight share a memory budget: a body that would pass it waits while another holds its share and
@@ -1373,59 +1380,177 @@ void TestDataServer::bodyForms()
 void TestDataServer::bodiesBeyondTheBudget()
 {
     QFETCH_GLOBAL(int, backend);
-    TestServer servidor;
-    QString erro;
+    TestServer server;
+    QString error;
     // 1 MiB of budget: a body is counted three times, so one of 300,000 bytes fits and two do not.
-    QVERIFY2(servidor.inicia(TestServer::Backend(backend), erro, {},
-                             {{QStringLiteral("Servidor/MemoriaCorpos"), 1},
-                              {QStringLiteral("Servidor/EsperaLeitura"), 1},
-                              {QStringLiteral("Servidor/PrazoPedido"), 30}}),
-             qPrintable(erro));
-    const QByteArray cabeca = "POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                              "Content-Type: text/plain;charset=UTF-8\r\n";
-    auto pedido = [&](qsizetype tamanho) {
-        const QByteArray inicio = R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = '12' -- )";
+    QVERIFY2(server.inicia(TestServer::Backend(backend), error, {},
+                           {{QStringLiteral("Servidor/MemoriaCorpos"), 1},
+                            {QStringLiteral("Servidor/EsperaLeitura"), 1},
+                            {QStringLiteral("Servidor/PrazoPedido"), 30}}),
+             qPrintable(error));
+    const QByteArray head = "POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: text/plain;charset=UTF-8\r\n";
+    auto request = [&](qsizetype size) {
+        const QByteArray start = R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = '12' -- )";
         const QByteArray fim = R"("})";
-        return cabeca + "Content-Length: " + QByteArray::number(tamanho) + "\r\n\r\n" + inicio +
-               QByteArray(tamanho - inicio.size() - fim.size(), 'a') + fim;
+        return head + "Content-Length: " + QByteArray::number(size) + "\r\n\r\n" + start +
+               QByteArray(size - start.size() - fim.size(), 'a') + fim;
     };
-    const QByteArray cabe = pedido(300000);
+    const QByteArray fits = request(300000);
 
     // Another client holds its share: its head is in, its body trickles a byte every 200 ms.
     std::atomic<bool> parar = false;
-    std::atomic<bool> dentro = false;
-    std::unique_ptr<QThread> ocupante(QThread::create([&] {
+    std::atomic<bool> inside = false;
+    std::unique_ptr<QThread> holder(QThread::create([&] {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s.connectToHost(QHostAddress::LocalHost, server.porta());
         if (!s.waitForConnected(5000))
             return;
-        qsizetype enviado = cabe.indexOf("\r\n\r\n") + 4 + 10;
-        s.write(cabe.left(enviado));
+        qsizetype sent = fits.indexOf("\r\n\r\n") + 4 + 10;
+        s.write(fits.left(sent));
         s.waitForBytesWritten(5000);
-        dentro = true;
+        inside = true;
         while (!parar && s.state() == QAbstractSocket::ConnectedState) {
             QThread::msleep(200);
-            s.write(cabe.mid(enviado++, 1));
+            s.write(fits.mid(sent++, 1));
             s.waitForBytesWritten(1000);
         }
         s.abort();
     }));
-    ocupante->start();
-    QTRY_VERIFY(dentro.load());
+    holder->start();
+    QTRY_VERIFY(inside.load());
     QTest::qWait(300);
 
-    QByteArray resposta;
-    QCOMPARE(statusDe(servidor.porta(), cabe, Envio::DeUmaVez, &resposta), 503);
-    QVERIFY2(resposta.contains("{\"error\":\"Servidor ocupado"), resposta.constData());
-    QCOMPARE(statusDe(servidor.porta(), pedido(400000), Envio::DeUmaVez, &resposta), 413);
+    QByteArray reply;
+    QCOMPARE(statusOf(server.porta(), fits, Sending::AtOnce, &reply), 503);
+    QVERIFY2(reply.contains("{\"error\":\"Servidor ocupado"), reply.constData());
+    QCOMPARE(statusOf(server.porta(), request(400000), Sending::AtOnce, &reply), 413);
     // Small requests do not wait for the budget.
-    TestClient c(servidor.porta());
-    QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
+    TestClient c(server.porta());
+    QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
 
     parar = true;
-    QVERIFY(ocupante->wait(5000));
-    QTRY_COMPARE(statusDe(servidor.porta(), cabe, Envio::DeUmaVez, &resposta), 200);
-    QVERIFY2(resposta.contains("OK - 1 registro(s) afetado(s)"), resposta.constData());
+    QVERIFY(holder->wait(5000));
+    QTRY_COMPARE(statusOf(server.porta(), fits, Sending::AtOnce, &reply), 200);
+    QVERIFY2(reply.contains("OK - 1 registro(s) afetado(s)"), reply.constData());
+}
+
+// Reads are prepared once per worker connection and kept: a kept statement reads what was committed since,
+// one that fails or was stopped is prepared again, and kept statements go with a connection that is replaced
+// or a schema change that alters their columns.
+void TestDataServer::preparedReads()
+{
+    QFETCH_GLOBAL(int, backend);
+    const bool pg = backend == int(TestServer::Backend::Postgres);
+    TestServer server;
+    QString error;
+    // One worker: every request below runs on the same connection; 2 s of database work per request.
+    QVERIFY2(server.inicia(TestServer::Backend(backend), error,
+                           {QStringLiteral("--threads"), QStringLiteral("1")},
+                           {{QStringLiteral("Servidor/TempoComando"), 3600},
+                            {QStringLiteral("Servidor/PrazoBanco"), 2}}),
+             qPrintable(error));
+    TestClient c(server.porta());
+    const QString read = QStringLiteral("select FANTASIA from LOJAS where CODIGO = '15'");
+    const auto cleanup = qScopeGuard([&] {
+        c.commandos(QStringLiteral("update LOJAS set FANTASIA = 'LABORATORIO VIDA' where CODIGO = '15'"));
+    });
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("LABORATORIO VIDA"));
+    c.commandos(QStringLiteral("update LOJAS set FANTASIA = 'VIDA NOVA' where CODIGO = '15'"));
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+
+    // More texts than a connection keeps: the oldest are let go, and prepared again when they come back.
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(c.pesquisar(QStringLiteral("select %1 as N").arg(i)).cell(0, 0).toInt(), i);
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+
+    // A read that fails while it runs fails the same way again, and the others go on.
+    const QString failing =
+        pg ? QStringLiteral("select 1 / (CODIGO::integer - 15) as N from LOJAS")
+           : QStringLiteral("select abs(-9223372036854775807 + 14 - CODIGO) as N from LOJAS");
+    const QString first = errorOf([&] { c.pesquisar(failing); });
+    QVERIFY2(!first.isEmpty(), "the read must fail");
+    QCOMPARE(errorOf([&] { c.pesquisar(failing); }), first);
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+
+    // A read stopped because its client left.
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, server.porta());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(get(QStringLiteral("Pesquisar"),
+                    QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
+                                   "select count(*) from c")));
+        QVERIFY(s.waitForBytesWritten(5000));
+        QTest::qWait(500); // the statement is running
+        s.abort();
+    }
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    if (!pg)
+        return;
+
+    // A read the request's deadline stopped; on PostgreSQL its connection is dropped, and the next request
+    // opens another and prepares there.
+    const QString endless =
+        pg ? QStringLiteral("select pg_sleep(30)")
+           : QStringLiteral(
+                 "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
+    QVERIFY(errorOf([&] { c.pesquisar(endless); }).startsWith(QStringLiteral("Banco de dados indisponível")));
+    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    if (!pg)
+        return;
+
+    // A kept statement whose columns a schema change altered.
+    const QString all = QStringLiteral("select * from LOJAS where CODIGO = '15'");
+    const int columns = c.pesquisar(all).columnCount();
+    QVERIFY2(
+        TestServer::executaComoDono(QStringLiteral("alter table LOJAS add column RZ_EXTRA integer"), error),
+        qPrintable(error));
+    const auto dropColumn = qScopeGuard([] {
+        QString ignored;
+        TestServer::executaComoDono(QStringLiteral("alter table LOJAS drop column RZ_EXTRA"), ignored);
+    });
+    QCOMPARE(c.pesquisar(all).columnCount(), columns + 1);
+}
+
+void TestDataServer::pesquisarReplyBytes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the query's name") << QStringLiteral("Consulta");
+    QTest::newRow("a name JSON escapes") << QStringLiteral("a\"b\\c\td\ne\x01");
+    QTest::newRow("a name beyond ASCII") << QStringLiteral("Situação");
+}
+
+// A Pesquisar reply written straight into its bytes is byte for byte what Qt's JSON writer makes of the
+// marshalled list, for streams whose Base64 ends anywhere on a line; the compressor's stream inflates back.
+void TestDataServer::pesquisarReplyBytes()
+{
+    QFETCH_GLOBAL(int, backend);
+    if (backend != int(TestServer::Backend::Sqlite))
+        QSKIP("no database involved");
+    QFETCH(QString, name);
+    QList<QByteArray> streams;
+    quint32 seed = 7;
+    QByteArray noise;
+    for (int size = 0; size <= 240; ++size) {
+        streams.append(noise);
+        seed = seed * 1103515245u + 12345u;
+        noise.append(char(seed >> 16));
+    }
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += "row " + QByteArray::number(i % 977) + ';';
+    streams.append(text);
+    for (const QByteArray &stream : std::as_const(streams)) {
+        const QByteArray expected =
+            QJsonDocument(
+                QJsonObject{{QStringLiteral("result"), QJsonArray{writeDataSetList({{name, stream}}, 1)}}})
+                .toJson(QJsonDocument::Compact);
+        const std::string reply =
+            DataSetListWriter::replyFromCompressed(name, zlibstream::compress(stream, 1));
+        QCOMPARE(QByteArray::fromStdString(reply), expected);
+        QCOMPARE(zlibstream::inflate(DataSetListWriter::compress(stream)), stream);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataServer)

@@ -52,6 +52,8 @@ private slots:
     void respostaVaziaCancela();
     void exclusaoSemOKMantemALinha();
     void codigoTomadoPorOutroOperador();
+    void pedidosAoServidor_data();
+    void pedidosAoServidor();
     void importacao_data();
     void importacao();
     void importacaoDeOutroArquivo();
@@ -132,7 +134,7 @@ QStringList noServidor(const QString &sql)
 QStringList colunaDaGrade(TFCadPadrao *janela, const QString &coluna)
 {
     QStringList textos;
-    const int c = janela->dsCad->coluna(coluna);
+    const int c = janela->dsCad->column(coluna);
     for (int r = 0; r < janela->dsCad->rowCount(); ++r)
         textos << janela->dsCad->data(janela->dsCad->index(r, c)).toString();
     return textos;
@@ -369,13 +371,13 @@ void TstCadastros::tituloOrdena()
     QCOMPARE(w->iIndex, 0);
     QCOMPARE(edit(w.get(), "edBuscar")->placeholderText(), QStringLiteral("CD_MEDICO"));
     QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::corTituloOrdem);
+             TableModel::sortTitleColor);
     clica(2);
     QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")),
              QStringList({"BEATRIZ COSTA", "CARLOS SILVEIRA", "ZULMIRA"}));
     QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     QCOMPARE(w->dsCad->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::corTituloOrdem);
+             TableModel::sortTitleColor);
     QCOMPARE(QApplication::focusWidget(), edit(w.get(), "edBuscar"));
     // The current row follows the grid's cursor, and the editors the current row.
     grade->setCurrentIndex(w->dsCad->index(2, 1));
@@ -619,6 +621,110 @@ void TstCadastros::codigoTomadoPorOutroOperador()
     digita(edit(a.get(), "DbCodigo"), QStringLiteral("2"));
     botao(a.get(), "bSalvar")->click();
     QCOMPARE(noServidor(sql), QStringList({QStringLiteral("1|B"), QStringLiteral("2|A")}));
+}
+
+void TstCadastros::pedidosAoServidor_data()
+{
+    QTest::addColumn<bool>("procedimento");
+    QTest::addColumn<QStringList>("pedidos");
+    const QString pesquisa = QStringLiteral("GET /datasnap/rest/TSM/Pesquisar/");
+    QTest::newRow("professionals")
+        << false
+        << QStringList{
+               pesquisa + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20order%20by%"
+                          "20NM_MEDICO/",
+               pesquisa + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20and%20NM_"
+                          "MEDICO%20like%20"
+                          "%27%40D%27%27A%40%40%27%20order%20by%20NM_MEDICO/",
+               pesquisa + "select%20max%28CD_MEDICO%29%20as%20UCODIGO%20from%20CS_MEDICOS%20where%20LOJA%20%"
+                          "3D%20%2747%27/",
+               R"(POST /datasnap/rest/TSM/%22Salvar%22/ {"type":"uClass_Profissionais.TCad_Profiss","id":1,)"
+               R"("fields":{"FLoja":"47","FCd_Medico":5,"FNm_Medico":"NOVO","FCRM":""}})",
+               R"(POST /datasnap/rest/TSM/%22Atualizar%22/ {"type":"uClass_Profissionais.TCad_Profiss","id":1,)"
+               R"("fields":{"FLoja":"47","FCd_Medico":5,"FNm_Medico":"NOVO \"2\"","FCRM":""}})",
+               R"(POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ {"COMANDO":"delete from CS_MEDICOS where )"
+               R"(LOJA = '47' and CD_MEDICO = 5"})"};
+    QTest::newRow("procedures")
+        << true
+        << QStringList{
+               pesquisa +
+                   "select%20%2A%20from%20CS_PROCEDIMENTOS%20where%20LOJA%20%3D%20%2747%27%20order%20by%20"
+                   "NM_PROCEDIMENTO/",
+               pesquisa + "select%20%2A%20from%20CS_PROCEDIMENTOS%20where%20LOJA%20%3D%20%2747%27%20and%20"
+                          "NM_PROCEDIMENTO%20like%20%27%40D%27%27A%40%40%27%20order%20by%20NM_PROCEDIMENTO/",
+               pesquisa +
+                   "select%20max%28CD_PROCEDIMENTO%29%20as%20UCODIGO%20from%20CS_PROCEDIMENTOS%20where%20"
+                   "LOJA%20%3D%20%2747%27/",
+               R"(POST /datasnap/rest/TSM/%22Salvar%22/ {"type":"UClass_Procedimentos.TCad_Proced","id":1,)"
+               R"("fields":{"FLoja":"47","FCd_Procedimento":"00000005","FNm_Procedimento":"NOVO"}})",
+               R"(POST /datasnap/rest/TSM/%22Atualizar%22/ {"type":"UClass_Procedimentos.TCad_Proced","id":1,)"
+               R"("fields":{"FLoja":"47","FCd_Procedimento":"00000005","FNm_Procedimento":"NOVO \"2\""}})",
+               R"(POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ {"COMANDO":"delete from CS_PROCEDIMENTOS where )"
+               R"(LOJA = '47' and CD_PROCEDIMENTO = '00000005'"})"};
+    // The import: a code the company has goes through Atualizar, a new one through Salvar, then the list.
+    QTest::newRow("import")
+        << false
+        << QStringList{
+               pesquisa + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20order%20by%"
+                          "20NM_MEDICO/",
+               pesquisa +
+                   "select%20count%28%2A%29%20as%20N%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20"
+                   "and%20CD_MEDICO%20%3D%204/",
+               R"(POST /datasnap/rest/TSM/%22Atualizar%22/ {"type":"uClass_Profissionais.TCad_Profiss","id":1,)"
+               R"("fields":{"FLoja":"47","FCd_Medico":4,"FNm_Medico":"ANA","FCRM":"C1"}})",
+               pesquisa +
+                   "select%20count%28%2A%29%20as%20N%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20"
+                   "and%20CD_MEDICO%20%3D%209/",
+               R"(POST /datasnap/rest/TSM/%22Salvar%22/ {"type":"uClass_Profissionais.TCad_Profiss","id":1,)"
+               R"("fields":{"FLoja":"47","FCd_Medico":9,"FNm_Medico":"BIA","FCRM":"C2"}})",
+               pesquisa + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20order%20by%"
+                          "20NM_MEDICO/"};
+}
+
+// Every request of a registry's day, byte for byte as it leaves the client: the list, a search with a quote
+// and a wildcard, the next code, a new row, a change, a delete.
+void TstCadastros::pedidosAoServidor()
+{
+    QFETCH(bool, procedimento);
+    QFETCH(QStringList, pedidos);
+    const bool importa = QByteArray(QTest::currentDataTag()) == "import";
+    QTemporaryDir casa;
+    const QByteArray casaAntes = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(casa.path()));
+    const auto devolveCasa = qScopeGuard([&] { qputenv("HOME", casaAntes); });
+    QFile arquivo(casa.filePath(QStringLiteral("medicos.csv")));
+    QVERIFY(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("4;ANA;C1\n9;BIA;C2\n");
+    arquivo.close();
+    loginState().CodEmpresa = QStringLiteral("47");
+    profissionais(QStringLiteral("47"), {{4, QStringLiteral("ANA D'AVILA")}});
+    procedimentos(QStringLiteral("47"), {QStringLiteral("00000004")});
+    proxy_->requests.clear();
+    std::unique_ptr<TFCadPadrao> w;
+    if (procedimento)
+        w = abre<TFCadProcedimentos>();
+    else
+        w = abre<TFCadProfissionais>();
+    ModalWatcher mensagens(responde(QMessageBox::Yes));
+    QTRY_COMPARE(w->fdCad.rowCount(), 1);
+    if (importa) {
+        QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
+    } else {
+        auto *busca = edit(w.get(), "edBuscar");
+        QTest::keyClicks(busca, QStringLiteral("d'a%"));
+        QTest::keyClick(busca, Qt::Key_Return);
+        botao(w.get(), "BIncluir")->click();
+        QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("novo"));
+        botao(w.get(), "bSalvar")->click();
+        botao(w.get(), "bAlterar")->click();
+        digita(edit(w.get(), "ENome"), QStringLiteral("novo \"2\""));
+        botao(w.get(), "bSalvar")->click();
+        botao(w.get(), "bExcluir")->click();
+    }
+    QStringList vistos;
+    for (const LoopbackHttp::Request &r : std::as_const(proxy_->requests))
+        vistos << QString::fromUtf8(r.method + ' ' + r.target + (r.body.isEmpty() ? "" : ' ' + r.body));
+    QCOMPARE(vistos, pedidos);
 }
 
 void TstCadastros::importacao_data()

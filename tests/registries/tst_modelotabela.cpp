@@ -152,7 +152,7 @@ void TstModeloTabela::linhaAtualEmAzul()
 {
     carrega(*m_tabela, 3);
     const QColor azul(166, 202, 240);
-    QCOMPARE(m_modelo->linhaAtual(), 0);
+    QCOMPARE(m_modelo->currentRow(), 0);
     QCOMPARE(m_modelo->data(m_modelo->index(0, 1), Qt::BackgroundRole).value<QColor>(), azul);
     QCOMPARE(m_modelo->data(m_modelo->index(0, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
     QVERIFY(!m_modelo->data(m_modelo->index(1, 1), Qt::BackgroundRole).isValid());
@@ -163,7 +163,7 @@ void TstModeloTabela::linhaAtualEmAzul()
     QVERIFY(!m_modelo->data(m_modelo->index(0, 3), Qt::BackgroundRole).isValid());
     QCOMPARE(m_modelo->headerData(2, Qt::Vertical).toString(), QStringLiteral("▶"));
     m_tabela->close();
-    QCOMPARE(m_modelo->linhaAtual(), -1);
+    QCOMPARE(m_modelo->currentRow(), -1);
 }
 
 void TstModeloTabela::linhaNovaEEdicao()
@@ -171,7 +171,7 @@ void TstModeloTabela::linhaNovaEEdicao()
     carrega(*m_tabela, 2);
     m_tabela->append();
     QCOMPARE(m_modelo->rowCount(), 3);
-    QCOMPARE(m_modelo->linhaAtual(), 2);
+    QCOMPARE(m_modelo->currentRow(), 2);
     QCOMPARE(m_modelo->headerData(2, Qt::Vertical).toString(), QStringLiteral("*"));
     QVERIFY(m_modelo->setData(m_modelo->index(2, 0), QStringLiteral("42")));
     QCOMPARE(celula(*m_modelo, 2, 0), QStringLiteral("42"));
@@ -212,13 +212,13 @@ void TstModeloTabela::tituloDaOrdem()
     carrega(*m_tabela, 2);
     QSignalSpy titulos(m_modelo.get(), &QAbstractItemModel::headerDataChanged);
     QCOMPARE(m_modelo->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
-    m_modelo->defineColunaOrdem(2);
+    m_modelo->setSortColumn(2);
     QCOMPARE(m_modelo->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::corTituloOrdem);
-    m_modelo->defineColunaOrdem(1);
+             TableModel::sortTitleColor);
+    m_modelo->setSortColumn(1);
     QCOMPARE(m_modelo->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     QCOMPARE(m_modelo->headerData(1, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::corTituloOrdem);
+             TableModel::sortTitleColor);
     QCOMPARE(titulos.count(), 3);
 }
 
@@ -231,7 +231,7 @@ void TstModeloTabela::tabelaGrande()
     m_tabela->sortBy(QStringLiteral("NM_MEDICO"));
     QCOMPARE(celula(*m_modelo, 0, 0), QStringLiteral("50000"));
     m_tabela->last();
-    QCOMPARE(m_modelo->linhaAtual(), 49999);
+    QCOMPARE(m_modelo->currentRow(), 49999);
 }
 
 QTEST_GUILESS_MAIN(TstModeloTabela)

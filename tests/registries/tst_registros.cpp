@@ -17,6 +17,8 @@ private slots:
     void jsonProcedimento();
     void jsonEscapaTexto();
     void metadados();
+    void preencheDaLinha_data();
+    void preencheDaLinha();
     void validarCampos_data();
     void validarCampos();
     void testaDoc_data();
@@ -35,31 +37,34 @@ namespace {
 class TCad_Teste : public TFuncoes_BD
 {
 public:
-    static const TClasseRegistro &Metadados()
+    static const RecordClass &metadata()
     {
-        static const TClasseRegistro classe{
+        static const RecordClass classe{
             QStringLiteral("uTeste"),
             QStringLiteral("TCad_Teste"),
-            {Atributo<TNome_Tabela>(QStringLiteral("TESTE"))},
+            {attribute<TNome_Tabela>(QStringLiteral("TESTE"))},
             {
-                Propriedade(QStringLiteral("Codigo"), &TCad_Teste::FCodigo,
-                            {Atributo<TRequerido>(true), Atributo<TDescricao>(QStringLiteral("Código"))}),
-                Propriedade(
+                recordProperty(
+                    QStringLiteral("Codigo"), &TCad_Teste::FCodigo,
+                    {attribute<TRequerido>(true), attribute<TDescricao>(QStringLiteral("Código"))}),
+                recordProperty(
                     QStringLiteral("Nome"), &TCad_Teste::FNome,
-                    {Atributo<TRequerido>(true), Atributo<TDescricao>(QStringLiteral("Nome do cliente"))}),
+                    {attribute<TRequerido>(true), attribute<TDescricao>(QStringLiteral("Nome do cliente"))}),
                 // Described, but not last: never reported.
-                Propriedade(QStringLiteral("Apelido"), &TCad_Teste::FApelido,
-                            {Atributo<TDescricao>(QStringLiteral("Apelido")), Atributo<TRequerido>(true)}),
+                recordProperty(
+                    QStringLiteral("Apelido"), &TCad_Teste::FApelido,
+                    {attribute<TDescricao>(QStringLiteral("Apelido")), attribute<TRequerido>(true)}),
                 // The last TRequerido wins.
-                Propriedade(QStringLiteral("Obs"), &TCad_Teste::FObs,
-                            {Atributo<TRequerido>(true), Atributo<TRequerido>(false),
-                             Atributo<TDescricao>(QStringLiteral("Observação"))}),
-                Propriedade(QStringLiteral("Pessoa"), &TCad_Teste::FPessoa, {}),
-                Propriedade(QStringLiteral("CNPJ_CPF"), &TCad_Teste::FDoc, {}),
-            }};
+                recordProperty(QStringLiteral("Obs"), &TCad_Teste::FObs,
+                               {attribute<TRequerido>(true), attribute<TRequerido>(false),
+                                attribute<TDescricao>(QStringLiteral("Observação"))}),
+                recordProperty(QStringLiteral("Pessoa"), &TCad_Teste::FPessoa, {}),
+                recordProperty(QStringLiteral("CNPJ_CPF"), &TCad_Teste::FDoc, {}),
+            },
+            recordFactory<TCad_Teste>()};
         return classe;
     }
-    const TClasseRegistro &Classe() const override { return Metadados(); }
+    const RecordClass &recordClass() const override { return metadata(); }
 
     qint32 FCodigo = 1;
     QString FNome = QStringLiteral("ANA");
@@ -112,24 +117,72 @@ void TstRegistros::jsonEscapaTexto()
 
 void TstRegistros::metadados()
 {
-    const TClasseRegistro &m = TCad_Profiss::Metadados();
-    QCOMPARE(m.NomeTabela(), QStringLiteral("CS_MEDICOS"));
-    QCOMPARE(TCad_Proced::Metadados().NomeTabela(), QStringLiteral("CS_PROCEDIMENTOS"));
+    const RecordClass &m = TCad_Profiss::metadata();
+    QCOMPARE(m.tableName(), QStringLiteral("CS_MEDICOS"));
+    QCOMPARE(TCad_Proced::metadata().tableName(), QStringLiteral("CS_PROCEDIMENTOS"));
     QStringList chaves;
-    for (const TPropriedade &p : m.Propriedades) {
-        for (const auto &a : p.Atributos) {
+    for (const RecordProperty &p : m.properties) {
+        for (const auto &a : p.attributes) {
             if (const auto *k = dynamic_cast<const TChaveKey *>(a.get()); k && k->ChaveKey())
-                chaves << p.Nome;
+                chaves << p.name;
         }
     }
     QCOMPARE(chaves, QStringList({QStringLiteral("Loja"), QStringLiteral("Cd_Medico")}));
-    QCOMPARE(m.Propriedade(QStringLiteral("Cd_Medico"))->Tipo, TipoPropriedade::Inteiro);
+    QCOMPARE(m.property(QStringLiteral("Cd_Medico"))->type, PropertyType::Integer);
     // No property is required: both records always validate.
     TCad_Profiss vazio;
     QCOMPARE(vazio.ValidarCampos(vazio), QString());
     TCad_Proced vazio2;
     QCOMPARE(vazio2.ValidarCampos(vazio2), QString());
     QVERIFY(vazio.Testa_Doc(vazio));
+}
+
+void TstRegistros::preencheDaLinha_data()
+{
+    QTest::addColumn<bool>("procedimento");
+    QTest::addColumn<QVariantMap>("linha");
+    QTest::addColumn<QByteArray>("json"); // empty: the row is refused
+    QTest::addColumn<QString>("chave");
+    QTest::newRow("professional")
+        << false
+        << QVariantMap{{"LOJA", "12"}, {"CD_MEDICO", 7}, {"NM_MEDICO", "ANA"}, {"CRM", "C 1"}, {"OUTRA", "X"}}
+        << QByteArray(R"({"type":"uClass_Profissionais.TCad_Profiss","id":1,"fields":{"FLoja":"12",)"
+                      R"("FCd_Medico":7,"FNm_Medico":"ANA","FCRM":"C 1"}})")
+        << "LOJA = '12' and CD_MEDICO = 7";
+    QTest::newRow("nulls")
+        << false << QVariantMap{}
+        << QByteArray(R"({"type":"uClass_Profissionais.TCad_Profiss","id":1,"fields":{"FLoja":"",)"
+                      R"("FCd_Medico":0,"FNm_Medico":"","FCRM":""}})")
+        << "LOJA = '' and CD_MEDICO = 0";
+    QTest::newRow("procedure, quote in the company")
+        << true << QVariantMap{{"LOJA", "1'2"}, {"CD_PROCEDIMENTO", "00000012"}, {"NM_PROCEDIMENTO", "RX"}}
+        << QByteArray(R"({"type":"UClass_Procedimentos.TCad_Proced","id":1,"fields":{"FLoja":"1'2",)"
+                      R"("FCd_Procedimento":"00000012","FNm_Procedimento":"RX"}})")
+        << "LOJA = '1''2' and CD_PROCEDIMENTO = '00000012'";
+    QTest::newRow("code past 32 bits")
+        << false << QVariantMap{{"CD_MEDICO", qint64(2147483648)}} << QByteArray() << QString();
+    QTest::newRow("code not a number")
+        << false << QVariantMap{{"CD_MEDICO", "7A"}} << QByteArray() << QString();
+}
+
+// A record filled from a row by its columns, its JSON, and the key's condition the delete and the check use.
+void TstRegistros::preencheDaLinha()
+{
+    QFETCH(bool, procedimento);
+    QFETCH(QVariantMap, linha);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, chave);
+    const RecordClass &classe = procedimento ? TCad_Proced::metadata() : TCad_Profiss::metadata();
+    const std::unique_ptr<TFuncoes_BD> registro = classe.create();
+    const RowReader ler = [&linha](const QString &coluna) { return linha.value(coluna); };
+    if (json.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(RecordError, classe.fill(*registro, ler));
+        return;
+    }
+    classe.fill(*registro, ler);
+    QCOMPARE(&registro->recordClass(), &classe);
+    QCOMPARE(TConvertObjeto::ObjetoParaJSON(*registro).value(), json);
+    QCOMPARE(classe.keyCondition(*registro), chave);
 }
 
 void TstRegistros::validarCampos_data()
@@ -204,7 +257,7 @@ void TstRegistros::testaDoc()
     r.FPessoa = pessoa;
     r.FDoc = documento;
     if (erro) {
-        QVERIFY_THROWS_EXCEPTION(ErroDocumento, r.Testa_Doc(r));
+        QVERIFY_THROWS_EXCEPTION(DocumentError, r.Testa_Doc(r));
         return;
     }
     QCOMPARE(r.Testa_Doc(r), valido);
@@ -288,8 +341,8 @@ void TstRegistros::separaLinha()
 {
     QFETCH(QString, linha);
     const DoctorLine m = splitDoctorLine(linha);
-    QTEST(m.codigo, "codigo");
-    QTEST(m.nome, "nome");
+    QTEST(m.code, "codigo");
+    QTEST(m.name, "nome");
     QTEST(m.crm, "crm");
 }
 

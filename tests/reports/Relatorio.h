@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/reports/ProgramReportJob.h"
+#include "client/reports/ReportJob.h"
 #include "client/reports/TextPage.h"
 #include "client/reports/UConfiguraRDP.h"
 
@@ -9,68 +11,82 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The settings window on a throw-away Relatorios.ini, its finished jobs kept instead of shown.
-struct RelatorioTeste
+#include <functional>
+
+// The program's report job on a throw-away Relatorios.ini, installed for the fixture's scope, its finished
+// jobs kept instead of shown.
+struct ReportFixture
 {
     QTemporaryDir dir;
-    TFrdp frdp;
-    QList<TextJob> trabalhos;
+    ReportJob job{dir.filePath(QStringLiteral("Relatorios.ini"))};
+    QList<TextJob> jobs;
     QList<bool> previews;
 
-    // guarda: keep the finished jobs instead of showing or printing them.
-    explicit RelatorioTeste(bool guarda = true)
+    // keep: keep the finished jobs instead of showing or printing them.
+    explicit ReportFixture(bool keep = true) : m_previous(installReportJob(&job))
     {
-        TFrdp::arquivo() = dir.filePath(QStringLiteral("Relatorios.ini"));
-        Frdp = &frdp;
-        if (!guarda)
-            return;
-        frdp.RDP.defineSaida([this](const TextJob &t, bool preview, const QString &) {
-            trabalhos.append(t);
-            previews.append(preview);
-        });
+        if (keep) {
+            job.RDP().setOutput([this](const TextJob &t, bool preview, const QString &) {
+                jobs.append(t);
+                previews.append(preview);
+            });
+        } else {
+            sendToScreen(job, nullptr);
+        }
     }
-    ~RelatorioTeste()
+    ~ReportFixture() { installReportJob(m_previous); }
+    ReportFixture(const ReportFixture &) = delete;
+    ReportFixture &operator=(const ReportFixture &) = delete;
+
+    // Shows the settings window for the section, as "&Configurar" does; the next modal answer drives it.
+    void edit(const QString &section) { TFrdp(job).Edita(section); }
+    // Changes the job's working copy, as the settings window hands it back.
+    void change(const std::function<void(ReportValues &)> &edit)
     {
-        if (Frdp == &frdp)
-            Frdp = nullptr;
+        ReportValues values = job.values();
+        edit(values);
+        job.setValues(values);
     }
-    void escreveIni(const QByteArray &bytes)
+    void writeIni(const QByteArray &bytes)
     {
-        QFile f(TFrdp::arquivo());
+        QFile f(job.settingsFile());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QByteArray leIni() const
+    QByteArray readIni() const
     {
-        QFile f(TFrdp::arquivo());
+        QFile f(job.settingsFile());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+
+private:
+    ReportJob *m_previous;
 };
 
-// Compares text with tests/reports/golden/<nome>.txt; RZ_GRAVA_GOLDEN=1 writes the file instead.
-inline bool confereGolden(const QString &nome, const QString &texto)
+// Compares text with tests/reports/golden/<name>.txt; RZ_GRAVA_GOLDEN=1 writes the file instead.
+inline bool matchesGolden(const QString &name, const QString &text)
 {
-    const QString caminho = QDir(qEnvironmentVariable("RZ_SOURCE_DIR"))
-                                .filePath(QStringLiteral("tests/reports/golden/%1.txt").arg(nome));
-    QFile f(caminho);
+    const QString path = QDir(qEnvironmentVariable("RZ_SOURCE_DIR"))
+                             .filePath(QStringLiteral("tests/reports/golden/%1.txt").arg(name));
+    QFile f(path);
     if (qEnvironmentVariableIntValue("RZ_GRAVA_GOLDEN")) {
         if (!f.open(QIODevice::WriteOnly))
             return false;
-        f.write(texto.toUtf8());
+        f.write(text.toUtf8());
         return true;
     }
     if (!f.open(QIODevice::ReadOnly)) {
-        qWarning("missing golden file %s", qPrintable(caminho));
+        qWarning("missing golden file %s", qPrintable(path));
         return false;
     }
-    const QString esperado = QString::fromUtf8(f.readAll());
-    if (esperado == texto)
+    const QString expected = QString::fromUtf8(f.readAll());
+    if (expected == text)
         return true;
-    const QStringList a = esperado.split(QLatin1Char('\n'));
-    const QStringList b = texto.split(QLatin1Char('\n'));
+    const QStringList a = expected.split(QLatin1Char('\n'));
+    const QStringList b = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < qMax(a.size(), b.size()); ++i) {
         if (a.value(i) != b.value(i)) {
-            qWarning("%s line %lld:\n expected: [%s]\n   actual: [%s]", qPrintable(nome), i + 1,
+            qWarning("%s line %lld:\n expected: [%s]\n   actual: [%s]", qPrintable(name), i + 1,
                      qPrintable(a.value(i)), qPrintable(b.value(i)));
             break;
         }

@@ -66,10 +66,10 @@ void TstConfiguracao::cleanup()
 
 void TstConfiguracao::semArquivoValemOsPadroes()
 {
-    RelatorioTeste r;
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    const TextPrinter &rdp = r.frdp.RDP;
+    ReportFixture r;
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    const TextPrinter &rdp = r.job.RDP();
     QCOMPARE(rdp.TamanhoQteLinhas, 66);
     QCOMPARE(rdp.TamanhoQteColunas, 96);
     QCOMPARE(rdp.FonteTamanhoPadrao, FontPitch::S12cpp);
@@ -81,10 +81,10 @@ void TstConfiguracao::semArquivoValemOsPadroes()
     QCOMPARE(rdp.Impressora, PrinterModel::Grafico);
     QCOMPARE(rdp.TitulodoRelatorio, QStringLiteral("T"));
     QCOMPARE(rdp.CaptionPreview, QStringLiteral("T"));
-    QCOMPARE(LinhaIni, 0);
-    QCOMPARE(ColunaIni, 0);
-    QCOMPARE(controle<QComboBox>(&r.frdp, "Eacento")->currentText(), QStringLiteral("Não"));
-    QVERIFY(!QFile::exists(TFrdp::arquivo()));
+    QCOMPARE(r.job.LinhaIni(), 0);
+    QCOMPARE(r.job.ColunaIni(), 0);
+    QCOMPARE(r.job.values().acento, QStringLiteral("Não"));
+    QVERIFY(!QFile::exists(r.job.settingsFile()));
 }
 
 void TstConfiguracao::simNaoDoArquivo_data()
@@ -108,50 +108,55 @@ void TstConfiguracao::simNaoDoArquivo()
     QFETCH(QByteArray, arquivo);
     QFETCH(QString, texto);
     QFETCH(bool, preview);
-    RelatorioTeste r;
-    r.escreveIni(arquivo);
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    QCOMPARE(controle<QComboBox>(&r.frdp, "Epreview")->currentText(), texto);
-    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    QCOMPARE(r.frdp.RDP.Preview, preview);
+    ReportFixture r;
+    r.writeIni(arquivo);
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    QCOMPARE(r.job.values().preview, texto);
+    r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    QCOMPARE(r.job.RDP().Preview, preview);
 }
 
 void TstConfiguracao::gravaAsChavesEmOrdem()
 {
-    RelatorioTeste r;
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    controle<QLineEdit>(&r.frdp, "Elinhas")->setText(QStringLiteral(" 72"));
-    controle<QComboBox>(&r.frdp, "Epreview")->setCurrentText(QStringLiteral("Não"));
-    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
-    controle<QPushButton>(&r.frdp, "Bok")->click();
+    ReportFixture r;
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    ModalAnswer::onNext([](QWidget *janela) {
+        controle<QLineEdit>(janela, "Elinhas")->setText(QStringLiteral(" 72"));
+        controle<QComboBox>(janela, "Epreview")->setCurrentText(QStringLiteral("Não"));
+        controle<QCheckBox>(janela, "CBgrafico")->setChecked(false);
+        controle<QPushButton>(janela, "Bok")->click();
+    });
+    r.edit(TFrelAutorizacoes::section);
     QVERIFY(mensagens_.isEmpty());
-    QCOMPARE(r.leIni(),
+    QCOMPARE(r.readIni(),
              QByteArray("[REL_AUTORIZACOES]\r\nLIN=72\r\nCOL=96\r\nLIN_INI=0\r\nCOL_INI=0\r\nLPP=Seis\r\n"
                         "TF=S12cpp\r\nACENTO=N\xE3o\r\nPREVIEW=N\xE3o\r\nRIMALINA=Sim\r\nZEBRADA=N\xE3o\r\n"
                         "RODAPE=Sim\r\nCABECALHO=Sim\r\nPGFRAFICO=N\xE3o\r\n"));
     // What was written reads back the same.
-    controle<QLineEdit>(&r.frdp, "Elinhas")->clear();
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 80, QStringLiteral("S10cpp"));
-    QCOMPARE(controle<QLineEdit>(&r.frdp, "Elinhas")->text(), QStringLiteral("72"));
-    QCOMPARE(controle<QComboBox>(&r.frdp, "Efonte")->currentText(), QStringLiteral("S12cpp"));
-    QVERIFY(!controle<QCheckBox>(&r.frdp, "CBgrafico")->isChecked());
+    r.change([](ReportValues &v) { v.lin.clear(); });
+    r.job.LoadRel(TFrelAutorizacoes::section, 80, QStringLiteral("S10cpp"));
+    QCOMPARE(r.job.values().lin, QStringLiteral("72"));
+    QCOMPARE(r.job.values().tf, QStringLiteral("S12cpp"));
+    QVERIFY(!r.job.values().grafico);
 }
 
 // Other sections, comments and keys stay; known keys change in place, new ones join their section.
 void TstConfiguracao::gravaPreservaOResto()
 {
-    RelatorioTeste r;
-    r.escreveIni("; relatorios\n[OUTRO]\nLIN=40\n\n[REL_AUTORIZACOES]\nCOL=132\nEXTRA=1\n\n[FIM]\nX=Y\n");
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    QCOMPARE(controle<QLineEdit>(&r.frdp, "Ecolunas")->text(), QStringLiteral("132"));
-    controle<QPushButton>(&r.frdp, "Bok")->click();
-    const QByteArray gravado = r.leIni();
+    ReportFixture r;
+    r.writeIni("; relatorios\n[OUTRO]\nLIN=40\n\n[REL_AUTORIZACOES]\nCOL=132\nEXTRA=1\n\n[FIM]\nX=Y\n");
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    QCOMPARE(r.job.values().col, QStringLiteral("132"));
+    ModalAnswer::onNext([](QWidget *janela) { controle<QPushButton>(janela, "Bok")->click(); });
+    r.edit(TFrelAutorizacoes::section);
+    const QByteArray gravado = r.readIni();
     QVERIFY(gravado.startsWith(
         "; relatorios\r\n[OUTRO]\r\nLIN=40\r\n\r\n[REL_AUTORIZACOES]\r\nCOL=132\r\nEXTRA=1\r\n"
         "LIN=66\r\nLIN_INI=0\r\n"));
     QVERIFY(gravado.endsWith("PGFRAFICO=Sim\r\n\r\n[FIM]\r\nX=Y\r\n"));
-    QCOMPARE(IniFile(TFrdp::arquivo()).leTexto(QStringLiteral("OUTRO"), QStringLiteral("lin"), QString()),
-             QStringLiteral("40"));
+    QCOMPARE(
+        IniFile(r.job.settingsFile()).readText(QStringLiteral("OUTRO"), QStringLiteral("lin"), QString()),
+        QStringLiteral("40"));
 }
 
 void TstConfiguracao::numeroInvalidoNaoGravaNada_data()
@@ -172,9 +177,9 @@ void TstConfiguracao::numeroInvalidoNaoGravaNada()
 {
     QFETCH(QString, campo);
     QFETCH(QString, rotulo);
-    RelatorioTeste r;
-    r.escreveIni("[REL_AUTORIZACOES]\r\nLIN=60\r\n");
-    SecaoAtual = TFrelAutorizacoes::secao;
+    ReportFixture r;
+    r.writeIni("[REL_AUTORIZACOES]\r\nLIN=60\r\n");
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
     ModalAnswer::onNext([&](QWidget *janela) {
         auto *edit = janela->findChild<QLineEdit *>(campo);
         auto *outro = janela->findChild<QLineEdit *>(QStringLiteral("Elinhas"));
@@ -185,42 +190,42 @@ void TstConfiguracao::numeroInvalidoNaoGravaNada()
         QVERIFY(janela->isVisible());
         janela->findChild<QPushButton *>(QStringLiteral("Bcancelar"))->click();
     });
-    r.frdp.Edita(TFrelAutorizacoes::secao);
+    r.edit(TFrelAutorizacoes::section);
     QCOMPARE(mensagens_,
              QStringList{QStringLiteral("16:%1 \"12a\" não é um número inteiro válido.").arg(rotulo)});
-    QCOMPARE(r.leIni(), QByteArray("[REL_AUTORIZACOES]\r\nLIN=60\r\n"));
+    QCOMPARE(r.readIni(), QByteArray("[REL_AUTORIZACOES]\r\nLIN=60\r\n"));
 }
 
 void TstConfiguracao::configuraComNumeroInvalido()
 {
-    RelatorioTeste r;
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    controle<QLineEdit>(&r.frdp, "Elinhas")->setText(QStringLiteral("sessenta"));
-    QVERIFY_THROWS_EXCEPTION(ErroConfiguracao,
-                             r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString()));
+    ReportFixture r;
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.change([](ReportValues &v) { v.lin = QStringLiteral("sessenta"); });
+    QVERIFY_THROWS_EXCEPTION(SettingsError,
+                             r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString()));
 }
 
 void TstConfiguracao::graficoNaoVoltaAoEpson()
 {
-    RelatorioTeste r;
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
-    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    QCOMPARE(r.frdp.RDP.Impressora, PrinterModel::Epson);
-    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(true);
-    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
-    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    QCOMPARE(r.frdp.RDP.Impressora, PrinterModel::Grafico);
+    ReportFixture r;
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.change([](ReportValues &v) { v.grafico = false; });
+    r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    QCOMPARE(r.job.RDP().Impressora, PrinterModel::Epson);
+    r.change([](ReportValues &v) { v.grafico = true; });
+    r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    r.change([](ReportValues &v) { v.grafico = false; });
+    r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    QCOMPARE(r.job.RDP().Impressora, PrinterModel::Grafico);
 }
 
 // Edita reloads the section when the window shows; the operator's values are saved with "&Ok".
 void TstConfiguracao::editaMostraAJanela()
 {
-    RelatorioTeste r;
-    r.escreveIni("[REL_AUTORIZACOES]\r\nTF=S17cpp\r\n");
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    controle<QComboBox>(&r.frdp, "Efonte")->setCurrentText(QStringLiteral("S05cpp"));
+    ReportFixture r;
+    r.writeIni("[REL_AUTORIZACOES]\r\nTF=S17cpp\r\n");
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.change([](ReportValues &v) { v.tf = QStringLiteral("S05cpp"); });
     QString titulo;
     QString fonte;
     ModalAnswer::onNext([&](QWidget *janela) {
@@ -229,10 +234,10 @@ void TstConfiguracao::editaMostraAJanela()
         janela->findChild<QComboBox *>(QStringLiteral("Elpp"))->setCurrentText(QStringLiteral("Oito"));
         QTest::keyClick(janela->findChild<QPushButton *>(QStringLiteral("Bok")), Qt::Key_Space);
     });
-    r.frdp.Edita(TFrelAutorizacoes::secao);
+    r.edit(TFrelAutorizacoes::section);
     QCOMPARE(titulo, QStringLiteral("Configuração de relatório"));
     QCOMPARE(fonte, QStringLiteral("S17cpp"));
-    QVERIFY(r.leIni().contains("LPP=Oito\r\n"));
+    QVERIFY(r.readIni().contains("LPP=Oito\r\n"));
 }
 
 void TstConfiguracao::valorRecusadoNoArquivo_data()
@@ -270,20 +275,25 @@ void TstConfiguracao::valorRecusadoNoArquivo()
     QFETCH(QString, campo);
     QFETCH(QString, padrao);
     QFETCH(QString, mensagem);
-    RelatorioTeste r;
-    r.escreveIni("[REL_AUTORIZACOES]\r\n" + linha + "\r\nLIN_INI=2\r\n");
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
+    ReportFixture r;
+    r.writeIni("[REL_AUTORIZACOES]\r\n" + linha + "\r\nLIN_INI=2\r\n");
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
     QCOMPARE(mensagens_, QStringList{mensagem});
-    QCOMPARE(controle<QLineEdit>(&r.frdp, campo.toLatin1().constData())->text(), padrao);
-    QCOMPARE(controle<QLineEdit>(&r.frdp, "ElinhaIni")->text(), QStringLiteral("2"));
-    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    QCOMPARE(r.frdp.RDP.TamanhoQteColunas, 96);
-    ModalAnswer::onNext(
-        [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click(); });
-    r.frdp.Edita(TFrelAutorizacoes::secao);
+    r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
+    QCOMPARE(r.job.RDP().TamanhoQteColunas, 96);
+    QString mostrado;
+    QString linhaIni;
+    ModalAnswer::onNext([&](QWidget *janela) {
+        mostrado = controle<QLineEdit>(janela, campo.toLatin1().constData())->text();
+        linhaIni = controle<QLineEdit>(janela, "ElinhaIni")->text();
+        janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click();
+    });
+    r.edit(TFrelAutorizacoes::section);
+    QCOMPARE(mostrado, padrao);
+    QCOMPARE(linhaIni, QStringLiteral("2"));
     const QByteArray chave = linha.left(linha.indexOf('=') + 1);
-    QVERIFY2(r.leIni().contains("\r\n" + chave + padrao.toLatin1() + "\r\n"), r.leIni().constData());
+    QVERIFY2(r.readIni().contains("\r\n" + chave + padrao.toLatin1() + "\r\n"), r.readIni().constData());
     QCOMPARE(mensagens_.size(), 1);
 }
 

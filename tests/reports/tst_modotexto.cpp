@@ -18,19 +18,19 @@ namespace {
 TextJob pequeno(FontPitch fonte, LinesPerInch lpp, AccentMode acentuacao)
 {
     TextJob t;
-    t.linhas = 10;
-    t.colunas = 20;
-    t.fonte = fonte;
+    t.lines = 10;
+    t.columns = 20;
+    t.pitch = fonte;
     t.lpp = lpp;
-    t.acentuacao = acentuacao;
+    t.accents = acentuacao;
     TextPage p1;
-    p1.textos = {{1, 1, QStringLiteral("EMPRESA"), false},
-                 {2, 3, QStringLiteral("Título"), true},
-                 {2, 12, QStringLiteral("Pag.: 001"), false},
-                 {4, 1, QStringLiteral("Ação"), false}};
+    p1.texts = {{1, 1, QStringLiteral("EMPRESA"), false},
+                {2, 3, QStringLiteral("Título"), true},
+                {2, 12, QStringLiteral("Pag.: 001"), false},
+                {4, 1, QStringLiteral("Ação"), false}};
     TextPage p2;
-    p2.textos = {{1, 1, QStringLiteral("FIM"), false}};
-    t.paginas = {p1, p2};
+    p2.texts = {{1, 1, QStringLiteral("FIM"), false}};
+    t.pages = {p1, p2};
     return t;
 }
 } // namespace
@@ -93,7 +93,7 @@ void TstModoTexto::bytesEscP()
 void TstModoTexto::bytesPcl()
 {
     TextJob t = pequeno(FontPitch::S12cpp, LinesPerInch::Oito, AccentMode::Transliterate);
-    t.modelo = PrinterModel::HP;
+    t.model = PrinterModel::HP;
     const QByteArray bytes = textModeBytes(t);
     QVERIFY(bytes.startsWith("\x1B"
                              "E\x1B(s12H\x1B&l8D\x1B&l10F"));

@@ -2,11 +2,8 @@
 #include "client/app/Services.h"
 #include "client/reports/uRelAutorizacoes.h"
 #include "tests/reports/Relatorio.h"
-#include "tests/support/Controls.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 
 // The page frame of every report (header, footer, offsets, page breaks) and the report's body lines, read
 // as plain text.
@@ -47,7 +44,7 @@ void TstPaginas::paginas_data()
     QTest::addColumn<int>("linhasCorpo");
     QTest::addColumn<bool>("comNome");
 
-    const QString colunas = TFrelAutorizacoes::colunas;
+    const QString colunas = TFrelAutorizacoes::columnTitles;
     QTest::newRow("padrao") << QByteArray() << colunas << 3 << false;
     QTest::newRow("deslocamentos") << QByteArray("[REL_AUTORIZACOES]\r\nLIN_INI=2\r\nCOL_INI=3\r\n")
                                    << colunas << 2 << false;
@@ -61,7 +58,7 @@ void TstPaginas::paginas_data()
     QTest::newRow("zero") << QByteArray() << colunas << 0 << false;
 }
 
-// The report's loop in small: body lines at LinhaAtual, a new page once LinhaAtual passes lines - 3, the
+// The report's loop in small: body lines at the job's LinhaAtual, a new page once it passes lines - 3, the
 // total one line below.
 void TstPaginas::paginas()
 {
@@ -69,51 +66,52 @@ void TstPaginas::paginas()
     QFETCH(QString, cab03);
     QFETCH(int, linhasCorpo);
     QFETCH(bool, comNome);
-    RelatorioTeste r;
+    ReportFixture r;
     if (!ini.isEmpty())
-        r.escreveIni(ini);
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    r.frdp.Configura(TFrelAutorizacoes::titulo, QStringLiteral("Periodo: 01/12/2026 a 17/12/2026"), cab03, 96,
-                     QString());
-    TextPrinter &rdp = r.frdp.RDP;
+        r.writeIni(ini);
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.Configura(TFrelAutorizacoes::title, QStringLiteral("Periodo: 01/12/2026 a 17/12/2026"), cab03, 96,
+                    QString());
+    TextPrinter &rdp = r.job.RDP();
     rdp.Abrir();
     for (int i = 0; i < linhasCorpo; ++i) {
-        ImprimeTexto(LinhaAtual, 1,
-                     TFrelAutorizacoes::linhaCorpo(
-                         QStringLiteral("%1/12/2026").arg(1 + i % 17, 2, 10, QLatin1Char('0')),
-                         QStringLiteral("08:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
-                         TFrelAutorizacoes::textoCartao(QStringLiteral("91"), QStringLiteral("17"),
-                                                        QStringLiteral("000123"), i % 3),
-                         QString::number(1000 + i), QStringLiteral("10101012"),
-                         QStringLiteral("ANTONIO SILVA")));
-        LinhaAtual += 1;
+        r.job.ImprimeTexto(r.job.LinhaAtual(), 1,
+                           TFrelAutorizacoes::bodyLine(
+                               QStringLiteral("%1/12/2026").arg(1 + i % 17, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("08:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                               TFrelAutorizacoes::cardText(QStringLiteral("91"), QStringLiteral("17"),
+                                                           QStringLiteral("000123"), i % 3),
+                               QString::number(1000 + i), QStringLiteral("10101012"),
+                               QStringLiteral("ANTONIO SILVA")));
+        r.job.advanceLine();
         if (comNome) {
-            ImprimeTexto(LinhaAtual, 13, QStringLiteral("USUARIO: MARIA DA SILVA"));
-            LinhaAtual += 1;
+            r.job.ImprimeTexto(r.job.LinhaAtual(), 13, QStringLiteral("USUARIO: MARIA DA SILVA"));
+            r.job.advanceLine();
         }
-        if (LinhaAtual > rdp.TamanhoQteLinhas - 3)
+        if (r.job.LinhaAtual() > rdp.TamanhoQteLinhas - 3)
             rdp.Novapagina();
     }
-    LinhaAtual += 1;
-    ImprimeTexto(LinhaAtual, 1, QStringLiteral("TOTAL DE AUTORIZACOES: ") + QString::number(linhasCorpo));
+    r.job.advanceLine();
+    r.job.ImprimeTexto(r.job.LinhaAtual(), 1,
+                       QStringLiteral("TOTAL DE AUTORIZACOES: ") + QString::number(linhasCorpo));
     rdp.Fechar();
-    QCOMPARE(r.trabalhos.size(), 1);
-    QVERIFY(confereGolden(QString::fromLatin1(QTest::currentDataTag()), r.trabalhos.first().comoTexto()));
+    QCOMPARE(r.jobs.size(), 1);
+    QVERIFY(matchesGolden(QString::fromLatin1(QTest::currentDataTag()), r.jobs.first().asText()));
 }
 
 void TstPaginas::paginaPassadaDe999()
 {
-    RelatorioTeste r;
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 10, QString());
-    r.frdp.RDP.Abrir();
+    ReportFixture r;
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.Configura(QStringLiteral("T"), QString(), QString(), 10, QString());
+    r.job.RDP().Abrir();
     for (int i = 1; i < 1001; ++i)
-        r.frdp.RDP.Novapagina();
-    r.frdp.RDP.Fechar();
-    const TextJob &t = r.trabalhos.first();
-    QCOMPARE(t.paginas.size(), 1001);
+        r.job.RDP().Novapagina();
+    r.job.RDP().Fechar();
+    const TextJob &t = r.jobs.first();
+    QCOMPARE(t.pages.size(), 1001);
     const auto linha2 = [&](int pagina) {
-        return t.paginas.at(pagina - 1).grade(t.linhas, t.colunas).at(1).texto;
+        return t.pages.at(pagina - 1).grid(t.lines, t.columns).at(1).text;
     };
     QVERIFY(linha2(999).trimmed().endsWith(QLatin1String("Pag.: 999")));
     QVERIFY(linha2(1000).trimmed().endsWith(QLatin1String("Pag.: 000")));
@@ -122,20 +120,20 @@ void TstPaginas::paginaPassadaDe999()
     QCOMPARE(linha2(1).indexOf(QLatin1String("Pag.: ")), 96 - 16 - 1);
 }
 
-// The "Sim" test of header and footer reads the controls at every page.
+// The "Sim" test of header and footer reads the working copy at every page.
 void TstPaginas::rodapeSegueOControle()
 {
-    RelatorioTeste r;
-    r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 5, QString());
-    r.frdp.RDP.Abrir();
-    controle<QComboBox>(&r.frdp, "Erodape")->setCurrentText(QStringLiteral("Não"));
-    r.frdp.RDP.Novapagina();
-    controle<QComboBox>(&r.frdp, "Erodape")->setCurrentText(QStringLiteral("Sim"));
-    r.frdp.RDP.Fechar();
-    const TextJob &t = r.trabalhos.first();
-    QCOMPARE(t.paginas.at(0).grade(66, 96).at(64).texto.trimmed(), QString());
-    QCOMPARE(t.paginas.at(1).grade(66, 96).at(64).texto.trimmed(), QStringLiteral("====="));
+    ReportFixture r;
+    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.Configura(QStringLiteral("T"), QString(), QString(), 5, QString());
+    r.job.RDP().Abrir();
+    r.change([](ReportValues &v) { v.rodape = QStringLiteral("Não"); });
+    r.job.RDP().Novapagina();
+    r.change([](ReportValues &v) { v.rodape = QStringLiteral("Sim"); });
+    r.job.RDP().Fechar();
+    const TextJob &t = r.jobs.first();
+    QCOMPARE(t.pages.at(0).grid(66, 96).at(64).text.trimmed(), QString());
+    QCOMPARE(t.pages.at(1).grid(66, 96).at(64).text.trimmed(), QStringLiteral("====="));
 }
 
 void TstPaginas::campos_data()
@@ -162,8 +160,8 @@ void TstPaginas::campos()
 {
     QFETCH(QStringList, campos);
     QFETCH(QString, linha);
-    QCOMPARE(TFrelAutorizacoes::linhaCorpo(campos.at(0), campos.at(1), campos.at(2), campos.at(3),
-                                           campos.at(4), campos.at(5)),
+    QCOMPARE(TFrelAutorizacoes::bodyLine(campos.at(0), campos.at(1), campos.at(2), campos.at(3), campos.at(4),
+                                         campos.at(5)),
              linha);
 }
 
@@ -197,7 +195,7 @@ void TstPaginas::cartoes()
     QFETCH(QString, codigo);
     QFETCH(int, dependente);
     QFETCH(QString, texto);
-    QCOMPARE(TFrelAutorizacoes::textoCartao(franquia, cartao, codigo, dependente), texto);
+    QCOMPARE(TFrelAutorizacoes::cardText(franquia, cartao, codigo, dependente), texto);
 }
 
 QTEST_MAIN(TstPaginas)

@@ -51,6 +51,7 @@ private slots:
     void semImpressora();
     void impressoraDeTexto();
     void fecharOProgramaDuranteORelatorio();
+    void closedRunDoesNotAbortTheNext();
     void janelasFilhasFecham_data();
     void janelasFilhasFecham();
 
@@ -76,10 +77,10 @@ struct Filas : platform::PrintQueues
     }
 };
 
-// The report window, shown and active, over the settings window of the case.
+// The report window, shown and active, over the report job of the case.
 struct Janela
 {
-    RelatorioTeste r;
+    ReportFixture r;
     TFrelAutorizacoes w;
     explicit Janela(bool guarda = true) : r(guarda) { mostraAtiva(&w); }
     void periodo(const QString &inicio, const QString &fim)
@@ -115,7 +116,7 @@ const QString colunasInsert = QStringLiteral(
 
 QString linhasDoTrabalho(const TextJob &t)
 {
-    return t.comoTexto();
+    return t.asText();
 }
 
 } // namespace
@@ -181,10 +182,10 @@ void TstRelAutorizacoes::listaDoPeriodo()
     QTest::keyClick(controle<QCheckBox>(&j.w, "CheckBox1"), Qt::Key_Return);
     QVERIFY(controle<QPushButton>(&j.w, "Bok")->hasFocus());
     QTest::keyClick(controle<QPushButton>(&j.w, "Bok"), Qt::Key_Return);
-    QCOMPARE(j.r.trabalhos.size(), 1);
+    QCOMPARE(j.r.jobs.size(), 1);
     QVERIFY(j.r.previews.first());
-    QCOMPARE(j.r.trabalhos.first().titulo, TFrelAutorizacoes::titulo);
-    QVERIFY(confereGolden(QStringLiteral("relatorio-periodo"), linhasDoTrabalho(j.r.trabalhos.first())));
+    QCOMPARE(j.r.jobs.first().title, TFrelAutorizacoes::title);
+    QVERIFY(matchesGolden(QStringLiteral("relatorio-periodo"), linhasDoTrabalho(j.r.jobs.first())));
     QVERIFY(j.pronta());
     // Emptied when the window is ready and when a page ends; the page number while it is printed.
     QCOMPARE(painel_, (QStringList{QString(), QString(), QStringLiteral("Imprimindo Pagina: 1"), QString(),
@@ -197,11 +198,11 @@ void TstRelAutorizacoes::inicioDepoisDoFim()
     Janela j;
     j.periodo(QStringLiteral("11/01/2020"), QStringLiteral("09/01/2020"));
     j.roda();
-    QCOMPARE(j.r.trabalhos.size(), 1);
-    const QList<GridLine> g = j.r.trabalhos.first().paginas.first().grade(66, 96);
-    QCOMPARE(g.at(6).texto.trimmed(), QString());
-    QCOMPARE(g.at(7).texto.trimmed(), QStringLiteral("TOTAL DE AUTORIZACOES: 0"));
-    QCOMPARE(g.at(2).texto.left(36), QStringLiteral("Periodo: 11/01/2020 a 09/01/2020    "));
+    QCOMPARE(j.r.jobs.size(), 1);
+    const QList<GridLine> g = j.r.jobs.first().pages.first().grid(66, 96);
+    QCOMPARE(g.at(6).text.trimmed(), QString());
+    QCOMPARE(g.at(7).text.trimmed(), QStringLiteral("TOTAL DE AUTORIZACOES: 0"));
+    QCOMPARE(g.at(2).text.left(36), QStringLiteral("Periodo: 11/01/2020 a 09/01/2020    "));
 }
 
 // The names of the whole period come in one query.
@@ -211,11 +212,11 @@ void TstRelAutorizacoes::nomesDosUsuarios()
     j.periodo(QStringLiteral("09/01/2020"), QStringLiteral("11/01/2020"));
     controle<QCheckBox>(&j.w, "CheckBox1")->setChecked(true);
     j.roda();
-    QCOMPARE(j.r.trabalhos.size(), 1);
-    QVERIFY(confereGolden(QStringLiteral("relatorio-nomes"), linhasDoTrabalho(j.r.trabalhos.first())));
-    QCOMPARE(j.w.consultasDeNome(), 1);
+    QCOMPARE(j.r.jobs.size(), 1);
+    QVERIFY(matchesGolden(QStringLiteral("relatorio-nomes"), linhasDoTrabalho(j.r.jobs.first())));
+    QCOMPARE(j.w.nameQueries(), 1);
     // The rows behind the pages, whole (the professional's name is not cut), the user's name last.
-    const QByteArray bytes = reportCsvBytes(j.r.trabalhos.first());
+    const QByteArray bytes = reportCsvBytes(j.r.jobs.first());
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList csv = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
     QCOMPARE(csv.first(), QStringLiteral("DATA;HORA;CARTAO;Nº AUTO.;PROCEDIMENTO;PROFISSIONAL;USUARIO"));
@@ -244,9 +245,9 @@ void TstRelAutorizacoes::nomesPorCartao()
     j.periodo(QStringLiteral("20/01/2020"), QStringLiteral("20/01/2020"));
     controle<QCheckBox>(&j.w, "CheckBox1")->setChecked(true);
     j.roda();
-    QCOMPARE(j.r.trabalhos.size(), 1);
+    QCOMPARE(j.r.jobs.size(), 1);
     QStringList nomes;
-    const QStringList linhas = j.r.trabalhos.first().comoTexto().split(QLatin1Char('\n'));
+    const QStringList linhas = j.r.jobs.first().asText().split(QLatin1Char('\n'));
     for (const QString &linha : linhas) {
         if (linha.startsWith(QStringLiteral("            USUARIO:")))
             nomes.append(linha.mid(21).trimmed());
@@ -254,7 +255,7 @@ void TstRelAutorizacoes::nomesPorCartao()
     QCOMPARE(nomes,
              (QStringList{QStringLiteral("MARIA DA SILVA"), QString(), QStringLiteral("PEDRO PEREIRA"),
                           QString(), QStringLiteral("JOSE PEREIRA"), QStringLiteral("JOAO DA SILVA")}));
-    QCOMPARE(j.w.consultasDeNome(), 1);
+    QCOMPARE(j.w.nameQueries(), 1);
 }
 
 void TstRelAutorizacoes::abortar_data()
@@ -288,8 +289,8 @@ void TstRelAutorizacoes::abortar()
     QVERIFY(abortaHabilitado);
     QVERIFY(!fecharHabilitado);
     QCOMPARE(pergunta, QStringLiteral("Confirma Abortar impressão?"));
-    QCOMPARE(j.r.trabalhos.size(), 1);
-    const QString texto = j.r.trabalhos.first().comoTexto();
+    QCOMPARE(j.r.jobs.size(), 1);
+    const QString texto = j.r.jobs.first().asText();
     QVERIFY2(texto.contains(QStringLiteral("TOTAL DE AUTORIZACOES: %1\n").arg(total)), qPrintable(texto));
     QCOMPARE(int(texto.count(QStringLiteral("\n15/02/2020  "))), total);
     QVERIFY(j.pronta());
@@ -320,7 +321,7 @@ void TstRelAutorizacoes::visualizacaoNaTela()
         QTest::keyClick(preview, Qt::Key_Escape);
     });
     j.roda();
-    QCOMPARE(caption, TFrelAutorizacoes::titulo);
+    QCOMPARE(caption, TFrelAutorizacoes::title);
     QCOMPARE(paginas, (QStringList{QStringLiteral("Página 1 de 2"), QStringLiteral("Página 2 de 2"),
                                    QStringLiteral("Página 2 de 2"), QStringLiteral("Página 1 de 2")}));
     QVERIFY(!proximaNoFim);
@@ -337,10 +338,10 @@ void TstRelAutorizacoes::pdfDeDuasPaginas()
     Janela j;
     j.periodo(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
     j.roda();
-    QCOMPARE(j.r.trabalhos.size(), 1);
-    QCOMPARE(j.r.trabalhos.first().paginas.size(), 2);
+    QCOMPARE(j.r.jobs.size(), 1);
+    QCOMPARE(j.r.jobs.first().pages.size(), 2);
     const QString pdf = j.r.dir.filePath(QStringLiteral("relatorio.pdf"));
-    QVERIFY(saveJob(j.r.trabalhos.first(), pdf));
+    QVERIFY(saveJob(j.r.jobs.first(), pdf));
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(30000));
@@ -348,7 +349,7 @@ void TstRelAutorizacoes::pdfDeDuasPaginas()
     const QString texto = QString::fromUtf8(p.readAllStandardOutput());
     QCOMPARE(int(texto.count(QLatin1Char('\f'))), 2);
     const QStringList paginas = texto.split(QLatin1Char('\f'));
-    QVERIFY2(paginas.at(0).contains(TFrelAutorizacoes::titulo), qPrintable(texto.left(400)));
+    QVERIFY2(paginas.at(0).contains(TFrelAutorizacoes::title), qPrintable(texto.left(400)));
     QVERIFY(paginas.at(0).contains(QStringLiteral("Pag.: 001")));
     QVERIFY(paginas.at(1).contains(QStringLiteral("Pag.: 002")));
     QVERIFY(paginas.at(1).contains(QStringLiteral("TOTAL DE AUTORIZACOES: 70")));
@@ -399,22 +400,28 @@ void TstRelAutorizacoes::dataInvalida()
         [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bsim"))->click(); });
     j.roda();
     QCOMPARE(mensagens.texts, QStringList{QStringLiteral("'32/01/2020' não é uma data válida.")});
-    QVERIFY(j.r.trabalhos.isEmpty());
+    QVERIFY(j.r.jobs.isEmpty());
     QVERIFY(j.pronta());
 }
 
-// A number field of the settings that is not a number: the message names it, the window is ready again.
+// A number field of the settings that is not a number, typed and left with "&Cancelar": the next run names
+// it, the window is ready again.
 void TstRelAutorizacoes::configuracaoInvalida()
 {
     Janela j;
     j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
-    controle<QLineEdit>(&j.r.frdp, "Ecolunas")->setText(QStringLiteral("noventa"));
+    ModalAnswer::onNext([](QWidget *janela) {
+        controle<QLineEdit>(janela, "Ecolunas")->selectAll();
+        QTest::keyClicks(controle<QLineEdit>(janela, "Ecolunas"), QStringLiteral("noventa"));
+        QTest::mouseClick(controle<QPushButton>(janela, "Bcancelar"), Qt::LeftButton);
+    });
+    QTest::mouseClick(controle<QPushButton>(&j.w, "Bconfig"), Qt::LeftButton);
     ModalWatcher mensagens;
     j.roda();
     QCOMPARE(mensagens.texts,
              QStringList{QStringLiteral("Quantidade Colunas: \"noventa\" não é um número inteiro válido.")});
-    QVERIFY(j.r.trabalhos.isEmpty());
-    QVERIFY(!j.r.frdp.RDP.aberto());
+    QVERIFY(j.r.jobs.isEmpty());
+    QVERIFY(!j.r.job.RDP().isOpen());
     QVERIFY(j.pronta());
 }
 
@@ -430,10 +437,10 @@ void TstRelAutorizacoes::fecharDuranteORelatorio()
     });
     j.roda();
     QVERIFY(visivelLogoApos);
-    QVERIFY(j.r.trabalhos.isEmpty());
-    QVERIFY(!j.r.frdp.RDP.aberto());
+    QVERIFY(j.r.jobs.isEmpty());
+    QVERIFY(!j.r.job.RDP().isOpen());
     QTRY_VERIFY(!j.w.isVisible());
-    QVERIFY(!AbortaImpressao);
+    QVERIFY(!j.r.job.AbortaImpressao());
 }
 
 void TstRelAutorizacoes::semImpressora()
@@ -441,7 +448,7 @@ void TstRelAutorizacoes::semImpressora()
     Filas filas;
     amb_.servicos.filas = &filas;
     Janela j(false);
-    j.r.escreveIni("[REL_AUTORIZACOES]\r\nPREVIEW=N\xE3o\r\n");
+    j.r.writeIni("[REL_AUTORIZACOES]\r\nPREVIEW=N\xE3o\r\n");
     controle<QPushButton>(&j.w, "Bconfig")->setEnabled(true);
     ModalAnswer::onNext(
         [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click(); });
@@ -463,7 +470,7 @@ void TstRelAutorizacoes::impressoraDeTexto()
     filas.nomes = {QStringLiteral("HP_LaserJet"), QStringLiteral("EPSON_LX-300")};
     amb_.servicos.filas = &filas;
     Janela j(false);
-    controle<QComboBox>(&j.r.frdp, "Epreview")->setCurrentText(QStringLiteral("Não"));
+    j.r.change([](ReportValues &v) { v.preview = QStringLiteral("Não"); });
     j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
     QString modo;
     ModalAnswer::onNext([&](QWidget *janela) {
@@ -501,7 +508,7 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
     menu.resize(1000, 700);
     FMenu = &menu;
     QVERIFY(mostraAtiva(&menu));
-    RelatorioTeste r;
+    ReportFixture r;
     QTest::mouseClick(controle<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
     QTest::mouseClick(controle<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
     QCOMPARE(controle<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
@@ -525,14 +532,60 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
     });
     QTest::mouseClick(controle<QPushButton>(w, "Bok"), Qt::LeftButton);
     QCOMPARE(painelDurante, QStringLiteral("Imprimindo Pagina: 1"));
-    QVERIFY(r.trabalhos.isEmpty());
-    QVERIFY(!r.frdp.RDP.aberto());
+    QVERIFY(r.jobs.isEmpty());
+    QVERIFY(!r.job.RDP().isOpen());
     QTRY_VERIFY(janela.isNull());
     QVERIFY(!menu.isVisible());
     QCOMPARE(menu.textoPainel(3), QString());
     FMenu = nullptr;
     amb_.servicos.painel = painel;
     QApplication::setQuitOnLastWindowClosed(true);
+}
+
+// The report job outlives its windows: a window closed by its frame while its report runs stops that run at
+// the next row; the next window the main window opens runs its report to the end.
+void TstRelAutorizacoes::closedRunDoesNotAbortTheNext()
+{
+    TFMenu menu;
+    controle<QTimer>(&menu, "Timer1")->stop();
+    menu.resize(1000, 700);
+    FMenu = &menu;
+    const auto noMenu = qScopeGuard([] { FMenu = nullptr; });
+    QVERIFY(mostraAtiva(&menu));
+    ReportFixture r;
+    auto *area = controle<QMdiArea>(&menu, "Image1");
+    const auto openReport = [&]() -> TFrelAutorizacoes * {
+        QTest::mouseClick(controle<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
+        auto *w = qobject_cast<TFrelAutorizacoes *>(area->subWindowList().value(0)->widget());
+        if (w) {
+            controle<QLineEdit>(w, "EdataI")->setText(QStringLiteral("15/02/2020"));
+            controle<QLineEdit>(w, "EdataF")->setText(QStringLiteral("15/02/2020"));
+        }
+        return w;
+    };
+    TFrelAutorizacoes *first = openReport();
+    QVERIFY(first);
+    QPointer<TFrelAutorizacoes> firstAlive(first);
+    auto done = std::make_shared<bool>(false);
+    connect(controle<QStatusBar>(first, "SB"), &QStatusBar::messageChanged, first,
+            [&, done](const QString &text) {
+                if (*done || text.isEmpty())
+                    return;
+                *done = true;
+                QTimer::singleShot(0, [&] { area->subWindowList().value(0)->close(); });
+            });
+    QTest::mouseClick(controle<QPushButton>(first, "Bok"), Qt::LeftButton);
+    QTRY_VERIFY(firstAlive.isNull());
+    QVERIFY(r.jobs.isEmpty());
+    TFrelAutorizacoes *second = openReport();
+    QVERIFY(second);
+    QTest::mouseClick(controle<QPushButton>(second, "Bok"), Qt::LeftButton);
+    QCOMPARE(r.jobs.size(), 1);
+    const QString text = r.jobs.first().asText();
+    QVERIFY2(text.contains(QStringLiteral("TOTAL DE AUTORIZACOES: 70\n")), qPrintable(text.right(400)));
+    QCOMPARE(int(text.count(QStringLiteral("\n15/02/2020  "))), 70);
+    QTest::mouseClick(controle<QPushButton>(second, "Bfechar"), Qt::LeftButton);
+    QTRY_COMPARE(area->subWindowList().size(), 0);
 }
 
 void TstRelAutorizacoes::janelasFilhasFecham_data()
@@ -561,7 +614,7 @@ void TstRelAutorizacoes::janelasFilhasFecham()
     FMenu = &menu;
     const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
     QVERIFY(mostraAtiva(&menu));
-    RelatorioTeste r;
+    ReportFixture r;
     auto *area = controle<QMdiArea>(&menu, "Image1");
     auto *abre = controle<QToolButton>(&menu, botao.toLatin1().constData());
     for (int vez = 0; vez < 5; ++vez) {

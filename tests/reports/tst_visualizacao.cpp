@@ -84,23 +84,23 @@ struct Servicos : Services
 TextJob trabalho()
 {
     TextJob t;
-    t.titulo = QStringLiteral("Relatorio de Teste");
-    t.linhas = 20;
-    t.colunas = 40;
-    t.fonte = FontPitch::S12cpp;
-    t.modelo = PrinterModel::Epson;
-    t.remalina = true;
+    t.title = QStringLiteral("Relatorio de Teste");
+    t.lines = 20;
+    t.columns = 40;
+    t.pitch = FontPitch::S12cpp;
+    t.model = PrinterModel::Epson;
+    t.sideStrips = true;
     const QStringList corpos{QStringLiteral("JOSÉ DA SILVA"), QStringLiteral("6360199110001238"),
                              QStringLiteral("MARIA; josé \"ZÉ\"")};
     for (int p = 0; p < 3; ++p) {
         TextPage pagina;
-        pagina.textos.append({1, 1, QStringLiteral("CLINICA SAO LUCAS"), false});
-        pagina.textos.append({2, 1, t.titulo, true});
-        pagina.textos.append({5, 3, corpos.at(p), false});
-        t.paginas.append(pagina);
+        pagina.texts.append({1, 1, QStringLiteral("CLINICA SAO LUCAS"), false});
+        pagina.texts.append({2, 1, t.title, true});
+        pagina.texts.append({5, 3, corpos.at(p), false});
+        t.pages.append(pagina);
     }
-    t.colunasDados = {QStringLiteral("DATA"), QStringLiteral("PROFISSIONAL")};
-    t.dados = {{QStringLiteral("15/02/2020"), QStringLiteral("JOSÉ; \"ZÉ\"")}};
+    t.dataColumns = {QStringLiteral("DATA"), QStringLiteral("PROFISSIONAL")};
+    t.dataRows = {{QStringLiteral("15/02/2020"), QStringLiteral("JOSÉ; \"ZÉ\"")}};
     return t;
 }
 
@@ -141,7 +141,7 @@ void TstVisualizacao::salvaEAbreDeNovo()
 {
     QTemporaryDir dir;
     const QString arquivo = dir.filePath(QStringLiteral("mes"));
-    TFVisualizaRelatorio preview(trabalho(), trabalho().titulo);
+    TFVisualizaRelatorio preview(trabalho(), trabalho().title);
     preview.show();
     respondeArquivo(arquivo);
     QTest::mouseClick(botao(&preview, "bSalvar"), Qt::LeftButton);
@@ -155,13 +155,13 @@ void TstVisualizacao::salvaEAbreDeNovo()
         auto *outra = qobject_cast<TFVisualizaRelatorio *>(janela);
         QVERIFY(outra && outra != &preview);
         caption = outra->windowTitle();
-        lido = reportDocumentBytes(outra->trabalho());
+        lido = reportDocumentBytes(outra->textJob());
         QTest::keyClick(outra, Qt::Key_End);
         pagina = controle<QLabel>(outra, "LPagina")->text();
         QTest::keyClick(outra, Qt::Key_Escape);
     });
     QTest::mouseClick(botao(&preview, "bCarregar"), Qt::LeftButton);
-    QCOMPARE(caption, trabalho().titulo);
+    QCOMPARE(caption, trabalho().title);
     QCOMPARE(lido, reportDocumentBytes(trabalho()));
     QCOMPARE(pagina, QStringLiteral("Página 3 de 3"));
     QVERIFY(servicos.mensagens.isEmpty());
@@ -191,7 +191,7 @@ void TstVisualizacao::abreArquivoQueNaoEhRelatorio()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(conteudo);
     f.close();
-    TFVisualizaRelatorio preview(trabalho(), trabalho().titulo);
+    TFVisualizaRelatorio preview(trabalho(), trabalho().title);
     preview.show();
     respondeArquivo(f.fileName());
     QTest::mouseClick(botao(&preview, "bCarregar"), Qt::LeftButton);
@@ -224,7 +224,7 @@ void TstVisualizacao::procura()
 {
     QFETCH(QString, texto);
     QFETCH(QStringList, passos);
-    TFVisualizaRelatorio preview(trabalho(), trabalho().titulo);
+    TFVisualizaRelatorio preview(trabalho(), trabalho().title);
     preview.show();
     QApplication::setActiveWindow(&preview);
     QVERIFY(QTest::qWaitForWindowActive(&preview));
@@ -235,7 +235,7 @@ void TstVisualizacao::procura()
     QStringList vistos;
     const auto visto = [&] {
         vistos << QStringLiteral("%1 %2")
-                      .arg(preview.pagina() + 1)
+                      .arg(preview.page() + 1)
                       .arg(controle<QLabel>(&preview, "LBusca")->text());
     };
     QTest::keyClick(busca, Qt::Key_Return);
@@ -250,7 +250,7 @@ void TstVisualizacao::procura()
     QVERIFY(preview.isVisible());
     QTest::keyClick(busca, Qt::Key_Escape);
     QVERIFY(!controle<QWidget>(&preview, "PainelBusca")->isVisible());
-    QCOMPARE(preview.ocorrencia(), -1);
+    QCOMPARE(preview.match(), -1);
     QVERIFY(preview.isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!preview.isVisible());
@@ -269,7 +269,7 @@ void TstVisualizacao::imprimeComProgresso()
 {
     QFETCH(bool, cancela);
     QFETCH(int, copias);
-    TFVisualizaRelatorio preview(trabalho(), trabalho().titulo);
+    TFVisualizaRelatorio preview(trabalho(), trabalho().title);
     preview.show();
     QString titulo;
     ModalAnswer::onNext([&](QWidget *janela) {
@@ -311,7 +311,7 @@ void TstVisualizacao::imprimeComProgresso()
     const QByteArray uma = servicos.filas.enviados.first().left(servicos.filas.enviados.first().size() / 2);
     QCOMPARE(servicos.filas.enviados.first(), uma + uma);
     QCOMPARE(int(uma.count('\f')), 3);
-    QCOMPARE(printSetup().copias, 2);
+    QCOMPARE(printSetup().copies, 2);
 }
 
 void TstVisualizacao::email_data()
@@ -327,10 +327,10 @@ void TstVisualizacao::email()
 {
     QFETCH(bool, aceita);
     servicos.correio.aceita = aceita;
-    TFVisualizaRelatorio preview(trabalho(), trabalho().titulo);
+    TFVisualizaRelatorio preview(trabalho(), trabalho().title);
     preview.show();
     QTest::mouseClick(botao(&preview, "bEmail"), Qt::LeftButton);
-    QCOMPARE(servicos.correio.assuntos, QStringList{trabalho().titulo});
+    QCOMPARE(servicos.correio.assuntos, QStringList{trabalho().title});
     const QString pdf = servicos.correio.anexos.value(0);
     QVERIFY2(pdf.endsWith(QStringLiteral(".pdf")), qPrintable(pdf));
     QFile f(pdf);
@@ -353,7 +353,7 @@ void TstVisualizacao::email()
 void TstVisualizacao::planilha()
 {
     QTemporaryDir dir;
-    TFVisualizaRelatorio preview(trabalho(), trabalho().titulo);
+    TFVisualizaRelatorio preview(trabalho(), trabalho().title);
     preview.show();
     respondeArquivo(dir.filePath(QStringLiteral("mes")));
     QTest::mouseClick(botao(&preview, "bCSV"), Qt::LeftButton);

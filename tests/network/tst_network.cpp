@@ -18,14 +18,14 @@
 // The network of scripts/network (nginx with TLS in front of two data servers on one PostgreSQL database),
 // called over https by several clients at once through the client's own server link. Runs under
 // `scripts/network --run`, which sets RZ_REDE_*; skipped elsewhere.
-class TstRede : public QObject
+class TestNetwork : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void rajadaConcorrente();
-    void servidorCaiNoMeioDaRajada();
+    void concurrentBurst();
+    void serverDiesMidBurst();
 
 private:
     struct Chamada
@@ -59,11 +59,11 @@ QString mensagem(const QString &fone)
 }
 } // namespace
 
-void TstRede::initTestCase()
+void TestNetwork::initTestCase()
 {
     m_host = qEnvironmentVariable("RZ_REDE_HOST");
     if (m_host.isEmpty())
-        QSKIP("runs on the network of scripts/network: scripts/network --run build/bin/tst_rede");
+        QSKIP("runs on the network of scripts/network: scripts/network --run build/bin/tst_network");
     m_porta = static_cast<quint16>(qEnvironmentVariableIntValue("RZ_REDE_PORTA"));
     m_ca = qEnvironmentVariable("RZ_REDE_CA");
     for (const QString &p :
@@ -72,7 +72,7 @@ void TstRede::initTestCase()
     QCOMPARE(m_servidores.size(), 2);
 }
 
-std::unique_ptr<TDSRestConnection> TstRede::conexao() const
+std::unique_ptr<TDSRestConnection> TestNetwork::conexao() const
 {
     auto c = std::make_unique<TDSRestConnection>();
     c->Protocol = QStringLiteral("https");
@@ -84,8 +84,8 @@ std::unique_ptr<TDSRestConnection> TstRede::conexao() const
     return c;
 }
 
-QList<TstRede::Chamada> TstRede::rajada(int marca, int nClientes, int nVezes, int atingir,
-                                        const std::function<void()> &aoAtingir)
+QList<TestNetwork::Chamada> TestNetwork::rajada(int marca, int nClientes, int nVezes, int atingir,
+                                                const std::function<void()> &aoAtingir)
 {
     QList<Chamada> chamadas(nClientes * nVezes);
     std::atomic<int> respondidas{0};
@@ -125,7 +125,7 @@ QList<TstRede::Chamada> TstRede::rajada(int marca, int nClientes, int nVezes, in
     return chamadas;
 }
 
-QMap<QString, QList<int>> TstRede::linhas(int marca)
+QMap<QString, QList<int>> TestNetwork::linhas(int marca)
 {
     const std::unique_ptr<TDSRestConnection> c = conexao();
     TSMClient proxy(c.get(), true);
@@ -142,7 +142,7 @@ QMap<QString, QList<int>> TstRede::linhas(int marca)
 
 // 8 clients × 50 authorizations at once, both servers up: every one answered, each in the table once under
 // its own number.
-void TstRede::rajadaConcorrente()
+void TestNetwork::concurrentBurst()
 {
     const QList<Chamada> chamadas = rajada(1, clientes, vezes);
     QSet<int> numeros;
@@ -160,7 +160,7 @@ void TstRede::rajadaConcorrente()
 // A second burst; halfway one data server is killed. Answered calls are in the table once, calls cut off
 // fail with the connection message and are applied at most once, and the others go on through the
 // surviving server.
-void TstRede::servidorCaiNoMeioDaRajada()
+void TestNetwork::serverDiesMidBurst()
 {
     std::atomic<qint64> mortoEmMs{-1};
     QElapsedTimer relogio;
@@ -205,5 +205,5 @@ void TstRede::servidorCaiNoMeioDaRajada()
     QVERIFY(depois > 0);
 }
 
-QTEST_GUILESS_MAIN(TstRede)
-#include "tst_rede.moc"
+QTEST_GUILESS_MAIN(TestNetwork)
+#include "tst_network.moc"

@@ -37,16 +37,16 @@ struct Janela
     }
 };
 
-class TstNavegacao : public QObject
+class TestNavigation : public QObject
 {
     Q_OBJECT
 private slots:
     void enter_data();
     void enter();
-    void saidaSoParaOutroControle();
+    void exitOnlyToAnotherControl();
 };
 
-void TstNavegacao::enter_data()
+void TestNavigation::enter_data()
 {
     QTest::addColumn<int>("tecla");
     QTest::addColumn<QString>("inicio");
@@ -64,7 +64,7 @@ void TstNavegacao::enter_data()
                                           << "primeiro" << 0;
 }
 
-void TstNavegacao::enter()
+void TestNavigation::enter()
 {
     QFETCH(int, tecla);
     QFETCH(QString, inicio);
@@ -82,7 +82,7 @@ void TstNavegacao::enter()
     QCOMPARE(j.cliques, cliques);
 }
 
-void TstNavegacao::saidaSoParaOutroControle()
+void TestNavigation::exitOnlyToAnotherControl()
 {
     Janela j;
     QVERIFY(QTest::qWaitForWindowActive(&j.janela));
@@ -107,5 +107,5 @@ void TstNavegacao::saidaSoParaOutroControle()
     QCOMPARE(j.cliques, 0);
 }
 
-QTEST_MAIN(TstNavegacao)
-#include "tst_navegacao.moc"
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"

@@ -17,18 +17,18 @@
 
 // The Windows implementations of the platform interfaces, on the system (or Wine). The processes are copies
 // of rz_sleeper under unique names; nothing the test did not start is ever matched.
-class TstPlataforma : public QObject
+class TestPlatform : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void encerraPorNome_data();
-    void encerraPorNome();
-    void nomeLongoNaoTruncado();
-    void killTaskSemProcesso();
-    void lancadorAbreAoLado();
-    void filasDeImpressao();
-    void arquivoDeImportacao();
+    void endsByName_data();
+    void endsByName();
+    void longNameNotTruncated();
+    void killTaskWithoutProcess();
+    void launcherOpensBeside();
+    void printQueues();
+    void importFile();
 
 private:
     std::unique_ptr<QProcess> inicia(const QString &nomeExe);
@@ -38,19 +38,19 @@ private:
     QString unico_;
 };
 
-void TstPlataforma::initTestCase()
+void TestPlatform::initTestCase()
 {
     QVERIFY(dir_.isValid());
     QVERIFY2(QFile::exists(sleeper()), qPrintable(sleeper()));
     unico_ = QStringLiteral("rzt%1").arg(QRandomGenerator::global()->generate() % 1000000);
 }
 
-QString TstPlataforma::sleeper() const
+QString TestPlatform::sleeper() const
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("rz_sleeper.exe"));
 }
 
-std::unique_ptr<QProcess> TstPlataforma::inicia(const QString &nomeExe)
+std::unique_ptr<QProcess> TestPlatform::inicia(const QString &nomeExe)
 {
     const QString path = dir_.filePath(nomeExe);
     if (!QFile::exists(path) && !QFile::copy(sleeper(), path))
@@ -62,14 +62,14 @@ std::unique_ptr<QProcess> TstPlataforma::inicia(const QString &nomeExe)
     return p;
 }
 
-bool TstPlataforma::naTabela(const QString &nomeExe)
+bool TestPlatform::naTabela(const QString &nomeExe)
 {
     const QList<platform::ProcessEntry> entradas = platform::systemProcesses().snapshot();
     return std::any_of(entradas.cbegin(), entradas.cend(),
                        [&](const platform::ProcessEntry &e) { return e.exeName == nomeExe; });
 }
 
-void TstPlataforma::encerraPorNome_data()
+void TestPlatform::endsByName_data()
 {
     QTest::addColumn<QString>("exe");    // file name of the running process (suffix of the unique stem)
     QTest::addColumn<bool>("killTask");  // KillTask, else ApagaProcessos
@@ -84,7 +84,7 @@ void TstPlataforma::encerraPorNome_data()
     QTest::newRow("KillTask prefix is spared") << "_app2.exe" << true << "_APP.exe" << false;
 }
 
-void TstPlataforma::encerraPorNome()
+void TestPlatform::endsByName()
 {
     QFETCH(QString, exe);
     QFETCH(bool, killTask);
@@ -111,7 +111,7 @@ void TstPlataforma::encerraPorNome()
     }
 }
 
-void TstPlataforma::nomeLongoNaoTruncado()
+void TestPlatform::longNameNotTruncated()
 {
     const QString longo = unico_ + QStringLiteral("_nome_bem_comprido_de_programa.exe");
     auto p = inicia(longo);
@@ -123,13 +123,13 @@ void TstPlataforma::nomeLongoNaoTruncado()
     QVERIFY(p->waitForFinished(5000));
 }
 
-void TstPlataforma::killTaskSemProcesso()
+void TestPlatform::killTaskWithoutProcess()
 {
     QCOMPARE(KillTask(unico_ + QStringLiteral("_nenhum.exe"), platform::systemProcesses()), 0);
     QVERIFY(!platform::systemProcesses().terminate(0));
 }
 
-void TstPlataforma::lancadorAbreAoLado()
+void TestPlatform::launcherOpensBeside()
 {
     // The system asks for "renovex.exe" in lower case; the file beside the executable is "Renovex.exe".
     // One fixed name, replaced at each run: Wine may hold the file of an ended process for a while.
@@ -144,7 +144,7 @@ void TstPlataforma::lancadorAbreAoLado()
     QVERIFY(!platform::systemLauncher().openBesideExecutable(unico_ + QStringLiteral("_ausente.exe")));
 }
 
-void TstPlataforma::filasDeImpressao()
+void TestPlatform::printQueues()
 {
     platform::PrintQueues &filas = platform::systemPrintQueues();
     const QStringList nomes = filas.names();
@@ -156,10 +156,10 @@ void TstPlataforma::filasDeImpressao()
     QVERIFY(!erro.isEmpty());
 }
 
-void TstPlataforma::arquivoDeImportacao()
+void TestPlatform::importFile()
 {
     QCOMPARE(platform::doctorsImportFile(), QStringLiteral("c:\\medicos.csv"));
 }
 
-QTEST_GUILESS_MAIN(TstPlataforma)
-#include "tst_plataforma.moc"
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"

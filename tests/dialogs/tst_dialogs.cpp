@@ -10,22 +10,22 @@
 #include <QPushButton>
 #include <QTest>
 
-class TstDialogos : public QObject
+class TestDialogs : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanup();
-    void layoutPorTamanho_data();
-    void layoutPorTamanho();
-    void respostas_data();
-    void respostas();
-    void confirmaPadraoSim_data();
-    void confirmaPadraoSim();
-    void letreiroDaConfirmacao_data();
-    void letreiroDaConfirmacao();
-    void tiposSemJanela_data();
-    void tiposSemJanela();
+    void layoutBySize_data();
+    void layoutBySize();
+    void answers_data();
+    void answers();
+    void confirmDefaultsToYes_data();
+    void confirmDefaultsToYes();
+    void confirmationBanner_data();
+    void confirmationBanner();
+    void kindsWithoutWindow_data();
+    void kindsWithoutWindow();
 };
 
 namespace {
@@ -65,18 +65,18 @@ Visto observa(QWidget *janela)
 
 } // namespace
 
-void TstDialogos::initTestCase()
+void TestDialogs::initTestCase()
 {
     createDialogs();
     installServices(&servicos);
 }
 
-void TstDialogos::cleanup()
+void TestDialogs::cleanup()
 {
     clearLoginState();
 }
 
-void TstDialogos::layoutPorTamanho_data()
+void TestDialogs::layoutBySize_data()
 {
     QTest::addColumn<int>("tipo");
     QTest::addColumn<int>("tamanho");
@@ -99,7 +99,7 @@ void TstDialogos::layoutPorTamanho_data()
     QTest::newRow("question 100") << 32 << 100 << 10 << 280 << 425 << QStringLiteral("ATENÇÃO ");
 }
 
-void TstDialogos::layoutPorTamanho()
+void TestDialogs::layoutBySize()
 {
     QFETCH(int, tipo);
     QFETCH(int, tamanho);
@@ -123,7 +123,7 @@ void TstDialogos::layoutPorTamanho()
     QCOMPARE(v.foco, tipo == 32 ? QStringLiteral("Bnao") : QStringLiteral("Bsim"));
 }
 
-void TstDialogos::respostas_data()
+void TestDialogs::answers_data()
 {
     QTest::addColumn<int>("tipo");
     QTest::addColumn<QString>("botao"); // clicked when set, else the key is pressed
@@ -143,7 +143,7 @@ void TstDialogos::respostas_data()
     QTest::newRow("info click OK closes") << 64 << "Bsim" << 0 << "" << false;
 }
 
-void TstDialogos::respostas()
+void TestDialogs::answers()
 {
     QFETCH(int, tipo);
     QFETCH(QString, botao);
@@ -157,7 +157,7 @@ void TstDialogos::respostas()
     QCOMPARE(MostraMensagem(QStringLiteral("Confirma ?"), tipo), esperado);
 }
 
-void TstDialogos::confirmaPadraoSim_data()
+void TestDialogs::confirmDefaultsToYes_data()
 {
     QTest::addColumn<QString>("padrao");
     QTest::addColumn<QString>("foco");
@@ -170,7 +170,7 @@ void TstDialogos::confirmaPadraoSim_data()
                          << "Bnao" << false;
 }
 
-void TstDialogos::confirmaPadraoSim()
+void TestDialogs::confirmDefaultsToYes()
 {
     QFETCH(QString, padrao);
     QFETCH(QString, foco);
@@ -188,7 +188,7 @@ void TstDialogos::confirmaPadraoSim()
     QCOMPARE(tagAoMostrar, 0);
 }
 
-void TstDialogos::letreiroDaConfirmacao_data()
+void TestDialogs::confirmationBanner_data()
 {
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("letreiro");
@@ -203,7 +203,7 @@ void TstDialogos::letreiroDaConfirmacao_data()
                                     << "ATENÇÃO ANA" << 14;
 }
 
-void TstDialogos::letreiroDaConfirmacao()
+void TestDialogs::confirmationBanner()
 {
     QFETCH(QString, nome);
     QFETCH(QString, letreiro);
@@ -219,7 +219,7 @@ void TstDialogos::letreiroDaConfirmacao()
     QCOMPARE(v.pontosLetreiro, pontos);
 }
 
-void TstDialogos::tiposSemJanela_data()
+void TestDialogs::kindsWithoutWindow_data()
 {
     QTest::addColumn<int>("tipo");
     QTest::newRow("0") << 0;
@@ -227,7 +227,7 @@ void TstDialogos::tiposSemJanela_data()
     QTest::newRow("-16") << -16;
 }
 
-void TstDialogos::tiposSemJanela()
+void TestDialogs::kindsWithoutWindow()
 {
     QFETCH(int, tipo);
     ModalWatcher watcher;
@@ -236,5 +236,5 @@ void TstDialogos::tiposSemJanela()
     QVERIFY(watcher.texts.isEmpty());
 }
 
-QTEST_MAIN(TstDialogos)
-#include "tst_dialogos.moc"
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
