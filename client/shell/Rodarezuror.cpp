@@ -38,8 +38,13 @@ int main(int argc, char *argv[])
         menu.setGeometry(tela->availableGeometry());
     menu.showMaximized();
     TClientModule1 modulo(configuracao.endereco());
-    TFrdp configuraRelatorio(&menu);
-    createDialogs();
+    // The report settings window and the message windows wait for the start-up login: the login window is
+    // what the operator waits for, no report opens before the login, and a message shown during the login
+    // makes its window then.
+    QObject::connect(&menu, &TFMenu::startupLoginDone, &menu, [&menu] {
+        new TFrdp(&menu);
+        createDialogs();
+    });
 
     const int codigo = services().programEnding() ? 0 : QApplication::exec();
     FMenu = nullptr;
