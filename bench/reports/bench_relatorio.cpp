@@ -8,7 +8,7 @@
 #include "client/reports/uRelAutorizacoes.h"
 #include "client/serverlink/UCC.h"
 #include "client/serverlink/UCM.h"
-#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 #include "tests/support/LoopbackHttp.h"
 
@@ -60,7 +60,7 @@ double soConsultas()
 
 int chamadasPesquisar()
 {
-    const TDSRestCommand *c = SMClientDoModulo()->command(MetodoTSM::Pesquisar);
+    const TDSRestCommand *c = SMClientDoModulo()->command(TsmMethod::Pesquisar);
     return c ? c->executions : 0;
 }
 
@@ -74,7 +74,7 @@ struct Modo
 // Three runs of the report (and of its queries alone) against the server at that port; medians.
 Modo mede(ClientEnvironment &amb, quint16 porta, QPushButton *bok)
 {
-    amb.modulo->defineServidor(QStringLiteral("127.0.0.1"), porta);
+    amb.module->setServer(QStringLiteral("127.0.0.1"), porta);
     QList<double> consultasMs;
     QList<double> relatorioMs;
     Modo m;
@@ -105,13 +105,13 @@ int main(int argc, char *argv[])
         qputenv("RZ_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
 
     ClientEnvironment amb;
-    if (!amb.inicia())
+    if (!amb.start())
         return 1;
     loginState().CodEmpresa = QStringLiteral("12");
     loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
     loginState().PrefixoCartao = QStringLiteral("636019");
     // March 2021: holders and dependents over 2,000 cards, the demo family's among them.
-    ClientEnvironment::comando(
+    ClientEnvironment::command(
         QStringLiteral(
             "insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, "
             "CD_PROCEDIMENTO, CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) "
@@ -136,9 +136,9 @@ int main(int argc, char *argv[])
     });
     TFrelAutorizacoes janela;
     janela.show();
-    controle<QLineEdit>(&janela, "EdataI")->setText(shortDate(inicio));
-    controle<QLineEdit>(&janela, "EdataF")->setText(shortDate(fim));
-    controle<QCheckBox>(&janela, "CheckBox1")->setChecked(true);
+    control<QLineEdit>(&janela, "EdataI")->setText(shortDate(inicio));
+    control<QLineEdit>(&janela, "EdataF")->setText(shortDate(fim));
+    control<QCheckBox>(&janela, "CheckBox1")->setChecked(true);
 
     // The link of a clinic to the network's server: every byte delayed by half of a 40 ms round trip, on
     // a thread of its own so that the client's work does not hold the delays back.
@@ -151,14 +151,14 @@ int main(int argc, char *argv[])
         &naLinha,
         [&] {
             atraso = std::make_unique<LoopbackHttp>();
-            atraso->relayTo(amb.servidor.porta());
+            atraso->relayTo(amb.server.port());
             atraso->setRoundTrip(40);
         },
         Qt::BlockingQueuedConnection);
 
-    auto *bok = controle<QPushButton>(&janela, "Bok");
+    auto *bok = control<QPushButton>(&janela, "Bok");
     const long picoAntes = picoKb();
-    const Modo local = mede(amb, amb.servidor.porta(), bok);
+    const Modo local = mede(amb, amb.server.port(), bok);
     const Modo remoto = mede(amb, atraso->port(), bok);
     QMetaObject::invokeMethod(
         &naLinha, [&] { atraso.reset(); }, Qt::BlockingQueuedConnection);

@@ -190,14 +190,14 @@ void TestDataServer::initTestCase_data()
 void TestDataServer::init()
 {
     QFETCH_GLOBAL(int, backend);
-    if (backend == int(TestServer::Backend::Postgres) && !TestServer::postgresConfigurado())
+    if (backend == int(TestServer::Backend::Postgres) && !TestServer::postgresConfigured())
         QSKIP(
             "PostgreSQL cases need RZ_PG=1 and the RZ_PG_* connection variables (.ci/steps/20-postgres.sh)");
     auto &s = m_servidores[backend];
     if (!s) {
         s = std::make_unique<TestServer>();
         QString erro;
-        if (!s->inicia(TestServer::Backend(backend), erro)) {
+        if (!s->start(TestServer::Backend(backend), erro)) {
             s.reset();
             QFAIL(qPrintable(QStringLiteral("server did not start: ") + erro));
         }
@@ -224,8 +224,8 @@ TestServer &TestDataServer::servidorLimitado()
             {QStringLiteral("Servidor/TempoComando"), 2},      {QStringLiteral("Servidor/TamanhoCorpo"), 1},
             {QStringLiteral("Servidor/TamanhoResposta"), 1},   {QStringLiteral("Servidor/MaxCabecalhos"), 50},
             {QStringLiteral("Servidor/TamanhoCabecalhos"), 16}};
-        if (!s->inicia(TestServer::Backend(backend), erro, {QStringLiteral("--threads"), QStringLiteral("2")},
-                       limites))
+        if (!s->start(TestServer::Backend(backend), erro, {QStringLiteral("--threads"), QStringLiteral("2")},
+                      limites))
             qFatal("limited server did not start: %s", qPrintable(erro));
     }
     return *s;
@@ -238,7 +238,7 @@ TestServer &TestDataServer::servidorComPrazo()
     if (!s) {
         s = std::make_unique<TestServer>();
         QString erro;
-        if (!s->inicia(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/PrazoBanco"), 2}}))
+        if (!s->start(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/PrazoBanco"), 2}}))
             qFatal("server with a deadline did not start: %s", qPrintable(erro));
     }
     return *s;
@@ -247,7 +247,7 @@ TestServer &TestDataServer::servidorComPrazo()
 TestClient TestDataServer::cliente()
 {
     QFETCH_GLOBAL(int, backend);
-    return TestClient(m_servidores.at(backend)->porta());
+    return TestClient(m_servidores.at(backend)->port());
 }
 
 void TestDataServer::versaoEcoReverso()
@@ -296,7 +296,7 @@ void TestDataServer::linhasEmFluxoComoOResultadoInteiro()
     QFETCH(int, linhas);
     ServerConfig config;
     if (backend == int(TestServer::Backend::Sqlite)) {
-        config.sqlitePath = m_servidores.at(backend)->arquivoBanco();
+        config.sqlitePath = m_servidores.at(backend)->databaseFile();
     } else {
         config.backend = ServerConfig::Backend::Postgres;
         config.pgHost = qEnvironmentVariable("RZ_PG_HOST", QStringLiteral("127.0.0.1"));
@@ -316,7 +316,7 @@ void TestDataServer::helpersDoCliente()
 {
     QFETCH_GLOBAL(int, backend);
     TClientModule1 modulo;
-    modulo.defineServidor(QStringLiteral("127.0.0.1"), m_servidores.at(backend)->porta());
+    modulo.setServer(QStringLiteral("127.0.0.1"), m_servidores.at(backend)->port());
     // Messages recorded as "kind:text", none shown.
     struct Servicos : Services
     {
@@ -858,7 +858,7 @@ void TestDataServer::clientesSimultaneos()
     QFETCH_GLOBAL(int, backend);
     constexpr int nThreads = 8, nVezes = 12;
     const auto [falhas, numeros] = autorizaAoMesmoTempo(
-        {m_servidores.at(backend)->porta()}, nThreads, nVezes, QLatin1Char('4'),
+        {m_servidores.at(backend)->port()}, nThreads, nVezes, QLatin1Char('4'),
         [](TestClient &c, int t, int i) {
             const QString marca = QStringLiteral("T%1-%2").arg(t).arg(i);
             const MemTable m = c.pesquisar(
@@ -886,9 +886,9 @@ void TestDataServer::doisServidoresNumUnicoBanco()
     QFETCH_GLOBAL(int, backend);
     TestServer segundo;
     QString erro;
-    QVERIFY2(segundo.iniciaNoBancoDe(*m_servidores.at(backend), TestServer::Backend(backend), erro),
+    QVERIFY2(segundo.startOnDatabaseOf(*m_servidores.at(backend), TestServer::Backend(backend), erro),
              qPrintable(erro));
-    const QList<quint16> portas = {m_servidores.at(backend)->porta(), segundo.porta()};
+    const QList<quint16> portas = {m_servidores.at(backend)->port(), segundo.port()};
 
     TestClient c = cliente();
     const int maior =
@@ -925,12 +925,12 @@ void TestDataServer::numeracaoContinuaEmBancoExistente()
                     .arg(maior));
     QString erro;
     if (backend == int(TestServer::Backend::Postgres))
-        QVERIFY2(TestServer::executaComoDono(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), erro),
+        QVERIFY2(TestServer::runAsOwner(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), erro),
                  qPrintable(erro));
     TestServer outro;
-    QVERIFY2(outro.iniciaNoBancoDe(*m_servidores.at(backend), TestServer::Backend(backend), erro),
+    QVERIFY2(outro.startOnDatabaseOf(*m_servidores.at(backend), TestServer::Backend(backend), erro),
              qPrintable(erro));
-    const QString r = TestClient(outro.porta())
+    const QString r = TestClient(outro.port())
                           .autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
                                     mensagem("00000001", "1", "0", "41998765432"));
     QCOMPARE(r, QStringLiteral("00;%1;AUTORIZADO").arg(maior + 1));
@@ -943,14 +943,14 @@ void TestDataServer::ajudaELinhaDeComando()
     if (backend != int(TestServer::Backend::Sqlite))
         QSKIP("back-end independent");
     QProcess p;
-    p.start(TestServer::executavel(), {QStringLiteral("--help")});
+    p.start(TestServer::executable(), {QStringLiteral("--help")});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 0);
     const QByteArray texto = p.readAllStandardOutput();
     for (const char *opcao : {"--port", "--db", "--config"})
         QVERIFY2(texto.contains(opcao), opcao);
 
-    p.start(TestServer::executavel(), {QStringLiteral("--port"), QStringLiteral("abc")});
+    p.start(TestServer::executable(), {QStringLiteral("--port"), QStringLiteral("abc")});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains("--port"));
@@ -1139,7 +1139,7 @@ void TestDataServer::pedidosHostis()
     QFETCH(QString, texto);
     TestServer &servidor = servidorLimitado();
     QByteArray resposta;
-    QCOMPARE(statusDe(servidor.porta(), pedido, Envio(envio), &resposta), status);
+    QCOMPARE(statusDe(servidor.port(), pedido, Envio(envio), &resposta), status);
     if (!texto.isEmpty()) {
         const QString corpo = QString::fromUtf8(resposta.mid(resposta.indexOf("\r\n\r\n") + 4));
         QVERIFY2(corpo.contains(QRegularExpression(texto, QRegularExpression::CaseInsensitiveOption)),
@@ -1147,7 +1147,7 @@ void TestDataServer::pedidosHostis()
         QVERIFY2(!corpo.contains(QLatin1String("not an error")), qPrintable(corpo));
     }
 
-    TestClient c(servidor.porta());
+    TestClient c(servidor.port());
     QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
     const MemTable t = c.pesquisar(QStringLiteral("select NOME from LOJAS where CODIGO = '20'"));
     QCOMPARE(t.rowCount(), 1);
@@ -1161,7 +1161,7 @@ void TestDataServer::clientesLentosNaoPrendemOServidor()
     std::vector<std::unique_ptr<QTcpSocket>> lentos;
     for (int i = 0; i < 12; ++i) {
         auto s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s->connectToHost(QHostAddress::LocalHost, servidor.port());
         QVERIFY(s->waitForConnected(5000));
         s->write("GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Lento: 1\r\n");
         s->flush();
@@ -1170,12 +1170,12 @@ void TestDataServer::clientesLentosNaoPrendemOServidor()
     // Idle connections too, that never send a byte.
     for (int i = 0; i < 12; ++i) {
         auto s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s->connectToHost(QHostAddress::LocalHost, servidor.port());
         QVERIFY(s->waitForConnected(5000));
         lentos.push_back(std::move(s));
     }
     QTest::qWait(100);
-    TestClient c(servidor.porta());
+    TestClient c(servidor.port());
     QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
     QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
     // Answered while every slow client was still waiting for its own reply.
@@ -1192,13 +1192,13 @@ void TestDataServer::comandoParaQuandoOClienteSai()
     QFETCH_GLOBAL(int, backend);
     TestServer servidor;
     QString erro;
-    QVERIFY2(servidor.inicia(TestServer::Backend(backend), erro,
-                             {QStringLiteral("--threads"), QStringLiteral("1")},
-                             {{QStringLiteral("Servidor/TempoComando"), 3600}}),
+    QVERIFY2(servidor.start(TestServer::Backend(backend), erro,
+                            {QStringLiteral("--threads"), QStringLiteral("1")},
+                            {{QStringLiteral("Servidor/TempoComando"), 3600}}),
              qPrintable(erro));
     {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s.connectToHost(QHostAddress::LocalHost, servidor.port());
         QVERIFY(s.waitForConnected(5000));
         s.write(get(QStringLiteral("Pesquisar"),
                     QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
@@ -1207,7 +1207,7 @@ void TestDataServer::comandoParaQuandoOClienteSai()
         QTest::qWait(500); // the statement is running
         s.abort();
     }
-    QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
+    QCOMPARE(statusDe(servidor.port(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
 }
 
 // Past the connection cap a client is told at once that the server is busy, instead of waiting in a queue
@@ -1218,17 +1218,17 @@ void TestDataServer::conexoesAlemDoLimite()
     TestServer servidor;
     QString erro;
     QVERIFY2(
-        servidor.inicia(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/Conexoes"), 2}}),
+        servidor.start(TestServer::Backend(backend), erro, {}, {{QStringLiteral("Servidor/Conexoes"), 2}}),
         qPrintable(erro));
     auto ociosas = std::make_unique<std::array<QTcpSocket, 2>>();
     for (QTcpSocket &s : *ociosas) {
-        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s.connectToHost(QHostAddress::LocalHost, servidor.port());
         QVERIFY(s.waitForConnected(5000));
     }
     QTest::qWait(200); // both taken by the server
-    QCOMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 503);
+    QCOMPARE(statusDe(servidor.port(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 503);
     ociosas.reset();
-    QTRY_COMPARE(statusDe(servidor.porta(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
+    QTRY_COMPARE(statusDe(servidor.port(), get(QStringLiteral("Versao"), QString()), Envio::DeUmaVez), 200);
 }
 
 void TestDataServer::prazoDoBanco_data()
@@ -1252,11 +1252,11 @@ void TestDataServer::prazoDoBanco()
     QString erroTrava;
     bool travou = false;
     std::unique_ptr<QThread> outra(QThread::create(
-        [&] { travou = servidor->travaAutorizacoes(TestServer::Backend(backend), trava, erroTrava); }));
+        [&] { travou = servidor->lockAuthorizations(TestServer::Backend(backend), trava, erroTrava); }));
     outra->start();
     QTest::qWait(300); // the lock is taken
 
-    TestClient c(servidor->porta());
+    TestClient c(servidor->port());
     const QString fone = QStringLiteral("5%1").arg(trava, 10, 10, QLatin1Char('0'));
     const QString resposta = erroDe([&] {
         const QString r = c.autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
@@ -1280,7 +1280,7 @@ void TestDataServer::prazoDoBanco()
     QVERIFY2(m.hasMatch(), qPrintable(resposta));
     QVERIFY2(travaAindaPresa, "the answer waited for the lock instead of the deadline");
     QCOMPARE(linhas.rowCount(), 0);
-    const QString log = QString::fromUtf8(servidor->erros());
+    const QString log = QString::fromUtf8(servidor->errors());
     QVERIFY2(log.contains(QStringLiteral("referência %1, Exec_Autoriza_Solavi: ").arg(m.captured(1))),
              qPrintable(log));
 }
@@ -1294,7 +1294,7 @@ void TestDataServer::commitSemResposta()
         QSKIP("SQLite commits inside the server's process, with the write lock held: no answer to lose");
     TestServer &servidor = servidorComPrazo();
     QString erro;
-    QVERIFY2(TestServer::executaComoDono(
+    QVERIFY2(TestServer::runAsOwner(
                  QStringLiteral("create function RZ_DEMORA() returns trigger language plpgsql as "
                                 "$$ begin perform pg_sleep(4); return null; end $$; "
                                 "create constraint trigger RZ_DEMORA after insert on AUTORIZACOES deferrable "
@@ -1306,11 +1306,11 @@ void TestDataServer::commitSemResposta()
         ~Remove()
         {
             QString e;
-            TestServer::executaComoDono(
+            TestServer::runAsOwner(
                 QStringLiteral("drop trigger RZ_DEMORA on AUTORIZACOES; drop function RZ_DEMORA()"), e);
         }
     } remove;
-    TestClient c(servidor.porta());
+    TestClient c(servidor.port());
     const QString resposta = erroDe([&] {
         throw ServerError(c.autoriza(QStringLiteral("12"), QStringLiteral("7"), titular, QStringLiteral("0"),
                                      mensagem("00000001", "1", "0", "51234567890")));
@@ -1375,10 +1375,10 @@ void TestDataServer::bodiesBeyondTheBudget()
     TestServer servidor;
     QString erro;
     // 1 MiB of budget: a body is counted three times, so one of 300,000 bytes fits and two do not.
-    QVERIFY2(servidor.inicia(TestServer::Backend(backend), erro, {},
-                             {{QStringLiteral("Servidor/MemoriaCorpos"), 1},
-                              {QStringLiteral("Servidor/EsperaLeitura"), 1},
-                              {QStringLiteral("Servidor/PrazoPedido"), 30}}),
+    QVERIFY2(servidor.start(TestServer::Backend(backend), erro, {},
+                            {{QStringLiteral("Servidor/MemoriaCorpos"), 1},
+                             {QStringLiteral("Servidor/EsperaLeitura"), 1},
+                             {QStringLiteral("Servidor/PrazoPedido"), 30}}),
              qPrintable(erro));
     const QByteArray cabeca = "POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                               "Content-Type: text/plain;charset=UTF-8\r\n";
@@ -1395,7 +1395,7 @@ void TestDataServer::bodiesBeyondTheBudget()
     std::atomic<bool> dentro = false;
     std::unique_ptr<QThread> ocupante(QThread::create([&] {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, servidor.porta());
+        s.connectToHost(QHostAddress::LocalHost, servidor.port());
         if (!s.waitForConnected(5000))
             return;
         qsizetype enviado = cabe.indexOf("\r\n\r\n") + 4 + 10;
@@ -1414,16 +1414,16 @@ void TestDataServer::bodiesBeyondTheBudget()
     QTest::qWait(300);
 
     QByteArray resposta;
-    QCOMPARE(statusDe(servidor.porta(), cabe, Envio::DeUmaVez, &resposta), 503);
+    QCOMPARE(statusDe(servidor.port(), cabe, Envio::DeUmaVez, &resposta), 503);
     QVERIFY2(resposta.contains("{\"error\":\"Servidor ocupado"), resposta.constData());
-    QCOMPARE(statusDe(servidor.porta(), pedido(400000), Envio::DeUmaVez, &resposta), 413);
+    QCOMPARE(statusDe(servidor.port(), pedido(400000), Envio::DeUmaVez, &resposta), 413);
     // Small requests do not wait for the budget.
-    TestClient c(servidor.porta());
+    TestClient c(servidor.port());
     QCOMPARE(c.versao(), QStringLiteral(RZ_PROJECT_VERSION));
 
     parar = true;
     QVERIFY(ocupante->wait(5000));
-    QTRY_COMPARE(statusDe(servidor.porta(), cabe, Envio::DeUmaVez, &resposta), 200);
+    QTRY_COMPARE(statusDe(servidor.port(), cabe, Envio::DeUmaVez, &resposta), 200);
     QVERIFY2(resposta.contains("OK - 1 registro(s) afetado(s)"), resposta.constData());
 }
 

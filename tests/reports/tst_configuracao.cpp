@@ -83,7 +83,7 @@ void TstConfiguracao::semArquivoValemOsPadroes()
     QCOMPARE(rdp.CaptionPreview, QStringLiteral("T"));
     QCOMPARE(LinhaIni, 0);
     QCOMPARE(ColunaIni, 0);
-    QCOMPARE(controle<QComboBox>(&r.frdp, "Eacento")->currentText(), QStringLiteral("Não"));
+    QCOMPARE(control<QComboBox>(&r.frdp, "Eacento")->currentText(), QStringLiteral("Não"));
     QVERIFY(!QFile::exists(TFrdp::arquivo()));
 }
 
@@ -111,7 +111,7 @@ void TstConfiguracao::simNaoDoArquivo()
     RelatorioTeste r;
     r.escreveIni(arquivo);
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    QCOMPARE(controle<QComboBox>(&r.frdp, "Epreview")->currentText(), texto);
+    QCOMPARE(control<QComboBox>(&r.frdp, "Epreview")->currentText(), texto);
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.frdp.RDP.Preview, preview);
 }
@@ -120,21 +120,21 @@ void TstConfiguracao::gravaAsChavesEmOrdem()
 {
     RelatorioTeste r;
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    controle<QLineEdit>(&r.frdp, "Elinhas")->setText(QStringLiteral(" 72"));
-    controle<QComboBox>(&r.frdp, "Epreview")->setCurrentText(QStringLiteral("Não"));
-    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
-    controle<QPushButton>(&r.frdp, "Bok")->click();
+    control<QLineEdit>(&r.frdp, "Elinhas")->setText(QStringLiteral(" 72"));
+    control<QComboBox>(&r.frdp, "Epreview")->setCurrentText(QStringLiteral("Não"));
+    control<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
+    control<QPushButton>(&r.frdp, "Bok")->click();
     QVERIFY(mensagens_.isEmpty());
     QCOMPARE(r.leIni(),
              QByteArray("[REL_AUTORIZACOES]\r\nLIN=72\r\nCOL=96\r\nLIN_INI=0\r\nCOL_INI=0\r\nLPP=Seis\r\n"
                         "TF=S12cpp\r\nACENTO=N\xE3o\r\nPREVIEW=N\xE3o\r\nRIMALINA=Sim\r\nZEBRADA=N\xE3o\r\n"
                         "RODAPE=Sim\r\nCABECALHO=Sim\r\nPGFRAFICO=N\xE3o\r\n"));
     // What was written reads back the same.
-    controle<QLineEdit>(&r.frdp, "Elinhas")->clear();
+    control<QLineEdit>(&r.frdp, "Elinhas")->clear();
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 80, QStringLiteral("S10cpp"));
-    QCOMPARE(controle<QLineEdit>(&r.frdp, "Elinhas")->text(), QStringLiteral("72"));
-    QCOMPARE(controle<QComboBox>(&r.frdp, "Efonte")->currentText(), QStringLiteral("S12cpp"));
-    QVERIFY(!controle<QCheckBox>(&r.frdp, "CBgrafico")->isChecked());
+    QCOMPARE(control<QLineEdit>(&r.frdp, "Elinhas")->text(), QStringLiteral("72"));
+    QCOMPARE(control<QComboBox>(&r.frdp, "Efonte")->currentText(), QStringLiteral("S12cpp"));
+    QVERIFY(!control<QCheckBox>(&r.frdp, "CBgrafico")->isChecked());
 }
 
 // Other sections, comments and keys stay; known keys change in place, new ones join their section.
@@ -143,8 +143,8 @@ void TstConfiguracao::gravaPreservaOResto()
     RelatorioTeste r;
     r.escreveIni("; relatorios\n[OUTRO]\nLIN=40\n\n[REL_AUTORIZACOES]\nCOL=132\nEXTRA=1\n\n[FIM]\nX=Y\n");
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    QCOMPARE(controle<QLineEdit>(&r.frdp, "Ecolunas")->text(), QStringLiteral("132"));
-    controle<QPushButton>(&r.frdp, "Bok")->click();
+    QCOMPARE(control<QLineEdit>(&r.frdp, "Ecolunas")->text(), QStringLiteral("132"));
+    control<QPushButton>(&r.frdp, "Bok")->click();
     const QByteArray gravado = r.leIni();
     QVERIFY(gravado.startsWith(
         "; relatorios\r\n[OUTRO]\r\nLIN=40\r\n\r\n[REL_AUTORIZACOES]\r\nCOL=132\r\nEXTRA=1\r\n"
@@ -195,7 +195,7 @@ void TstConfiguracao::configuraComNumeroInvalido()
 {
     RelatorioTeste r;
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    controle<QLineEdit>(&r.frdp, "Elinhas")->setText(QStringLiteral("sessenta"));
+    control<QLineEdit>(&r.frdp, "Elinhas")->setText(QStringLiteral("sessenta"));
     QVERIFY_THROWS_EXCEPTION(ErroConfiguracao,
                              r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString()));
 }
@@ -204,12 +204,12 @@ void TstConfiguracao::graficoNaoVoltaAoEpson()
 {
     RelatorioTeste r;
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
+    control<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.frdp.RDP.Impressora, PrinterModel::Epson);
-    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(true);
+    control<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(true);
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    controle<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
+    control<QCheckBox>(&r.frdp, "CBgrafico")->setChecked(false);
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.frdp.RDP.Impressora, PrinterModel::Grafico);
 }
@@ -220,7 +220,7 @@ void TstConfiguracao::editaMostraAJanela()
     RelatorioTeste r;
     r.escreveIni("[REL_AUTORIZACOES]\r\nTF=S17cpp\r\n");
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
-    controle<QComboBox>(&r.frdp, "Efonte")->setCurrentText(QStringLiteral("S05cpp"));
+    control<QComboBox>(&r.frdp, "Efonte")->setCurrentText(QStringLiteral("S05cpp"));
     QString titulo;
     QString fonte;
     ModalAnswer::onNext([&](QWidget *janela) {
@@ -275,8 +275,8 @@ void TstConfiguracao::valorRecusadoNoArquivo()
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
     QCOMPARE(mensagens_, QStringList{mensagem});
-    QCOMPARE(controle<QLineEdit>(&r.frdp, campo.toLatin1().constData())->text(), padrao);
-    QCOMPARE(controle<QLineEdit>(&r.frdp, "ElinhaIni")->text(), QStringLiteral("2"));
+    QCOMPARE(control<QLineEdit>(&r.frdp, campo.toLatin1().constData())->text(), padrao);
+    QCOMPARE(control<QLineEdit>(&r.frdp, "ElinhaIni")->text(), QStringLiteral("2"));
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.frdp.RDP.TamanhoQteColunas, 96);
     ModalAnswer::onNext(

@@ -129,9 +129,9 @@ void TstPaginas::rodapeSegueOControle()
     r.frdp.LoadRel(TFrelAutorizacoes::secao, 96, QStringLiteral("S12cpp"));
     r.frdp.Configura(QStringLiteral("T"), QString(), QString(), 5, QString());
     r.frdp.RDP.Abrir();
-    controle<QComboBox>(&r.frdp, "Erodape")->setCurrentText(QStringLiteral("Não"));
+    control<QComboBox>(&r.frdp, "Erodape")->setCurrentText(QStringLiteral("Não"));
     r.frdp.RDP.Novapagina();
-    controle<QComboBox>(&r.frdp, "Erodape")->setCurrentText(QStringLiteral("Sim"));
+    control<QComboBox>(&r.frdp, "Erodape")->setCurrentText(QStringLiteral("Sim"));
     r.frdp.RDP.Fechar();
     const TextJob &t = r.trabalhos.first();
     QCOMPARE(t.paginas.at(0).grade(66, 96).at(64).texto.trimmed(), QString());

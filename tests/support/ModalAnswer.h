@@ -57,8 +57,8 @@ protected:
 
 private:
     void poll();
-    ModalAnswer::Handler handler_;
-    QTimer timer_;
+    ModalAnswer::Handler m_handler;
+    QTimer m_timer;
     // The window being answered; cleared when it hides, so a window shown again is answered again.
-    QPointer<QWidget> current_;
+    QPointer<QWidget> m_current;
 };
