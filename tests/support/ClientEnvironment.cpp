@@ -54,7 +54,8 @@ void ClientEnvironment::RecordedServices::stopEventLoops()
 
 void ClientEnvironment::RecordedServices::reportFailure(const QString &text)
 {
-    Services::reportFailure(text);
+    // The default's standard error, past the client's message box.
+    Services::reportFailure(text); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void ClientEnvironment::RecordedServices::reset()

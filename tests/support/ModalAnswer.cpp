@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace ModalAnswer {
 
 namespace {
@@ -92,14 +94,12 @@ bool answerPendingFor(QWidget *modal)
 {
     if (beingAnswered().contains(modal))
         return true;
-    for (const QPointer<QWidget> &before : std::as_const(pendingBefore())) {
-        if (before != modal)
-            return true;
-    }
-    return false;
+    const QList<QPointer<QWidget>> &pending = pendingBefore();
+    return std::any_of(pending.cbegin(), pending.cend(),
+                       [modal](const QPointer<QWidget> &before) { return before != modal; });
 }
 
-void onNext(Handler handler, int timeoutMs)
+void onNext(const Handler &handler, int timeoutMs)
 {
     QPointer<QWidget> before = QApplication::activeModalWidget();
     pendingBefore().append(before);

@@ -24,7 +24,7 @@ class QWidget;
 namespace ModalAnswer {
 using Handler = std::function<void(QWidget *)>;
 
-void onNext(Handler handler, int timeoutMs = 10000);
+void onNext(const Handler &handler, int timeoutMs = 10000);
 void clickButton(const QString &objectName, int timeoutMs = 10000);
 void pressKey(int key, const QString &text = {}, int timeoutMs = 10000);
 

@@ -123,7 +123,7 @@ void TstModalAnswer::describeNamesClassTitleAndTexts()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QStringList args = app.arguments();
+    QStringList args = QApplication::arguments();
     if (args.removeAll(QStringLiteral("--forgotten")) > 0) {
         Forgotten forgotten;
         return QTest::qExec(&forgotten, args);
