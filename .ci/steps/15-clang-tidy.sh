@@ -2,7 +2,7 @@
 # clang-tidy with the checks of .clang-tidy over the product's sources in the dev build's compile database
 # (generated files such as moc, ui_ and autogen output stay out); any warning fails the step. Prints the count per
 # check. About 13 s of CPU per file: some 9 minutes on 2 free cores when nothing is cached.
-#   .ci/steps/15-clang-tidy.sh [file-regex]   (default: common, wireformat, client, updater, standins, tools)
+#   .ci/steps/15-clang-tidy.sh [file-regex]   (default: common, wireformat, client, updater, standins, tools, tests/support)
 #
 # A file found clean is remembered under ~/.cache/rodarezuror/clang-tidy by a key of its preprocessed text
 # (comments kept, for NOLINT), its compile flags, clang-tidy's version and every .clang-tidy of the tree; an
@@ -23,7 +23,7 @@ fi
 cmake --build "$build"
 
 escaped=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-files=${1:-"^$escaped/(common|wireformat|client|updater|standins|tools)/"}
+files=${1:-"^$escaped/(common|wireformat|client|updater|standins|tools|tests/support)/"}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/rodarezuror/clang-tidy
 mkdir -p "$cache"
 out=$(mktemp)

@@ -8,7 +8,7 @@
 #include "client/registries/UCadProfissionais.h"
 #include "client/serverlink/UCC.h"
 #include "client/shell/UMenu.h"
-#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 
 #include <QAbstractItemModel>
@@ -89,12 +89,12 @@ int main(int argc, char *argv[])
         qputenv("RZ_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
 
     ClientEnvironment env;
-    if (!env.inicia())
+    if (!env.start())
         return 1;
     loginState().CodEmpresa = QStringLiteral("12");
     loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
     loginState().AcessosUsuario = QString(120, QLatin1Char('X'));
-    ClientEnvironment::comando(
+    ClientEnvironment::command(
         QStringLiteral("insert into CS_MEDICOS (LOJA, CD_MEDICO, NM_MEDICO, CRM) "
                        "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
                        "select '12', 1000 + i, printf('PROFISSIONAL %06d DA SILVA', i), "
@@ -105,14 +105,14 @@ int main(int argc, char *argv[])
     QString text = sql;
     text.replace(QLatin1Char('%'), QLatin1Char('@'));
     const QByteArray target =
-        methodPath(metodoTSM(MetodoTSM::Pesquisar).text()) + encodeUrlSegment(text) + '/';
+        methodPath(tsmMethod(TsmMethod::Pesquisar).text()) + encodeUrlSegment(text) + '/';
     // The server's whole reply: the same request on the client's connection, the bytes read and dropped.
     QList<double> replyCpu;
     auto reply = [&] {
         QElapsedTimer t;
         const double cpu = cpuMs();
         t.start();
-        const HttpResponse r = env.modulo->Conexao.execute("GET", target, "application/JSON", nullptr);
+        const HttpResponse r = env.module->Conexao.execute("GET", target, "application/JSON", nullptr);
         if (r.status != 200)
             std::fprintf(stderr, "bench_lista: HTTP %d\n", r.status);
         const double ms = double(t.nsecsElapsed()) / 1e6;
@@ -122,14 +122,14 @@ int main(int argc, char *argv[])
 
     TFMenu menu;
     FMenu = &menu;
-    controle<QTimer>(&menu, "Timer1")->stop();
+    control<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1280, 800);
     menu.show();
     if (!QTest::qWaitForWindowExposed(&menu))
         return 1;
     menu.AplicaAcessos();
-    auto *button = controle<QToolButton>(&menu, "bProfissionais");
-    auto *area = controle<QMdiArea>(&menu, "Image1");
+    auto *button = control<QToolButton>(&menu, "bProfissionais");
+    auto *area = control<QMdiArea>(&menu, "Image1");
 
     QList<double> replies;
     QList<double> clicks;

@@ -8,7 +8,7 @@
 #include "client/reports/uRelAutorizacoes.h"
 #include "client/serverlink/UCC.h"
 #include "client/serverlink/UCM.h"
-#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 #include "tests/support/LoopbackHttp.h"
 
@@ -60,7 +60,7 @@ double queriesAlone()
 
 int pesquisarCalls()
 {
-    const TDSRestCommand *c = SMClientDoModulo()->command(MetodoTSM::Pesquisar);
+    const TDSRestCommand *c = SMClientDoModulo()->command(TsmMethod::Pesquisar);
     return c ? c->executions : 0;
 }
 
@@ -74,7 +74,7 @@ struct Mode
 // Three runs of the report (and of its queries alone) against the server at that port; medians.
 Mode measure(ClientEnvironment &env, quint16 port, QPushButton *bok)
 {
-    env.modulo->defineServidor(QStringLiteral("127.0.0.1"), port);
+    env.module->setServer(QStringLiteral("127.0.0.1"), port);
     QList<double> queriesMs;
     QList<double> reportMs;
     Mode m;
@@ -105,13 +105,13 @@ int main(int argc, char *argv[])
         qputenv("RZ_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
 
     ClientEnvironment env;
-    if (!env.inicia())
+    if (!env.start())
         return 1;
     loginState().CodEmpresa = QStringLiteral("12");
     loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
     loginState().PrefixoCartao = QStringLiteral("636019");
     // March 2021: holders and dependents over 2,000 cards, the demo family's among them.
-    ClientEnvironment::comando(
+    ClientEnvironment::command(
         QStringLiteral(
             "insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, "
             "CD_PROCEDIMENTO, CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) "
@@ -136,9 +136,9 @@ int main(int argc, char *argv[])
     });
     TFrelAutorizacoes window;
     window.show();
-    controle<QLineEdit>(&window, "EdataI")->setText(shortDate(from));
-    controle<QLineEdit>(&window, "EdataF")->setText(shortDate(to));
-    controle<QCheckBox>(&window, "CheckBox1")->setChecked(true);
+    control<QLineEdit>(&window, "EdataI")->setText(shortDate(from));
+    control<QLineEdit>(&window, "EdataF")->setText(shortDate(to));
+    control<QCheckBox>(&window, "CheckBox1")->setChecked(true);
 
     // The link of a clinic to the network's server: every byte delayed by half of a 40 ms round trip, on
     // a thread of its own so that the client's work does not hold the delays back.
@@ -151,14 +151,14 @@ int main(int argc, char *argv[])
         &onLink,
         [&] {
             delay = std::make_unique<LoopbackHttp>();
-            delay->relayTo(env.servidor.porta());
+            delay->relayTo(env.server.port());
             delay->setRoundTrip(40);
         },
         Qt::BlockingQueuedConnection);
 
-    auto *bok = controle<QPushButton>(&window, "Bok");
+    auto *bok = control<QPushButton>(&window, "Bok");
     const long peakBefore = peakKib();
-    const Mode loopback = measure(env, env.servidor.porta(), bok);
+    const Mode loopback = measure(env, env.server.port(), bok);
     const Mode delayed = measure(env, delay->port(), bok);
     QMetaObject::invokeMethod(
         &onLink, [&] { delay.reset(); }, Qt::BlockingQueuedConnection);

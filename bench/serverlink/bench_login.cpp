@@ -110,7 +110,7 @@ struct Run
 Run measure(quint16 port, bool keepAlive, const LoopbackHttp &proxy)
 {
     TClientModule1 module;
-    module.defineServidor(QStringLiteral("127.0.0.1"), port);
+    module.setServer(QStringLiteral("127.0.0.1"), port);
     module.Conexao.KeepAlive = keepAlive;
     const int before = proxy.connections();
     QElapsedTimer clock;

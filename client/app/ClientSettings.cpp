@@ -27,7 +27,7 @@ QString ClientSettings::fileBesideExecutable()
 ClientSettings ClientSettings::load(const QString &path)
 {
     ClientSettings s;
-    s.adendosSenha = PasswordAddends::defaults();
+    s.passwordAddends = PasswordAddends::defaults();
     const QSettings ini(path, QSettings::IniFormat);
 
     const QString host = texto(ini, QStringLiteral("Servidor/Host")).trimmed();
@@ -48,25 +48,25 @@ ClientSettings ClientSettings::load(const QString &path)
     if (ini.contains(QStringLiteral("Servidor/Protocolo"))) {
         const QString protocolo = texto(ini, QStringLiteral("Servidor/Protocolo")).trimmed().toLower();
         if (protocolo == QLatin1String("http") || protocolo == QLatin1String("https"))
-            s.protocolo = protocolo;
+            s.protocol = protocolo;
         else
             s.warnings << QStringLiteral("Servidor/Protocolo");
     }
     const QString ca = texto(ini, QStringLiteral("Servidor/CertificadoCA")).trimmed();
     if (!ca.isEmpty())
-        s.certificadoCA = QFileInfo(path).absoluteDir().absoluteFilePath(ca);
+        s.caFile = QFileInfo(path).absoluteDir().absoluteFilePath(ca);
     if (ini.contains(QStringLiteral("Cartao/Prefixo"))) {
         const QString prefixo = texto(ini, QStringLiteral("Cartao/Prefixo")).trimmed();
         static const QRegularExpression seisDigitos(QStringLiteral("^6[0-9]{5}$"));
         if (seisDigitos.match(prefixo).hasMatch())
-            s.prefixoCartao = prefixo;
+            s.cardPrefix = prefixo;
         else
             s.warnings << QStringLiteral("Cartao/Prefixo");
     }
     if (ini.contains(QStringLiteral("Senha/Adendos"))) {
         QList<int> adendos;
         if (PasswordAddends::parse(texto(ini, QStringLiteral("Senha/Adendos")), adendos))
-            s.adendosSenha = adendos;
+            s.passwordAddends = adendos;
         else
             s.warnings << QStringLiteral("Senha/Adendos");
     }
@@ -75,5 +75,5 @@ ClientSettings ClientSettings::load(const QString &path)
 
 void ClientSettings::apply() const
 {
-    PasswordAddends::set(adendosSenha);
+    PasswordAddends::set(passwordAddends);
 }

@@ -12,18 +12,18 @@ struct ClientSettings
 {
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 540;
-    QString protocolo = QStringLiteral("http"); // "http" or "https"
+    QString protocol = QStringLiteral("http"); // "http" or "https"
     // PEM file of the certificate authorities that sign the server's certificate (https); empty: the
     // system's store. A relative name is taken from the settings file's folder.
-    QString certificadoCA;
-    QString prefixoCartao = defaultPrefix();
-    QList<int> adendosSenha;
+    QString caFile;
+    QString cardPrefix = defaultPrefix();
+    QList<int> passwordAddends;
     QStringList warnings;
 
     static QString defaultPrefix() { return PrefixoCartaoPadrao(); }
     static QString fileBesideExecutable();
     static ClientSettings load(const QString &path);
-    EnderecoServidor endereco() const { return {host, port, protocolo, certificadoCA}; }
+    ServerAddress serverAddress() const { return {host, port, protocol, caFile}; }
     // Installs what the program-wide helpers read (the password addends).
     void apply() const;
 };

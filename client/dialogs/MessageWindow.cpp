@@ -13,81 +13,81 @@
 #include <utility>
 
 namespace {
-QList<const QWidget *> &protegidos()
+QList<const QWidget *> &guardedWidgets()
 {
-    static QList<const QWidget *> lista;
-    return lista;
+    static QList<const QWidget *> list;
+    return list;
 }
 
-QString corCss(const QColor &cor)
+QString cssColor(const QColor &color)
 {
-    return cor.name(QColor::HexRgb);
+    return color.name(QColor::HexRgb);
 }
 } // namespace
 
-MessageWindow::MessageWindow(Aparencia aparencia, FormularioProprio /*proprio*/)
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_aparencia(std::move(aparencia))
+MessageWindow::MessageWindow(Appearance appearance, OwnForm /*ownForm*/)
+    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_appearance(std::move(appearance))
 {}
 
-MessageWindow::MessageWindow(const Aparencia &aparencia) : MessageWindow(aparencia, FormularioProprio{})
+MessageWindow::MessageWindow(const Appearance &appearance) : MessageWindow(appearance, OwnForm{})
 {
     m_ui = std::make_unique<Ui::MessageWindow>();
     m_ui->setupUi(this);
-    montaMoldura({m_ui->Letreiro, m_ui->Label1, m_ui->Panel1, m_ui->Bsim});
+    setUpFrame({m_ui->Letreiro, m_ui->Label1, m_ui->Panel1, m_ui->Bsim});
     connect(m_ui->Bsim, &QPushButton::clicked, this, &MessageWindow::BsimClick);
 }
 
 MessageWindow::~MessageWindow() = default;
 
-void MessageWindow::montaMoldura(const Moldura &moldura)
+void MessageWindow::setUpFrame(const Frame &frame)
 {
-    m_moldura = moldura;
-    setWindowTitle(m_aparencia.legenda);
-    setFixedWidth(m_aparencia.largura);
+    m_frame = frame;
+    setWindowTitle(m_appearance.caption);
+    setFixedWidth(m_appearance.width);
 
-    m_moldura.letreiro->setStyleSheet(
+    m_frame.banner->setStyleSheet(
         QStringLiteral("QLabel { background: black; color: %1; font-weight: bold; }")
-            .arg(corCss(m_aparencia.corLetreiro)));
+            .arg(cssColor(m_appearance.bannerColor)));
 
-    QLabel *texto = m_moldura.texto;
-    texto->setAttribute(Qt::WA_TranslucentBackground);
-    QFont fonte(QStringLiteral("Verdana"));
-    fonte.setBold(m_aparencia.textoNegrito);
-    texto->setFont(fonte);
-    QPalette paleta = texto->palette();
-    paleta.setColor(QPalette::WindowText, m_aparencia.corTexto);
-    texto->setPalette(paleta);
+    QLabel *label = m_frame.text;
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QFont font(QStringLiteral("Verdana"));
+    font.setBold(m_appearance.boldText);
+    label->setFont(font);
+    QPalette textPalette = label->palette();
+    textPalette.setColor(QPalette::WindowText, m_appearance.textColor);
+    label->setPalette(textPalette);
 
-    defineCorJanela(m_aparencia.corJanela);
-    QPalette corFaixa = m_moldura.faixa->palette();
-    corFaixa.setColor(QPalette::Window, m_aparencia.corFaixa);
-    m_moldura.faixa->setPalette(corFaixa);
+    setWindowColor(m_appearance.windowColor);
+    QPalette stripPalette = m_frame.strip->palette();
+    stripPalette.setColor(QPalette::Window, m_appearance.stripColor);
+    m_frame.strip->setPalette(stripPalette);
 }
 
-void MessageWindow::aplicaLayout(const QString &texto, int pontosCurto, int alturaCurta, int pontosLongo,
-                                 int baseLonga)
+void MessageWindow::applyLayout(const QString &text, int shortPoints, int shortHeight, int longPoints,
+                                int longBase)
 {
-    const auto n = static_cast<int>(texto.size());
-    QFont fonte = m_moldura.texto->font();
-    fonte.setPointSize(n <= 40 ? pontosCurto : pontosLongo);
-    m_moldura.texto->setFont(fonte);
-    setFixedHeight(n <= 40 ? alturaCurta : n + baseLonga);
-    m_moldura.texto->setText(texto);
+    const auto n = static_cast<int>(text.size());
+    QFont font = m_frame.text->font();
+    font.setPointSize(n <= 40 ? shortPoints : longPoints);
+    m_frame.text->setFont(font);
+    setFixedHeight(n <= 40 ? shortHeight : n + longBase);
+    m_frame.text->setText(text);
 }
 
-bool MessageWindow::mostra(const QString &msg)
+bool MessageWindow::showText(const QString &msg)
 {
-    aplicaLayout(msg, 20, 250, 14, 210);
+    applyLayout(msg, 20, 250, 14, 210);
     exec();
     return true;
 }
 
 void MessageWindow::showEvent(QShowEvent *event)
 {
-    centraNaJanelaPrincipal();
+    centreOnMainWindow();
     QDialog::showEvent(event);
-    m_moldura.letreiro->setText(textoLetreiro());
-    m_moldura.sim->setFocus();
+    m_frame.banner->setText(bannerText());
+    m_frame.yes->setFocus();
 }
 
 void MessageWindow::BsimClick()
@@ -95,92 +95,92 @@ void MessageWindow::BsimClick()
     accept();
 }
 
-void MessageWindow::defineCorJanela(const QColor &cor)
+void MessageWindow::setWindowColor(const QColor &color)
 {
-    QPalette janela = palette();
-    janela.setColor(QPalette::Window, cor);
-    setPalette(janela);
-    QPalette faixa = m_moldura.faixa->palette();
-    faixa.setColor(QPalette::Window, cor);
-    m_moldura.faixa->setPalette(faixa);
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, color);
+    setPalette(windowPalette);
+    QPalette stripPalette = m_frame.strip->palette();
+    stripPalette.setColor(QPalette::Window, color);
+    m_frame.strip->setPalette(stripPalette);
 }
 
-void MessageWindow::centraNaJanelaPrincipal()
+void MessageWindow::centreOnMainWindow()
 {
     QRect area;
-    const QWidgetList janelas = QApplication::topLevelWidgets();
-    for (QWidget *janela : janelas) {
-        if (qobject_cast<QMainWindow *>(janela) && janela->isVisible()) {
-            area = janela->frameGeometry();
+    const QWidgetList topLevels = QApplication::topLevelWidgets();
+    for (QWidget *topLevel : topLevels) {
+        if (qobject_cast<QMainWindow *>(topLevel) && topLevel->isVisible()) {
+            area = topLevel->frameGeometry();
             break;
         }
     }
     if (area.isEmpty() && screen())
         area = screen()->availableGeometry();
-    const QRect protegida = KeepVisible::area();
-    QScreen *tela = protegida.isEmpty() ? nullptr : QGuiApplication::screenAt(protegida.center());
-    if (!tela)
-        tela = screen();
-    move(posicaoSemCobrir(size(), area.center(), protegida, tela ? tela->availableGeometry() : QRect()));
+    const QRect guarded = KeepVisible::area();
+    QScreen *target = guarded.isEmpty() ? nullptr : QGuiApplication::screenAt(guarded.center());
+    if (!target)
+        target = screen();
+    move(placeClearOf(size(), area.center(), guarded, target ? target->availableGeometry() : QRect()));
 }
 
-QPoint MessageWindow::posicaoSemCobrir(const QSize &tamanho, const QPoint &centro, const QRect &protegida,
-                                       const QRect &tela)
+QPoint MessageWindow::placeClearOf(const QSize &windowSize, const QPoint &centre, const QRect &guarded,
+                                   const QRect &screenArea)
 {
-    QRect centrada(QPoint(0, 0), tamanho);
-    centrada.moveCenter(centro);
-    if (protegida.isEmpty() || !centrada.intersects(protegida))
-        return centrada.topLeft();
+    QRect centred(QPoint(0, 0), windowSize);
+    centred.moveCenter(centre);
+    if (guarded.isEmpty() || !centred.intersects(guarded))
+        return centred.topLeft();
     // A small gap, so that the message does not touch what it must leave in sight.
-    constexpr int folga = 8;
-    QList<QRect> candidatas;
-    for (QRect r : {centrada, centrada, centrada, centrada})
-        candidatas.append(r);
-    candidatas[0].moveTop(protegida.bottom() + 1 + folga);
-    candidatas[1].moveBottom(protegida.top() - 1 - folga);
-    candidatas[2].moveLeft(protegida.right() + 1 + folga);
-    candidatas[3].moveRight(protegida.left() - 1 - folga);
-    QRect melhor;
-    qint64 menorDistancia = -1;
-    for (QRect r : candidatas) {
+    constexpr int gap = 8;
+    QList<QRect> candidates;
+    for (QRect r : {centred, centred, centred, centred})
+        candidates.append(r);
+    candidates[0].moveTop(guarded.bottom() + 1 + gap);
+    candidates[1].moveBottom(guarded.top() - 1 - gap);
+    candidates[2].moveLeft(guarded.right() + 1 + gap);
+    candidates[3].moveRight(guarded.left() - 1 - gap);
+    QRect best;
+    qint64 nearest = -1;
+    for (QRect r : candidates) {
         // Kept on the screen where it fits.
-        if (tela.isValid()) {
-            if (r.right() > tela.right())
-                r.moveRight(tela.right());
-            if (r.left() < tela.left())
-                r.moveLeft(tela.left());
-            if (r.bottom() > tela.bottom())
-                r.moveBottom(tela.bottom());
-            if (r.top() < tela.top())
-                r.moveTop(tela.top());
+        if (screenArea.isValid()) {
+            if (r.right() > screenArea.right())
+                r.moveRight(screenArea.right());
+            if (r.left() < screenArea.left())
+                r.moveLeft(screenArea.left());
+            if (r.bottom() > screenArea.bottom())
+                r.moveBottom(screenArea.bottom());
+            if (r.top() < screenArea.top())
+                r.moveTop(screenArea.top());
         }
-        if (r.intersects(protegida))
+        if (r.intersects(guarded))
             continue;
-        const QPoint d = r.center() - centrada.center();
-        const qint64 distancia = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
-        if (menorDistancia < 0 || distancia < menorDistancia) {
-            menorDistancia = distancia;
-            melhor = r;
+        const QPoint d = r.center() - centred.center();
+        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (nearest < 0 || distance < nearest) {
+            nearest = distance;
+            best = r;
         }
     }
     // No room anywhere (a screen smaller than both together): the message goes below, as far as it can.
-    return menorDistancia < 0 ? candidatas[0].topLeft() : melhor.topLeft();
+    return nearest < 0 ? candidates[0].topLeft() : best.topLeft();
 }
 
-KeepVisible::KeepVisible(const QList<const QWidget *> &widgets) : m_anteriores(protegidos())
+KeepVisible::KeepVisible(const QList<const QWidget *> &widgets) : m_previous(guardedWidgets())
 {
-    protegidos() = widgets;
+    guardedWidgets() = widgets;
 }
 
 KeepVisible::~KeepVisible()
 {
-    protegidos() = m_anteriores;
+    guardedWidgets() = m_previous;
 }
 
 QRect KeepVisible::area()
 {
     QRect area;
-    for (const QWidget *w : std::as_const(protegidos()))
+    for (const QWidget *w : std::as_const(guardedWidgets()))
         if (w->isVisible())
             area = area.united(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
     return area;
@@ -189,12 +189,12 @@ QRect KeepVisible::area()
 void MessageWindow::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const int topo = m_moldura.letreiro->height();
-    const int base = m_moldura.faixa->height();
-    QLinearGradient gradiente(0, topo, 0, height() - base);
-    gradiente.setColorAt(0, m_aparencia.gradienteInicio);
-    gradiente.setColorAt(1, m_aparencia.gradienteFim);
+    const int top = m_frame.banner->height();
+    const int base = m_frame.strip->height();
+    QLinearGradient gradient(0, top, 0, height() - base);
+    gradient.setColorAt(0, m_appearance.gradientStart);
+    gradient.setColorAt(1, m_appearance.gradientEnd);
     painter.fillRect(rect(), palette().color(QPalette::Window));
-    painter.fillRect(QRect(0, topo, width(), height() - topo - base), gradiente);
+    painter.fillRect(QRect(0, top, width(), height() - top - base), gradient);
     QDialog::paintEvent(event);
 }

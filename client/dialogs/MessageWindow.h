@@ -24,60 +24,60 @@ public:
     ~MessageWindow() override;
 
     // Message windows: layout by length, the text, shown modally; true once closed.
-    bool mostra(const QString &msg);
+    bool showText(const QString &msg);
 
-    // Where a window of the given size goes: centred on `centro`, unless that covers `protegida`; then the
-    // nearest place inside `tela` that leaves it clear (above, below, beside). Screen coordinates.
-    static QPoint posicaoSemCobrir(const QSize &tamanho, const QPoint &centro, const QRect &protegida,
-                                   const QRect &tela);
+    // Where a window of the given size goes: centred on `centre`, unless that covers `guarded`; then the
+    // nearest place inside `screenArea` that leaves it clear (above, below, beside). Screen coordinates.
+    static QPoint placeClearOf(const QSize &windowSize, const QPoint &centre, const QRect &guarded,
+                               const QRect &screenArea);
 
 protected:
-    struct Aparencia
+    struct Appearance
     {
-        QString legenda;
-        QColor corJanela;
-        QColor corFaixa;
-        QColor gradienteInicio;
-        QColor gradienteFim;
-        QColor corLetreiro;
-        QColor corTexto;
-        bool textoNegrito = true;
-        int largura = 488;
+        QString caption;
+        QColor windowColor;
+        QColor stripColor;
+        QColor gradientStart;
+        QColor gradientEnd;
+        QColor bannerColor;
+        QColor textColor;
+        bool boldText = true;
+        int width = 488;
     };
 
     // The controls every message window has (Letreiro, Label1, Panel1, Bsim).
-    struct Moldura
+    struct Frame
     {
-        QLabel *letreiro = nullptr;
-        QLabel *texto = nullptr;
-        QWidget *faixa = nullptr;
-        QPushButton *sim = nullptr;
+        QLabel *banner = nullptr;
+        QLabel *text = nullptr;
+        QWidget *strip = nullptr;
+        QPushButton *yes = nullptr;
     };
-    struct FormularioProprio
+    struct OwnForm
     {};
 
     // The message windows: the shared form, "OK" filling the strip.
-    explicit MessageWindow(const Aparencia &aparencia);
-    // A window with a form of its own: it sets up its form, then calls montaMoldura.
-    MessageWindow(Aparencia aparencia, FormularioProprio proprio);
+    explicit MessageWindow(const Appearance &appearance);
+    // A window with a form of its own: it sets up its form, then calls setUpFrame.
+    MessageWindow(Appearance appearance, OwnForm ownForm);
     // Applies the colours and fonts of the window kind to the form's controls.
-    void montaMoldura(const Moldura &moldura);
+    void setUpFrame(const Frame &frame);
 
     // The banner a message window sets each time it shows; the confirmation window sets its own.
-    virtual QString textoLetreiro() const = 0;
+    virtual QString bannerText() const = 0;
     void showEvent(QShowEvent *event) override;
     void BsimClick();
 
     // Short layout up to 40 characters, long layout above, as the window kind gives them.
-    void aplicaLayout(const QString &texto, int pontosCurto, int alturaCurta, int pontosLongo, int baseLonga);
-    void defineCorJanela(const QColor &cor);
+    void applyLayout(const QString &text, int shortPoints, int shortHeight, int longPoints, int longBase);
+    void setWindowColor(const QColor &color);
     // Centred on the main window, clear of the widgets a KeepVisible holds.
-    void centraNaJanelaPrincipal();
+    void centreOnMainWindow();
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    Aparencia m_aparencia;
-    Moldura m_moldura;
+    Appearance m_appearance;
+    Frame m_frame;
     std::unique_ptr<Ui::MessageWindow> m_ui;
 };
 
@@ -95,5 +95,5 @@ public:
     static QRect area();
 
 private:
-    QList<const QWidget *> m_anteriores;
+    QList<const QWidget *> m_previous;
 };

@@ -17,13 +17,13 @@ const QColor infoBk(0xFF, 0xFF, 0xE1);
 TFMR::TFMR()
     : MessageWindow({QStringLiteral("Mensagem de Confirmação"), Qt::yellow, infoBk, Qt::yellow, infoBk,
                      Qt::red, Qt::blue, true, 425},
-                    FormularioProprio{}),
+                    OwnForm{}),
       m_ui(std::make_unique<Ui::TFMR>())
 {
     // Bsim left, Bnao right; Bnao first in the tab order.
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("FMR"));
-    montaMoldura({m_ui->Letreiro, m_ui->Label1, m_ui->Panel1, m_ui->Bsim});
+    setUpFrame({m_ui->Letreiro, m_ui->Label1, m_ui->Panel1, m_ui->Bsim});
     connect(m_ui->Bsim, &QPushButton::clicked, this, &TFMR::BsimClick);
     connect(m_ui->Bnao, &QPushButton::clicked, this, &TFMR::BnaoClick);
     connect(m_ui->Boutro, &QPushButton::clicked, this, &TFMR::BoutroClick);
@@ -34,7 +34,7 @@ TFMR::~TFMR() = default;
 bool TFMR::Confirma(const QString &msg, const QString &bpadrao)
 {
     m_ui->Boutro->hide();
-    aplicaLayout(msg, 14, 220, 10, 180);
+    applyLayout(msg, 14, 220, 10, 180);
     resposta_ = bpadrao == QStringLiteral("SIM") ? 1 : 0;
     exec();
     return resposta_ == 1;
@@ -44,14 +44,14 @@ int TFMR::ConfirmaOuOutro(const QString &msg, const QString &outro)
 {
     m_ui->Boutro->setText(outro);
     m_ui->Boutro->show();
-    aplicaLayout(msg, 14, 220, 10, 180);
+    applyLayout(msg, 14, 220, 10, 180);
     resposta_ = 0;
     exec();
     m_ui->Boutro->hide();
     return resposta_;
 }
 
-QString TFMR::textoLetreiro() const
+QString TFMR::bannerText() const
 {
     return QStringLiteral("ATENÇÃO ") + Apara(loginState().NomeUsuario);
 }
@@ -60,10 +60,10 @@ void TFMR::showEvent(QShowEvent *event)
 {
     // NOLINTNEXTLINE(bugprone-parent-virtual-call): this window places, titles and focuses itself
     QDialog::showEvent(event);
-    centraNaJanelaPrincipal();
+    centreOnMainWindow();
     raise();
     activateWindow();
-    const QString letreiro = textoLetreiro();
+    const QString letreiro = bannerText();
     QFont fonte = m_ui->Letreiro->font();
     fonte.setPointSize(letreiro.size() <= 20 ? 14 : 12);
     m_ui->Letreiro->setFont(fonte);

@@ -23,7 +23,7 @@ public:
     int respostaTag() const { return resposta_; }
 
 protected:
-    QString textoLetreiro() const override;
+    QString bannerText() const override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -8,10 +8,10 @@ class TFmsg_erro : public MessageWindow
     Q_OBJECT
 public:
     TFmsg_erro();
-    bool mensagem(const QString &msg) { return mostra(msg); }
+    bool mensagem(const QString &msg) { return showText(msg); }
 
 protected:
-    QString textoLetreiro() const override { return QStringLiteral("OCORREU UM ERRO"); }
+    QString bannerText() const override { return QStringLiteral("OCORREU UM ERRO"); }
 };
 
 extern TFmsg_erro *Fmsg_erro;

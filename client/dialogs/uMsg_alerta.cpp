@@ -11,6 +11,6 @@ TFmsg_alerta::TFmsg_alerta()
 
 bool TFmsg_alerta::mensagem(const QString &msg, const QColor &cor)
 {
-    defineCorJanela(cor);
-    return mostra(msg);
+    setWindowColor(cor);
+    return showText(msg);
 }

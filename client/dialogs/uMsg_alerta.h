@@ -11,7 +11,7 @@ public:
     bool mensagem(const QString &msg, const QColor &cor);
 
 protected:
-    QString textoLetreiro() const override { return QStringLiteral("ALERTA!!!"); }
+    QString bannerText() const override { return QStringLiteral("ALERTA!!!"); }
 };
 
 extern TFmsg_alerta *Fmsg_alerta;

@@ -8,10 +8,10 @@ class TFmsg_info : public MessageWindow
     Q_OBJECT
 public:
     TFmsg_info();
-    bool mensagem(const QString &msg) { return mostra(msg); }
+    bool mensagem(const QString &msg) { return showText(msg); }
 
 protected:
-    QString textoLetreiro() const override { return QStringLiteral("INFORMAÇÃO!!!"); }
+    QString bannerText() const override { return QStringLiteral("INFORMAÇÃO!!!"); }
 };
 
 extern TFmsg_info *Fmsg_info;

@@ -10,9 +10,9 @@ using D = ParamDirection;
 using T = ParamType;
 
 // The 30 methods of TSM, in declaration order. Cached variants call the server method named in serverName.
-const std::array<MethodDesc, kMetodosTSM> &table()
+const std::array<MethodDesc, kTsmMethodCount> &table()
 {
-    static const std::array<MethodDesc, kMetodosTSM> methods{{
+    static const std::array<MethodDesc, kTsmMethodCount> methods{{
         {"DSServerModuleCreate",
          "POST",
          false,
@@ -313,9 +313,9 @@ bool onlyReads(const MethodDesc &desc)
 
 } // namespace
 
-const MethodDesc &metodoTSM(MetodoTSM metodo)
+const MethodDesc &tsmMethod(TsmMethod method)
 {
-    return table().at(size_t(metodo));
+    return table().at(size_t(method));
 }
 
 QString MethodDesc::text() const
@@ -450,28 +450,28 @@ TSMClient::TSMClient(TDSRestConnection *connection, bool instanceOwner)
 
 TSMClient::~TSMClient() = default;
 
-TDSRestCommand &TSMClient::prepare(MetodoTSM metodo)
+TDSRestCommand &TSMClient::prepare(TsmMethod method)
 {
-    auto &slot = m_commands[size_t(metodo)];
+    auto &slot = m_commands[size_t(method)];
     if (!slot)
-        slot = std::make_unique<TDSRestCommand>(m_connection, metodoTSM(metodo));
+        slot = std::make_unique<TDSRestCommand>(m_connection, tsmMethod(method));
     return *slot;
 }
 
-jsontree::Node TSMClient::call(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter,
+jsontree::Node TSMClient::call(TsmMethod method, const QList<Input> &inputs, const QString &filter,
                                QByteArray *rawBody)
 {
-    return prepare(metodo).execute(inputs, filter, rawBody);
+    return prepare(method).execute(inputs, filter, rawBody);
 }
 
-QString TSMClient::textCall(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter)
+QString TSMClient::textCall(TsmMethod method, const QList<Input> &inputs, const QString &filter)
 {
-    return asText(resultAt(call(metodo, inputs, filter), 0));
+    return asText(resultAt(call(method, inputs, filter), 0));
 }
 
-DataSetList *TSMClient::listCall(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter)
+DataSetList *TSMClient::listCall(TsmMethod method, const QList<Input> &inputs, const QString &filter)
 {
-    TDSRestCommand &command = prepare(metodo);
+    TDSRestCommand &command = prepare(method);
     // The reply's bytes straight into the tables: the envelope parsed once, no copy of the list as text.
     std::optional<DataSetList> list = readDataSetListReply(command.send(inputs, filter));
     if (!list)
@@ -480,9 +480,9 @@ DataSetList *TSMClient::listCall(MetodoTSM metodo, const QList<Input> &inputs, c
     return command.ownedList.get();
 }
 
-TDSRestCachedItem *TSMClient::cacheCall(MetodoTSM metodo, const QList<Input> &inputs, const QString &filter)
+TDSRestCachedItem *TSMClient::cacheCall(TsmMethod method, const QList<Input> &inputs, const QString &filter)
 {
-    TDSRestCommand &command = prepare(metodo);
+    TDSRestCommand &command = prepare(method);
     const jsontree::Node result = command.execute(inputs, filter);
     const QJsonValue v = resultAt(result, int(result.items.size()) - 1);
     if (v.isNull())
@@ -493,93 +493,93 @@ TDSRestCachedItem *TSMClient::cacheCall(MetodoTSM metodo, const QList<Input> &in
 
 void TSMClient::DSServerModuleCreate(const JsonText &Sender)
 {
-    call(MetodoTSM::DSServerModuleCreate, {json(Sender)}, QString());
+    call(TsmMethod::DSServerModuleCreate, {json(Sender)}, QString());
 }
 
 void TSMClient::DSServerModuleDestroy(const JsonText &Sender)
 {
-    call(MetodoTSM::DSServerModuleDestroy, {json(Sender)}, QString());
+    call(TsmMethod::DSServerModuleDestroy, {json(Sender)}, QString());
 }
 
 QString TSMClient::XML(const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::XML, {}, ARequestFilter);
+    return textCall(TsmMethod::XML, {}, ARequestFilter);
 }
 
 QString TSMClient::EchoString(const QString &Value, const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::EchoString, {text(Value)}, ARequestFilter);
+    return textCall(TsmMethod::EchoString, {text(Value)}, ARequestFilter);
 }
 
 QString TSMClient::ReverseString(const QString &Value, const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::ReverseString, {text(Value)}, ARequestFilter);
+    return textCall(TsmMethod::ReverseString, {text(Value)}, ARequestFilter);
 }
 
 QString TSMClient::Salvar(const JsonText &Classe, const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::Salvar, {json(Classe)}, ARequestFilter);
+    return textCall(TsmMethod::Salvar, {json(Classe)}, ARequestFilter);
 }
 
 QString TSMClient::Atualizar(const JsonText &Classe, const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::Atualizar, {json(Classe)}, ARequestFilter);
+    return textCall(TsmMethod::Atualizar, {json(Classe)}, ARequestFilter);
 }
 
 QString TSMClient::Excluir(const JsonText &Classe, const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::Excluir, {json(Classe)}, ARequestFilter);
+    return textCall(TsmMethod::Excluir, {json(Classe)}, ARequestFilter);
 }
 
 DataSetList *TSMClient::Pesquisar(const QString &sSQL, const QString &ARequestFilter)
 {
-    return listCall(MetodoTSM::Pesquisar, {text(sSQL)}, ARequestFilter);
+    return listCall(TsmMethod::Pesquisar, {text(sSQL)}, ARequestFilter);
 }
 
 TDSRestCachedItem *TSMClient::Pesquisar_Cache(const QString &sSQL, const QString &ARequestFilter)
 {
-    return cacheCall(MetodoTSM::Pesquisar_Cache, {text(sSQL)}, ARequestFilter);
+    return cacheCall(TsmMethod::Pesquisar_Cache, {text(sSQL)}, ARequestFilter);
 }
 
 QJsonValue TSMClient::Busca_Objeto(const JsonText &Classe, const QString &ARequestFilter)
 {
-    return resultAt(call(MetodoTSM::Busca_Objeto, {json(Classe)}, ARequestFilter), 0);
+    return resultAt(call(TsmMethod::Busca_Objeto, {json(Classe)}, ARequestFilter), 0);
 }
 
 TDSRestCachedItem *TSMClient::Busca_Objeto_Cache(const JsonText &Classe, const QString &ARequestFilter)
 {
-    return cacheCall(MetodoTSM::Busca_Objeto_Cache, {json(Classe)}, ARequestFilter);
+    return cacheCall(TsmMethod::Busca_Objeto_Cache, {json(Classe)}, ARequestFilter);
 }
 
 QString TSMClient::Letra_Maiscula(const QString &sTexto, const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::Letra_Maiscula, {text(sTexto)}, ARequestFilter);
+    return textCall(TsmMethod::Letra_Maiscula, {text(sTexto)}, ARequestFilter);
 }
 
 QString TSMClient::Commandos_SQLs(const JsonText &sSQL, const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::Commandos_SQLs, {json(sSQL)}, ARequestFilter);
+    return textCall(TsmMethod::Commandos_SQLs, {json(sSQL)}, ARequestFilter);
 }
 
 QString TSMClient::Comandos_SQL_Lista_Objetos(const JsonText &sSQL, const JsonText &Classe,
                                               const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::Comandos_SQL_Lista_Objetos, {json(sSQL), json(Classe)}, ARequestFilter);
+    return textCall(TsmMethod::Comandos_SQL_Lista_Objetos, {json(sSQL), json(Classe)}, ARequestFilter);
 }
 
 void TSMClient::Salvar_Foto(const QString &sArq, const QString &sCampo_Img)
 {
-    call(MetodoTSM::Salvar_Foto, {text(sArq), text(sCampo_Img)}, QString());
+    call(TsmMethod::Salvar_Foto, {text(sArq), text(sCampo_Img)}, QString());
 }
 
 DataSetList *TSMClient::Retorna_DataSets(const JsonText &sSQL, const QString &ARequestFilter)
 {
-    return listCall(MetodoTSM::Retorna_DataSets, {json(sSQL)}, ARequestFilter);
+    return listCall(TsmMethod::Retorna_DataSets, {json(sSQL)}, ARequestFilter);
 }
 
 TDSRestCachedItem *TSMClient::Retorna_DataSets_Cache(const JsonText &sSQL, const QString &ARequestFilter)
 {
-    return cacheCall(MetodoTSM::Retorna_DataSets_Cache, {json(sSQL)}, ARequestFilter);
+    return cacheCall(TsmMethod::Retorna_DataSets_Cache, {json(sSQL)}, ARequestFilter);
 }
 
 QByteArray TSMClient::DownloadFile(const QString &xArquivo, qint64 &Size, const QString &Id_Empresa,
@@ -587,7 +587,7 @@ QByteArray TSMClient::DownloadFile(const QString &xArquivo, qint64 &Size, const 
 {
     QByteArray raw;
     const jsontree::Node result =
-        call(MetodoTSM::DownloadFile, {text(xArquivo), text(Id_Empresa)}, ARequestFilter, &raw);
+        call(TsmMethod::DownloadFile, {text(xArquivo), text(Id_Empresa)}, ARequestFilter, &raw);
     if (result.items.empty()) {
         Size = raw.size();
         return raw;
@@ -600,7 +600,7 @@ TDSRestCachedItem *TSMClient::DownloadFile_Cache(const QString &xArquivo, qint64
                                                  const QString &Id_Empresa, const QString &ARequestFilter)
 {
     TDSRestCachedItem *item =
-        cacheCall(MetodoTSM::DownloadFile_Cache, {text(xArquivo), text(Id_Empresa)}, ARequestFilter);
+        cacheCall(TsmMethod::DownloadFile_Cache, {text(xArquivo), text(Id_Empresa)}, ARequestFilter);
     Size = -1; // known once the cached stream is fetched
     return item;
 }
@@ -609,7 +609,7 @@ bool TSMClient::UploadFile(const QString &xDescArq, const QString &xArquivo_Sel,
                            const QString &xId_Empresa, const QString &xTipo, qint64 Size,
                            const QByteArray &ASetStream, const QString &ARequestFilter)
 {
-    const QJsonValue v = resultAt(call(MetodoTSM::UploadFile,
+    const QJsonValue v = resultAt(call(TsmMethod::UploadFile,
                                        {text(xDescArq), text(xArquivo_Sel), text(xId_Fin_Doc),
                                         text(xId_Empresa), text(xTipo), number(Size), stream(ASetStream)},
                                        ARequestFilter),
@@ -620,18 +620,18 @@ bool TSMClient::UploadFile(const QString &xDescArq, const QString &xArquivo_Sel,
 QString TSMClient::Salvar_Documento(const QString &xID, const QString &xTipo, const QString &xId_Empresa,
                                     const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::Salvar_Documento, {text(xID), text(xTipo), text(xId_Empresa)}, ARequestFilter);
+    return textCall(TsmMethod::Salvar_Documento, {text(xID), text(xTipo), text(xId_Empresa)}, ARequestFilter);
 }
 
 void TSMClient::Repara_Sequencia(const QString &xId_Empresa)
 {
-    call(MetodoTSM::Repara_Sequencia, {text(xId_Empresa)}, QString());
+    call(TsmMethod::Repara_Sequencia, {text(xId_Empresa)}, QString());
 }
 
 QString TSMClient::Salvar_DML(const JsonText &Classe, const JsonText &Array_Objetos,
                               const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::Salvar_DML, {json(Classe), json(Array_Objetos)}, ARequestFilter);
+    return textCall(TsmMethod::Salvar_DML, {json(Classe), json(Array_Objetos)}, ARequestFilter);
 }
 
 QByteArray TSMClient::Download_QualquerArquivo(const QString &xIdMovto, const QString &xTipo,
@@ -640,7 +640,7 @@ QByteArray TSMClient::Download_QualquerArquivo(const QString &xIdMovto, const QS
 {
     QByteArray raw;
     const jsontree::Node result =
-        call(MetodoTSM::Download_QualquerArquivo,
+        call(TsmMethod::Download_QualquerArquivo,
              {text(xIdMovto), text(xTipo), text(xArquivoD), number(bId_Empresa)}, ARequestFilter, &raw);
     if (result.items.empty()) {
         Size = raw.size();
@@ -655,7 +655,7 @@ TDSRestCachedItem *TSMClient::Download_QualquerArquivo_Cache(const QString &xIdM
                                                              qint64 &Size, const QString &ARequestFilter)
 {
     TDSRestCachedItem *item =
-        cacheCall(MetodoTSM::Download_QualquerArquivo_Cache,
+        cacheCall(TsmMethod::Download_QualquerArquivo_Cache,
                   {text(xIdMovto), text(xTipo), text(xArquivoD), number(bId_Empresa)}, ARequestFilter);
     Size = -1;
     return item;
@@ -663,18 +663,18 @@ TDSRestCachedItem *TSMClient::Download_QualquerArquivo_Cache(const QString &xIdM
 
 QString TSMClient::Download_File_JSON(const JsonText &jObject, const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::Download_File_JSON, {json(jObject)}, ARequestFilter);
+    return textCall(TsmMethod::Download_File_JSON, {json(jObject)}, ARequestFilter);
 }
 
 QString TSMClient::pUploadFileJSON(const JsonText &pArquivoJSON, const JsonText &jObject,
                                    const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::pUploadFileJSON, {json(pArquivoJSON), json(jObject)}, ARequestFilter);
+    return textCall(TsmMethod::pUploadFileJSON, {json(pArquivoJSON), json(jObject)}, ARequestFilter);
 }
 
 QString TSMClient::Versao(const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::Versao, {}, ARequestFilter);
+    return textCall(TsmMethod::Versao, {}, ARequestFilter);
 }
 
 QString TSMClient::Exec_Autoriza_Solavi(const QString &xCodFor, const QString &xUsuario,
@@ -682,7 +682,7 @@ QString TSMClient::Exec_Autoriza_Solavi(const QString &xCodFor, const QString &x
                                         const QString &xParcela, const QString &xMsg,
                                         const QString &ARequestFilter)
 {
-    return textCall(MetodoTSM::Exec_Autoriza_Solavi,
+    return textCall(TsmMethod::Exec_Autoriza_Solavi,
                     {text(xCodFor), text(xUsuario), text(xCartao), text(xValor), text(xParcela), text(xMsg)},
                     ARequestFilter);
 }

@@ -58,7 +58,7 @@ struct MethodDesc
     QString text() const;
 };
 
-enum class MetodoTSM
+enum class TsmMethod
 {
     DSServerModuleCreate,
     DSServerModuleDestroy,
@@ -91,9 +91,9 @@ enum class MetodoTSM
     Versao,
     Exec_Autoriza_Solavi,
 };
-inline constexpr int kMetodosTSM = 30;
+inline constexpr int kTsmMethodCount = 30;
 
-const MethodDesc &metodoTSM(MetodoTSM metodo);
+const MethodDesc &tsmMethod(TsmMethod method);
 
 // ---- request framing helpers
 
@@ -220,19 +220,19 @@ public:
 
     bool InstanceOwner() const { return m_instanceOwner; }
     // The command object of a method, nullptr before its first call.
-    TDSRestCommand *command(MetodoTSM metodo) const { return m_commands[size_t(metodo)].get(); }
+    TDSRestCommand *command(TsmMethod method) const { return m_commands[size_t(method)].get(); }
 
 private:
-    TDSRestCommand &prepare(MetodoTSM metodo);
-    jsontree::Node call(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs, const QString &filter,
+    TDSRestCommand &prepare(TsmMethod method);
+    jsontree::Node call(TsmMethod method, const QList<TDSRestCommand::Input> &inputs, const QString &filter,
                         QByteArray *rawBody = nullptr);
-    QString textCall(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs, const QString &filter);
-    DataSetList *listCall(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs,
+    QString textCall(TsmMethod method, const QList<TDSRestCommand::Input> &inputs, const QString &filter);
+    DataSetList *listCall(TsmMethod method, const QList<TDSRestCommand::Input> &inputs,
                           const QString &filter);
-    TDSRestCachedItem *cacheCall(MetodoTSM metodo, const QList<TDSRestCommand::Input> &inputs,
+    TDSRestCachedItem *cacheCall(TsmMethod method, const QList<TDSRestCommand::Input> &inputs,
                                  const QString &filter);
 
     TDSRestConnection *m_connection;
     bool m_instanceOwner;
-    std::array<std::unique_ptr<TDSRestCommand>, kMetodosTSM> m_commands;
+    std::array<std::unique_ptr<TDSRestCommand>, kTsmMethodCount> m_commands;
 };

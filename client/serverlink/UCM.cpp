@@ -6,12 +6,12 @@ namespace {
 TClientModule1 *g_module = nullptr;
 }
 
-TClientModule1::TClientModule1(const EnderecoServidor &endereco)
+TClientModule1::TClientModule1(const ServerAddress &address)
 {
-    Conexao.Host = endereco.host;
-    Conexao.Port = endereco.port;
-    Conexao.Protocol = endereco.protocolo;
-    Conexao.CaFile = endereco.certificadoCA;
+    Conexao.Host = address.host;
+    Conexao.Port = address.port;
+    Conexao.Protocol = address.protocol;
+    Conexao.CaFile = address.caFile;
     FInstanceOwner = true;
     g_module = this;
 }
@@ -31,7 +31,7 @@ TSMClient *TClientModule1::SMClient()
     return FSMClient.get();
 }
 
-void TClientModule1::defineServidor(const QString &host, quint16 port)
+void TClientModule1::setServer(const QString &host, quint16 port)
 {
     // The kept connection belongs to the old address; closing it now frees that server at once.
     if (host != Conexao.Host || port != Conexao.Port)
@@ -40,7 +40,7 @@ void TClientModule1::defineServidor(const QString &host, quint16 port)
     Conexao.Port = port;
 }
 
-void TClientModule1::defineTempos(int connectTimeoutMs, int readTimeoutMs)
+void TClientModule1::setTimeouts(int connectTimeoutMs, int readTimeoutMs)
 {
     Conexao.ConnectTimeout = connectTimeoutMs;
     Conexao.ReadTimeout = readTimeoutMs;

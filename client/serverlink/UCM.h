@@ -8,12 +8,12 @@
 #include <memory>
 
 // Where the data server is and how to reach it; the defaults are the settings file's.
-struct EnderecoServidor
+struct ServerAddress
 {
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 540;
-    QString protocolo = QStringLiteral("http"); // "http" or "https"
-    QString certificadoCA;                      // PEM file of the CAs (https); empty: the system's store
+    QString protocol = QStringLiteral("http"); // "http" or "https"
+    QString caFile;                            // PEM file of the CAs (https); empty: the system's store
 };
 
 // The data module: the one connection to the data server and the proxy of its methods. The program creates
@@ -21,7 +21,7 @@ struct EnderecoServidor
 class TClientModule1
 {
 public:
-    explicit TClientModule1(const EnderecoServidor &endereco = EnderecoServidor());
+    explicit TClientModule1(const ServerAddress &address = ServerAddress());
     ~TClientModule1();
     TClientModule1(const TClientModule1 &) = delete;
     TClientModule1 &operator=(const TClientModule1 &) = delete;
@@ -33,8 +33,8 @@ public:
     TSMClient *SMClient();
 
     // Server address and time-outs (tests point them at a local server with short waits).
-    void defineServidor(const QString &host, quint16 port);
-    void defineTempos(int connectTimeoutMs, int readTimeoutMs);
+    void setServer(const QString &host, quint16 port);
+    void setTimeouts(int connectTimeoutMs, int readTimeoutMs);
 
 private:
     bool FInstanceOwner = false;

@@ -121,12 +121,19 @@ QIcon glifo(Glyph qual)
 QPixmap fundo(const QSize &tamanho)
 {
     QPixmap pix(tamanho.expandedTo(QSize(64, 64)));
+    // The gradient runs top to bottom: one column of it, repeated across, gives the same pixels for a
+    // fraction of the work on a screen-sized picture.
+    QPixmap coluna(1, pix.height());
+    {
+        QPainter c(&coluna);
+        QLinearGradient g(0, 0, 0, pix.height());
+        g.setColorAt(0, Qt::white);
+        g.setColorAt(1, QColor(0xDD, 0xE6, 0xF2));
+        c.fillRect(coluna.rect(), g);
+    }
     QPainter p(&pix);
+    p.drawTiledPixmap(pix.rect(), coluna);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, pix.height());
-    g.setColorAt(0, Qt::white);
-    g.setColorAt(1, QColor(0xDD, 0xE6, 0xF2));
-    p.fillRect(pix.rect(), g);
     const qreal lado = qMin(pix.width(), pix.height()) * 0.35;
     const QRectF cartao(pix.width() / 2.0 - lado * 0.8, pix.height() / 2.0 - lado / 2, lado * 1.6, lado);
     p.setOpacity(0.12);

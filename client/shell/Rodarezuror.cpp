@@ -21,27 +21,29 @@ int main(int argc, char *argv[])
         return 0;
     }
     // Installed for the whole run: it outlives the application object and every window.
-    ClientServices servicos;
-    installServices(&servicos);
+    ClientServices clientServices;
+    installServices(&clientServices);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rodarezuror"));
     installLanguage(app);
 
-    const ClientSettings configuracao = ClientSettings::load(ClientSettings::fileBesideExecutable());
-    configuracao.apply();
+    const ClientSettings settings = ClientSettings::load(ClientSettings::fileBesideExecutable());
+    settings.apply();
 
     TFMenu menu;
     FMenu = &menu;
-    menu.prefixoConfigurado = configuracao.prefixoCartao;
+    menu.prefixoConfigurado = settings.cardPrefix;
     // Without a window manager "maximized" means nothing; start from the screen's size.
-    if (const QScreen *tela = QGuiApplication::primaryScreen())
-        menu.setGeometry(tela->availableGeometry());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        menu.setGeometry(screen->availableGeometry());
     menu.showMaximized();
-    TClientModule1 modulo(configuracao.endereco());
-    ProgramReportJob relatorios(&menu);
-    createDialogs();
+    TClientModule1 dataModule(settings.serverAddress());
+    ProgramReportJob reports(&menu);
+    // The message windows wait for the start-up login: the login window is what the operator waits for, and a
+    // message shown during the login makes its window then.
+    QObject::connect(&menu, &TFMenu::startupLoginDone, &menu, [] { createDialogs(); });
 
-    const int codigo = services().programEnding() ? 0 : QApplication::exec();
+    const int exitCode = services().programEnding() ? 0 : QApplication::exec();
     FMenu = nullptr;
-    return codigo;
+    return exitCode;
 }

@@ -108,6 +108,7 @@ void TFMenu::Timer1Timer()
     MostraOperador();
     AplicaAcessos();
     loginState().PrefixoCartao = prefixoConfigurado;
+    emit startupLoginDone();
 }
 
 void TFMenu::MostraOperador()

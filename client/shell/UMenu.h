@@ -50,6 +50,10 @@ public:
     // One child: tile (it fills the area); two or more: cascade.
     void OrganizaFilhas();
 
+signals:
+    // The start-up login succeeded and the window offers its functions.
+    void startupLoginDone();
+
 protected:
     // Child windows are asked to close first, so a running report stops at its next row.
     void closeEvent(QCloseEvent *evento) override;

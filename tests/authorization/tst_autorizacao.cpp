@@ -3,7 +3,7 @@
 #include "client/authorization/UAutorizaoProced.h"
 #include "common/uFuncoes.h"
 #include "tests/authorization/ScriptedRelay.h"
-#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 
 #include <QCheckBox>
@@ -19,29 +19,29 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void mascaras_data();
-    void mascaras();
-    void valorSemLiterais_data();
-    void valorSemLiterais();
-    void mensagem_data();
-    void mensagem();
-    void mascaraSegueOPrimeiroDigito_data();
-    void mascaraSegueOPrimeiroDigito();
-    void cartoes_data();
-    void cartoes();
-    void cartaoVazioNaoFazNada();
-    void fornecedorSemProfissionais();
-    void verificacoesDoSalvar_data();
-    void verificacoesDoSalvar();
-    void respostas_data();
-    void respostas();
-    void roteiroCompleto_data();
-    void roteiroCompleto();
-    void umCliqueUmPedido();
+    void masks_data();
+    void masks();
+    void valueWithoutLiterals_data();
+    void valueWithoutLiterals();
+    void message_data();
+    void message();
+    void maskFollowsTheFirstDigit_data();
+    void maskFollowsTheFirstDigit();
+    void cards_data();
+    void cards();
+    void emptyCardDoesNothing();
+    void supplierWithoutProfessionals();
+    void saveChecks_data();
+    void saveChecks();
+    void replies_data();
+    void replies();
+    void wholeRoad_data();
+    void wholeRoad();
+    void oneClickOneRequest();
 
 private:
-    ClientEnvironment amb_;
-    std::unique_ptr<ScriptedRelay> proxy_;
+    ClientEnvironment m_env;
+    std::unique_ptr<ScriptedRelay> m_proxy;
 };
 
 namespace {
@@ -72,17 +72,17 @@ struct Janela
 {
     TFAutorizacaoSP w;
     // The window's controls, found by their names.
-    QLineEdit *EcodFor = controle<QLineEdit>(&w, "EcodFor");
-    QLineEdit *Lfornecedor = controle<QLineEdit>(&w, "Lfornecedor");
-    QLineEdit *Ecartao = controle<QLineEdit>(&w, "Ecartao");
-    QLineEdit *Lusuario = controle<QLineEdit>(&w, "Lusuario");
-    QComboBox *Emedico = controle<QComboBox>(&w, "Emedico");
-    QComboBox *Eprocedimento = controle<QComboBox>(&w, "Eprocedimento");
-    QLabel *RzLabel5 = controle<QLabel>(&w, "RzLabel5");
-    QLineEdit *ECel_Titular = controle<QLineEdit>(&w, "ECel_Titular");
-    QLineEdit *EFone = controle<QLineEdit>(&w, "EFone");
-    QCheckBox *CB_nextel = controle<QCheckBox>(&w, "CB_nextel");
-    QPushButton *bOK = controle<QPushButton>(&w, "bOK");
+    QLineEdit *EcodFor = control<QLineEdit>(&w, "EcodFor");
+    QLineEdit *Lfornecedor = control<QLineEdit>(&w, "Lfornecedor");
+    QLineEdit *Ecartao = control<QLineEdit>(&w, "Ecartao");
+    QLineEdit *Lusuario = control<QLineEdit>(&w, "Lusuario");
+    QComboBox *Emedico = control<QComboBox>(&w, "Emedico");
+    QComboBox *Eprocedimento = control<QComboBox>(&w, "Eprocedimento");
+    QLabel *RzLabel5 = control<QLabel>(&w, "RzLabel5");
+    QLineEdit *ECel_Titular = control<QLineEdit>(&w, "ECel_Titular");
+    QLineEdit *EFone = control<QLineEdit>(&w, "EFone");
+    QCheckBox *CB_nextel = control<QCheckBox>(&w, "CB_nextel");
+    QPushButton *bOK = control<QPushButton>(&w, "bOK");
 
     Janela()
     {
@@ -125,7 +125,7 @@ QString numeroNaJanela()
     for (QWidget *t : janelas) {
         if (!qobject_cast<TFAutorizacaoSP *>(t))
             continue;
-        if (auto *numero = controle<QLineEdit>(t, "Eautorizacao"); numero && numero->isVisible())
+        if (auto *numero = control<QLineEdit>(t, "Eautorizacao"); numero && numero->isVisible())
             return numero->text();
     }
     return {};
@@ -141,21 +141,21 @@ int autorizacoesNoServidor()
 
 void TstAutorizacao::initTestCase()
 {
-    QVERIFY(amb_.inicia());
-    proxy_ = std::make_unique<ScriptedRelay>(amb_.servidor.porta());
-    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proxy_->port());
+    QVERIFY(m_env.start());
+    m_proxy = std::make_unique<ScriptedRelay>(m_env.server.port());
+    m_env.module->setServer(QStringLiteral("127.0.0.1"), m_proxy->port());
 }
 
 void TstAutorizacao::init()
 {
-    amb_.reinicia();
+    m_env.reset();
     loginState().CodUsuario = 7;
     loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
     loginState().CodEmpresa = QStringLiteral("12");
     loginState().PrefixoCartao = prefixo;
-    proxy_->respostaVerificacao = QString();
-    proxy_->respostaAutorizacao = QString();
-    proxy_->autorizacoesPedidas = 0;
+    m_proxy->respostaVerificacao = QString();
+    m_proxy->respostaAutorizacao = QString();
+    m_proxy->autorizacoesPedidas = 0;
 }
 
 void TstAutorizacao::cleanup()
@@ -163,7 +163,7 @@ void TstAutorizacao::cleanup()
     clearLoginState();
 }
 
-void TstAutorizacao::mascaras_data()
+void TstAutorizacao::masks_data()
 {
     QTest::addColumn<QString>("notacao");
     QTest::addColumn<QString>("qt");
@@ -174,14 +174,14 @@ void TstAutorizacao::mascaras_data()
                                                  << "99A;*";
 }
 
-void TstAutorizacao::mascaras()
+void TstAutorizacao::masks()
 {
     QFETCH(QString, notacao);
     QFETCH(QString, qt);
     QCOMPARE(EditMask::parse(notacao).inputMask(), qt);
 }
 
-void TstAutorizacao::valorSemLiterais_data()
+void TstAutorizacao::valueWithoutLiterals_data()
 {
     QTest::addColumn<QString>("notacao");
     QTest::addColumn<QString>("mostrado");
@@ -205,7 +205,7 @@ void TstAutorizacao::valorSemLiterais_data()
                                    << "12-3";
 }
 
-void TstAutorizacao::valorSemLiterais()
+void TstAutorizacao::valueWithoutLiterals()
 {
     QFETCH(QString, notacao);
     QFETCH(QString, mostrado);
@@ -213,7 +213,7 @@ void TstAutorizacao::valorSemLiterais()
     QCOMPARE(EditMask::parse(notacao).value(mostrado), valor);
 }
 
-void TstAutorizacao::mensagem_data()
+void TstAutorizacao::message_data()
 {
     QTest::addColumn<QString>("procedimento");
     QTest::addColumn<QString>("medico");
@@ -246,7 +246,7 @@ void TstAutorizacao::mensagem_data()
                                       << "4133334444" << brancos + "|40301630|00000000|00000000|4133334444 ";
 }
 
-void TstAutorizacao::mensagem()
+void TstAutorizacao::message()
 {
     QFETCH(QString, procedimento);
     QFETCH(QString, medico);
@@ -258,7 +258,7 @@ void TstAutorizacao::mensagem()
     QCOMPARE(m, esperada);
 }
 
-void TstAutorizacao::mascaraSegueOPrimeiroDigito_data()
+void TstAutorizacao::maskFollowsTheFirstDigit_data()
 {
     QTest::addColumn<QString>("digitado");
     QTest::addColumn<QString>("mascara");
@@ -274,7 +274,7 @@ void TstAutorizacao::mascaraSegueOPrimeiroDigito_data()
                                                << "12345";
 }
 
-void TstAutorizacao::mascaraSegueOPrimeiroDigito()
+void TstAutorizacao::maskFollowsTheFirstDigit()
 {
     QFETCH(QString, digitado);
     QFETCH(QString, mascara);
@@ -288,7 +288,7 @@ void TstAutorizacao::mascaraSegueOPrimeiroDigito()
     QCOMPARE(j.w.valorCartao(), valor);
 }
 
-void TstAutorizacao::cartoes_data()
+void TstAutorizacao::cards_data()
 {
     QTest::addColumn<QString>("cartao");
     QTest::addColumn<QString>("alerta");
@@ -323,7 +323,7 @@ void TstAutorizacao::cartoes_data()
                                           << "" << false << false;
 }
 
-void TstAutorizacao::cartoes()
+void TstAutorizacao::cards()
 {
     QFETCH(QString, cartao);
     QFETCH(QString, alerta);
@@ -350,7 +350,7 @@ void TstAutorizacao::cartoes()
         QCOMPARE(j.w.focusWidget(), j.Ecartao);
 }
 
-void TstAutorizacao::cartaoVazioNaoFazNada()
+void TstAutorizacao::emptyCardDoesNothing()
 {
     ModalWatcher mensagens;
     Janela j;
@@ -365,7 +365,7 @@ void TstAutorizacao::cartaoVazioNaoFazNada()
     QVERIFY(j.bOK->isEnabled());
 }
 
-void TstAutorizacao::fornecedorSemProfissionais()
+void TstAutorizacao::supplierWithoutProfessionals()
 {
     loginState().CodEmpresa = QStringLiteral("15");
     ModalWatcher mensagens;
@@ -389,7 +389,7 @@ void TstAutorizacao::fornecedorSemProfissionais()
     QCOMPARE(t.asInteger(QStringLiteral("CD_DEPENDENTE")), 1);
 }
 
-void TstAutorizacao::verificacoesDoSalvar_data()
+void TstAutorizacao::saveChecks_data()
 {
     QTest::addColumn<int>("medico");
     QTest::addColumn<int>("procedimento");
@@ -411,7 +411,7 @@ void TstAutorizacao::verificacoesDoSalvar_data()
         << "EFone";
 }
 
-void TstAutorizacao::verificacoesDoSalvar()
+void TstAutorizacao::saveChecks()
 {
     QFETCH(int, medico);
     QFETCH(int, procedimento);
@@ -428,12 +428,12 @@ void TstAutorizacao::verificacoesDoSalvar()
     QTest::mouseClick(j.bOK, Qt::LeftButton);
     QCOMPARE(mensagens.texts, QStringList{alerta});
     QVERIFY(j.bOK->isEnabled());
-    QCOMPARE(proxy_->autorizacoesPedidas, 0);
+    QCOMPARE(m_proxy->autorizacoesPedidas, 0);
     if (!foco.isEmpty())
         QCOMPARE(j.w.focusWidget()->objectName(), foco);
 }
 
-void TstAutorizacao::respostas_data()
+void TstAutorizacao::replies_data()
 {
     QTest::addColumn<QString>("verificacao");
     QTest::addColumn<QString>("autorizacao");
@@ -450,14 +450,14 @@ void TstAutorizacao::respostas_data()
                                                                  << "" << QStringList{"00 "} << "";
 }
 
-void TstAutorizacao::respostas()
+void TstAutorizacao::replies()
 {
     QFETCH(QString, verificacao);
     QFETCH(QString, autorizacao);
     QFETCH(QStringList, mensagens);
     QFETCH(QString, numero);
-    proxy_->respostaVerificacao = verificacao;
-    proxy_->respostaAutorizacao = autorizacao;
+    m_proxy->respostaVerificacao = verificacao;
+    m_proxy->respostaAutorizacao = autorizacao;
     QString numeroVisivel;
     ModalWatcher vistas([&numeroVisivel](QWidget *janela) {
         numeroVisivel = numeroNaJanela();
@@ -474,7 +474,7 @@ void TstAutorizacao::respostas()
     j.escolhe(1, 1);
     QTest::mouseClick(j.bOK, Qt::LeftButton);
     QCOMPARE(vistas.texts, mensagens);
-    QCOMPARE(proxy_->autorizacoesPedidas, 1);
+    QCOMPARE(m_proxy->autorizacoesPedidas, 1);
     if (mensagens.first() == QStringLiteral("Autorizado")) {
         QCOMPARE(numeroVisivel, numero);
         QCOMPARE(j.Ecartao->text().isEmpty() || j.w.valorCartao().isEmpty(), true);
@@ -485,7 +485,7 @@ void TstAutorizacao::respostas()
     }
 }
 
-void TstAutorizacao::roteiroCompleto_data()
+void TstAutorizacao::wholeRoad_data()
 {
     QTest::addColumn<QString>("cartao");
     QTest::addColumn<QString>("fone");
@@ -495,7 +495,7 @@ void TstAutorizacao::roteiroCompleto_data()
                                << "" << 2;
 }
 
-void TstAutorizacao::roteiroCompleto()
+void TstAutorizacao::wholeRoad()
 {
     QFETCH(QString, cartao);
     QFETCH(QString, fone);
@@ -539,7 +539,7 @@ void TstAutorizacao::roteiroCompleto()
     QCOMPARE(j.w.focusWidget(), j.Ecartao);
 }
 
-void TstAutorizacao::umCliqueUmPedido()
+void TstAutorizacao::oneClickOneRequest()
 {
     ModalWatcher vistas([](QWidget *janela) { QTest::keyClick(janela, Qt::Key_Return); });
     Janela j;
@@ -549,7 +549,7 @@ void TstAutorizacao::umCliqueUmPedido()
     QTest::mouseClick(j.bOK, Qt::LeftButton);
     QTest::mouseClick(j.bOK, Qt::LeftButton);
     QTest::keyClick(j.bOK, Qt::Key_Return);
-    QCOMPARE(proxy_->autorizacoesPedidas, 1);
+    QCOMPARE(m_proxy->autorizacoesPedidas, 1);
     QCOMPARE(vistas.texts, QStringList{QStringLiteral("Autorizado")});
 }
 

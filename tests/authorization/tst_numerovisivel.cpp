@@ -1,7 +1,7 @@
 #include "client/authorization/UAutorizaoProced.h"
 #include "client/dialogs/MessageWindow.h"
 #include "client/shell/Openers.h"
-#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 
 #include <QCheckBox>
@@ -15,19 +15,19 @@
 // The authorization number on the real screen while "Autorizado" is up. Run under Xvfb at the screen sizes
 // operators have (numero_visivel.sh): the screen's own pixels are read back, so a window that covers the
 // field shows, which a widget's own value never would.
-class TstNumeroVisivel : public QObject
+class TstVisibleNumber : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
     void init();
-    void posicaoSemCobrir_data();
-    void posicaoSemCobrir();
-    void numeroNaTela_data();
-    void numeroNaTela();
+    void placeClearOf_data();
+    void placeClearOf();
+    void numberOnScreen_data();
+    void numberOnScreen();
 
 private:
-    ClientEnvironment amb_;
+    ClientEnvironment m_env;
 };
 
 namespace {
@@ -62,21 +62,21 @@ double iguais(const QImage &a, const QImage &b)
 }
 } // namespace
 
-void TstNumeroVisivel::initTestCase()
+void TstVisibleNumber::initTestCase()
 {
-    QVERIFY(amb_.inicia());
+    QVERIFY(m_env.start());
 }
 
-void TstNumeroVisivel::init()
+void TstVisibleNumber::init()
 {
-    amb_.reinicia();
+    m_env.reset();
     loginState().CodUsuario = 7;
     loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
     loginState().CodEmpresa = QStringLiteral("12");
     loginState().PrefixoCartao = QStringLiteral("636019");
 }
 
-void TstNumeroVisivel::posicaoSemCobrir_data()
+void TstVisibleNumber::placeClearOf_data()
 {
     QTest::addColumn<QRect>("tela");
     QTest::addColumn<QPoint>("centro");
@@ -93,20 +93,20 @@ void TstNumeroVisivel::posicaoSemCobrir_data()
     QTest::newRow("no field") << QRect(0, 0, 1920, 1080) << QPoint(960, 540) << QRect() << true;
 }
 
-void TstNumeroVisivel::posicaoSemCobrir()
+void TstVisibleNumber::placeClearOf()
 {
     QFETCH(QRect, tela);
     QFETCH(QPoint, centro);
     QFETCH(QRect, protegida);
     QFETCH(bool, centrada);
     const QSize tamanho(576, 250);
-    const QRect r(MessageWindow::posicaoSemCobrir(tamanho, centro, protegida, tela), tamanho);
+    const QRect r(MessageWindow::placeClearOf(tamanho, centro, protegida, tela), tamanho);
     QVERIFY(!r.intersects(protegida));
     QVERIFY(tela.contains(r));
     QCOMPARE(r.center() == centro || r.center() == centro - QPoint(1, 1), centrada);
 }
 
-void TstNumeroVisivel::numeroNaTela_data()
+void TstVisibleNumber::numberOnScreen_data()
 {
     QTest::addColumn<QString>("cartao");
     QTest::addColumn<QString>("fone");
@@ -120,7 +120,7 @@ void TstNumeroVisivel::numeroNaTela_data()
     }
 }
 
-void TstNumeroVisivel::numeroNaTela()
+void TstVisibleNumber::numberOnScreen()
 {
     QFETCH(QString, cartao);
     QFETCH(QString, fone);
@@ -147,12 +147,12 @@ void TstNumeroVisivel::numeroNaTela()
 
     // The authorization window placed by the program's own opener.
     TFAutorizacaoSP w(&menu);
-    auto *Ecartao = controle<QLineEdit>(&w, "Ecartao");
-    auto *Emedico = controle<QComboBox>(&w, "Emedico");
-    auto *Eprocedimento = controle<QComboBox>(&w, "Eprocedimento");
-    auto *EFone = controle<QLineEdit>(&w, "EFone");
-    auto *Eautorizacao = controle<QLineEdit>(&w, "Eautorizacao");
-    auto *bOK = controle<QPushButton>(&w, "bOK");
+    auto *Ecartao = control<QLineEdit>(&w, "Ecartao");
+    auto *Emedico = control<QComboBox>(&w, "Emedico");
+    auto *Eprocedimento = control<QComboBox>(&w, "Eprocedimento");
+    auto *EFone = control<QLineEdit>(&w, "EFone");
+    auto *Eautorizacao = control<QLineEdit>(&w, "Eautorizacao");
+    auto *bOK = control<QPushButton>(&w, "bOK");
     QVERIFY(Ecartao && Emedico && Eprocedimento && EFone && Eautorizacao && bOK);
     prepareModal(&w, 0);
     w.show();
@@ -208,5 +208,5 @@ void TstNumeroVisivel::numeroNaTela()
     w.close();
 }
 
-QTEST_MAIN(TstNumeroVisivel)
+QTEST_MAIN(TstVisibleNumber)
 #include "tst_numerovisivel.moc"

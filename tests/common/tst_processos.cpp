@@ -12,33 +12,33 @@
 #include <memory>
 
 // Real processes are copies of sleep under unique names; nothing the test did not start is ever matched.
-class TstProcessos : public QObject
+class TstProcesses : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void encerraPorNome_data();
-    void encerraPorNome();
-    void nomeLongoNaoTruncado();
-    void killTaskSemProcesso();
-    void proprioProcessoPorUltimo();
-    void falhaRelatadaEVarreduraContinua();
+    void endsByName_data();
+    void endsByName();
+    void longNameNotTruncated();
+    void killTaskWithoutProcess();
+    void ownProcessLast();
+    void failureReportedAndScanGoesOn();
 
 private:
     std::unique_ptr<QProcess> inicia(const QString &nomeExe);
-    QTemporaryDir dir_;
-    QString unico_;
+    QTemporaryDir m_dir;
+    QString m_uniquePrefix;
 };
 
-void TstProcessos::initTestCase()
+void TstProcesses::initTestCase()
 {
-    QVERIFY(dir_.isValid());
-    unico_ = QStringLiteral("rzt%1").arg(QRandomGenerator::global()->generate() % 1000000);
+    QVERIFY(m_dir.isValid());
+    m_uniquePrefix = QStringLiteral("rzt%1").arg(QRandomGenerator::global()->generate() % 1000000);
 }
 
-std::unique_ptr<QProcess> TstProcessos::inicia(const QString &nomeExe)
+std::unique_ptr<QProcess> TstProcesses::inicia(const QString &nomeExe)
 {
-    const QString path = dir_.filePath(nomeExe);
+    const QString path = m_dir.filePath(nomeExe);
     if (!QFile::exists(path)) {
         if (!QFile::copy(QStringLiteral("/bin/sleep"), path))
             return nullptr;
@@ -51,7 +51,7 @@ std::unique_ptr<QProcess> TstProcessos::inicia(const QString &nomeExe)
     return p;
 }
 
-void TstProcessos::encerraPorNome_data()
+void TstProcesses::endsByName_data()
 {
     QTest::addColumn<QString>("exe");    // file name of the running process (suffix of the unique stem)
     QTest::addColumn<bool>("killTask");  // KillTask, else ApagaProcessos
@@ -69,18 +69,18 @@ void TstProcessos::encerraPorNome_data()
     QTest::newRow("KillTask .exe upper on .exe file") << "_win.exe" << true << "_WIN.EXE" << true;
 }
 
-void TstProcessos::encerraPorNome()
+void TstProcesses::endsByName()
 {
     QFETCH(QString, exe);
     QFETCH(bool, killTask);
     QFETCH(QString, pedido);
     QFETCH(bool, encerrado);
 
-    auto p = inicia(unico_ + exe);
+    auto p = inicia(m_uniquePrefix + exe);
     QVERIFY(p);
     // A request spelled with capitals asks for the unique stem in capitals too.
     const bool capitais = pedido != pedido.toLower();
-    const QString nome = (capitais ? unico_.toUpper() : unico_) + pedido;
+    const QString nome = (capitais ? m_uniquePrefix.toUpper() : m_uniquePrefix) + pedido;
     int resultado = 0;
     if (killTask)
         resultado = KillTask(nome, platform::systemProcesses());
@@ -96,10 +96,10 @@ void TstProcessos::encerraPorNome()
     }
 }
 
-void TstProcessos::nomeLongoNaoTruncado()
+void TstProcesses::longNameNotTruncated()
 {
     // The kernel's short name keeps 15 characters; the match must use the whole file name.
-    const QString longo = unico_ + QStringLiteral("_nome_bem_comprido");
+    const QString longo = m_uniquePrefix + QStringLiteral("_nome_bem_comprido");
     auto p = inicia(longo);
     QVERIFY(p);
     ApagaProcessos(longo.left(15), platform::systemProcesses(), {});
@@ -108,12 +108,12 @@ void TstProcessos::nomeLongoNaoTruncado()
     QVERIFY(p->waitForFinished(5000));
 }
 
-void TstProcessos::killTaskSemProcesso()
+void TstProcesses::killTaskWithoutProcess()
 {
-    QCOMPARE(KillTask(unico_ + QStringLiteral("_nenhum.exe"), platform::systemProcesses()), 0);
+    QCOMPARE(KillTask(m_uniquePrefix + QStringLiteral("_nenhum.exe"), platform::systemProcesses()), 0);
 }
 
-void TstProcessos::proprioProcessoPorUltimo()
+void TstProcesses::ownProcessLast()
 {
     FakeProcesses fake;
     const qint64 proprio = QCoreApplication::applicationPid();
@@ -128,7 +128,7 @@ void TstProcessos::proprioProcessoPorUltimo()
     QCOMPARE(fake.ended, (QList<qint64>{4343, proprio}));
 }
 
-void TstProcessos::falhaRelatadaEVarreduraContinua()
+void TstProcesses::failureReportedAndScanGoesOn()
 {
     FakeProcesses fake;
     fake.entries = {{10, QStringLiteral("VORNEXA")}, {11, QStringLiteral("VORNEXA")}};
@@ -142,5 +142,5 @@ void TstProcessos::falhaRelatadaEVarreduraContinua()
     QVERIFY(relatos.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TstProcessos)
+QTEST_GUILESS_MAIN(TstProcesses)
 #include "tst_processos.moc"

@@ -415,8 +415,8 @@ void TstUFuncoes::configuracao()
     const ClientSettings s = ClientSettings::load(path);
     QCOMPARE(s.host, host);
     QCOMPARE(int(s.port), porta);
-    QCOMPARE(s.prefixoCartao, prefixo);
-    QCOMPARE(PasswordAddends::format(s.adendosSenha), adendos);
+    QCOMPARE(s.cardPrefix, prefixo);
+    QCOMPARE(PasswordAddends::format(s.passwordAddends), adendos);
     QCOMPARE(s.warnings.size(), avisos);
 }
 
@@ -454,9 +454,9 @@ void TstUFuncoes::configuracaoHttps()
     f.write(conteudo.toUtf8());
     f.close();
     const ClientSettings s = ClientSettings::load(path);
-    QCOMPARE(s.protocolo, protocolo);
+    QCOMPARE(s.protocol, protocolo);
     // Resolved against the settings file's folder: an absolute name stays (on its drive, on Windows).
-    QCOMPARE(s.certificadoCA, ca.isEmpty() ? ca : QDir(dir.path()).absoluteFilePath(ca));
+    QCOMPARE(s.caFile, ca.isEmpty() ? ca : QDir(dir.path()).absoluteFilePath(ca));
     QCOMPARE(s.warnings.size(), avisos);
 }
 

@@ -199,14 +199,14 @@ void TestDataServer::initTestCase_data()
 void TestDataServer::init()
 {
     QFETCH_GLOBAL(int, backend);
-    if (backend == int(TestServer::Backend::Postgres) && !TestServer::postgresConfigurado())
+    if (backend == int(TestServer::Backend::Postgres) && !TestServer::postgresConfigured())
         QSKIP(
             "PostgreSQL cases need RZ_PG=1 and the RZ_PG_* connection variables (.ci/steps/20-postgres.sh)");
     auto &s = m_servers[backend];
     if (!s) {
         s = std::make_unique<TestServer>();
         QString error;
-        if (!s->inicia(TestServer::Backend(backend), error)) {
+        if (!s->start(TestServer::Backend(backend), error)) {
             s.reset();
             QFAIL(qPrintable(QStringLiteral("server did not start: ") + error));
         }
@@ -233,8 +233,8 @@ TestServer &TestDataServer::limitedServer()
             {QStringLiteral("Servidor/TempoComando"), 2},      {QStringLiteral("Servidor/TamanhoCorpo"), 1},
             {QStringLiteral("Servidor/TamanhoResposta"), 1},   {QStringLiteral("Servidor/MaxCabecalhos"), 50},
             {QStringLiteral("Servidor/TamanhoCabecalhos"), 16}};
-        if (!s->inicia(TestServer::Backend(backend), error,
-                       {QStringLiteral("--threads"), QStringLiteral("2")}, limits))
+        if (!s->start(TestServer::Backend(backend), error, {QStringLiteral("--threads"), QStringLiteral("2")},
+                      limits))
             qFatal("limited server did not start: %s", qPrintable(error));
     }
     return *s;
@@ -247,7 +247,7 @@ TestServer &TestDataServer::serverWithDeadline()
     if (!s) {
         s = std::make_unique<TestServer>();
         QString error;
-        if (!s->inicia(TestServer::Backend(backend), error, {}, {{QStringLiteral("Servidor/PrazoBanco"), 2}}))
+        if (!s->start(TestServer::Backend(backend), error, {}, {{QStringLiteral("Servidor/PrazoBanco"), 2}}))
             qFatal("server with a deadline did not start: %s", qPrintable(error));
     }
     return *s;
@@ -256,7 +256,7 @@ TestServer &TestDataServer::serverWithDeadline()
 TestClient TestDataServer::client()
 {
     QFETCH_GLOBAL(int, backend);
-    return TestClient(m_servers.at(backend)->porta());
+    return TestClient(m_servers.at(backend)->port());
 }
 
 void TestDataServer::versaoEchoStringReverseString()
@@ -305,7 +305,7 @@ void TestDataServer::streamedRowsAsTheWholeResult()
     QFETCH(int, rows);
     ServerConfig config;
     if (backend == int(TestServer::Backend::Sqlite)) {
-        config.sqlitePath = m_servers.at(backend)->arquivoBanco();
+        config.sqlitePath = m_servers.at(backend)->databaseFile();
     } else {
         config.backend = ServerConfig::Backend::Postgres;
         config.pgHost = qEnvironmentVariable("RZ_PG_HOST", QStringLiteral("127.0.0.1"));
@@ -325,7 +325,7 @@ void TestDataServer::clientHelpers()
 {
     QFETCH_GLOBAL(int, backend);
     TClientModule1 module;
-    module.defineServidor(QStringLiteral("127.0.0.1"), m_servers.at(backend)->porta());
+    module.setServer(QStringLiteral("127.0.0.1"), m_servers.at(backend)->port());
     // Messages recorded as "kind:text", none shown.
     struct TestServices : Services
     {
@@ -867,7 +867,7 @@ void TestDataServer::simultaneousClients()
     QFETCH_GLOBAL(int, backend);
     constexpr int nThreads = 8, repetitions = 12;
     const auto [failures, numbers] = authorizeAtOnce(
-        {m_servers.at(backend)->porta()}, nThreads, repetitions, QLatin1Char('4'),
+        {m_servers.at(backend)->port()}, nThreads, repetitions, QLatin1Char('4'),
         [](TestClient &c, int t, int i) {
             const QString mark = QStringLiteral("T%1-%2").arg(t).arg(i);
             const MemTable m = c.pesquisar(
@@ -895,9 +895,9 @@ void TestDataServer::twoServersOnOneDatabase()
     QFETCH_GLOBAL(int, backend);
     TestServer second;
     QString error;
-    QVERIFY2(second.iniciaNoBancoDe(*m_servers.at(backend), TestServer::Backend(backend), error),
+    QVERIFY2(second.startOnDatabaseOf(*m_servers.at(backend), TestServer::Backend(backend), error),
              qPrintable(error));
-    const QList<quint16> ports = {m_servers.at(backend)->porta(), second.porta()};
+    const QList<quint16> ports = {m_servers.at(backend)->port(), second.port()};
 
     TestClient c = client();
     const int larger =
@@ -934,12 +934,12 @@ void TestDataServer::numberingGoesOnInAnExistingDatabase()
                     .arg(larger));
     QString error;
     if (backend == int(TestServer::Backend::Postgres))
-        QVERIFY2(TestServer::executaComoDono(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), error),
+        QVERIFY2(TestServer::runAsOwner(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), error),
                  qPrintable(error));
     TestServer outro;
-    QVERIFY2(outro.iniciaNoBancoDe(*m_servers.at(backend), TestServer::Backend(backend), error),
+    QVERIFY2(outro.startOnDatabaseOf(*m_servers.at(backend), TestServer::Backend(backend), error),
              qPrintable(error));
-    const QString r = TestClient(outro.porta())
+    const QString r = TestClient(outro.port())
                           .authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
                                      message("00000001", "1", "0", "41998765432"));
     QCOMPARE(r, QStringLiteral("00;%1;AUTORIZADO").arg(larger + 1));
@@ -952,14 +952,14 @@ void TestDataServer::helpAndCommandLine()
     if (backend != int(TestServer::Backend::Sqlite))
         QSKIP("back-end independent");
     QProcess p;
-    p.start(TestServer::executavel(), {QStringLiteral("--help")});
+    p.start(TestServer::executable(), {QStringLiteral("--help")});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 0);
     const QByteArray text = p.readAllStandardOutput();
     for (const char *option : {"--port", "--db", "--config"})
         QVERIFY2(text.contains(option), option);
 
-    p.start(TestServer::executavel(), {QStringLiteral("--port"), QStringLiteral("abc")});
+    p.start(TestServer::executable(), {QStringLiteral("--port"), QStringLiteral("abc")});
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains("--port"));
@@ -1147,7 +1147,7 @@ void TestDataServer::hostileRequests()
     QFETCH(QString, text);
     TestServer &server = limitedServer();
     QByteArray reply;
-    QCOMPARE(statusOf(server.porta(), request, Sending(sending), &reply), status);
+    QCOMPARE(statusOf(server.port(), request, Sending(sending), &reply), status);
     if (!text.isEmpty()) {
         const QString body = QString::fromUtf8(reply.mid(reply.indexOf("\r\n\r\n") + 4));
         QVERIFY2(body.contains(QRegularExpression(text, QRegularExpression::CaseInsensitiveOption)),
@@ -1155,7 +1155,7 @@ void TestDataServer::hostileRequests()
         QVERIFY2(!body.contains(QLatin1String("not an error")), qPrintable(body));
     }
 
-    TestClient c(server.porta());
+    TestClient c(server.port());
     QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
     const MemTable t = c.pesquisar(QStringLiteral("select NOME from LOJAS where CODIGO = '20'"));
     QCOMPARE(t.rowCount(), 1);
@@ -1169,7 +1169,7 @@ void TestDataServer::slowClientsDoNotHoldTheServer()
     std::vector<std::unique_ptr<QTcpSocket>> slow;
     for (int i = 0; i < 12; ++i) {
         auto s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, server.porta());
+        s->connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(s->waitForConnected(5000));
         s->write("GET /datasnap/rest/TSM/Versao/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Lento: 1\r\n");
         s->flush();
@@ -1178,12 +1178,12 @@ void TestDataServer::slowClientsDoNotHoldTheServer()
     // Idle connections too, that never send a byte.
     for (int i = 0; i < 12; ++i) {
         auto s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, server.porta());
+        s->connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(s->waitForConnected(5000));
         slow.push_back(std::move(s));
     }
     QTest::qWait(100);
-    TestClient c(server.porta());
+    TestClient c(server.port());
     QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
     QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
     // Answered while every slow client was still waiting for its own reply.
@@ -1200,13 +1200,13 @@ void TestDataServer::statementStopsWhenTheClientLeaves()
     QFETCH_GLOBAL(int, backend);
     TestServer server;
     QString error;
-    QVERIFY2(server.inicia(TestServer::Backend(backend), error,
-                           {QStringLiteral("--threads"), QStringLiteral("1")},
-                           {{QStringLiteral("Servidor/TempoComando"), 3600}}),
+    QVERIFY2(server.start(TestServer::Backend(backend), error,
+                          {QStringLiteral("--threads"), QStringLiteral("1")},
+                          {{QStringLiteral("Servidor/TempoComando"), 3600}}),
              qPrintable(error));
     {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, server.porta());
+        s.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(s.waitForConnected(5000));
         s.write(get(QStringLiteral("Pesquisar"),
                     QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
@@ -1215,7 +1215,7 @@ void TestDataServer::statementStopsWhenTheClientLeaves()
         QTest::qWait(500); // the statement is running
         s.abort();
     }
-    QCOMPARE(statusOf(server.porta(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 200);
+    QCOMPARE(statusOf(server.port(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 200);
 }
 
 // Past the connection cap a client is told at once that the server is busy, instead of waiting in a queue
@@ -1226,17 +1226,17 @@ void TestDataServer::connectionsBeyondTheCap()
     TestServer server;
     QString error;
     QVERIFY2(
-        server.inicia(TestServer::Backend(backend), error, {}, {{QStringLiteral("Servidor/Conexoes"), 2}}),
+        server.start(TestServer::Backend(backend), error, {}, {{QStringLiteral("Servidor/Conexoes"), 2}}),
         qPrintable(error));
     auto idleOnes = std::make_unique<std::array<QTcpSocket, 2>>();
     for (QTcpSocket &s : *idleOnes) {
-        s.connectToHost(QHostAddress::LocalHost, server.porta());
+        s.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(s.waitForConnected(5000));
     }
     QTest::qWait(200); // both taken by the server
-    QCOMPARE(statusOf(server.porta(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 503);
+    QCOMPARE(statusOf(server.port(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 503);
     idleOnes.reset();
-    QTRY_COMPARE(statusOf(server.porta(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 200);
+    QTRY_COMPARE(statusOf(server.port(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 200);
 }
 
 void TestDataServer::databaseDeadlineOfARequest_data()
@@ -1260,11 +1260,11 @@ void TestDataServer::databaseDeadlineOfARequest()
     QString lockError;
     bool locked = false;
     std::unique_ptr<QThread> other(QThread::create(
-        [&] { locked = server->travaAutorizacoes(TestServer::Backend(backend), lock, lockError); }));
+        [&] { locked = server->lockAuthorizations(TestServer::Backend(backend), lock, lockError); }));
     other->start();
     QTest::qWait(300); // the lock is taken
 
-    TestClient c(server->porta());
+    TestClient c(server->port());
     const QString phone = QStringLiteral("5%1").arg(lock, 10, 10, QLatin1Char('0'));
     const QString reply = errorOf([&] {
         const QString r = c.authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
@@ -1288,7 +1288,7 @@ void TestDataServer::databaseDeadlineOfARequest()
     QVERIFY2(m.hasMatch(), qPrintable(reply));
     QVERIFY2(lockStillHeld, "the answer waited for the lock instead of the deadline");
     QCOMPARE(rows.rowCount(), 0);
-    const QString log = QString::fromUtf8(server->erros());
+    const QString log = QString::fromUtf8(server->errors());
     QVERIFY2(log.contains(QStringLiteral("referência %1, Exec_Autoriza_Solavi: ").arg(m.captured(1))),
              qPrintable(log));
 }
@@ -1302,7 +1302,7 @@ void TestDataServer::commitWithoutAnswer()
         QSKIP("SQLite commits inside the server's process, with the write lock held: no answer to lose");
     TestServer &server = serverWithDeadline();
     QString error;
-    QVERIFY2(TestServer::executaComoDono(
+    QVERIFY2(TestServer::runAsOwner(
                  QStringLiteral("create function RZ_DEMORA() returns trigger language plpgsql as "
                                 "$$ begin perform pg_sleep(4); return null; end $$; "
                                 "create constraint trigger RZ_DEMORA after insert on AUTORIZACOES deferrable "
@@ -1314,11 +1314,11 @@ void TestDataServer::commitWithoutAnswer()
         ~Remove()
         {
             QString e;
-            TestServer::executaComoDono(
+            TestServer::runAsOwner(
                 QStringLiteral("drop trigger RZ_DEMORA on AUTORIZACOES; drop function RZ_DEMORA()"), e);
         }
     } remove;
-    TestClient c(server.porta());
+    TestClient c(server.port());
     const QString reply = errorOf([&] {
         throw ServerError(c.authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
                                       message("00000001", "1", "0", "51234567890")));
@@ -1383,10 +1383,10 @@ void TestDataServer::bodiesBeyondTheBudget()
     TestServer server;
     QString error;
     // 1 MiB of budget: a body is counted three times, so one of 300,000 bytes fits and two do not.
-    QVERIFY2(server.inicia(TestServer::Backend(backend), error, {},
-                           {{QStringLiteral("Servidor/MemoriaCorpos"), 1},
-                            {QStringLiteral("Servidor/EsperaLeitura"), 1},
-                            {QStringLiteral("Servidor/PrazoPedido"), 30}}),
+    QVERIFY2(server.start(TestServer::Backend(backend), error, {},
+                          {{QStringLiteral("Servidor/MemoriaCorpos"), 1},
+                           {QStringLiteral("Servidor/EsperaLeitura"), 1},
+                           {QStringLiteral("Servidor/PrazoPedido"), 30}}),
              qPrintable(error));
     const QByteArray head = "POST /datasnap/rest/TSM/%22Commandos_SQLs%22/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                             "Content-Type: text/plain;charset=UTF-8\r\n";
@@ -1403,7 +1403,7 @@ void TestDataServer::bodiesBeyondTheBudget()
     std::atomic<bool> inside = false;
     std::unique_ptr<QThread> holder(QThread::create([&] {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, server.porta());
+        s.connectToHost(QHostAddress::LocalHost, server.port());
         if (!s.waitForConnected(5000))
             return;
         qsizetype sent = fits.indexOf("\r\n\r\n") + 4 + 10;
@@ -1422,16 +1422,16 @@ void TestDataServer::bodiesBeyondTheBudget()
     QTest::qWait(300);
 
     QByteArray reply;
-    QCOMPARE(statusOf(server.porta(), fits, Sending::AtOnce, &reply), 503);
+    QCOMPARE(statusOf(server.port(), fits, Sending::AtOnce, &reply), 503);
     QVERIFY2(reply.contains("{\"error\":\"Servidor ocupado"), reply.constData());
-    QCOMPARE(statusOf(server.porta(), request(400000), Sending::AtOnce, &reply), 413);
+    QCOMPARE(statusOf(server.port(), request(400000), Sending::AtOnce, &reply), 413);
     // Small requests do not wait for the budget.
-    TestClient c(server.porta());
+    TestClient c(server.port());
     QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
 
     parar = true;
     QVERIFY(holder->wait(5000));
-    QTRY_COMPARE(statusOf(server.porta(), fits, Sending::AtOnce, &reply), 200);
+    QTRY_COMPARE(statusOf(server.port(), fits, Sending::AtOnce, &reply), 200);
     QVERIFY2(reply.contains("OK - 1 registro(s) afetado(s)"), reply.constData());
 }
 
@@ -1445,12 +1445,12 @@ void TestDataServer::preparedReads()
     TestServer server;
     QString error;
     // One worker: every request below runs on the same connection; 2 s of database work per request.
-    QVERIFY2(server.inicia(TestServer::Backend(backend), error,
-                           {QStringLiteral("--threads"), QStringLiteral("1")},
-                           {{QStringLiteral("Servidor/TempoComando"), 3600},
-                            {QStringLiteral("Servidor/PrazoBanco"), 2}}),
+    QVERIFY2(server.start(TestServer::Backend(backend), error,
+                          {QStringLiteral("--threads"), QStringLiteral("1")},
+                          {{QStringLiteral("Servidor/TempoComando"), 3600},
+                           {QStringLiteral("Servidor/PrazoBanco"), 2}}),
              qPrintable(error));
-    TestClient c(server.porta());
+    TestClient c(server.port());
     const QString read = QStringLiteral("select FANTASIA from LOJAS where CODIGO = '15'");
     const auto cleanup = qScopeGuard([&] {
         c.commandos(QStringLiteral("update LOJAS set FANTASIA = 'LABORATORIO VIDA' where CODIGO = '15'"));
@@ -1476,7 +1476,7 @@ void TestDataServer::preparedReads()
     // A read stopped because its client left.
     {
         QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, server.porta());
+        s.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(s.waitForConnected(5000));
         s.write(get(QStringLiteral("Pesquisar"),
                     QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
@@ -1503,12 +1503,11 @@ void TestDataServer::preparedReads()
     // A kept statement whose columns a schema change altered.
     const QString all = QStringLiteral("select * from LOJAS where CODIGO = '15'");
     const int columns = c.pesquisar(all).columnCount();
-    QVERIFY2(
-        TestServer::executaComoDono(QStringLiteral("alter table LOJAS add column RZ_EXTRA integer"), error),
-        qPrintable(error));
+    QVERIFY2(TestServer::runAsOwner(QStringLiteral("alter table LOJAS add column RZ_EXTRA integer"), error),
+             qPrintable(error));
     const auto dropColumn = qScopeGuard([] {
         QString ignored;
-        TestServer::executaComoDono(QStringLiteral("alter table LOJAS drop column RZ_EXTRA"), ignored);
+        TestServer::runAsOwner(QStringLiteral("alter table LOJAS drop column RZ_EXTRA"), ignored);
     });
     QCOMPARE(c.pesquisar(all).columnCount(), columns + 1);
 }

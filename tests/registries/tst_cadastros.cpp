@@ -4,7 +4,7 @@
 #include "client/registries/UCadProfissionais.h"
 #include "client/shell/UMenu.h"
 #include "common/uFuncoes.h"
-#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 #include "tests/support/LoopbackHttp.h"
 
@@ -74,26 +74,26 @@ const QString todosOsDireitos(120, QLatin1Char('X'));
 
 QPushButton *botao(QWidget *janela, const char *nome)
 {
-    return controle<QPushButton>(janela, nome);
+    return control<QPushButton>(janela, nome);
 }
 
 QLineEdit *edit(QWidget *janela, const char *nome)
 {
-    return controle<QLineEdit>(janela, nome);
+    return control<QLineEdit>(janela, nome);
 }
 
 template <typename T> std::unique_ptr<T> abre()
 {
     auto janela = std::make_unique<T>();
     janela->resize(800, 500);
-    if (!mostraAtiva(janela.get()))
+    if (!showActive(janela.get()))
         qWarning("the registry window did not become active");
     return janela;
 }
 
 void comando(const QString &sql)
 {
-    ClientEnvironment::comando(sql);
+    ClientEnvironment::command(sql);
 }
 
 void profissionais(const QString &loja, const QList<QPair<int, QString>> &linhas)
@@ -172,15 +172,15 @@ ModalAnswer::Handler responde(QMessageBox::StandardButton naCaixa = QMessageBox:
 
 void TstCadastros::initTestCase()
 {
-    QVERIFY(amb_.inicia());
+    QVERIFY(amb_.start());
     proxy_ = std::make_unique<LoopbackHttp>();
-    proxy_->relayTo(amb_.servidor.porta());
-    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proxy_->port());
+    proxy_->relayTo(amb_.server.port());
+    amb_.module->setServer(QStringLiteral("127.0.0.1"), proxy_->port());
 }
 
 void TstCadastros::init()
 {
-    amb_.reinicia();
+    amb_.reset();
     loginState().CodUsuario = 7;
     loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
     loginState().CodEmpresa = QStringLiteral("12");
@@ -221,13 +221,13 @@ void TstCadastros::estadosDaJanela()
         else
             botao(w.get(), passo.toLatin1().constData())->click();
     }
-    auto *pg = controle<QTabWidget>(w.get(), "pgPadrao");
+    auto *pg = control<QTabWidget>(w.get(), "pgPadrao");
     const QList<bool> agora{botao(w.get(), "BIncluir")->isEnabled(),
                             botao(w.get(), "bSalvar")->isEnabled(),
                             botao(w.get(), "bAlterar")->isEnabled(),
                             botao(w.get(), "bDesistir")->isEnabled(),
                             botao(w.get(), "bExcluir")->isEnabled(),
-                            controle<QGroupBox>(w.get(), "gbCad")->isEnabled(),
+                            control<QGroupBox>(w.get(), "gbCad")->isEnabled(),
                             pg->isTabEnabled(0)};
     QCOMPARE(agora, estados);
     if (!estados.last() && w->fdCad.isActive()) {
@@ -283,13 +283,13 @@ void TstCadastros::direitos()
 void TstCadastros::teclas()
 {
     auto w = abre<TFCadProfissionais>();
-    auto *pg = controle<QTabWidget>(w.get(), "pgPadrao");
+    auto *pg = control<QTabWidget>(w.get(), "pgPadrao");
     auto *busca = edit(w.get(), "edBuscar");
     QTRY_COMPARE(QApplication::focusWidget(), busca);
 
     // Up or Down on the list page: to the grid.
     QTest::keyClick(busca, Qt::Key_Down);
-    QCOMPARE(QApplication::focusWidget(), controle<QTableView>(w.get(), "DBGrid1"));
+    QCOMPARE(QApplication::focusWidget(), control<QTableView>(w.get(), "DBGrid1"));
 
     // Enter in the search box searches and stays there.
     busca->setFocus();
@@ -342,7 +342,7 @@ void TstCadastros::focoNaBuscaSoComOCadastroExibido()
 {
     auto w = abre<TFCadProfissionais>();
     auto *busca = edit(w.get(), "edBuscar");
-    auto *grade = controle<QTableView>(w.get(), "DBGrid1");
+    auto *grade = control<QTableView>(w.get(), "DBGrid1");
     QVERIFY(registryShown());
     grade->setFocus();
     busca->setText(QStringLiteral("A"));
@@ -357,7 +357,7 @@ void TstCadastros::focoNaBuscaSoComOCadastroExibido()
 void TstCadastros::tituloOrdena()
 {
     auto w = abre<TFCadProfissionais>();
-    auto *grade = controle<QTableView>(w.get(), "DBGrid1");
+    auto *grade = control<QTableView>(w.get(), "DBGrid1");
     QHeaderView *titulos = grade->horizontalHeader();
     auto clica = [&](int coluna) {
         QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {},
@@ -741,7 +741,7 @@ void TstCadastros::pedidosAoServidor()
     ModalWatcher mensagens(responde(QMessageBox::Yes));
     QTRY_COMPARE(w->fdCad.rowCount(), 1);
     if (importa) {
-        QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
+        QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
     } else {
         auto *busca = edit(w.get(), "edBuscar");
         QTest::keyClicks(busca, QStringLiteral("d'a%"));
@@ -837,7 +837,7 @@ void TstCadastros::importacao()
 
     auto w = abre<TFCadProfissionais>();
     ModalWatcher vistas(responde());
-    QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
+    QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
     mensagens.prepend(QStringLiteral("Confirma Importar %1 ?")
                           .arg(QDir::toNativeSeparators(casa.filePath(QStringLiteral("medicos.csv")))));
     QCOMPARE(vistas.texts, mensagens);
@@ -879,12 +879,12 @@ void TstCadastros::importacaoDeOutroArquivo()
             nome->setText(outro);
             QTest::keyClick(nome, Qt::Key_Return);
         } else if (vistas.size() == 1) {
-            controle<QPushButton>(janela, "Boutro")->click();
+            control<QPushButton>(janela, "Boutro")->click();
         } else {
             responde()(janela);
         }
     });
-    QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
+    QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
     QCOMPARE(pastaDoDialogo, QDir(casa.path()).absolutePath());
     QCOMPARE(vistas.value(2), QStringLiteral("Confirma Importar %1 ?").arg(QDir::toNativeSeparators(outro)));
     QCOMPARE(vistas.value(3), QStringLiteral("OK\nIncluídos: 1; atualizados: 0; recusados: 0."));
@@ -899,7 +899,7 @@ void TstCadastros::arquivoDeImportacaoAusente()
     qputenv("HOME", QFile::encodeName(casa.path()));
     auto w = abre<TFCadProfissionais>();
     ModalWatcher mensagens(responde());
-    QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
+    QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
     qputenv("HOME", casaAntes);
     QCOMPARE(mensagens.texts.size(), 2);
     QVERIFY2(mensagens.texts.last().contains(QStringLiteral("medicos.csv")),
@@ -907,7 +907,7 @@ void TstCadastros::arquivoDeImportacaoAusente()
     QCOMPARE(w->fdCad.rowCount(), 3);
     // Without the right to add professionals there is no import.
     loginState().AcessosUsuario = QStringLiteral("XXX");
-    QTest::mouseDClick(controle<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
+    QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
     QCOMPARE(mensagens.texts.size(), 2);
 }
 
@@ -918,23 +918,23 @@ void TstCadastros::listaCarregaComAJanelaNoTamanho()
     TFMenu menu;
     FMenu = &menu;
     const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
-    controle<QTimer>(&menu, "Timer1")->stop();
+    control<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1000, 700);
     menu.show();
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
-    controle<QToolButton>(&menu, "bSubCP")->click();
-    auto *area = controle<QMdiArea>(&menu, "Image1");
+    control<QToolButton>(&menu, "bSubCP")->click();
+    auto *area = control<QMdiArea>(&menu, "Image1");
     QMdiSubWindow *filha = area->activeSubWindow();
     QVERIFY(filha);
     auto *janela = static_cast<TFCadPadrao *>(filha->widget());
-    auto *carregando = controle<QLabel>(janela, "LCarregando");
+    auto *carregando = control<QLabel>(janela, "LCarregando");
     QVERIFY(carregando->isVisible());
     QCOMPARE(carregando->text(), QStringLiteral("Carregando..."));
     QCOMPARE(janela->fdCad.rowCount(), 0);
     QCOMPARE(filha->geometry(), area->viewport()->rect());
     QTRY_COMPARE(janela->fdCad.rowCount(), 3);
     QVERIFY(!carregando->isVisible());
-    QCOMPARE(controle<QTableView>(janela, "DBGrid1")->model()->rowCount(), 3);
+    QCOMPARE(control<QTableView>(janela, "DBGrid1")->model()->rowCount(), 3);
 }
 
 void TstCadastros::janelasNoMenu()
@@ -943,14 +943,14 @@ void TstCadastros::janelasNoMenu()
     // The client's services open the windows in the main window.
     FMenu = &menu;
     const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
-    controle<QTimer>(&menu, "Timer1")->stop();
+    control<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1000, 700);
     menu.show();
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
-    controle<QToolButton>(&menu, "bProfissionais")->click();
-    controle<QToolButton>(&menu, "bProfissionais")->click();
-    controle<QToolButton>(&menu, "bSubCP")->click();
-    const QList<QMdiSubWindow *> filhas = controle<QMdiArea>(&menu, "Image1")->subWindowList();
+    control<QToolButton>(&menu, "bProfissionais")->click();
+    control<QToolButton>(&menu, "bProfissionais")->click();
+    control<QToolButton>(&menu, "bSubCP")->click();
+    const QList<QMdiSubWindow *> filhas = control<QMdiArea>(&menu, "Image1")->subWindowList();
     QCOMPARE(filhas.size(), 2);
     QVERIFY(qobject_cast<TFCadProfissionais *>(filhas.at(0)->widget()));
     QVERIFY(qobject_cast<TFCadProcedimentos *>(filhas.at(1)->widget()));
@@ -961,18 +961,18 @@ void TstCadastros::janelasNoMenu()
     QWidget *lista = filhas.at(1)->widget()->findChild<QWidget *>(QStringLiteral("edBuscar"));
     QApplication::setActiveWindow(&menu);
     QVERIFY(QTest::qWaitForWindowActive(&menu));
-    controle<QMdiArea>(&menu, "Image1")->setActiveSubWindow(filhas.at(1));
+    control<QMdiArea>(&menu, "Image1")->setActiveSubWindow(filhas.at(1));
     lista->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), lista);
     QTest::keyClick(lista, Qt::Key_Escape);
-    QTRY_COMPARE(controle<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
-    controle<QToolButton>(&menu, "bSubCP")->click();
-    QCOMPARE(controle<QMdiArea>(&menu, "Image1")->subWindowList().size(), 2);
+    QTRY_COMPARE(control<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
+    control<QToolButton>(&menu, "bSubCP")->click();
+    QCOMPARE(control<QMdiArea>(&menu, "Image1")->subWindowList().size(), 2);
 
     // After an edit is given up, the focus stays in the window: Esc still closes it.
     QWidget *profissionais = filhas.at(0)->widget();
-    controle<QMdiArea>(&menu, "Image1")->setActiveSubWindow(filhas.at(0));
-    controle<QTabWidget>(profissionais, "pgPadrao")->setCurrentIndex(1);
+    control<QMdiArea>(&menu, "Image1")->setActiveSubWindow(filhas.at(0));
+    control<QTabWidget>(profissionais, "pgPadrao")->setCurrentIndex(1);
     botao(profissionais, "bAlterar")->click();
     QTRY_COMPARE(QApplication::focusWidget(), edit(profissionais, "ENome"));
     // As the mnemonic Alt+D does: the button acts, the focus stays in the editor being disabled.
@@ -981,7 +981,7 @@ void TstCadastros::janelasNoMenu()
     QVERIFY(profissionais->isAncestorOf(QApplication::focusWidget()) ||
             QApplication::focusWidget() == profissionais);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTRY_COMPARE(controle<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
+    QTRY_COMPARE(control<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
 }
 
 QTEST_MAIN(TstCadastros)

@@ -121,10 +121,10 @@ void TstConfiguracao::gravaAsChavesEmOrdem()
     ReportFixture r;
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
     ModalAnswer::onNext([](QWidget *janela) {
-        controle<QLineEdit>(janela, "Elinhas")->setText(QStringLiteral(" 72"));
-        controle<QComboBox>(janela, "Epreview")->setCurrentText(QStringLiteral("Não"));
-        controle<QCheckBox>(janela, "CBgrafico")->setChecked(false);
-        controle<QPushButton>(janela, "Bok")->click();
+        control<QLineEdit>(janela, "Elinhas")->setText(QStringLiteral(" 72"));
+        control<QComboBox>(janela, "Epreview")->setCurrentText(QStringLiteral("Não"));
+        control<QCheckBox>(janela, "CBgrafico")->setChecked(false);
+        control<QPushButton>(janela, "Bok")->click();
     });
     r.edit(TFrelAutorizacoes::section);
     QVERIFY(mensagens_.isEmpty());
@@ -147,7 +147,7 @@ void TstConfiguracao::gravaPreservaOResto()
     r.writeIni("; relatorios\n[OUTRO]\nLIN=40\n\n[REL_AUTORIZACOES]\nCOL=132\nEXTRA=1\n\n[FIM]\nX=Y\n");
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
     QCOMPARE(r.job.values().col, QStringLiteral("132"));
-    ModalAnswer::onNext([](QWidget *janela) { controle<QPushButton>(janela, "Bok")->click(); });
+    ModalAnswer::onNext([](QWidget *janela) { control<QPushButton>(janela, "Bok")->click(); });
     r.edit(TFrelAutorizacoes::section);
     const QByteArray gravado = r.readIni();
     QVERIFY(gravado.startsWith(
@@ -285,8 +285,8 @@ void TstConfiguracao::valorRecusadoNoArquivo()
     QString mostrado;
     QString linhaIni;
     ModalAnswer::onNext([&](QWidget *janela) {
-        mostrado = controle<QLineEdit>(janela, campo.toLatin1().constData())->text();
-        linhaIni = controle<QLineEdit>(janela, "ElinhaIni")->text();
+        mostrado = control<QLineEdit>(janela, campo.toLatin1().constData())->text();
+        linhaIni = control<QLineEdit>(janela, "ElinhaIni")->text();
         janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click();
     });
     r.edit(TFrelAutorizacoes::section);

@@ -7,7 +7,7 @@
 #include "client/shell/UMenu.h"
 #include "common/platform/PrintQueues.h"
 #include "tests/reports/Relatorio.h"
-#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 
 #include <QAction>
@@ -82,25 +82,25 @@ struct Janela
 {
     ReportFixture r;
     TFrelAutorizacoes w;
-    explicit Janela(bool guarda = true) : r(guarda) { mostraAtiva(&w); }
+    explicit Janela(bool guarda = true) : r(guarda) { showActive(&w); }
     void periodo(const QString &inicio, const QString &fim)
     {
-        controle<QLineEdit>(&w, "EdataI")->setText(inicio);
-        controle<QLineEdit>(&w, "EdataF")->setText(fim);
+        control<QLineEdit>(&w, "EdataI")->setText(inicio);
+        control<QLineEdit>(&w, "EdataF")->setText(fim);
     }
-    void roda() { QTest::mouseClick(controle<QPushButton>(&w, "Bok"), Qt::LeftButton); }
+    void roda() { QTest::mouseClick(control<QPushButton>(&w, "Bok"), Qt::LeftButton); }
     bool pronta()
     {
-        return controle<QPushButton>(&w, "Bok")->isEnabled() &&
-               controle<QPushButton>(&w, "Bconfig")->isEnabled() &&
-               controle<QPushButton>(&w, "Bfechar")->isEnabled() &&
-               !controle<QPushButton>(&w, "Baborta")->isEnabled();
+        return control<QPushButton>(&w, "Bok")->isEnabled() &&
+               control<QPushButton>(&w, "Bconfig")->isEnabled() &&
+               control<QPushButton>(&w, "Bfechar")->isEnabled() &&
+               !control<QPushButton>(&w, "Baborta")->isEnabled();
     }
     // Runs acao once, in the events let through after the first row.
     void depoisDaPrimeiraLinha(std::function<void()> acao)
     {
         auto feito = std::make_shared<bool>(false);
-        QObject::connect(controle<QStatusBar>(&w, "SB"), &QStatusBar::messageChanged, &w,
+        QObject::connect(control<QStatusBar>(&w, "SB"), &QStatusBar::messageChanged, &w,
                          [feito, acao](const QString &texto) {
                              if (*feito || texto.isEmpty())
                                  return;
@@ -123,10 +123,10 @@ QString linhasDoTrabalho(const TextJob &t)
 
 void TstRelAutorizacoes::initTestCase()
 {
-    QVERIFY(amb_.inicia());
+    QVERIFY(amb_.start());
     // 10/01/2020: the report's cases; holder 91/000123 via 1 (MARIA), her dependent 2 (LUCIA), a professional
     // the supplier does not have, and rows that must never list.
-    ClientEnvironment::comando(
+    ClientEnvironment::command(
         colunasInsert +
         QStringLiteral(
             "values (90001, '12', '01/10/2020', '14:30', '91', '18', '000123', '10101012', 0, 1, '1', 7, "
@@ -139,19 +139,19 @@ void TstRelAutorizacoes::initTestCase()
             "(90007, '12', '01/09/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, ''), "
             "(90008, '12', '01/11/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, '')"));
     // 15/02/2020: 70 authorizations, two pages.
-    ClientEnvironment::comando(
+    ClientEnvironment::command(
         colunasInsert +
         QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 70) "
                        "select 91000 + i, '12', '02/15/2020', printf('%02d:%02d', 8 + i / 60, i % 60), '91', "
                        "'18', '000123', "
                        "'00000001', i % 3, 1 + i % 3, '1', 7, '' from n"));
-    amb_.servicos.painel = [this](const QString &texto) { painel_.append(texto); };
+    amb_.clientServices.printPanel = [this](const QString &texto) { painel_.append(texto); };
 }
 
 void TstRelAutorizacoes::init()
 {
-    amb_.reinicia();
-    amb_.servicos.hoje = QDate(2026, 12, 17);
+    amb_.reset();
+    amb_.clientServices.pinnedToday = QDate(2026, 12, 17);
     loginState().CodEmpresa = QStringLiteral("12");
     loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
     loginState().PrefixoCartao = QStringLiteral("636019");
@@ -160,28 +160,28 @@ void TstRelAutorizacoes::init()
 
 void TstRelAutorizacoes::cleanup()
 {
-    amb_.servicos.filas = nullptr;
+    amb_.clientServices.pinnedQueues = nullptr;
 }
 
 void TstRelAutorizacoes::listaDoPeriodo()
 {
     Janela j;
-    QCOMPARE(controle<QPushButton>(&j.w, "Bok")->text(), QStringLiteral("Visualizar..."));
-    QCOMPARE(controle<QLineEdit>(&j.w, "EdataI")->text(), QStringLiteral("17/12/2026"));
-    QVERIFY(controle<QLineEdit>(&j.w, "EdataI")->hasFocus());
+    QCOMPARE(control<QPushButton>(&j.w, "Bok")->text(), QStringLiteral("Visualizar..."));
+    QCOMPARE(control<QLineEdit>(&j.w, "EdataI")->text(), QStringLiteral("17/12/2026"));
+    QVERIFY(control<QLineEdit>(&j.w, "EdataI")->hasFocus());
     QVERIFY(j.pronta());
     // By keyboard: the start date, Enter, the end date, Enter, the check box, Enter, and Enter on the button.
-    controle<QLineEdit>(&j.w, "EdataI")->selectAll();
-    QTest::keyClicks(controle<QLineEdit>(&j.w, "EdataI"), QStringLiteral("10012020"));
-    QTest::keyClick(controle<QLineEdit>(&j.w, "EdataI"), Qt::Key_Return);
-    QVERIFY(controle<QLineEdit>(&j.w, "EdataF")->hasFocus());
-    controle<QLineEdit>(&j.w, "EdataF")->selectAll();
-    QTest::keyClicks(controle<QLineEdit>(&j.w, "EdataF"), QStringLiteral("10012020"));
-    QTest::keyClick(controle<QLineEdit>(&j.w, "EdataF"), Qt::Key_Return);
-    QVERIFY(controle<QCheckBox>(&j.w, "CheckBox1")->hasFocus());
-    QTest::keyClick(controle<QCheckBox>(&j.w, "CheckBox1"), Qt::Key_Return);
-    QVERIFY(controle<QPushButton>(&j.w, "Bok")->hasFocus());
-    QTest::keyClick(controle<QPushButton>(&j.w, "Bok"), Qt::Key_Return);
+    control<QLineEdit>(&j.w, "EdataI")->selectAll();
+    QTest::keyClicks(control<QLineEdit>(&j.w, "EdataI"), QStringLiteral("10012020"));
+    QTest::keyClick(control<QLineEdit>(&j.w, "EdataI"), Qt::Key_Return);
+    QVERIFY(control<QLineEdit>(&j.w, "EdataF")->hasFocus());
+    control<QLineEdit>(&j.w, "EdataF")->selectAll();
+    QTest::keyClicks(control<QLineEdit>(&j.w, "EdataF"), QStringLiteral("10012020"));
+    QTest::keyClick(control<QLineEdit>(&j.w, "EdataF"), Qt::Key_Return);
+    QVERIFY(control<QCheckBox>(&j.w, "CheckBox1")->hasFocus());
+    QTest::keyClick(control<QCheckBox>(&j.w, "CheckBox1"), Qt::Key_Return);
+    QVERIFY(control<QPushButton>(&j.w, "Bok")->hasFocus());
+    QTest::keyClick(control<QPushButton>(&j.w, "Bok"), Qt::Key_Return);
     QCOMPARE(j.r.jobs.size(), 1);
     QVERIFY(j.r.previews.first());
     QCOMPARE(j.r.jobs.first().title, TFrelAutorizacoes::title);
@@ -190,7 +190,7 @@ void TstRelAutorizacoes::listaDoPeriodo()
     // Emptied when the window is ready and when a page ends; the page number while it is printed.
     QCOMPARE(painel_, (QStringList{QString(), QString(), QStringLiteral("Imprimindo Pagina: 1"), QString(),
                                    QString()}));
-    QVERIFY(controle<QStatusBar>(&j.w, "SB")->currentMessage().isEmpty());
+    QVERIFY(control<QStatusBar>(&j.w, "SB")->currentMessage().isEmpty());
 }
 
 void TstRelAutorizacoes::inicioDepoisDoFim()
@@ -210,7 +210,7 @@ void TstRelAutorizacoes::nomesDosUsuarios()
 {
     Janela j;
     j.periodo(QStringLiteral("09/01/2020"), QStringLiteral("11/01/2020"));
-    controle<QCheckBox>(&j.w, "CheckBox1")->setChecked(true);
+    control<QCheckBox>(&j.w, "CheckBox1")->setChecked(true);
     j.roda();
     QCOMPARE(j.r.jobs.size(), 1);
     QVERIFY(matchesGolden(QStringLiteral("relatorio-nomes"), linhasDoTrabalho(j.r.jobs.first())));
@@ -230,7 +230,7 @@ void TstRelAutorizacoes::nomesDosUsuarios()
 // without a registered user prints an empty name.
 void TstRelAutorizacoes::nomesPorCartao()
 {
-    ClientEnvironment::comando(
+    ClientEnvironment::command(
         colunasInsert +
         QStringLiteral(
             "values (92001, '12', '01/20/2020', '08:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, "
@@ -243,7 +243,7 @@ void TstRelAutorizacoes::nomesPorCartao()
             "(92007, '12', '01/21/2020', '08:00', '92', '28', '000789', '00000001', 0, 1, '1', 7, '')"));
     Janela j;
     j.periodo(QStringLiteral("20/01/2020"), QStringLiteral("20/01/2020"));
-    controle<QCheckBox>(&j.w, "CheckBox1")->setChecked(true);
+    control<QCheckBox>(&j.w, "CheckBox1")->setChecked(true);
     j.roda();
     QCOMPARE(j.r.jobs.size(), 1);
     QStringList nomes;
@@ -276,14 +276,14 @@ void TstRelAutorizacoes::abortar()
     bool fecharHabilitado = true;
     QString pergunta;
     j.depoisDaPrimeiraLinha([&] {
-        abortaHabilitado = controle<QPushButton>(&j.w, "Baborta")->isEnabled();
-        fecharHabilitado = controle<QPushButton>(&j.w, "Bfechar")->isEnabled() ||
-                           controle<QAction>(&j.w, "Acfechar")->isEnabled();
+        abortaHabilitado = control<QPushButton>(&j.w, "Baborta")->isEnabled();
+        fecharHabilitado = control<QPushButton>(&j.w, "Bfechar")->isEnabled() ||
+                           control<QAction>(&j.w, "Acfechar")->isEnabled();
         ModalAnswer::onNext([&](QWidget *janela) {
             pergunta = ModalAnswer::textOf(janela);
             janela->findChild<QPushButton *>(resposta)->click();
         });
-        QTest::mouseClick(controle<QPushButton>(&j.w, "Baborta"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(&j.w, "Baborta"), Qt::LeftButton);
     });
     j.roda();
     QVERIFY(abortaHabilitado);
@@ -309,15 +309,15 @@ void TstRelAutorizacoes::visualizacaoNaTela()
         auto *preview = qobject_cast<TFVisualizaRelatorio *>(janela);
         QVERIFY(preview);
         caption = preview->windowTitle();
-        paginas.append(controle<QLabel>(preview, "LPagina")->text());
+        paginas.append(control<QLabel>(preview, "LPagina")->text());
         QTest::keyClick(preview, Qt::Key_PageDown);
-        paginas.append(controle<QLabel>(preview, "LPagina")->text());
+        paginas.append(control<QLabel>(preview, "LPagina")->text());
         QTest::keyClick(preview, Qt::Key_PageDown);
-        paginas.append(controle<QLabel>(preview, "LPagina")->text());
-        proximaNoFim = controle<QToolButton>(preview, "bProxima")->isEnabled();
+        paginas.append(control<QLabel>(preview, "LPagina")->text());
+        proximaNoFim = control<QToolButton>(preview, "bProxima")->isEnabled();
         folha = preview->findChild<QWidget *>(QStringLiteral("Folha"))->size();
         QTest::keyClick(preview, Qt::Key_Home);
-        paginas.append(controle<QLabel>(preview, "LPagina")->text());
+        paginas.append(control<QLabel>(preview, "LPagina")->text());
         QTest::keyClick(preview, Qt::Key_Escape);
     });
     j.roda();
@@ -411,11 +411,11 @@ void TstRelAutorizacoes::configuracaoInvalida()
     Janela j;
     j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
     ModalAnswer::onNext([](QWidget *janela) {
-        controle<QLineEdit>(janela, "Ecolunas")->selectAll();
-        QTest::keyClicks(controle<QLineEdit>(janela, "Ecolunas"), QStringLiteral("noventa"));
-        QTest::mouseClick(controle<QPushButton>(janela, "Bcancelar"), Qt::LeftButton);
+        control<QLineEdit>(janela, "Ecolunas")->selectAll();
+        QTest::keyClicks(control<QLineEdit>(janela, "Ecolunas"), QStringLiteral("noventa"));
+        QTest::mouseClick(control<QPushButton>(janela, "Bcancelar"), Qt::LeftButton);
     });
-    QTest::mouseClick(controle<QPushButton>(&j.w, "Bconfig"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(&j.w, "Bconfig"), Qt::LeftButton);
     ModalWatcher mensagens;
     j.roda();
     QCOMPARE(mensagens.texts,
@@ -446,14 +446,14 @@ void TstRelAutorizacoes::fecharDuranteORelatorio()
 void TstRelAutorizacoes::semImpressora()
 {
     Filas filas;
-    amb_.servicos.filas = &filas;
+    amb_.clientServices.pinnedQueues = &filas;
     Janela j(false);
     j.r.writeIni("[REL_AUTORIZACOES]\r\nPREVIEW=N\xE3o\r\n");
-    controle<QPushButton>(&j.w, "Bconfig")->setEnabled(true);
+    control<QPushButton>(&j.w, "Bconfig")->setEnabled(true);
     ModalAnswer::onNext(
         [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click(); });
-    QTest::mouseClick(controle<QPushButton>(&j.w, "Bconfig"), Qt::LeftButton);
-    QCOMPARE(controle<QPushButton>(&j.w, "Bok")->text(), QStringLiteral("Imprimir..."));
+    QTest::mouseClick(control<QPushButton>(&j.w, "Bconfig"), Qt::LeftButton);
+    QCOMPARE(control<QPushButton>(&j.w, "Bok")->text(), QStringLiteral("Imprimir..."));
     j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
     ModalWatcher mensagens;
     j.roda();
@@ -468,7 +468,7 @@ void TstRelAutorizacoes::impressoraDeTexto()
 {
     Filas filas;
     filas.nomes = {QStringLiteral("HP_LaserJet"), QStringLiteral("EPSON_LX-300")};
-    amb_.servicos.filas = &filas;
+    amb_.clientServices.pinnedQueues = &filas;
     Janela j(false);
     j.r.change([](ReportValues &v) { v.preview = QStringLiteral("Não"); });
     j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
@@ -476,9 +476,9 @@ void TstRelAutorizacoes::impressoraDeTexto()
     ModalAnswer::onNext([&](QWidget *janela) {
         auto *setup = qobject_cast<TFConfiguracaoImpressao *>(janela);
         QVERIFY(setup);
-        controle<QComboBox>(setup, "Eimpressora")->setCurrentText(QStringLiteral("EPSON_LX-300"));
-        modo = controle<QLabel>(setup, "Lmodo")->text();
-        controle<QPushButton>(setup, "Bok")->click();
+        control<QComboBox>(setup, "Eimpressora")->setCurrentText(QStringLiteral("EPSON_LX-300"));
+        modo = control<QLabel>(setup, "Lmodo")->text();
+        control<QPushButton>(setup, "Bok")->click();
     });
     j.roda();
     QCOMPARE(modo, QStringLiteral("Texto, códigos Epson"));
@@ -502,26 +502,26 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     // The client's own panel writer and window openers, over this main window.
-    const auto painel = std::exchange(amb_.servicos.painel, {});
+    const auto painel = std::exchange(amb_.clientServices.printPanel, {});
     TFMenu menu;
-    controle<QTimer>(&menu, "Timer1")->stop();
+    control<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1000, 700);
     FMenu = &menu;
-    QVERIFY(mostraAtiva(&menu));
+    QVERIFY(showActive(&menu));
     ReportFixture r;
-    QTest::mouseClick(controle<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
-    QTest::mouseClick(controle<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
-    QCOMPARE(controle<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
+    QTest::mouseClick(control<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
+    QCOMPARE(control<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
     auto *w = qobject_cast<TFrelAutorizacoes *>(
-        controle<QMdiArea>(&menu, "Image1")->subWindowList().first()->widget());
+        control<QMdiArea>(&menu, "Image1")->subWindowList().first()->widget());
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Relatorio de Autorizações por Período"));
     QPointer<TFrelAutorizacoes> janela(w);
-    controle<QLineEdit>(w, "EdataI")->setText(QStringLiteral("15/02/2020"));
-    controle<QLineEdit>(w, "EdataF")->setText(QStringLiteral("15/02/2020"));
+    control<QLineEdit>(w, "EdataI")->setText(QStringLiteral("15/02/2020"));
+    control<QLineEdit>(w, "EdataF")->setText(QStringLiteral("15/02/2020"));
     QString painelDurante;
     auto feito = std::make_shared<bool>(false);
-    connect(controle<QStatusBar>(w, "SB"), &QStatusBar::messageChanged, w, [&, feito](const QString &texto) {
+    connect(control<QStatusBar>(w, "SB"), &QStatusBar::messageChanged, w, [&, feito](const QString &texto) {
         if (*feito || texto.isEmpty())
             return;
         *feito = true;
@@ -530,7 +530,7 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
             menu.close();
         });
     });
-    QTest::mouseClick(controle<QPushButton>(w, "Bok"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w, "Bok"), Qt::LeftButton);
     QCOMPARE(painelDurante, QStringLiteral("Imprimindo Pagina: 1"));
     QVERIFY(r.jobs.isEmpty());
     QVERIFY(!r.job.RDP().isOpen());
@@ -538,7 +538,7 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
     QVERIFY(!menu.isVisible());
     QCOMPARE(menu.textoPainel(3), QString());
     FMenu = nullptr;
-    amb_.servicos.painel = painel;
+    amb_.clientServices.printPanel = painel;
     QApplication::setQuitOnLastWindowClosed(true);
 }
 
@@ -547,19 +547,19 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
 void TstRelAutorizacoes::closedRunDoesNotAbortTheNext()
 {
     TFMenu menu;
-    controle<QTimer>(&menu, "Timer1")->stop();
+    control<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1000, 700);
     FMenu = &menu;
     const auto noMenu = qScopeGuard([] { FMenu = nullptr; });
-    QVERIFY(mostraAtiva(&menu));
+    QVERIFY(showActive(&menu));
     ReportFixture r;
-    auto *area = controle<QMdiArea>(&menu, "Image1");
+    auto *area = control<QMdiArea>(&menu, "Image1");
     const auto openReport = [&]() -> TFrelAutorizacoes * {
-        QTest::mouseClick(controle<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
         auto *w = qobject_cast<TFrelAutorizacoes *>(area->subWindowList().value(0)->widget());
         if (w) {
-            controle<QLineEdit>(w, "EdataI")->setText(QStringLiteral("15/02/2020"));
-            controle<QLineEdit>(w, "EdataF")->setText(QStringLiteral("15/02/2020"));
+            control<QLineEdit>(w, "EdataI")->setText(QStringLiteral("15/02/2020"));
+            control<QLineEdit>(w, "EdataF")->setText(QStringLiteral("15/02/2020"));
         }
         return w;
     };
@@ -567,24 +567,24 @@ void TstRelAutorizacoes::closedRunDoesNotAbortTheNext()
     QVERIFY(first);
     QPointer<TFrelAutorizacoes> firstAlive(first);
     auto done = std::make_shared<bool>(false);
-    connect(controle<QStatusBar>(first, "SB"), &QStatusBar::messageChanged, first,
+    connect(control<QStatusBar>(first, "SB"), &QStatusBar::messageChanged, first,
             [&, done](const QString &text) {
                 if (*done || text.isEmpty())
                     return;
                 *done = true;
                 QTimer::singleShot(0, [&] { area->subWindowList().value(0)->close(); });
             });
-    QTest::mouseClick(controle<QPushButton>(first, "Bok"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(first, "Bok"), Qt::LeftButton);
     QTRY_VERIFY(firstAlive.isNull());
     QVERIFY(r.jobs.isEmpty());
     TFrelAutorizacoes *second = openReport();
     QVERIFY(second);
-    QTest::mouseClick(controle<QPushButton>(second, "Bok"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(second, "Bok"), Qt::LeftButton);
     QCOMPARE(r.jobs.size(), 1);
     const QString text = r.jobs.first().asText();
     QVERIFY2(text.contains(QStringLiteral("TOTAL DE AUTORIZACOES: 70\n")), qPrintable(text.right(400)));
     QCOMPARE(int(text.count(QStringLiteral("\n15/02/2020  "))), 70);
-    QTest::mouseClick(controle<QPushButton>(second, "Bfechar"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(second, "Bfechar"), Qt::LeftButton);
     QTRY_COMPARE(area->subWindowList().size(), 0);
 }
 
@@ -609,14 +609,14 @@ void TstRelAutorizacoes::janelasFilhasFecham()
     QFETCH(QString, botao);
     QFETCH(QString, modo);
     TFMenu menu;
-    controle<QTimer>(&menu, "Timer1")->stop();
+    control<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1000, 700);
     FMenu = &menu;
     const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
-    QVERIFY(mostraAtiva(&menu));
+    QVERIFY(showActive(&menu));
     ReportFixture r;
-    auto *area = controle<QMdiArea>(&menu, "Image1");
-    auto *abre = controle<QToolButton>(&menu, botao.toLatin1().constData());
+    auto *area = control<QMdiArea>(&menu, "Image1");
+    auto *abre = control<QToolButton>(&menu, botao.toLatin1().constData());
     for (int vez = 0; vez < 5; ++vez) {
         QTest::mouseClick(abre, Qt::LeftButton);
         QTest::mouseClick(abre, Qt::LeftButton);
@@ -626,7 +626,7 @@ void TstRelAutorizacoes::janelasFilhasFecham()
         QVERIFY(janela);
         QTRY_VERIFY(filha->isVisible());
         if (modo == QLatin1String("Bfechar")) {
-            QTest::mouseClick(controle<QPushButton>(janela, "Bfechar"), Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(janela, "Bfechar"), Qt::LeftButton);
         } else if (modo == QLatin1String("Esc")) {
             area->setActiveSubWindow(filha);
             QWidget *foco = janela->focusWidget() ? janela->focusWidget() : janela.data();

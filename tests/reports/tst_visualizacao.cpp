@@ -117,7 +117,7 @@ void respondeArquivo(const QString &caminho)
 
 QPushButton *botao(QWidget *janela, const char *nome)
 {
-    return controle<QPushButton>(janela, nome);
+    return control<QPushButton>(janela, nome);
 }
 
 } // namespace
@@ -157,7 +157,7 @@ void TstVisualizacao::salvaEAbreDeNovo()
         caption = outra->windowTitle();
         lido = reportDocumentBytes(outra->textJob());
         QTest::keyClick(outra, Qt::Key_End);
-        pagina = controle<QLabel>(outra, "LPagina")->text();
+        pagina = control<QLabel>(outra, "LPagina")->text();
         QTest::keyClick(outra, Qt::Key_Escape);
     });
     QTest::mouseClick(botao(&preview, "bCarregar"), Qt::LeftButton);
@@ -229,14 +229,14 @@ void TstVisualizacao::procura()
     QApplication::setActiveWindow(&preview);
     QVERIFY(QTest::qWaitForWindowActive(&preview));
     QTest::keyClick(&preview, Qt::Key_F, Qt::ControlModifier);
-    auto *busca = controle<QLineEdit>(&preview, "Ebusca");
+    auto *busca = control<QLineEdit>(&preview, "Ebusca");
     QTRY_VERIFY(busca->hasFocus());
     QTest::keyClicks(busca, texto);
     QStringList vistos;
     const auto visto = [&] {
         vistos << QStringLiteral("%1 %2")
                       .arg(preview.page() + 1)
-                      .arg(controle<QLabel>(&preview, "LBusca")->text());
+                      .arg(control<QLabel>(&preview, "LBusca")->text());
     };
     QTest::keyClick(busca, Qt::Key_Return);
     visto();
@@ -249,7 +249,7 @@ void TstVisualizacao::procura()
     QCOMPARE(vistos, passos);
     QVERIFY(preview.isVisible());
     QTest::keyClick(busca, Qt::Key_Escape);
-    QVERIFY(!controle<QWidget>(&preview, "PainelBusca")->isVisible());
+    QVERIFY(!control<QWidget>(&preview, "PainelBusca")->isVisible());
     QCOMPARE(preview.match(), -1);
     QVERIFY(preview.isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -274,7 +274,7 @@ void TstVisualizacao::imprimeComProgresso()
     QString titulo;
     ModalAnswer::onNext([&](QWidget *janela) {
         titulo = janela->windowTitle();
-        controle<QSpinBox>(janela, "Ecopias")->setValue(copias);
+        control<QSpinBox>(janela, "Ecopias")->setValue(copias);
         botao(janela, "Bok")->click();
     });
     QStringList rotulos;

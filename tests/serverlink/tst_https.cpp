@@ -32,9 +32,9 @@ class TstHttps : public QObject
 
 private slots:
     void initTestCase();
-    void verificacao_data();
-    void verificacao();
-    void httpsContraServidorSemTls();
+    void verification_data();
+    void verification();
+    void httpsAgainstServerWithoutTls();
 
 private:
     QString arquivo(const QString &nome) const { return m_dir.filePath(nome); }
@@ -56,7 +56,7 @@ void TstHttps::initTestCase()
     QVERIFY(gera({arquivo(QStringLiteral("alheia"))}));
 }
 
-void TstHttps::verificacao_data()
+void TstHttps::verification_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("ca");          // CA file under the temporary folder; empty: the system's store
@@ -83,7 +83,7 @@ void TstHttps::verificacao_data()
                                      << "não existe ou não contém certificados";
 }
 
-void TstHttps::verificacao()
+void TstHttps::verification()
 {
     QFETCH(QString, host);
     QFETCH(QString, ca);
@@ -121,7 +121,7 @@ void TstHttps::verificacao()
     }
 }
 
-void TstHttps::httpsContraServidorSemTls()
+void TstHttps::httpsAgainstServerWithoutTls()
 {
     LoopbackHttp servidor;
     servidor.reply(200, R"({"result":["2.0.3"]})");

@@ -82,8 +82,8 @@ private slots:
     {
         server = std::make_unique<LoopbackHttp>();
         module = std::make_unique<TClientModule1>();
-        module->defineServidor(QStringLiteral("127.0.0.1"), server->port());
-        module->defineTempos(2000, 2000);
+        module->setServer(QStringLiteral("127.0.0.1"), server->port());
+        module->setTimeouts(2000, 2000);
         shown.clear();
         recorder.shown = &shown;
         previous = installServices(&recorder);
@@ -412,9 +412,9 @@ private slots:
         DataSet t;
         ExecutaConsulta(QStringLiteral("q1"), t);
         QCOMPARE(t.rowCount(), 3);
-        TDSRestCommand *command = module->SMClient()->command(MetodoTSM::Pesquisar);
+        TDSRestCommand *command = module->SMClient()->command(TsmMethod::Pesquisar);
         ExecutaConsulta(QStringLiteral("q2"), t);
-        QCOMPARE(module->SMClient()->command(MetodoTSM::Pesquisar), command); // reused
+        QCOMPARE(module->SMClient()->command(TsmMethod::Pesquisar), command); // reused
         QCOMPARE(command->executions, 2);
         QCOMPARE(t.rowCount(), 1);
         QCOMPARE(t.columnCount(), 1);
@@ -475,8 +475,8 @@ private slots:
             probe.listen(QHostAddress::LocalHost, 0);
             closedPort = probe.serverPort();
         }
-        module->defineServidor(QStringLiteral("127.0.0.1"), closedPort);
-        module->defineTempos(60000, 60000);
+        module->setServer(QStringLiteral("127.0.0.1"), closedPort);
+        module->setTimeouts(60000, 60000);
         QElapsedTimer clock;
         clock.start();
         try {
@@ -491,7 +491,7 @@ private slots:
     void silentServerTimesOut()
     {
         server->setSilent(true);
-        module->defineTempos(2000, 200);
+        module->setTimeouts(2000, 200);
         try {
             module->SMClient()->Versao();
             QFAIL("no error");
@@ -504,7 +504,7 @@ private slots:
     void aSecondCallWhileWaitingIsRefused()
     {
         server->setSilent(true);
-        module->defineTempos(2000, 300);
+        module->setTimeouts(2000, 300);
         QString inner;
         QTimer::singleShot(50, this, [&] {
             try {
@@ -734,7 +734,7 @@ private slots:
     void connectionIsDroppedAfterATimeOut()
     {
         server->setSilent(true);
-        module->defineTempos(2000, 200);
+        module->setTimeouts(2000, 200);
         QVERIFY_THROWS_EXCEPTION(ServerError, module->SMClient()->Versao());
         server->setSilent(false);
         server->reply(200, textReply(QStringLiteral("2.0.3")));

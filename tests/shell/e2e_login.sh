@@ -32,5 +32,18 @@ if ! kill -0 "$xs_client" 2>/dev/null; then
   cat "$xs_work/client.out"
   exit 1
 fi
-xs_wait_window '^Rodarezuror$' 5 >/dev/null || { echo "FAIL: no main window"; exit 1; }
+main=$(xs_wait_window '^Rodarezuror$' 5) || { echo "FAIL: no main window"; exit 1; }
+
+# The report settings window is made once the login is done: "Relatório Autorizações", then "&Configurar".
+xs_focus "$main"
+xdotool mousemove 396 40 click 1
+sleep 1.5
+xdotool key alt+c
+config=$(xs_wait_window '^Configuração de relatório$' 10) || {
+  echo "FAIL: \"Configurar\" showed no report settings window"
+  exit 1
+}
+xs_focus "$config"
+xdotool key Escape
+xs_wait_gone '^Configuração de relatório$' 10 || { echo "FAIL: the report settings window stays open"; exit 1; }
 echo "e2e login: passed"

@@ -2,7 +2,7 @@
 #include "client/shell/UAcesso.h"
 #include "client/shell/UMenu.h"
 #include "common/uFuncoes.h"
-#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 
 #include <QComboBox>
@@ -20,26 +20,26 @@ class TstAcesso : public QObject
 private slots:
     void initTestCase();
     void init();
-    void versao_data();
-    void versao();
-    void empresas_data();
-    void empresas();
-    void senhaErradaAteATerceira();
-    void verificacoes_data();
-    void verificacoes();
-    void enterNaSenhaComCodigoVazio();
-    void fechaSoDepoisDoLogin();
-    void loginPeloMenuAtualizaDireitos();
+    void version_data();
+    void version();
+    void companies_data();
+    void companies();
+    void wrongPasswordUpToTheThird();
+    void checks_data();
+    void checks();
+    void enterInPasswordWithEmptyCode();
+    void closesOnlyAfterLogin();
+    void loginFromMenuRefreshesRights();
 
 private:
-    ClientEnvironment amb_;
+    ClientEnvironment m_env;
 };
 
 namespace {
 // Types the operator code and leaves the field with Enter, as a user does.
 void digitaOperador(TFAcesso &w, const QString &codigo)
 {
-    auto *operador = controle<QLineEdit>(&w, "Operador");
+    auto *operador = control<QLineEdit>(&w, "Operador");
     operador->setFocus();
     operador->clear();
     QTest::keyClicks(operador, codigo);
@@ -48,7 +48,7 @@ void digitaOperador(TFAcesso &w, const QString &codigo)
 
 void digitaSenhaEEntra(TFAcesso &w, const QString &senha)
 {
-    auto *campo = controle<QLineEdit>(&w, "Senha");
+    auto *campo = control<QLineEdit>(&w, "Senha");
     campo->setFocus();
     campo->clear();
     QTest::keyClicks(campo, senha);
@@ -67,18 +67,18 @@ QStringList itens(const QComboBox *combo)
 void TstAcesso::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    QVERIFY(amb_.inicia());
+    QVERIFY(m_env.start());
 }
 
 void TstAcesso::init()
 {
-    amb_.reinicia();
+    m_env.reset();
     ContadorTentativasLogin() = 0;
-    ClientEnvironment::comando(QStringLiteral(
+    ClientEnvironment::command(QStringLiteral(
         "update USUARIOS set FORNECEDORES = '12', ACESSOS_AUTO = 'XNNXXXXXXX' where CODIGO = 8"));
 }
 
-void TstAcesso::versao_data()
+void TstAcesso::version_data()
 {
     QTest::addColumn<QString>("versaoServidor");
     QTest::addColumn<bool>("atualiza");
@@ -87,7 +87,7 @@ void TstAcesso::versao_data()
     QTest::newRow("trailing blank") << programVersion() + QLatin1Char(' ') << true;
 }
 
-void TstAcesso::versao()
+void TstAcesso::version()
 {
     QFETCH(QString, versaoServidor);
     QFETCH(bool, atualiza);
@@ -99,32 +99,32 @@ void TstAcesso::versao()
     }
     TestServer proprio;
     QString erro;
-    QVERIFY2(proprio.inicia(TestServer::Backend::Sqlite, erro, {QStringLiteral("--config"), ini}),
+    QVERIFY2(proprio.start(TestServer::Backend::Sqlite, erro, {QStringLiteral("--config"), ini}),
              qPrintable(erro));
-    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), proprio.porta());
-    amb_.servicos.processos.entries = {{424242, QStringLiteral("Rodarezuror")},
-                                       {434343, QStringLiteral("outro")}};
+    m_env.module->setServer(QStringLiteral("127.0.0.1"), proprio.port());
+    m_env.clientServices.fakeProcesses.entries = {{424242, QStringLiteral("Rodarezuror")},
+                                                  {434343, QStringLiteral("outro")}};
 
     ModalWatcher mensagens;
     TFAcesso w;
-    amb_.modulo->defineServidor(QStringLiteral("127.0.0.1"), amb_.servidor.porta());
-    amb_.servicos.processos.entries.clear();
+    m_env.module->setServer(QStringLiteral("127.0.0.1"), m_env.server.port());
+    m_env.clientServices.fakeProcesses.entries.clear();
 
     if (!atualiza) {
         QVERIFY(mensagens.texts.isEmpty());
-        QVERIFY(amb_.servicos.lancador.abertos.isEmpty());
-        QCOMPARE(amb_.servicos.encerramentos, 0);
+        QVERIFY(m_env.clientServices.fakeLauncher.opened.isEmpty());
+        QCOMPARE(m_env.clientServices.endings, 0);
         return;
     }
     QCOMPARE(mensagens.texts,
              QStringList{QStringLiteral("Sistema será atualizado para versão ") + versaoServidor});
-    QCOMPARE(amb_.servicos.lancador.abertos, QStringList{QStringLiteral("renovex.exe")});
+    QCOMPARE(m_env.clientServices.fakeLauncher.opened, QStringList{QStringLiteral("renovex.exe")});
     // KillTask, then ApagaProcessos: the client is ended by both; nothing else is touched.
-    QCOMPARE(amb_.servicos.processos.ended, (QList<qint64>{424242, 424242}));
-    QCOMPARE(amb_.servicos.encerramentos, 1);
+    QCOMPARE(m_env.clientServices.fakeProcesses.ended, (QList<qint64>{424242, 424242}));
+    QCOMPARE(m_env.clientServices.endings, 1);
 }
 
-void TstAcesso::empresas_data()
+void TstAcesso::companies_data()
 {
     QTest::addColumn<QString>("operador");
     QTest::addColumn<QString>("fornecedores"); // null: keep the demo value
@@ -152,7 +152,7 @@ void TstAcesso::empresas_data()
                                   << "Não há empresas definidas para este usuário." << false;
 }
 
-void TstAcesso::empresas()
+void TstAcesso::companies()
 {
     QFETCH(QString, operador);
     QFETCH(QString, fornecedores);
@@ -160,43 +160,43 @@ void TstAcesso::empresas()
     QFETCH(QString, alerta);
     QFETCH(bool, entrar);
     if (!fornecedores.isNull())
-        ClientEnvironment::comando(QStringLiteral("update USUARIOS set FORNECEDORES = ") +
+        ClientEnvironment::command(QStringLiteral("update USUARIOS set FORNECEDORES = ") +
                                    Aspas(fornecedores) + QStringLiteral(" where CODIGO = 8"));
     ModalWatcher mensagens;
     TFAcesso w;
-    QVERIFY(mostraAtiva(&w));
+    QVERIFY(showActive(&w));
     digitaOperador(w, operador);
-    QCOMPARE(itens(controle<QComboBox>(&w, "CBempresa")), lista);
-    QCOMPARE(controle<QToolButton>(&w, "bOK")->isEnabled(), entrar);
+    QCOMPARE(itens(control<QComboBox>(&w, "CBempresa")), lista);
+    QCOMPARE(control<QToolButton>(&w, "bOK")->isEnabled(), entrar);
     if (alerta.isEmpty()) {
         QVERIFY(mensagens.texts.isEmpty());
-        QCOMPARE(controle<QComboBox>(&w, "CBempresa")->currentIndex(), 0);
-        QCOMPARE(w.focusWidget(), controle<QLineEdit>(&w, "Senha"));
+        QCOMPARE(control<QComboBox>(&w, "CBempresa")->currentIndex(), 0);
+        QCOMPARE(w.focusWidget(), control<QLineEdit>(&w, "Senha"));
     } else {
         QCOMPARE(mensagens.texts, QStringList{alerta});
-        QCOMPARE(controle<QLineEdit>(&w, "Operador")->text(), QString());
-        QCOMPARE(w.focusWidget(), controle<QLineEdit>(&w, "Operador"));
+        QCOMPARE(control<QLineEdit>(&w, "Operador")->text(), QString());
+        QCOMPARE(w.focusWidget(), control<QLineEdit>(&w, "Operador"));
     }
 }
 
-void TstAcesso::senhaErradaAteATerceira()
+void TstAcesso::wrongPasswordUpToTheThird()
 {
     ModalWatcher mensagens;
     TFAcesso w;
-    QVERIFY(mostraAtiva(&w));
+    QVERIFY(showActive(&w));
     digitaOperador(w, QStringLiteral("7"));
     for (int i = 0; i < 3; ++i)
         digitaSenhaEEntra(w, QStringLiteral("errada"));
     QCOMPARE(mensagens.texts, (QStringList{QStringLiteral("Senha incorreta, tente novamente."),
                                            QStringLiteral("Senha incorreta, tente novamente."),
                                            QStringLiteral("Senha incorreta.")}));
-    QCOMPARE(amb_.servicos.encerramentos, 1);
+    QCOMPARE(m_env.clientServices.endings, 1);
     QCOMPARE(ContadorTentativasLogin(), 3);
-    QCOMPARE(w.focusWidget(), controle<QLineEdit>(&w, "Senha"));
+    QCOMPARE(w.focusWidget(), control<QLineEdit>(&w, "Senha"));
     QCOMPARE(w.result(), int(QDialog::Rejected));
 }
 
-void TstAcesso::verificacoes_data()
+void TstAcesso::checks_data()
 {
     QTest::addColumn<QString>("operador");
     QTest::addColumn<QString>("senha");
@@ -235,7 +235,7 @@ void TstAcesso::verificacoes_data()
                                       << "20" << 0 << QString() << "Empresa Inativa. Acesso Negado" << false;
 }
 
-void TstAcesso::verificacoes()
+void TstAcesso::checks()
 {
     QFETCH(QString, operador);
     QFETCH(QString, senha);
@@ -244,19 +244,19 @@ void TstAcesso::verificacoes()
     QFETCH(QString, acessos);
     QFETCH(QString, mensagem);
     QFETCH(bool, entra);
-    ClientEnvironment::comando(QStringLiteral("update USUARIOS set ACESSOS_AUTO = ") +
+    ClientEnvironment::command(QStringLiteral("update USUARIOS set ACESSOS_AUTO = ") +
                                Aspas(acessos.isNull() ? QStringLiteral("XNNXXXXXXX") : acessos) +
                                QStringLiteral(" where CODIGO = 8"));
-    amb_.servicos.hoje = QDate::currentDate().addDays(diasDoComputador);
+    m_env.clientServices.pinnedToday = QDate::currentDate().addDays(diasDoComputador);
 
     ModalWatcher mensagens;
     TFAcesso w;
-    QVERIFY(mostraAtiva(&w));
+    QVERIFY(showActive(&w));
     digitaOperador(w, operador);
     const int indice =
-        controle<QComboBox>(&w, "CBempresa")->findText(empresa + QLatin1Char('-'), Qt::MatchStartsWith);
+        control<QComboBox>(&w, "CBempresa")->findText(empresa + QLatin1Char('-'), Qt::MatchStartsWith);
     QVERIFY(indice >= 0);
-    controle<QComboBox>(&w, "CBempresa")->setCurrentIndex(indice);
+    control<QComboBox>(&w, "CBempresa")->setCurrentIndex(indice);
     digitaSenhaEEntra(w, senha);
 
     if (entra) {
@@ -268,53 +268,53 @@ void TstAcesso::verificacoes()
         QVERIFY(!loginState().NomeUsuario.isEmpty());
         QVERIFY(!loginState().NomeEmpresa.isEmpty());
         QCOMPARE(loginState().DataServidor, QDate::currentDate());
-        QCOMPARE(amb_.servicos.encerramentos, 0);
+        QCOMPARE(m_env.clientServices.endings, 0);
         return;
     }
     if (mensagem == QStringLiteral("DATA"))
         mensagem = QStringLiteral("Data do seu computador esta diferente do servidor\rData do Servidor: ") +
                    QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     QCOMPARE(mensagens.texts, QStringList{mensagem});
-    QCOMPARE(amb_.servicos.encerramentos, 1);
+    QCOMPARE(m_env.clientServices.endings, 1);
     QVERIFY(w.result() != int(QDialog::Accepted));
 }
 
-void TstAcesso::enterNaSenhaComCodigoVazio()
+void TstAcesso::enterInPasswordWithEmptyCode()
 {
     ModalWatcher mensagens;
     TFAcesso w;
-    QVERIFY(mostraAtiva(&w));
+    QVERIFY(showActive(&w));
     digitaOperador(w, QString());
-    QVERIFY(!controle<QToolButton>(&w, "bOK")->isEnabled());
+    QVERIFY(!control<QToolButton>(&w, "bOK")->isEnabled());
     QVERIFY(mensagens.texts.isEmpty());
     // Enter in the password runs the check even with "Entrar" disabled; the code becomes 000.
     digitaSenhaEEntra(w, QStringLiteral("x"));
-    QCOMPARE(controle<QLineEdit>(&w, "Operador")->text(), QStringLiteral("000"));
+    QCOMPARE(control<QLineEdit>(&w, "Operador")->text(), QStringLiteral("000"));
     QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Senha incorreta, tente novamente.")});
     QCOMPARE(ContadorTentativasLogin(), 1);
 }
 
-void TstAcesso::fechaSoDepoisDoLogin()
+void TstAcesso::closesOnlyAfterLogin()
 {
     TFAcesso w;
-    QVERIFY(mostraAtiva(&w));
+    QVERIFY(showActive(&w));
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
     QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(w.isVisible());
 }
 
-void TstAcesso::loginPeloMenuAtualizaDireitos()
+void TstAcesso::loginFromMenuRefreshesRights()
 {
     TFMenu menu;
-    controle<QTimer>(&menu, "Timer1")->stop();
+    control<QTimer>(&menu, "Timer1")->stop();
     loginState().CodUsuario = 7;
     loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
     loginState().AcessosUsuario = QString(99, QLatin1Char('X'));
     menu.MostraOperador();
     menu.AplicaAcessos();
-    QVERIFY(controle<QToolButton>(&menu, "bAutorizacao")->isEnabled());
-    ClientEnvironment::comando(QStringLiteral("update USUARIOS set ACESSOS_AUTO = 'XNNXX' where CODIGO = 8"));
+    QVERIFY(control<QToolButton>(&menu, "bAutorizacao")->isEnabled());
+    ClientEnvironment::command(QStringLiteral("update USUARIOS set ACESSOS_AUTO = 'XNNXX' where CODIGO = 8"));
 
     // The login window opens modally from "Login"; operator 8 logs in there.
     ModalWatcher inesperadas;
@@ -323,10 +323,10 @@ void TstAcesso::loginPeloMenuAtualizaDireitos()
         digitaOperador(w, QStringLiteral("8"));
         digitaSenhaEEntra(w, QStringLiteral("bruno"));
     });
-    QTest::mouseClick(controle<QToolButton>(&menu, "JvXPButton24"), Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>(&menu, "JvXPButton24"), Qt::LeftButton);
     QCOMPARE(loginState().CodUsuario, 8);
-    QVERIFY(!controle<QToolButton>(&menu, "bAutorizacao")->isEnabled());
-    QVERIFY(!controle<QToolButton>(&menu, "bRelatorio")->isEnabled());
+    QVERIFY(!control<QToolButton>(&menu, "bAutorizacao")->isEnabled());
+    QVERIFY(!control<QToolButton>(&menu, "bRelatorio")->isEnabled());
     QCOMPARE(menu.textoPainel(1), QStringLiteral("8 - BRUNO LIMA"));
     QCOMPARE(inesperadas.texts, QStringList{});
 }

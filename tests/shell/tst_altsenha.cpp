@@ -1,7 +1,7 @@
 #include "client/app/DataSet.h"
 #include "client/shell/EAltSenha.h"
 #include "common/uFuncoes.h"
-#include "tests/shell/ClientEnvironment.h"
+#include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 
 #include <QLineEdit>
@@ -13,18 +13,18 @@ class TstAltSenha : public QObject
 private slots:
     void initTestCase();
     void init();
-    void recusas_data();
-    void recusas();
-    void confirmacaoPadraoNaoEnviaNada();
-    void troca_data();
-    void troca();
-    void comando_data();
-    void comando();
-    void regraDeSucesso_data();
-    void regraDeSucesso();
+    void refusals_data();
+    void refusals();
+    void defaultAnswerSendsNothing();
+    void change_data();
+    void change();
+    void commandText_data();
+    void commandText();
+    void successRule_data();
+    void successRule();
 
 private:
-    ClientEnvironment amb_;
+    ClientEnvironment m_env;
 };
 
 namespace {
@@ -46,9 +46,9 @@ Senhas lidas(int codigo)
 
 void preenche(TFAlteraSenha &w, const QString &atual, const QString &nova, const QString &repetida)
 {
-    controle<QLineEdit>(&w, "EsenhaA")->setText(atual);
-    controle<QLineEdit>(&w, "ESenha1")->setText(nova);
-    controle<QLineEdit>(&w, "ESenha2")->setText(repetida);
+    control<QLineEdit>(&w, "EsenhaA")->setText(atual);
+    control<QLineEdit>(&w, "ESenha1")->setText(nova);
+    control<QLineEdit>(&w, "ESenha2")->setText(repetida);
 }
 
 void entra(int codigo, const QString &nome)
@@ -60,15 +60,15 @@ void entra(int codigo, const QString &nome)
 
 void TstAltSenha::initTestCase()
 {
-    QVERIFY(amb_.inicia());
+    QVERIFY(m_env.start());
 }
 
 void TstAltSenha::init()
 {
-    amb_.reinicia();
+    m_env.reset();
 }
 
-void TstAltSenha::recusas_data()
+void TstAltSenha::refusals_data()
 {
     QTest::addColumn<int>("operador");
     QTest::addColumn<QString>("atual");
@@ -114,7 +114,7 @@ void TstAltSenha::recusas_data()
         << "ESenha1";
 }
 
-void TstAltSenha::recusas()
+void TstAltSenha::refusals()
 {
     QFETCH(int, operador);
     QFETCH(QString, atual);
@@ -126,9 +126,9 @@ void TstAltSenha::recusas()
     const Senhas antes = lidas(operador);
     ModalWatcher mensagens;
     TFAlteraSenha w;
-    QVERIFY(mostraAtiva(&w));
+    QVERIFY(showActive(&w));
     preenche(w, atual, nova, repetida);
-    QTest::mouseClick(controle<QToolButton>(&w, "bOK"), Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>(&w, "bOK"), Qt::LeftButton);
     QCOMPARE(mensagens.texts, QStringList{mensagem});
     QVERIFY(w.isVisible());
     if (!foco.isEmpty())
@@ -136,7 +136,7 @@ void TstAltSenha::recusas()
     QCOMPARE(lidas(operador).senha, antes.senha);
 }
 
-void TstAltSenha::confirmacaoPadraoNaoEnviaNada()
+void TstAltSenha::defaultAnswerSendsNothing()
 {
     entra(7, QStringLiteral("ANA PAULA SOUZA"));
     const Senhas antes = lidas(7);
@@ -147,16 +147,16 @@ void TstAltSenha::confirmacaoPadraoNaoEnviaNada()
         QTest::keyClick(janela->focusWidget(), Qt::Key_Return);
     });
     TFAlteraSenha w;
-    QVERIFY(mostraAtiva(&w));
+    QVERIFY(showActive(&w));
     preenche(w, QStringLiteral("ana123"), QStringLiteral("nova12"), QStringLiteral("nova12"));
-    QTest::mouseClick(controle<QToolButton>(&w, "bOK"), Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>(&w, "bOK"), Qt::LeftButton);
     QCOMPARE(pergunta, QStringLiteral("Confirma ?"));
     QVERIFY(w.isVisible());
-    QCOMPARE(controle<QLineEdit>(&w, "ESenha1")->text(), QStringLiteral("nova12"));
+    QCOMPARE(control<QLineEdit>(&w, "ESenha1")->text(), QStringLiteral("nova12"));
     QCOMPARE(lidas(7).senha, antes.senha);
 }
 
-void TstAltSenha::troca_data()
+void TstAltSenha::change_data()
 {
     QTest::addColumn<int>("operador");
     QTest::addColumn<QString>("atual");
@@ -169,7 +169,7 @@ void TstAltSenha::troca_data()
                                                                << "BRUNO";
 }
 
-void TstAltSenha::troca()
+void TstAltSenha::change()
 {
     QFETCH(int, operador);
     QFETCH(QString, atual);
@@ -184,9 +184,9 @@ void TstAltSenha::troca()
                         vistas.size() == 1 ? Qt::Key_S : Qt::Key_Return);
     });
     TFAlteraSenha w;
-    QVERIFY(mostraAtiva(&w));
+    QVERIFY(showActive(&w));
     preenche(w, atual, nova, nova);
-    QTest::mouseClick(controle<QToolButton>(&w, "bOK"), Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>(&w, "bOK"), Qt::LeftButton);
     QCOMPARE(vistas,
              (QStringList{QStringLiteral("Confirma ?"), QStringLiteral("Senha alterada com sucesso.")}));
     QVERIFY(!w.isVisible());
@@ -195,7 +195,7 @@ void TstAltSenha::troca()
     QCOMPARE(depois.usenha, antes.senha);
 }
 
-void TstAltSenha::comando_data()
+void TstAltSenha::commandText_data()
 {
     QTest::addColumn<int>("codigo");
     QTest::addColumn<QString>("esperado");
@@ -208,14 +208,14 @@ void TstAltSenha::comando_data()
         << 2147483647 << "update USUARIOS set USENHA = SENHA, SENHA = 'ab''c' where CODIGO = '2147483647'";
 }
 
-void TstAltSenha::comando()
+void TstAltSenha::commandText()
 {
     QFETCH(int, codigo);
     QFETCH(QString, esperado);
     QCOMPARE(TFAlteraSenha::sqlTrocaSenha(codigo, QStringLiteral("ab'c")), esperado);
 }
 
-void TstAltSenha::regraDeSucesso_data()
+void TstAltSenha::successRule_data()
 {
     QTest::addColumn<QString>("resposta");
     QTest::addColumn<bool>("sucesso");
@@ -227,7 +227,7 @@ void TstAltSenha::regraDeSucesso_data()
     QTest::newRow("empty") << "" << false;
 }
 
-void TstAltSenha::regraDeSucesso()
+void TstAltSenha::successRule()
 {
     QFETCH(QString, resposta);
     QFETCH(bool, sucesso);

@@ -16,12 +16,12 @@
 #include <QTimer>
 #include <QToolButton>
 
-class JanelaA : public QWidget
+class WindowA : public QWidget
 {
     Q_OBJECT
 };
 
-class JanelaB : public QWidget
+class WindowB : public QWidget
 {
     Q_OBJECT
 };
@@ -32,26 +32,26 @@ class TstMenu : public QObject
 private slots:
     void initTestCase();
     void cleanup();
-    void botoesPorDireitos_data();
-    void botoesPorDireitos();
-    void barraDeStatus();
-    void umaJanelaPorTipo();
-    void restauraMinimizada();
-    void ladoALadoOuCascata();
-    void funcoesAindaAusentes_data();
-    void funcoesAindaAusentes();
-    void idiomaPortugues();
+    void buttonsFollowRights_data();
+    void buttonsFollowRights();
+    void statusBar();
+    void oneWindowPerType();
+    void minimizedIsRestored();
+    void tileOrCascade();
+    void functionsNotYetThere_data();
+    void functionsNotYetThere();
+    void portugueseLanguage();
 };
 
 namespace {
 QMdiArea *areaFilhas(const TFMenu &menu)
 {
-    return controle<QMdiArea>(&menu, "Image1");
+    return control<QMdiArea>(&menu, "Image1");
 }
 
 QToolButton *botao(const TFMenu &menu, const char *nome)
 {
-    return controle<QToolButton>(&menu, nome);
+    return control<QToolButton>(&menu, nome);
 }
 
 // Messages in the real dialog windows; the buttons open the windows a case gives.
@@ -65,7 +65,7 @@ struct Servicos : Services
 std::unique_ptr<TFMenu> novoMenu()
 {
     auto menu = std::make_unique<TFMenu>();
-    controle<QTimer>(menu.get(), "Timer1")->stop();
+    control<QTimer>(menu.get(), "Timer1")->stop();
     menu->resize(1000, 700);
     menu->show();
     return menu;
@@ -84,7 +84,7 @@ void TstMenu::cleanup()
     servicos.abre = {};
 }
 
-void TstMenu::botoesPorDireitos_data()
+void TstMenu::buttonsFollowRights_data()
 {
     QTest::addColumn<QString>("acessos");
     QTest::addColumn<bool>("autorizacao");
@@ -96,7 +96,7 @@ void TstMenu::botoesPorDireitos_data()
     QTest::newRow("empty") << "" << false << false;
 }
 
-void TstMenu::botoesPorDireitos()
+void TstMenu::buttonsFollowRights()
 {
     QFETCH(QString, acessos);
     QFETCH(bool, autorizacao);
@@ -112,10 +112,10 @@ void TstMenu::botoesPorDireitos()
         QVERIFY(b->isEnabled());
 }
 
-void TstMenu::barraDeStatus()
+void TstMenu::statusBar()
 {
     auto menu = novoMenu();
-    QCOMPARE(controle<QStatusBar>(menu.get(), "SB")
+    QCOMPARE(control<QStatusBar>(menu.get(), "SB")
                  ->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)
                  .size(),
              4);
@@ -128,43 +128,43 @@ void TstMenu::barraDeStatus()
     QVERIFY(menu->textoPainel(2).isEmpty());
 }
 
-void TstMenu::umaJanelaPorTipo()
+void TstMenu::oneWindowPerType()
 {
     auto menu = novoMenu();
-    JanelaA *a = menu->AbreJanelaMDI<JanelaA>();
-    QCOMPARE(menu->AbreJanelaMDI<JanelaA>(), a);
+    WindowA *a = menu->AbreJanelaMDI<WindowA>();
+    QCOMPARE(menu->AbreJanelaMDI<WindowA>(), a);
     QCOMPARE(areaFilhas(*menu)->subWindowList().size(), 1);
-    JanelaB *b = menu->AbreJanelaMDI<JanelaB>();
+    WindowB *b = menu->AbreJanelaMDI<WindowB>();
     QVERIFY(b);
     QCOMPARE(areaFilhas(*menu)->subWindowList().size(), 2);
     // A closed child frees itself; the next call creates a new one.
     a->parentWidget()->close();
     QTRY_COMPARE(areaFilhas(*menu)->subWindowList().size(), 1);
-    QVERIFY(menu->AbreJanelaMDI<JanelaA>());
+    QVERIFY(menu->AbreJanelaMDI<WindowA>());
     QCOMPARE(areaFilhas(*menu)->subWindowList().size(), 2);
 }
 
-void TstMenu::restauraMinimizada()
+void TstMenu::minimizedIsRestored()
 {
     auto menu = novoMenu();
-    JanelaA *a = menu->AbreJanelaMDI<JanelaA>();
-    menu->AbreJanelaMDI<JanelaB>();
+    WindowA *a = menu->AbreJanelaMDI<WindowA>();
+    menu->AbreJanelaMDI<WindowB>();
     auto *moldura = qobject_cast<QMdiSubWindow *>(a->parentWidget());
     moldura->showMinimized();
     QVERIFY(moldura->isMinimized());
-    QCOMPARE(menu->AbreJanelaMDI<JanelaA>(), a);
+    QCOMPARE(menu->AbreJanelaMDI<WindowA>(), a);
     QVERIFY(!moldura->isMinimized());
     QCOMPARE(areaFilhas(*menu)->activeSubWindow(), moldura);
 }
 
-void TstMenu::ladoALadoOuCascata()
+void TstMenu::tileOrCascade()
 {
     auto menu = novoMenu();
     servicos.abre = [m = menu.get()](Services::Window janela) {
         if (janela == Services::Window::Professionals)
-            m->AbreJanelaMDI<JanelaA>();
+            m->AbreJanelaMDI<WindowA>();
         else if (janela == Services::Window::Procedures)
-            m->AbreJanelaMDI<JanelaB>();
+            m->AbreJanelaMDI<WindowB>();
         else
             return false;
         return true;
@@ -189,7 +189,7 @@ void TstMenu::ladoALadoOuCascata()
     QCOMPARE(areaFilhas(*menu)->activeSubWindow(), duas.at(0));
 }
 
-void TstMenu::funcoesAindaAusentes_data()
+void TstMenu::functionsNotYetThere_data()
 {
     QTest::addColumn<QString>("botao");
     QTest::newRow("Profissionais") << "bProfissionais";
@@ -197,7 +197,7 @@ void TstMenu::funcoesAindaAusentes_data()
     QTest::newRow("Relatório") << "bRelatorio";
 }
 
-void TstMenu::funcoesAindaAusentes()
+void TstMenu::functionsNotYetThere()
 {
     QFETCH(QString, botao);
     auto menu = novoMenu();
@@ -207,7 +207,7 @@ void TstMenu::funcoesAindaAusentes()
     QVERIFY(areaFilhas(*menu)->subWindowList().isEmpty());
 }
 
-void TstMenu::idiomaPortugues()
+void TstMenu::portugueseLanguage()
 {
     installLanguage(*qobject_cast<QApplication *>(QCoreApplication::instance()));
     // pt-BR short dates whatever the machine's locale, and Qt's own texts in Portuguese.

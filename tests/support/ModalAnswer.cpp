@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace ModalAnswer {
 
 namespace {
@@ -92,14 +94,12 @@ bool answerPendingFor(QWidget *modal)
 {
     if (beingAnswered().contains(modal))
         return true;
-    for (const QPointer<QWidget> &before : std::as_const(pendingBefore())) {
-        if (before != modal)
-            return true;
-    }
-    return false;
+    const QList<QPointer<QWidget>> &pending = pendingBefore();
+    return std::any_of(pending.cbegin(), pending.cend(),
+                       [modal](const QPointer<QWidget> &before) { return before != modal; });
 }
 
-void onNext(Handler handler, int timeoutMs)
+void onNext(const Handler &handler, int timeoutMs)
 {
     QPointer<QWidget> before = QApplication::activeModalWidget();
     pendingBefore().append(before);
@@ -186,20 +186,20 @@ QString describe(QWidget *window)
 
 } // namespace ModalAnswer
 
-ModalWatcher::ModalWatcher(ModalAnswer::Handler handler) : handler_(std::move(handler))
+ModalWatcher::ModalWatcher(ModalAnswer::Handler handler) : m_handler(std::move(handler))
 {
-    timer_.setInterval(10);
-    connect(&timer_, &QTimer::timeout, this, &ModalWatcher::poll);
-    timer_.start();
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::poll);
+    m_timer.start();
 }
 
 ModalWatcher::~ModalWatcher() = default;
 
 bool ModalWatcher::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Hide && watched == current_) {
-        current_->removeEventFilter(this);
-        current_ = nullptr;
+    if (event->type() == QEvent::Hide && watched == m_current) {
+        m_current->removeEventFilter(this);
+        m_current = nullptr;
     }
     return false;
 }
@@ -207,15 +207,15 @@ bool ModalWatcher::eventFilter(QObject *watched, QEvent *event)
 void ModalWatcher::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal == current_ || ModalAnswer::answerPendingFor(modal))
+    if (!modal || !modal->isVisible() || modal == m_current || ModalAnswer::answerPendingFor(modal))
         return;
-    current_ = modal;
+    m_current = modal;
     modal->installEventFilter(this);
     texts.append(ModalAnswer::textOf(modal));
     classes.append(QString::fromLatin1(modal->metaObject()->className()));
     ++ModalAnswer::watchersAnswering();
-    if (handler_) {
-        handler_(modal);
+    if (m_handler) {
+        m_handler(modal);
     } else {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(modal, &press);

@@ -24,7 +24,7 @@ class QWidget;
 namespace ModalAnswer {
 using Handler = std::function<void(QWidget *)>;
 
-void onNext(Handler handler, int timeoutMs = 10000);
+void onNext(const Handler &handler, int timeoutMs = 10000);
 void clickButton(const QString &objectName, int timeoutMs = 10000);
 void pressKey(int key, const QString &text = {}, int timeoutMs = 10000);
 
@@ -57,8 +57,8 @@ protected:
 
 private:
     void poll();
-    ModalAnswer::Handler handler_;
-    QTimer timer_;
+    ModalAnswer::Handler m_handler;
+    QTimer m_timer;
     // The window being answered; cleared when it hides, so a window shown again is answered again.
-    QPointer<QWidget> current_;
+    QPointer<QWidget> m_current;
 };

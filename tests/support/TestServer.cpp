@@ -13,10 +13,10 @@
 #include <atomic>
 
 namespace {
-QString env(const char *nome, const char *padrao = "")
+QString env(const char *name, const char *fallback = "")
 {
-    const QString v = qEnvironmentVariable(nome);
-    return v.isEmpty() ? QString::fromUtf8(padrao) : v;
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? QString::fromUtf8(fallback) : v;
 }
 } // namespace
 
@@ -71,57 +71,57 @@ quint16 startUpdateServer(QProcess &process, const QString &folder, const QStrin
 
 TestServer::~TestServer()
 {
-    para();
+    stop();
 }
 
-bool TestServer::postgresConfigurado()
+bool TestServer::postgresConfigured()
 {
     return qEnvironmentVariable("RZ_PG") == QLatin1String("1");
 }
 
-QString TestServer::executavel()
+QString TestServer::executable()
 {
     return QDir(qEnvironmentVariable("RZ_BIN_DIR")).filePath(QStringLiteral("standin-dataserver"));
 }
 
-bool TestServer::executaComoDono(const QString &sql, QString &erro)
+bool TestServer::runAsOwner(const QString &sql, QString &error)
 {
-    const QString nome = QStringLiteral("rz-teste-dono");
+    const QString name = QStringLiteral("rz-teste-dono");
     bool ok = true;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setHostName(env("RZ_PG_HOST", "127.0.0.1"));
         db.setPort(env("RZ_PG_PORT", "5432").toInt());
         db.setDatabaseName(env("RZ_PG_DB", "rodarezuror"));
         db.setUserName(env("RZ_PG_OWNER", "rz_dono"));
         db.setPassword(env("RZ_PG_OWNER_PASSWORD"));
         if (!db.open()) {
-            erro = db.lastError().text();
+            error = db.lastError().text();
             ok = false;
         } else {
             QSqlQuery q(db);
             ok = q.exec(sql);
             if (!ok)
-                erro = q.lastError().text();
+                error = q.lastError().text();
             db.close();
         }
     }
-    QSqlDatabase::removeDatabase(nome);
+    QSqlDatabase::removeDatabase(name);
     return ok;
 }
 
-bool TestServer::travaAutorizacoes(Backend backend, int ms, QString &erro) const
+bool TestServer::lockAuthorizations(Backend backend, int ms, QString &error) const
 {
-    static std::atomic<int> contador{0};
-    const QString nome = QStringLiteral("rz-teste-trava-%1").arg(contador++);
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("rz-teste-trava-%1").arg(counter++);
     bool ok = false;
     {
         QSqlDatabase db;
         if (backend == Backend::Sqlite) {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-            db.setDatabaseName(arquivoBanco());
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(databaseFile());
         } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
             db.setHostName(env("RZ_PG_HOST", "127.0.0.1"));
             db.setPort(env("RZ_PG_PORT", "5432").toInt());
             db.setDatabaseName(env("RZ_PG_DB", "rodarezuror"));
@@ -135,49 +135,50 @@ bool TestServer::travaAutorizacoes(Backend backend, int ms, QString &erro) const
                      : q.exec(QStringLiteral("BEGIN")) &&
                            q.exec(QStringLiteral("LOCK TABLE AUTORIZACOES IN EXCLUSIVE MODE"));
             if (!ok)
-                erro = q.lastError().text();
+                error = q.lastError().text();
             QThread::msleep(static_cast<unsigned long>(ms));
             q.exec(QStringLiteral("ROLLBACK"));
             db.close();
         } else {
-            erro = db.lastError().text();
+            error = db.lastError().text();
         }
     }
-    QSqlDatabase::removeDatabase(nome);
+    QSqlDatabase::removeDatabase(name);
     return ok;
 }
 
-QByteArray TestServer::erros()
+QByteArray TestServer::errors()
 {
-    return m_processo ? m_processo->readAllStandardError() : QByteArray();
+    return m_process ? m_process->readAllStandardError() : QByteArray();
 }
 
-bool TestServer::zeraPostgres(QString &erro)
+bool TestServer::resetPostgres(QString &error)
 {
-    return executaComoDono(QStringLiteral("drop table if exists LOJAS, USUARIOS, MC_CARTOES, DEPENDENTES, "
-                                          "CS_MEDICOS, CS_PROCEDIMENTOS, AUTORIZACOES"),
-                           erro);
+    return runAsOwner(QStringLiteral("drop table if exists LOJAS, USUARIOS, MC_CARTOES, DEPENDENTES, "
+                                     "CS_MEDICOS, CS_PROCEDIMENTOS, AUTORIZACOES"),
+                      error);
 }
 
-bool TestServer::inicia(Backend backend, QString &erro, const QStringList &extras, const QVariantMap &ajustes)
+bool TestServer::start(Backend backend, QString &error, const QStringList &extraArgs,
+                       const QVariantMap &settings)
 {
     if (!m_dir.isValid()) {
-        erro = QStringLiteral("no temporary folder");
+        error = QStringLiteral("no temporary folder");
         return false;
     }
     QStringList args = {QStringLiteral("--port"), QStringLiteral("0")};
     const QString ini = m_dir.filePath(QStringLiteral("servidor.ini"));
     {
         QSettings s(ini, QSettings::IniFormat);
-        for (auto it = ajustes.cbegin(); it != ajustes.cend(); ++it)
+        for (auto it = settings.cbegin(); it != settings.cend(); ++it)
             s.setValue(it.key(), it.value());
     }
     if (backend == Backend::Sqlite) {
-        args << QStringLiteral("--db") << serverPath(arquivoBanco());
-        if (!ajustes.isEmpty())
+        args << QStringLiteral("--db") << serverPath(databaseFile());
+        if (!settings.isEmpty())
             args << QStringLiteral("--config") << serverPath(ini);
     } else {
-        if (!zeraPostgres(erro))
+        if (!resetPostgres(error))
             return false;
         {
             QSettings s(ini, QSettings::IniFormat);
@@ -193,37 +194,37 @@ bool TestServer::inicia(Backend backend, QString &erro, const QStringList &extra
         QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner);
         args << QStringLiteral("--config") << serverPath(ini);
     }
-    args << extras;
-    return iniciaProcesso(args, erro);
+    args << extraArgs;
+    return startProcess(args, error);
 }
 
-bool TestServer::iniciaNoBancoDe(const TestServer &outro, Backend backend, QString &erro)
+bool TestServer::startOnDatabaseOf(const TestServer &other, Backend backend, QString &error)
 {
     QStringList args = {QStringLiteral("--port"), QStringLiteral("0")};
     if (backend == Backend::Sqlite)
-        args << QStringLiteral("--db") << serverPath(outro.arquivoBanco());
+        args << QStringLiteral("--db") << serverPath(other.databaseFile());
     else
         args << QStringLiteral("--config")
-             << serverPath(outro.m_dir.filePath(QStringLiteral("servidor.ini")));
-    return iniciaProcesso(args, erro);
+             << serverPath(other.m_dir.filePath(QStringLiteral("servidor.ini")));
+    return startProcess(args, error);
 }
 
-bool TestServer::iniciaProcesso(const QStringList &args, QString &erro)
+bool TestServer::startProcess(const QStringList &args, QString &error)
 {
-    m_processo = std::make_unique<QProcess>();
-    m_porta = startServerProcess(*m_processo, executavel(), args,
-                                 QRegularExpression(QStringLiteral("listening on (\\d+)")), erro);
-    return m_porta != 0;
+    m_process = std::make_unique<QProcess>();
+    m_port = startServerProcess(*m_process, executable(), args,
+                                QRegularExpression(QStringLiteral("listening on (\\d+)")), error);
+    return m_port != 0;
 }
 
-void TestServer::para()
+void TestServer::stop()
 {
-    if (m_processo && m_processo->state() != QProcess::NotRunning) {
-        m_processo->terminate();
-        if (!m_processo->waitForFinished(10000)) {
-            m_processo->kill();
-            m_processo->waitForFinished(5000);
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(10000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
         }
     }
-    m_processo.reset();
+    m_process.reset();
 }

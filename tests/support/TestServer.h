@@ -30,34 +30,34 @@ public:
     };
 
     ~TestServer();
-    // False with a reason in erro; the PostgreSQL back end resets its tables first. ajustes: more settings
+    // False with a reason in error; the PostgreSQL back end resets its tables first. settings: more settings
     // for the server's INI ("Servidor/PrazoPedido" -> 2).
-    bool inicia(Backend backend, QString &erro, const QStringList &extras = {},
-                const QVariantMap &ajustes = {});
+    bool start(Backend backend, QString &error, const QStringList &extraArgs = {},
+               const QVariantMap &settings = {});
     // A second server on the database of a running one (the same SQLite file or PostgreSQL database).
-    bool iniciaNoBancoDe(const TestServer &outro, Backend backend, QString &erro);
-    void para();
-    quint16 porta() const { return m_porta; }
-    QString arquivoBanco() const { return m_dir.filePath(QStringLiteral("teste.sqlite")); }
+    bool startOnDatabaseOf(const TestServer &other, Backend backend, QString &error);
+    void stop();
+    quint16 port() const { return m_port; }
+    QString databaseFile() const { return m_dir.filePath(QStringLiteral("teste.sqlite")); }
 
     // Holds, from a connection of its own, what an operator's open transaction would: SQLite's write lock on
     // this server's file, or (PostgreSQL, as the owner) an exclusive lock on AUTORIZACOES; for ms
-    // milliseconds, then rolls back. Blocks; false with a reason in erro when the lock was not taken.
-    bool travaAutorizacoes(Backend backend, int ms, QString &erro) const;
+    // milliseconds, then rolls back. Blocks; false with a reason in error when the lock was not taken.
+    bool lockAuthorizations(Backend backend, int ms, QString &error) const;
     // What the server wrote to its standard error so far.
-    QByteArray erros();
+    QByteArray errors();
 
-    static bool postgresConfigurado();
+    static bool postgresConfigured();
     // One statement on the PostgreSQL database through the owner's role.
-    static bool executaComoDono(const QString &sql, QString &erro);
-    static QString executavel();
+    static bool runAsOwner(const QString &sql, QString &error);
+    static QString executable();
 
 private:
-    static bool zeraPostgres(QString &erro);
+    static bool resetPostgres(QString &error);
 
-    bool iniciaProcesso(const QStringList &args, QString &erro);
+    bool startProcess(const QStringList &args, QString &error);
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_processo;
-    quint16 m_porta = 0;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
 };

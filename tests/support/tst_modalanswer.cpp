@@ -12,16 +12,16 @@
 namespace {
 
 // A dialog as the system's message windows are built: a title, a text in Label1, a second label and a button.
-class Janela : public QDialog
+class MessageLikeDialog : public QDialog
 {
 public:
-    Janela()
+    MessageLikeDialog()
     {
         setWindowTitle(QStringLiteral("Confirmação"));
         auto *layout = new QVBoxLayout(this);
-        auto *texto = new QLabel(QStringLiteral("Deseja gravar as alterações?"), this);
-        texto->setObjectName(QStringLiteral("Label1"));
-        layout->addWidget(texto);
+        auto *label = new QLabel(QStringLiteral("Deseja gravar as alterações?"), this);
+        label->setObjectName(QStringLiteral("Label1"));
+        layout->addWidget(label);
         layout->addWidget(new QLabel(QStringLiteral("Cartão 6360199110001238"), this));
         auto *ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setObjectName(QStringLiteral("Bok"));
@@ -36,25 +36,25 @@ public:
 
 // Run as a child process: tests that leave a modal window unanswered. Each must fail on its own, quickly,
 // naming the window, and the tests after it must still run.
-class Esquecida : public QObject
+class Forgotten : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void semResposta()
+    void noAnswer()
     {
-        Janela janela;
-        janela.exec();
+        MessageLikeDialog dialog;
+        dialog.exec();
         QVERIFY(true);
     }
-    void respostaQueNaoFecha()
+    void answerThatClosesNothing()
     {
-        QMessageBox caixa(QMessageBox::Question, QStringLiteral("Atenção"),
-                          QStringLiteral("Excluir o médico?"), QMessageBox::Yes | QMessageBox::No);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Atenção"), QStringLiteral("Excluir o médico?"),
+                        QMessageBox::Yes | QMessageBox::No);
         ModalAnswer::onNext([](QWidget *) {}); // answers, but closes nothing
-        caixa.exec();
+        box.exec();
     }
-    void depois() { QVERIFY(true); }
+    void testAfter() { QVERIFY(true); }
 };
 
 class TstModalAnswer : public QObject
@@ -62,60 +62,60 @@ class TstModalAnswer : public QObject
     Q_OBJECT
 
 private slots:
-    void esquecidaFalhaComOTexto();
-    void respostaDemoradaNaFila();
-    void vigiaDemorado();
-    void descricao();
+    void forgottenWindowFailsWithItsTexts();
+    void slowQueuedAnswerIsLeftAlone();
+    void slowWatcherIsLeftAlone();
+    void describeNamesClassTitleAndTexts();
 };
 
 // The forgotten windows fail their tests with the window's title and texts, well before any time-out.
-void TstModalAnswer::esquecidaFalhaComOTexto()
+void TstModalAnswer::forgottenWindowFailsWithItsTexts()
 {
-    QProcess filho;
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--esquecida")});
-    QVERIFY(filho.waitForFinished(60000));
-    const QString saida = QString::fromUtf8(filho.readAll());
-    QVERIFY2(filho.exitStatus() == QProcess::NormalExit, qPrintable(saida));
-    QCOMPARE(filho.exitCode(), 2); // two failed tests
-    QVERIFY2(saida.contains(QStringLiteral("FAIL!  : Esquecida::semResposta() a modal window no answer took: "
-                                           "QDialog \"Confirmação\" \"Deseja gravar as alterações?\" "
-                                           "\"Cartão 6360199110001238\"")),
-             qPrintable(saida));
-    QVERIFY2(
-        saida.contains(QStringLiteral("FAIL!  : Esquecida::respostaQueNaoFecha() a modal window no answer "
-                                      "took: QMessageBox \"Atenção\" \"Excluir o médico?\"")),
-        qPrintable(saida));
-    QVERIFY2(saida.contains(QStringLiteral("PASS   : Esquecida::depois()")), qPrintable(saida));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--forgotten")});
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(output));
+    QCOMPARE(child.exitCode(), 2); // two failed tests
+    QVERIFY2(output.contains(QStringLiteral("FAIL!  : Forgotten::noAnswer() a modal window no answer took: "
+                                            "QDialog \"Confirmação\" \"Deseja gravar as alterações?\" "
+                                            "\"Cartão 6360199110001238\"")),
+             qPrintable(output));
+    QVERIFY2(output.contains(
+                 QStringLiteral("FAIL!  : Forgotten::answerThatClosesNothing() a modal window no answer "
+                                "took: QMessageBox \"Atenção\" \"Excluir o médico?\"")),
+             qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("PASS   : Forgotten::testAfter()")), qPrintable(output));
 }
 
 // A queued answer that takes its time is left alone: the window is its own until its handler returns.
-void TstModalAnswer::respostaDemoradaNaFila()
+void TstModalAnswer::slowQueuedAnswerIsLeftAlone()
 {
-    Janela janela;
+    MessageLikeDialog dialog;
     ModalAnswer::onNext([](QWidget *w) {
         QTest::qWait(ModalAnswer::guardGraceMs + 500);
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Bok")), Qt::LeftButton);
     });
-    QCOMPARE(janela.exec(), int(QDialog::Accepted));
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
 }
 
 // Likewise a watcher's handler.
-void TstModalAnswer::vigiaDemorado()
+void TstModalAnswer::slowWatcherIsLeftAlone()
 {
     ModalWatcher watch([](QWidget *w) {
         QTest::qWait(ModalAnswer::guardGraceMs + 500);
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Bok")), Qt::LeftButton);
     });
-    Janela janela;
-    QCOMPARE(janela.exec(), int(QDialog::Accepted));
+    MessageLikeDialog dialog;
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QCOMPARE(watch.texts, QStringList{QStringLiteral("Deseja gravar as alterações?")});
 }
 
-void TstModalAnswer::descricao()
+void TstModalAnswer::describeNamesClassTitleAndTexts()
 {
-    Janela janela;
-    QCOMPARE(ModalAnswer::describe(&janela),
+    MessageLikeDialog dialog;
+    QCOMPARE(ModalAnswer::describe(&dialog),
              QStringLiteral(
                  "QDialog \"Confirmação\" \"Deseja gravar as alterações?\" \"Cartão 6360199110001238\""));
 }
@@ -123,10 +123,10 @@ void TstModalAnswer::descricao()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QStringList args = app.arguments();
-    if (args.removeAll(QStringLiteral("--esquecida")) > 0) {
-        Esquecida esquecida;
-        return QTest::qExec(&esquecida, args);
+    QStringList args = QApplication::arguments();
+    if (args.removeAll(QStringLiteral("--forgotten")) > 0) {
+        Forgotten forgotten;
+        return QTest::qExec(&forgotten, args);
     }
     TstModalAnswer t;
     return QTest::qExec(&t, args);

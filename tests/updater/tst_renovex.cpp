@@ -207,10 +207,10 @@ void TestRenovex::window()
 {
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     TForm1 *form = startForm();
-    auto *Label1 = controle<QLabel>(form, "Label1");
-    auto *ATUALIZAR = controle<QPushButton>(form, "ATUALIZAR");
-    auto *ProgressBar1 = controle<QProgressBar>(form, "ProgressBar1");
-    auto *Timer1 = controle<QTimer>(form, "Timer1");
+    auto *Label1 = control<QLabel>(form, "Label1");
+    auto *ATUALIZAR = control<QPushButton>(form, "ATUALIZAR");
+    auto *ProgressBar1 = control<QProgressBar>(form, "ProgressBar1");
+    auto *Timer1 = control<QTimer>(form, "Timer1");
     QVERIFY(Label1 && ATUALIZAR && ProgressBar1 && Timer1);
     QCOMPARE(form->windowTitle(), QStringLiteral("Renovex"));
     QCOMPARE(Label1->text(), QStringLiteral("Atualização On-Line"));
@@ -260,7 +260,7 @@ void TestRenovex::transfer()
         QVERIFY(writeFile(target, oldContent));
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     TForm1 *form = startForm();
-    auto *ProgressBar1 = controle<QProgressBar>(form, "ProgressBar1");
+    auto *ProgressBar1 = control<QProgressBar>(form, "ProgressBar1");
     QVERIFY(ProgressBar1);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
 
@@ -369,7 +369,7 @@ void TestRenovex::lengthBeyondBar()
     QVERIFY(writeFile(target, "old"));
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     TForm1 *form = startForm();
-    auto *ProgressBar1 = controle<QProgressBar>(form, "ProgressBar1");
+    auto *ProgressBar1 = control<QProgressBar>(form, "ProgressBar1");
     QVERIFY(ProgressBar1);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
     const qint64 huge = qint64(5) << 30;

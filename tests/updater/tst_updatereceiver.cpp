@@ -59,8 +59,8 @@ private slots:
     void targetPath();
     void windows1252_data();
     void windows1252();
-    void lerIni_data();
-    void lerIni();
+    void readIni_data();
+    void readIni();
 };
 
 // A reply cut into pieces at the given offsets, each piece one notification.
@@ -307,7 +307,7 @@ void TestUpdateReceiver::windows1252()
         QCOMPARE(fromWindows1252(bytes), text);
 }
 
-void TestUpdateReceiver::lerIni_data()
+void TestUpdateReceiver::readIni_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("expected");
@@ -334,7 +334,7 @@ void TestUpdateReceiver::lerIni_data()
                             << "ç.exe";
 }
 
-void TestUpdateReceiver::lerIni()
+void TestUpdateReceiver::readIni()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, expected);
