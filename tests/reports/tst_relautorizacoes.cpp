@@ -6,7 +6,7 @@
 #include "client/reports/uRelAutorizacoes.h"
 #include "client/shell/UMenu.h"
 #include "common/platform/PrintQueues.h"
-#include "tests/reports/Relatorio.h"
+#include "tests/reports/ReportFixture.h"
 #include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 
@@ -35,86 +35,86 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void listaDoPeriodo();
-    void inicioDepoisDoFim();
-    void nomesDosUsuarios();
-    void nomesPorCartao();
-    void abortar_data();
-    void abortar();
-    void visualizacaoNaTela();
-    void pdfDeDuasPaginas();
-    void salvarPelaVisualizacao_data();
-    void salvarPelaVisualizacao();
-    void dataInvalida();
-    void configuracaoInvalida();
-    void fecharDuranteORelatorio();
-    void semImpressora();
-    void impressoraDeTexto();
-    void fecharOProgramaDuranteORelatorio();
+    void listsThePeriod();
+    void startAfterEnd();
+    void userNames();
+    void namesByCard();
+    void abortRun_data();
+    void abortRun();
+    void previewOnScreen();
+    void twoPagePdf();
+    void saveFromPreview_data();
+    void saveFromPreview();
+    void invalidDate();
+    void invalidSettings();
+    void closeWhileRunning();
+    void noPrinter();
+    void dotMatrixPrinter();
+    void quitWhileRunning();
     void closedRunDoesNotAbortTheNext();
-    void janelasFilhasFecham_data();
-    void janelasFilhasFecham();
+    void childWindowsClose_data();
+    void childWindowsClose();
 
 private:
-    ClientEnvironment amb_;
-    QStringList painel_;
+    ClientEnvironment m_env;
+    QStringList m_panel;
 };
 
 namespace {
 
-struct Filas : platform::PrintQueues
+struct Queues : platform::PrintQueues
 {
-    QStringList nomes;
-    QList<QByteArray> enviados;
-    QStringList filasUsadas;
-    QStringList names() override { return nomes; }
-    QString defaultName() override { return nomes.value(0); }
-    bool sendRaw(const QString &fila, const QString &, const QByteArray &dados, QString &) override
+    QStringList queueNames;
+    QList<QByteArray> sent;
+    QStringList usedQueues;
+    QStringList names() override { return queueNames; }
+    QString defaultName() override { return queueNames.value(0); }
+    bool sendRaw(const QString &queue, const QString &, const QByteArray &data, QString &) override
     {
-        filasUsadas.append(fila);
-        enviados.append(dados);
+        usedQueues.append(queue);
+        sent.append(data);
         return true;
     }
 };
 
 // The report window, shown and active, over the report job of the case.
-struct Janela
+struct ReportWindow
 {
     ReportFixture r;
     TFrelAutorizacoes w;
-    explicit Janela(bool guarda = true) : r(guarda) { showActive(&w); }
-    void periodo(const QString &inicio, const QString &fim)
+    explicit ReportWindow(bool keep = true) : r(keep) { showActive(&w); }
+    void setPeriod(const QString &start, const QString &end)
     {
-        control<QLineEdit>(&w, "EdataI")->setText(inicio);
-        control<QLineEdit>(&w, "EdataF")->setText(fim);
+        control<QLineEdit>(&w, "EdataI")->setText(start);
+        control<QLineEdit>(&w, "EdataF")->setText(end);
     }
-    void roda() { QTest::mouseClick(control<QPushButton>(&w, "Bok"), Qt::LeftButton); }
-    bool pronta()
+    void run() { QTest::mouseClick(control<QPushButton>(&w, "Bok"), Qt::LeftButton); }
+    bool ready()
     {
         return control<QPushButton>(&w, "Bok")->isEnabled() &&
                control<QPushButton>(&w, "Bconfig")->isEnabled() &&
                control<QPushButton>(&w, "Bfechar")->isEnabled() &&
                !control<QPushButton>(&w, "Baborta")->isEnabled();
     }
-    // Runs acao once, in the events let through after the first row.
-    void depoisDaPrimeiraLinha(std::function<void()> acao)
+    // Runs action once, in the events let through after the first row.
+    void afterFirstRow(std::function<void()> action)
     {
-        auto feito = std::make_shared<bool>(false);
+        auto done = std::make_shared<bool>(false);
         QObject::connect(control<QStatusBar>(&w, "SB"), &QStatusBar::messageChanged, &w,
-                         [feito, acao](const QString &texto) {
-                             if (*feito || texto.isEmpty())
+                         [done, action](const QString &text) {
+                             if (*done || text.isEmpty())
                                  return;
-                             *feito = true;
-                             QTimer::singleShot(0, acao);
+                             *done = true;
+                             QTimer::singleShot(0, action);
                          });
     }
 };
 
-const QString colunasInsert = QStringLiteral(
+const QString insertColumns = QStringLiteral(
     "insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, "
     "CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) ");
 
-QString linhasDoTrabalho(const TextJob &t)
+QString jobText(const TextJob &t)
 {
     return t.asText();
 }
@@ -123,11 +123,11 @@ QString linhasDoTrabalho(const TextJob &t)
 
 void TstRelAutorizacoes::initTestCase()
 {
-    QVERIFY(amb_.start());
+    QVERIFY(m_env.start());
     // 10/01/2020: the report's cases; holder 91/000123 via 1 (MARIA), her dependent 2 (LUCIA), a professional
     // the supplier does not have, and rows that must never list.
     ClientEnvironment::command(
-        colunasInsert +
+        insertColumns +
         QStringLiteral(
             "values (90001, '12', '01/10/2020', '14:30', '91', '18', '000123', '10101012', 0, 1, '1', 7, "
             "''), "
@@ -140,36 +140,36 @@ void TstRelAutorizacoes::initTestCase()
             "(90008, '12', '01/11/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, '')"));
     // 15/02/2020: 70 authorizations, two pages.
     ClientEnvironment::command(
-        colunasInsert +
+        insertColumns +
         QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 70) "
                        "select 91000 + i, '12', '02/15/2020', printf('%02d:%02d', 8 + i / 60, i % 60), '91', "
                        "'18', '000123', "
                        "'00000001', i % 3, 1 + i % 3, '1', 7, '' from n"));
-    amb_.clientServices.printPanel = [this](const QString &texto) { painel_.append(texto); };
+    m_env.clientServices.printPanel = [this](const QString &text) { m_panel.append(text); };
 }
 
 void TstRelAutorizacoes::init()
 {
-    amb_.reset();
-    amb_.clientServices.pinnedToday = QDate(2026, 12, 17);
+    m_env.reset();
+    m_env.clientServices.pinnedToday = QDate(2026, 12, 17);
     loginState().CodEmpresa = QStringLiteral("12");
     loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
     loginState().PrefixoCartao = QStringLiteral("636019");
-    painel_.clear();
+    m_panel.clear();
 }
 
 void TstRelAutorizacoes::cleanup()
 {
-    amb_.clientServices.pinnedQueues = nullptr;
+    m_env.clientServices.pinnedQueues = nullptr;
 }
 
-void TstRelAutorizacoes::listaDoPeriodo()
+void TstRelAutorizacoes::listsThePeriod()
 {
-    Janela j;
+    ReportWindow j;
     QCOMPARE(control<QPushButton>(&j.w, "Bok")->text(), QStringLiteral("Visualizar..."));
     QCOMPARE(control<QLineEdit>(&j.w, "EdataI")->text(), QStringLiteral("17/12/2026"));
     QVERIFY(control<QLineEdit>(&j.w, "EdataI")->hasFocus());
-    QVERIFY(j.pronta());
+    QVERIFY(j.ready());
     // By keyboard: the start date, Enter, the end date, Enter, the check box, Enter, and Enter on the button.
     control<QLineEdit>(&j.w, "EdataI")->selectAll();
     QTest::keyClicks(control<QLineEdit>(&j.w, "EdataI"), QStringLiteral("10012020"));
@@ -185,19 +185,19 @@ void TstRelAutorizacoes::listaDoPeriodo()
     QCOMPARE(j.r.jobs.size(), 1);
     QVERIFY(j.r.previews.first());
     QCOMPARE(j.r.jobs.first().title, TFrelAutorizacoes::title);
-    QVERIFY(matchesGolden(QStringLiteral("relatorio-periodo"), linhasDoTrabalho(j.r.jobs.first())));
-    QVERIFY(j.pronta());
+    QVERIFY(matchesGolden(QStringLiteral("relatorio-periodo"), jobText(j.r.jobs.first())));
+    QVERIFY(j.ready());
     // Emptied when the window is ready and when a page ends; the page number while it is printed.
-    QCOMPARE(painel_, (QStringList{QString(), QString(), QStringLiteral("Imprimindo Pagina: 1"), QString(),
+    QCOMPARE(m_panel, (QStringList{QString(), QString(), QStringLiteral("Imprimindo Pagina: 1"), QString(),
                                    QString()}));
     QVERIFY(control<QStatusBar>(&j.w, "SB")->currentMessage().isEmpty());
 }
 
-void TstRelAutorizacoes::inicioDepoisDoFim()
+void TstRelAutorizacoes::startAfterEnd()
 {
-    Janela j;
-    j.periodo(QStringLiteral("11/01/2020"), QStringLiteral("09/01/2020"));
-    j.roda();
+    ReportWindow j;
+    j.setPeriod(QStringLiteral("11/01/2020"), QStringLiteral("09/01/2020"));
+    j.run();
     QCOMPARE(j.r.jobs.size(), 1);
     const QList<GridLine> g = j.r.jobs.first().pages.first().grid(66, 96);
     QCOMPARE(g.at(6).text.trimmed(), QString());
@@ -206,14 +206,14 @@ void TstRelAutorizacoes::inicioDepoisDoFim()
 }
 
 // The names of the whole period come in one query.
-void TstRelAutorizacoes::nomesDosUsuarios()
+void TstRelAutorizacoes::userNames()
 {
-    Janela j;
-    j.periodo(QStringLiteral("09/01/2020"), QStringLiteral("11/01/2020"));
+    ReportWindow j;
+    j.setPeriod(QStringLiteral("09/01/2020"), QStringLiteral("11/01/2020"));
     control<QCheckBox>(&j.w, "CheckBox1")->setChecked(true);
-    j.roda();
+    j.run();
     QCOMPARE(j.r.jobs.size(), 1);
-    QVERIFY(matchesGolden(QStringLiteral("relatorio-nomes"), linhasDoTrabalho(j.r.jobs.first())));
+    QVERIFY(matchesGolden(QStringLiteral("relatorio-nomes"), jobText(j.r.jobs.first())));
     QCOMPARE(j.w.nameQueries(), 1);
     // The rows behind the pages, whole (the professional's name is not cut), the user's name last.
     const QByteArray bytes = reportCsvBytes(j.r.jobs.first());
@@ -228,10 +228,10 @@ void TstRelAutorizacoes::nomesDosUsuarios()
 
 // Each line gets its own card's name: a holder's follows the card's issue, a dependent's its number; a card
 // without a registered user prints an empty name.
-void TstRelAutorizacoes::nomesPorCartao()
+void TstRelAutorizacoes::namesByCard()
 {
     ClientEnvironment::command(
-        colunasInsert +
+        insertColumns +
         QStringLiteral(
             "values (92001, '12', '01/20/2020', '08:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, "
             "''), "
@@ -241,103 +241,103 @@ void TstRelAutorizacoes::nomesPorCartao()
             "(92005, '12', '01/20/2020', '08:04', '91', '18', '000456', '00000001', 0, 1, '1', 7, ''), "
             "(92006, '12', '01/20/2020', '08:05', '91', '18', '000123', '00000001', 1, 1, '1', 7, ''), "
             "(92007, '12', '01/21/2020', '08:00', '92', '28', '000789', '00000001', 0, 1, '1', 7, '')"));
-    Janela j;
-    j.periodo(QStringLiteral("20/01/2020"), QStringLiteral("20/01/2020"));
+    ReportWindow j;
+    j.setPeriod(QStringLiteral("20/01/2020"), QStringLiteral("20/01/2020"));
     control<QCheckBox>(&j.w, "CheckBox1")->setChecked(true);
-    j.roda();
+    j.run();
     QCOMPARE(j.r.jobs.size(), 1);
-    QStringList nomes;
-    const QStringList linhas = j.r.jobs.first().asText().split(QLatin1Char('\n'));
-    for (const QString &linha : linhas) {
-        if (linha.startsWith(QStringLiteral("            USUARIO:")))
-            nomes.append(linha.mid(21).trimmed());
+    QStringList names;
+    const QStringList lines = j.r.jobs.first().asText().split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QStringLiteral("            USUARIO:")))
+            names.append(line.mid(21).trimmed());
     }
-    QCOMPARE(nomes,
+    QCOMPARE(names,
              (QStringList{QStringLiteral("MARIA DA SILVA"), QString(), QStringLiteral("PEDRO PEREIRA"),
                           QString(), QStringLiteral("JOSE PEREIRA"), QStringLiteral("JOAO DA SILVA")}));
     QCOMPARE(j.w.nameQueries(), 1);
 }
 
-void TstRelAutorizacoes::abortar_data()
+void TstRelAutorizacoes::abortRun_data()
 {
-    QTest::addColumn<QString>("resposta");
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("total");
     QTest::newRow("nao") << "Bnao" << 70;
     QTest::newRow("sim") << "Bsim" << 1;
 }
 
-void TstRelAutorizacoes::abortar()
+void TstRelAutorizacoes::abortRun()
 {
-    QFETCH(QString, resposta);
+    QFETCH(QString, answer);
     QFETCH(int, total);
-    Janela j;
-    j.periodo(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
-    bool abortaHabilitado = false;
-    bool fecharHabilitado = true;
-    QString pergunta;
-    j.depoisDaPrimeiraLinha([&] {
-        abortaHabilitado = control<QPushButton>(&j.w, "Baborta")->isEnabled();
-        fecharHabilitado = control<QPushButton>(&j.w, "Bfechar")->isEnabled() ||
-                           control<QAction>(&j.w, "Acfechar")->isEnabled();
-        ModalAnswer::onNext([&](QWidget *janela) {
-            pergunta = ModalAnswer::textOf(janela);
-            janela->findChild<QPushButton *>(resposta)->click();
+    ReportWindow j;
+    j.setPeriod(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
+    bool abortEnabled = false;
+    bool closeEnabled = true;
+    QString question;
+    j.afterFirstRow([&] {
+        abortEnabled = control<QPushButton>(&j.w, "Baborta")->isEnabled();
+        closeEnabled = control<QPushButton>(&j.w, "Bfechar")->isEnabled() ||
+                       control<QAction>(&j.w, "Acfechar")->isEnabled();
+        ModalAnswer::onNext([&](QWidget *window) {
+            question = ModalAnswer::textOf(window);
+            window->findChild<QPushButton *>(answer)->click();
         });
         QTest::mouseClick(control<QPushButton>(&j.w, "Baborta"), Qt::LeftButton);
     });
-    j.roda();
-    QVERIFY(abortaHabilitado);
-    QVERIFY(!fecharHabilitado);
-    QCOMPARE(pergunta, QStringLiteral("Confirma Abortar impressão?"));
+    j.run();
+    QVERIFY(abortEnabled);
+    QVERIFY(!closeEnabled);
+    QCOMPARE(question, QStringLiteral("Confirma Abortar impressão?"));
     QCOMPARE(j.r.jobs.size(), 1);
-    const QString texto = j.r.jobs.first().asText();
-    QVERIFY2(texto.contains(QStringLiteral("TOTAL DE AUTORIZACOES: %1\n").arg(total)), qPrintable(texto));
-    QCOMPARE(int(texto.count(QStringLiteral("\n15/02/2020  "))), total);
-    QVERIFY(j.pronta());
+    const QString text = j.r.jobs.first().asText();
+    QVERIFY2(text.contains(QStringLiteral("TOTAL DE AUTORIZACOES: %1\n").arg(total)), qPrintable(text));
+    QCOMPARE(int(text.count(QStringLiteral("\n15/02/2020  "))), total);
+    QVERIFY(j.ready());
 }
 
 // The real preview: caption, pages, keys; the window is ready again when it closes.
-void TstRelAutorizacoes::visualizacaoNaTela()
+void TstRelAutorizacoes::previewOnScreen()
 {
-    Janela j(false);
-    j.periodo(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
+    ReportWindow j(false);
+    j.setPeriod(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
     QString caption;
-    QStringList paginas;
-    bool proximaNoFim = true;
-    QSize folha;
-    ModalAnswer::onNext([&](QWidget *janela) {
-        auto *preview = qobject_cast<TFVisualizaRelatorio *>(janela);
+    QStringList pages;
+    bool nextAtEnd = true;
+    QSize sheet;
+    ModalAnswer::onNext([&](QWidget *window) {
+        auto *preview = qobject_cast<TFVisualizaRelatorio *>(window);
         QVERIFY(preview);
         caption = preview->windowTitle();
-        paginas.append(control<QLabel>(preview, "LPagina")->text());
+        pages.append(control<QLabel>(preview, "LPagina")->text());
         QTest::keyClick(preview, Qt::Key_PageDown);
-        paginas.append(control<QLabel>(preview, "LPagina")->text());
+        pages.append(control<QLabel>(preview, "LPagina")->text());
         QTest::keyClick(preview, Qt::Key_PageDown);
-        paginas.append(control<QLabel>(preview, "LPagina")->text());
-        proximaNoFim = control<QToolButton>(preview, "bProxima")->isEnabled();
-        folha = preview->findChild<QWidget *>(QStringLiteral("Folha"))->size();
+        pages.append(control<QLabel>(preview, "LPagina")->text());
+        nextAtEnd = control<QToolButton>(preview, "bProxima")->isEnabled();
+        sheet = preview->findChild<QWidget *>(QStringLiteral("Folha"))->size();
         QTest::keyClick(preview, Qt::Key_Home);
-        paginas.append(control<QLabel>(preview, "LPagina")->text());
+        pages.append(control<QLabel>(preview, "LPagina")->text());
         QTest::keyClick(preview, Qt::Key_Escape);
     });
-    j.roda();
+    j.run();
     QCOMPARE(caption, TFrelAutorizacoes::title);
-    QCOMPARE(paginas, (QStringList{QStringLiteral("Página 1 de 2"), QStringLiteral("Página 2 de 2"),
-                                   QStringLiteral("Página 2 de 2"), QStringLiteral("Página 1 de 2")}));
-    QVERIFY(!proximaNoFim);
+    QCOMPARE(pages, (QStringList{QStringLiteral("Página 1 de 2"), QStringLiteral("Página 2 de 2"),
+                                 QStringLiteral("Página 2 de 2"), QStringLiteral("Página 1 de 2")}));
+    QVERIFY(!nextAtEnd);
     // 96 columns at 12 per inch and 66 lines at 6 per inch: 8 x 11 inches, plus the side strips.
-    QVERIFY2(folha.width() > 8 * 96 && folha.height() > 11 * 96,
-             qPrintable(QStringLiteral("%1x%2").arg(folha.width()).arg(folha.height())));
-    QVERIFY(j.pronta());
-    QVERIFY(painel_.contains(QStringLiteral("Imprimindo Pagina: 2")));
-    QCOMPARE(painel_.last(), QString());
+    QVERIFY2(sheet.width() > 8 * 96 && sheet.height() > 11 * 96,
+             qPrintable(QStringLiteral("%1x%2").arg(sheet.width()).arg(sheet.height())));
+    QVERIFY(j.ready());
+    QVERIFY(m_panel.contains(QStringLiteral("Imprimindo Pagina: 2")));
+    QCOMPARE(m_panel.last(), QString());
 }
 
-void TstRelAutorizacoes::pdfDeDuasPaginas()
+void TstRelAutorizacoes::twoPagePdf()
 {
-    Janela j;
-    j.periodo(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
-    j.roda();
+    ReportWindow j;
+    j.setPeriod(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
+    j.run();
     QCOMPARE(j.r.jobs.size(), 1);
     QCOMPARE(j.r.jobs.first().pages.size(), 2);
     const QString pdf = j.r.dir.filePath(QStringLiteral("relatorio.pdf"));
@@ -346,144 +346,144 @@ void TstRelAutorizacoes::pdfDeDuasPaginas()
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(30000));
     QCOMPARE(p.exitCode(), 0);
-    const QString texto = QString::fromUtf8(p.readAllStandardOutput());
-    QCOMPARE(int(texto.count(QLatin1Char('\f'))), 2);
-    const QStringList paginas = texto.split(QLatin1Char('\f'));
-    QVERIFY2(paginas.at(0).contains(TFrelAutorizacoes::title), qPrintable(texto.left(400)));
-    QVERIFY(paginas.at(0).contains(QStringLiteral("Pag.: 001")));
-    QVERIFY(paginas.at(1).contains(QStringLiteral("Pag.: 002")));
-    QVERIFY(paginas.at(1).contains(QStringLiteral("TOTAL DE AUTORIZACOES: 70")));
-    QVERIFY(paginas.at(0).contains(
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QCOMPARE(int(text.count(QLatin1Char('\f'))), 2);
+    const QStringList pages = text.split(QLatin1Char('\f'));
+    QVERIFY2(pages.at(0).contains(TFrelAutorizacoes::title), qPrintable(text.left(400)));
+    QVERIFY(pages.at(0).contains(QStringLiteral("Pag.: 001")));
+    QVERIFY(pages.at(1).contains(QStringLiteral("Pag.: 002")));
+    QVERIFY(pages.at(1).contains(QStringLiteral("TOTAL DE AUTORIZACOES: 70")));
+    QVERIFY(pages.at(0).contains(
         QRegularExpression(QStringLiteral("15/02/2020 +08:03 +6360199110001238 +91003"))));
 }
 
-void TstRelAutorizacoes::salvarPelaVisualizacao_data()
+void TstRelAutorizacoes::saveFromPreview_data()
 {
-    QTest::addColumn<QString>("arquivo");
-    QTest::addColumn<QByteArray>("inicio");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("start");
     QTest::newRow("pdf") << "relatorio.pdf" << QByteArray("%PDF-");
-    QTest::newRow("modo texto") << "relatorio.prn" << QByteArray("\x1B@");
+    QTest::newRow("text mode") << "relatorio.prn" << QByteArray("\x1B@");
 }
 
 // "Salvar..." of the preview: the file dialog answered with a name; its ending chooses PDF or the text mode.
-void TstRelAutorizacoes::salvarPelaVisualizacao()
+void TstRelAutorizacoes::saveFromPreview()
 {
-    QFETCH(QString, arquivo);
-    QFETCH(QByteArray, inicio);
-    Janela j(false);
-    j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
-    const QString caminho = j.r.dir.filePath(arquivo);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, start);
+    ReportWindow j(false);
+    j.setPeriod(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
+    const QString path = j.r.dir.filePath(file);
     ModalAnswer::onNext([&](QWidget *preview) {
-        ModalAnswer::onNext([&](QWidget *dialogo) {
-            auto *nome = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            QVERIFY(nome);
-            nome->setText(caminho);
-            QTest::keyClick(nome, Qt::Key_Return);
+        ModalAnswer::onNext([&](QWidget *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
         });
         QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("bSalvar")), Qt::LeftButton);
         QTest::keyClick(preview, Qt::Key_Escape);
     });
-    j.roda();
-    QFile f(caminho);
+    j.run();
+    QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QVERIFY(f.readAll().startsWith(inicio));
-    QVERIFY(j.pronta());
+    QVERIFY(f.readAll().startsWith(start));
+    QVERIFY(j.ready());
 }
 
-void TstRelAutorizacoes::dataInvalida()
+void TstRelAutorizacoes::invalidDate()
 {
-    Janela j;
-    j.periodo(QStringLiteral("32/01/2020"), QStringLiteral("10/01/2020"));
+    ReportWindow j;
+    j.setPeriod(QStringLiteral("32/01/2020"), QStringLiteral("10/01/2020"));
     // Answered with its button: the report window is ready here, and its Esc action must not take a key meant
     // for the message.
-    ModalWatcher mensagens(
-        [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bsim"))->click(); });
-    j.roda();
-    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("'32/01/2020' não é uma data válida.")});
+    ModalWatcher messages(
+        [](QWidget *window) { window->findChild<QPushButton *>(QStringLiteral("Bsim"))->click(); });
+    j.run();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("'32/01/2020' não é uma data válida.")});
     QVERIFY(j.r.jobs.isEmpty());
-    QVERIFY(j.pronta());
+    QVERIFY(j.ready());
 }
 
 // A number field of the settings that is not a number, typed and left with "&Cancelar": the next run names
 // it, the window is ready again.
-void TstRelAutorizacoes::configuracaoInvalida()
+void TstRelAutorizacoes::invalidSettings()
 {
-    Janela j;
-    j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
-    ModalAnswer::onNext([](QWidget *janela) {
-        control<QLineEdit>(janela, "Ecolunas")->selectAll();
-        QTest::keyClicks(control<QLineEdit>(janela, "Ecolunas"), QStringLiteral("noventa"));
-        QTest::mouseClick(control<QPushButton>(janela, "Bcancelar"), Qt::LeftButton);
+    ReportWindow j;
+    j.setPeriod(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
+    ModalAnswer::onNext([](QWidget *window) {
+        control<QLineEdit>(window, "Ecolunas")->selectAll();
+        QTest::keyClicks(control<QLineEdit>(window, "Ecolunas"), QStringLiteral("noventa"));
+        QTest::mouseClick(control<QPushButton>(window, "Bcancelar"), Qt::LeftButton);
     });
     QTest::mouseClick(control<QPushButton>(&j.w, "Bconfig"), Qt::LeftButton);
-    ModalWatcher mensagens;
-    j.roda();
-    QCOMPARE(mensagens.texts,
+    ModalWatcher messages;
+    j.run();
+    QCOMPARE(messages.texts,
              QStringList{QStringLiteral("Quantidade Colunas: \"noventa\" não é um número inteiro válido.")});
     QVERIFY(j.r.jobs.isEmpty());
     QVERIFY(!j.r.job.RDP().isOpen());
-    QVERIFY(j.pronta());
+    QVERIFY(j.ready());
 }
 
 // Closing while the report runs stops it at the next row; the job is dropped and the window closes.
-void TstRelAutorizacoes::fecharDuranteORelatorio()
+void TstRelAutorizacoes::closeWhileRunning()
 {
-    Janela j;
-    j.periodo(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
-    bool visivelLogoApos = false;
-    j.depoisDaPrimeiraLinha([&] {
+    ReportWindow j;
+    j.setPeriod(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
+    bool visibleRightAfter = false;
+    j.afterFirstRow([&] {
         j.w.close();
-        visivelLogoApos = j.w.isVisible();
+        visibleRightAfter = j.w.isVisible();
     });
-    j.roda();
-    QVERIFY(visivelLogoApos);
+    j.run();
+    QVERIFY(visibleRightAfter);
     QVERIFY(j.r.jobs.isEmpty());
     QVERIFY(!j.r.job.RDP().isOpen());
     QTRY_VERIFY(!j.w.isVisible());
     QVERIFY(!j.r.job.AbortaImpressao());
 }
 
-void TstRelAutorizacoes::semImpressora()
+void TstRelAutorizacoes::noPrinter()
 {
-    Filas filas;
-    amb_.clientServices.pinnedQueues = &filas;
-    Janela j(false);
+    Queues queues;
+    m_env.clientServices.pinnedQueues = &queues;
+    ReportWindow j(false);
     j.r.writeIni("[REL_AUTORIZACOES]\r\nPREVIEW=N\xE3o\r\n");
     control<QPushButton>(&j.w, "Bconfig")->setEnabled(true);
     ModalAnswer::onNext(
-        [](QWidget *janela) { janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click(); });
+        [](QWidget *window) { window->findChild<QPushButton *>(QStringLiteral("Bok"))->click(); });
     QTest::mouseClick(control<QPushButton>(&j.w, "Bconfig"), Qt::LeftButton);
     QCOMPARE(control<QPushButton>(&j.w, "Bok")->text(), QStringLiteral("Imprimir..."));
-    j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
-    ModalWatcher mensagens;
-    j.roda();
-    QCOMPARE(mensagens.texts,
+    j.setPeriod(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
+    ModalWatcher messages;
+    j.run();
+    QCOMPARE(messages.texts,
              QStringList{QStringLiteral("Nenhuma impressora está instalada. O relatório pode ser "
                                         "visualizado na tela ou salvo em PDF.")});
-    QVERIFY(j.pronta());
+    QVERIFY(j.ready());
 }
 
 // A dot-matrix queue: the mapping list picks the text mode; the job goes as Epson codes.
-void TstRelAutorizacoes::impressoraDeTexto()
+void TstRelAutorizacoes::dotMatrixPrinter()
 {
-    Filas filas;
-    filas.nomes = {QStringLiteral("HP_LaserJet"), QStringLiteral("EPSON_LX-300")};
-    amb_.clientServices.pinnedQueues = &filas;
-    Janela j(false);
+    Queues queues;
+    queues.queueNames = {QStringLiteral("HP_LaserJet"), QStringLiteral("EPSON_LX-300")};
+    m_env.clientServices.pinnedQueues = &queues;
+    ReportWindow j(false);
     j.r.change([](ReportValues &v) { v.preview = QStringLiteral("Não"); });
-    j.periodo(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
-    QString modo;
-    ModalAnswer::onNext([&](QWidget *janela) {
-        auto *setup = qobject_cast<TFConfiguracaoImpressao *>(janela);
+    j.setPeriod(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
+    QString mode;
+    ModalAnswer::onNext([&](QWidget *window) {
+        auto *setup = qobject_cast<TFConfiguracaoImpressao *>(window);
         QVERIFY(setup);
         control<QComboBox>(setup, "Eimpressora")->setCurrentText(QStringLiteral("EPSON_LX-300"));
-        modo = control<QLabel>(setup, "Lmodo")->text();
+        mode = control<QLabel>(setup, "Lmodo")->text();
         control<QPushButton>(setup, "Bok")->click();
     });
-    j.roda();
-    QCOMPARE(modo, QStringLiteral("Texto, códigos Epson"));
-    QCOMPARE(filas.filasUsadas, QStringList{QStringLiteral("EPSON_LX-300")});
-    const QByteArray bytes = filas.enviados.value(0);
+    j.run();
+    QCOMPARE(mode, QStringLiteral("Texto, códigos Epson"));
+    QCOMPARE(queues.usedQueues, QStringList{QStringLiteral("EPSON_LX-300")});
+    const QByteArray bytes = queues.sent.value(0);
     QVERIFY(bytes.startsWith(QByteArray("\x1B@\x1BM\x12\x1BW\x00\x1B"
                                         "2\x1B"
                                         "C\x42",
@@ -493,16 +493,16 @@ void TstRelAutorizacoes::impressoraDeTexto()
                            "F"));
     QVERIFY(bytes.contains("\r\n\r\nTOTAL DE AUTORIZACOES: 3\r\n"));
     QVERIFY(bytes.endsWith("=====\r\n\f"));
-    QVERIFY(j.pronta());
+    QVERIFY(j.ready());
 }
 
 // The main window's button opens one report window; ending the program while it runs stops the report at the
 // next row, drops its job and closes the window.
-void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
+void TstRelAutorizacoes::quitWhileRunning()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     // The client's own panel writer and window openers, over this main window.
-    const auto painel = std::exchange(amb_.clientServices.printPanel, {});
+    const auto panel = std::exchange(m_env.clientServices.printPanel, {});
     TFMenu menu;
     control<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1000, 700);
@@ -516,29 +516,29 @@ void TstRelAutorizacoes::fecharOProgramaDuranteORelatorio()
         control<QMdiArea>(&menu, "Image1")->subWindowList().first()->widget());
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("Relatorio de Autorizações por Período"));
-    QPointer<TFrelAutorizacoes> janela(w);
+    QPointer<TFrelAutorizacoes> window(w);
     control<QLineEdit>(w, "EdataI")->setText(QStringLiteral("15/02/2020"));
     control<QLineEdit>(w, "EdataF")->setText(QStringLiteral("15/02/2020"));
-    QString painelDurante;
-    auto feito = std::make_shared<bool>(false);
-    connect(control<QStatusBar>(w, "SB"), &QStatusBar::messageChanged, w, [&, feito](const QString &texto) {
-        if (*feito || texto.isEmpty())
+    QString panelWhileRunning;
+    auto done = std::make_shared<bool>(false);
+    connect(control<QStatusBar>(w, "SB"), &QStatusBar::messageChanged, w, [&, done](const QString &text) {
+        if (*done || text.isEmpty())
             return;
-        *feito = true;
+        *done = true;
         QTimer::singleShot(0, [&] {
-            painelDurante = menu.textoPainel(3);
+            panelWhileRunning = menu.textoPainel(3);
             menu.close();
         });
     });
     QTest::mouseClick(control<QPushButton>(w, "Bok"), Qt::LeftButton);
-    QCOMPARE(painelDurante, QStringLiteral("Imprimindo Pagina: 1"));
+    QCOMPARE(panelWhileRunning, QStringLiteral("Imprimindo Pagina: 1"));
     QVERIFY(r.jobs.isEmpty());
     QVERIFY(!r.job.RDP().isOpen());
-    QTRY_VERIFY(janela.isNull());
+    QTRY_VERIFY(window.isNull());
     QVERIFY(!menu.isVisible());
     QCOMPARE(menu.textoPainel(3), QString());
     FMenu = nullptr;
-    amb_.clientServices.printPanel = painel;
+    m_env.clientServices.printPanel = panel;
     QApplication::setQuitOnLastWindowClosed(true);
 }
 
@@ -588,68 +588,68 @@ void TstRelAutorizacoes::closedRunDoesNotAbortTheNext()
     QTRY_COMPARE(area->subWindowList().size(), 0);
 }
 
-void TstRelAutorizacoes::janelasFilhasFecham_data()
+void TstRelAutorizacoes::childWindowsClose_data()
 {
-    QTest::addColumn<QString>("botao");
-    QTest::addColumn<QString>("modo");
-    for (const char *botao : {"bProfissionais", "bSubCP", "bRelatorio"}) {
-        for (const char *modo : {"Bfechar", "Esc", "moldura"}) {
-            if (QLatin1String(modo) == QLatin1String("Bfechar") &&
-                QLatin1String(botao) != QLatin1String("bRelatorio"))
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("mode");
+    for (const char *button : {"bProfissionais", "bSubCP", "bRelatorio"}) {
+        for (const char *mode : {"Bfechar", "Esc", "frame"}) {
+            if (QLatin1String(mode) == QLatin1String("Bfechar") &&
+                QLatin1String(button) != QLatin1String("bRelatorio"))
                 continue;
-            QTest::addRow("%s %s", botao, modo) << botao << modo;
+            QTest::addRow("%s %s", button, mode) << button << mode;
         }
     }
 }
 
 // Each child window of the main window closes with its frame, by its button, Esc or the frame's close box,
 // and its button opens one fresh window again, five times over.
-void TstRelAutorizacoes::janelasFilhasFecham()
+void TstRelAutorizacoes::childWindowsClose()
 {
-    QFETCH(QString, botao);
-    QFETCH(QString, modo);
+    QFETCH(QString, button);
+    QFETCH(QString, mode);
     TFMenu menu;
     control<QTimer>(&menu, "Timer1")->stop();
     menu.resize(1000, 700);
     FMenu = &menu;
-    const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
+    const auto noMenu = qScopeGuard([] { FMenu = nullptr; });
     QVERIFY(showActive(&menu));
     ReportFixture r;
     auto *area = control<QMdiArea>(&menu, "Image1");
-    auto *abre = control<QToolButton>(&menu, botao.toLatin1().constData());
-    for (int vez = 0; vez < 5; ++vez) {
-        QTest::mouseClick(abre, Qt::LeftButton);
-        QTest::mouseClick(abre, Qt::LeftButton);
+    auto *opener = control<QToolButton>(&menu, button.toLatin1().constData());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QTest::mouseClick(opener, Qt::LeftButton);
+        QTest::mouseClick(opener, Qt::LeftButton);
         QCOMPARE(area->subWindowList().size(), 1);
-        QMdiSubWindow *filha = area->subWindowList().first();
-        QPointer<QWidget> janela = filha->widget();
-        QVERIFY(janela);
-        QTRY_VERIFY(filha->isVisible());
-        if (modo == QLatin1String("Bfechar")) {
-            QTest::mouseClick(control<QPushButton>(janela, "Bfechar"), Qt::LeftButton);
-        } else if (modo == QLatin1String("Esc")) {
-            area->setActiveSubWindow(filha);
-            QWidget *foco = janela->focusWidget() ? janela->focusWidget() : janela.data();
-            foco->setFocus();
-            QTRY_VERIFY(janela->isAncestorOf(QApplication::focusWidget()));
+        QMdiSubWindow *child = area->subWindowList().first();
+        QPointer<QWidget> window = child->widget();
+        QVERIFY(window);
+        QTRY_VERIFY(child->isVisible());
+        if (mode == QLatin1String("Bfechar")) {
+            QTest::mouseClick(control<QPushButton>(window, "Bfechar"), Qt::LeftButton);
+        } else if (mode == QLatin1String("Esc")) {
+            area->setActiveSubWindow(child);
+            QWidget *focus = window->focusWidget() ? window->focusWidget() : window.data();
+            focus->setFocus();
+            QTRY_VERIFY(window->isAncestorOf(QApplication::focusWidget()));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         } else {
-            QStyleOptionTitleBar opcao;
-            opcao.initFrom(filha);
-            opcao.titleBarFlags = filha->windowFlags();
-            opcao.subControls = QStyle::SC_All;
-            opcao.rect = QRect(0, 0, filha->width(),
-                               filha->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opcao, filha));
-            const QRect caixa = filha->style()->subControlRect(QStyle::CC_TitleBar, &opcao,
-                                                               QStyle::SC_TitleBarCloseButton, filha);
-            QVERIFY(caixa.isValid());
+            QStyleOptionTitleBar option;
+            option.initFrom(child);
+            option.titleBarFlags = child->windowFlags();
+            option.subControls = QStyle::SC_All;
+            option.rect = QRect(0, 0, child->width(),
+                                child->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, child));
+            const QRect closeBox = child->style()->subControlRect(QStyle::CC_TitleBar, &option,
+                                                                  QStyle::SC_TitleBarCloseButton, child);
+            QVERIFY(closeBox.isValid());
             // The frame presses the control the pointer is over.
-            QMouseEvent sobre(QEvent::MouseMove, caixa.center(), filha->mapToGlobal(caixa.center()),
+            QMouseEvent hover(QEvent::MouseMove, closeBox.center(), child->mapToGlobal(closeBox.center()),
                               Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(filha, &sobre);
-            QTest::mouseClick(filha, Qt::LeftButton, {}, caixa.center());
+            QApplication::sendEvent(child, &hover);
+            QTest::mouseClick(child, Qt::LeftButton, {}, closeBox.center());
         }
-        QTRY_VERIFY(janela.isNull());
+        QTRY_VERIFY(window.isNull());
         QTRY_COMPARE(area->subWindowList().size(), 0);
     }
 }

@@ -3,26 +3,26 @@
 #include <QTest>
 
 // The text mode's bytes and the printer-name mapping list.
-class TstModoTexto : public QObject
+class TstTextMode : public QObject
 {
     Q_OBJECT
 private slots:
-    void bytesEscP_data();
-    void bytesEscP();
-    void bytesPcl();
-    void modeloPorNome_data();
-    void modeloPorNome();
+    void escPBytes_data();
+    void escPBytes();
+    void pclBytes();
+    void modelByName_data();
+    void modelByName();
 };
 
 namespace {
-TextJob pequeno(FontPitch fonte, LinesPerInch lpp, AccentMode acentuacao)
+TextJob smallJob(FontPitch pitch, LinesPerInch lpp, AccentMode accents)
 {
     TextJob t;
     t.lines = 10;
     t.columns = 20;
-    t.pitch = fonte;
+    t.pitch = pitch;
     t.lpp = lpp;
-    t.accents = acentuacao;
+    t.accents = accents;
     TextPage p1;
     p1.texts = {{1, 1, QStringLiteral("EMPRESA"), false},
                 {2, 3, QStringLiteral("Título"), true},
@@ -35,64 +35,64 @@ TextJob pequeno(FontPitch fonte, LinesPerInch lpp, AccentMode acentuacao)
 }
 } // namespace
 
-void TstModoTexto::bytesEscP_data()
+void TstTextMode::escPBytes_data()
 {
-    QTest::addColumn<int>("fonte");
+    QTest::addColumn<int>("pitch");
     QTest::addColumn<int>("lpp");
-    QTest::addColumn<int>("acentuacao");
-    QTest::addColumn<QByteArray>("inicio");
-    QTest::addColumn<QByteArray>("corpo");
-    const QByteArray corpo1252("EMPRESA\r\n  \x1B"
-                               "ET\xEDtulo\x1B"
-                               "F   Pag.: 001\r\n\r\nA\xE7\xE3o\r\n\fFIM\r\n\f");
-    const QByteArray corpoAscii("EMPRESA\r\n  \x1B"
-                                "ET?tulo\x1B"
-                                "F   Pag.: 001\r\n\r\nA??o\r\n\fFIM\r\n\f");
+    QTest::addColumn<int>("accents");
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray body1252("EMPRESA\r\n  \x1B"
+                              "ET\xEDtulo\x1B"
+                              "F   Pag.: 001\r\n\r\nA\xE7\xE3o\r\n\fFIM\r\n\f");
+    const QByteArray bodyAscii("EMPRESA\r\n  \x1B"
+                               "ET?tulo\x1B"
+                               "F   Pag.: 001\r\n\r\nA??o\r\n\fFIM\r\n\f");
     QTest::newRow("12cpp-6lpp-1252") << int(FontPitch::S12cpp) << int(LinesPerInch::Seis)
                                      << int(AccentMode::Transliterate)
                                      << QByteArray("\x1B@\x1BM\x12\x1BW\x00\x1B"
                                                    "2\x1B"
                                                    "C\x0A",
                                                    13)
-                                     << corpo1252;
+                                     << body1252;
     QTest::newRow("17cpp-8lpp-ascii")
         << int(FontPitch::S17cpp) << int(LinesPerInch::Oito) << int(AccentMode::SemAcento)
         << QByteArray("\x1B@\x1BP\x0F\x1BW\x00\x1B"
                       "0\x1B"
                       "C\x0A",
                       13)
-        << corpoAscii;
+        << bodyAscii;
     QTest::newRow("5cpp") << int(FontPitch::S05cpp) << int(LinesPerInch::Seis)
                           << int(AccentMode::Transliterate)
                           << QByteArray("\x1B@\x1BP\x12\x1BW\x01\x1B"
                                         "2\x1B"
                                         "C\x0A",
                                         13)
-                          << corpo1252;
+                          << body1252;
     QTest::newRow("20cpp") << int(FontPitch::S20cpp) << int(LinesPerInch::Seis)
                            << int(AccentMode::Transliterate)
                            << QByteArray("\x1B@\x1BM\x0F\x1BW\x00\x1B"
                                          "2\x1B"
                                          "C\x0A",
                                          13)
-                           << corpo1252;
+                           << body1252;
 }
 
-void TstModoTexto::bytesEscP()
+void TstTextMode::escPBytes()
 {
-    QFETCH(int, fonte);
+    QFETCH(int, pitch);
     QFETCH(int, lpp);
-    QFETCH(int, acentuacao);
-    QFETCH(QByteArray, inicio);
-    QFETCH(QByteArray, corpo);
+    QFETCH(int, accents);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, body);
     const QByteArray bytes =
-        textModeBytes(pequeno(FontPitch(fonte), LinesPerInch(lpp), AccentMode(acentuacao)));
-    QCOMPARE(bytes, inicio + corpo);
+        textModeBytes(smallJob(FontPitch(pitch), LinesPerInch(lpp), AccentMode(accents)));
+    QCOMPARE(bytes, start + body);
 }
 
-void TstModoTexto::bytesPcl()
+void TstTextMode::pclBytes()
 {
-    TextJob t = pequeno(FontPitch::S12cpp, LinesPerInch::Oito, AccentMode::Transliterate);
+    TextJob t = smallJob(FontPitch::S12cpp, LinesPerInch::Oito, AccentMode::Transliterate);
     t.model = PrinterModel::HP;
     const QByteArray bytes = textModeBytes(t);
     QVERIFY(bytes.startsWith("\x1B"
@@ -102,29 +102,29 @@ void TstModoTexto::bytesPcl()
                            "E"));
 }
 
-void TstModoTexto::modeloPorNome_data()
+void TstTextMode::modelByName_data()
 {
-    QTest::addColumn<QString>("nome");
-    QTest::addColumn<int>("modelo"); // -1: not in the list
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("model"); // -1: not in the list
     QTest::newRow("epson") << "EPSON_LX-300" << int(PrinterModel::Epson);
-    QTest::newRow("stylus antes de epson") << "Epson Stylus C92" << int(PrinterModel::Grafico);
-    QTest::newRow("usb antes de epson") << "epson-lx300-usb" << int(PrinterModel::Grafico);
+    QTest::newRow("stylus before epson") << "Epson Stylus C92" << int(PrinterModel::Grafico);
+    QTest::newRow("usb before epson") << "epson-lx300-usb" << int(PrinterModel::Grafico);
     QTest::newRow("hp") << "HP_LaserJet_1020" << int(PrinterModel::Grafico);
     QTest::newRow("pcl") << "Generic-PCL-6" << int(PrinterModel::HP);
-    QTest::newRow("generico") << "Generico Texto" << int(PrinterModel::Epson);
+    QTest::newRow("generic") << "Generico Texto" << int(PrinterModel::Epson);
     QTest::newRow("okidata") << "Okidata ML320" << int(PrinterModel::Epson);
     QTest::newRow("rima") << "Emilia PR" << int(PrinterModel::Rima);
     QTest::newRow("bobina") << "Bematech MP-4200" << int(PrinterModel::Bobina);
-    QTest::newRow("desconhecida") << "Brother_HL" << -1;
+    QTest::newRow("unknown") << "Brother_HL" << -1;
 }
 
-void TstModoTexto::modeloPorNome()
+void TstTextMode::modelByName()
 {
-    QFETCH(QString, nome);
-    QFETCH(int, modelo);
-    const std::optional<PrinterModel> m = modelForName(nome);
-    QCOMPARE(m.has_value() ? int(*m) : -1, modelo);
+    QFETCH(QString, name);
+    QFETCH(int, model);
+    const std::optional<PrinterModel> m = modelForName(name);
+    QCOMPARE(m.has_value() ? int(*m) : -1, model);
 }
 
-QTEST_MAIN(TstModoTexto)
-#include "tst_modotexto.moc"
+QTEST_MAIN(TstTextMode)
+#include "tst_textmode.moc"

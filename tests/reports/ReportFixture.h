@@ -63,13 +63,13 @@ private:
     ReportJob *m_previous;
 };
 
-// Compares text with tests/reports/golden/<name>.txt; RZ_GRAVA_GOLDEN=1 writes the file instead.
+// Compares text with tests/reports/golden/<name>.txt; RZ_WRITE_GOLDEN=1 writes the file instead.
 inline bool matchesGolden(const QString &name, const QString &text)
 {
     const QString path = QDir(qEnvironmentVariable("RZ_SOURCE_DIR"))
                              .filePath(QStringLiteral("tests/reports/golden/%1.txt").arg(name));
     QFile f(path);
-    if (qEnvironmentVariableIntValue("RZ_GRAVA_GOLDEN")) {
+    if (qEnvironmentVariableIntValue("RZ_WRITE_GOLDEN")) {
         if (!f.open(QIODevice::WriteOnly))
             return false;
         f.write(text.toUtf8());

@@ -2,7 +2,7 @@
 #include "client/reports/IniFile.h"
 #include "client/reports/ReportSettings.h"
 #include "client/reports/uRelAutorizacoes.h"
-#include "tests/reports/Relatorio.h"
+#include "tests/reports/ReportFixture.h"
 #include "tests/support/Controls.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/ScopedServices.h"
@@ -17,54 +17,54 @@
 
 // Relatorios.ini and the settings window: defaults, the "Sim" rules, both encodings, the write order, and a
 // value that is not a number.
-class TstConfiguracao : public QObject
+class TstReportSettings : public QObject
 {
     Q_OBJECT
 private slots:
     void init();
     void cleanup();
-    void semArquivoValemOsPadroes();
-    void simNaoDoArquivo_data();
-    void simNaoDoArquivo();
-    void gravaAsChavesEmOrdem();
-    void gravaPreservaOResto();
-    void numeroInvalidoNaoGravaNada_data();
-    void numeroInvalidoNaoGravaNada();
-    void configuraComNumeroInvalido();
-    void graficoNaoVoltaAoEpson();
-    void editaMostraAJanela();
-    void valorRecusadoNoArquivo_data();
-    void valorRecusadoNoArquivo();
+    void noFileGivesTheDefaults();
+    void yesNoFromFile_data();
+    void yesNoFromFile();
+    void writesTheKeysInOrder();
+    void writeKeepsTheRest();
+    void invalidNumberWritesNothing_data();
+    void invalidNumberWritesNothing();
+    void configuraWithInvalidNumber();
+    void graphicDoesNotRevertToEpson();
+    void editaShowsTheWindow();
+    void refusedValueInFile_data();
+    void refusedValueInFile();
 
 private:
     // Every message recorded as "kind:text", none shown.
-    struct Servicos : Services
+    struct RecordedMessages : Services
     {
-        QStringList &mensagens;
-        explicit Servicos(QStringList &m) : mensagens(m) {}
-        bool showMessage(const QString &texto, int tipo) override
+        QStringList &messages;
+        explicit RecordedMessages(QStringList &m) : messages(m) {}
+        bool showMessage(const QString &text, int kind) override
         {
-            mensagens.append(QStringLiteral("%1:%2").arg(tipo).arg(texto));
+            messages.append(QStringLiteral("%1:%2").arg(kind).arg(text));
             return false;
         }
     };
-    QStringList mensagens_;
-    Servicos servicos_{mensagens_};
-    std::optional<ScopedServices> instalados_;
+    QStringList m_messages;
+    RecordedMessages m_services{m_messages};
+    std::optional<ScopedServices> m_installed;
 };
 
-void TstConfiguracao::init()
+void TstReportSettings::init()
 {
-    mensagens_.clear();
-    instalados_.emplace(servicos_);
+    m_messages.clear();
+    m_installed.emplace(m_services);
 }
 
-void TstConfiguracao::cleanup()
+void TstReportSettings::cleanup()
 {
-    instalados_.reset();
+    m_installed.reset();
 }
 
-void TstConfiguracao::semArquivoValemOsPadroes()
+void TstReportSettings::noFileGivesTheDefaults()
 {
     ReportFixture r;
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
@@ -87,47 +87,47 @@ void TstConfiguracao::semArquivoValemOsPadroes()
     QVERIFY(!QFile::exists(r.job.settingsFile()));
 }
 
-void TstConfiguracao::simNaoDoArquivo_data()
+void TstReportSettings::yesNoFromFile_data()
 {
-    QTest::addColumn<QByteArray>("arquivo");
-    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("preview");
     QTest::newRow("windows-1252") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=N\xE3o\r\n") << "Não" << false;
     QTest::newRow("utf-8") << QByteArray("[REL_AUTORIZACOES]\nPREVIEW=N\xC3\xA3o\n") << "Não" << false;
     QTest::newRow("utf-8-bom") << QByteArray("\xEF\xBB\xBF[rel_autorizacoes]\npreview = Sim\n") << "Sim"
                                << true;
-    QTest::newRow("minusculo") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=sim\r\n") << "sim" << false;
-    QTest::newRow("aspas") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=\"Sim\"\r\n") << "Sim" << true;
-    QTest::newRow("outra-secao") << QByteArray("[OUTRO]\r\nPREVIEW=N\xE3o\r\n") << "Sim" << true;
-    QTest::newRow("primeira-vale") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=Sim\r\nPREVIEW=N\xE3o\r\n")
-                                   << "Sim" << true;
+    QTest::newRow("lower-case") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=sim\r\n") << "sim" << false;
+    QTest::newRow("quotes") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=\"Sim\"\r\n") << "Sim" << true;
+    QTest::newRow("other-section") << QByteArray("[OUTRO]\r\nPREVIEW=N\xE3o\r\n") << "Sim" << true;
+    QTest::newRow("first-wins") << QByteArray("[REL_AUTORIZACOES]\r\nPREVIEW=Sim\r\nPREVIEW=N\xE3o\r\n")
+                                << "Sim" << true;
 }
 
-void TstConfiguracao::simNaoDoArquivo()
+void TstReportSettings::yesNoFromFile()
 {
-    QFETCH(QByteArray, arquivo);
-    QFETCH(QString, texto);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
     QFETCH(bool, preview);
     ReportFixture r;
-    r.writeIni(arquivo);
+    r.writeIni(file);
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
-    QCOMPARE(r.job.values().preview, texto);
+    QCOMPARE(r.job.values().preview, text);
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.job.RDP().Preview, preview);
 }
 
-void TstConfiguracao::gravaAsChavesEmOrdem()
+void TstReportSettings::writesTheKeysInOrder()
 {
     ReportFixture r;
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
-    ModalAnswer::onNext([](QWidget *janela) {
-        control<QLineEdit>(janela, "Elinhas")->setText(QStringLiteral(" 72"));
-        control<QComboBox>(janela, "Epreview")->setCurrentText(QStringLiteral("Não"));
-        control<QCheckBox>(janela, "CBgrafico")->setChecked(false);
-        control<QPushButton>(janela, "Bok")->click();
+    ModalAnswer::onNext([](QWidget *window) {
+        control<QLineEdit>(window, "Elinhas")->setText(QStringLiteral(" 72"));
+        control<QComboBox>(window, "Epreview")->setCurrentText(QStringLiteral("Não"));
+        control<QCheckBox>(window, "CBgrafico")->setChecked(false);
+        control<QPushButton>(window, "Bok")->click();
     });
     r.edit(TFrelAutorizacoes::section);
-    QVERIFY(mensagens_.isEmpty());
+    QVERIFY(m_messages.isEmpty());
     QCOMPARE(r.readIni(),
              QByteArray("[REL_AUTORIZACOES]\r\nLIN=72\r\nCOL=96\r\nLIN_INI=0\r\nCOL_INI=0\r\nLPP=Seis\r\n"
                         "TF=S12cpp\r\nACENTO=N\xE3o\r\nPREVIEW=N\xE3o\r\nRIMALINA=Sim\r\nZEBRADA=N\xE3o\r\n"
@@ -141,62 +141,62 @@ void TstConfiguracao::gravaAsChavesEmOrdem()
 }
 
 // Other sections, comments and keys stay; known keys change in place, new ones join their section.
-void TstConfiguracao::gravaPreservaOResto()
+void TstReportSettings::writeKeepsTheRest()
 {
     ReportFixture r;
     r.writeIni("; relatorios\n[OUTRO]\nLIN=40\n\n[REL_AUTORIZACOES]\nCOL=132\nEXTRA=1\n\n[FIM]\nX=Y\n");
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
     QCOMPARE(r.job.values().col, QStringLiteral("132"));
-    ModalAnswer::onNext([](QWidget *janela) { control<QPushButton>(janela, "Bok")->click(); });
+    ModalAnswer::onNext([](QWidget *window) { control<QPushButton>(window, "Bok")->click(); });
     r.edit(TFrelAutorizacoes::section);
-    const QByteArray gravado = r.readIni();
-    QVERIFY(gravado.startsWith(
+    const QByteArray written = r.readIni();
+    QVERIFY(written.startsWith(
         "; relatorios\r\n[OUTRO]\r\nLIN=40\r\n\r\n[REL_AUTORIZACOES]\r\nCOL=132\r\nEXTRA=1\r\n"
         "LIN=66\r\nLIN_INI=0\r\n"));
-    QVERIFY(gravado.endsWith("PGFRAFICO=Sim\r\n\r\n[FIM]\r\nX=Y\r\n"));
+    QVERIFY(written.endsWith("PGFRAFICO=Sim\r\n\r\n[FIM]\r\nX=Y\r\n"));
     QCOMPARE(
         IniFile(r.job.settingsFile()).readText(QStringLiteral("OUTRO"), QStringLiteral("lin"), QString()),
         QStringLiteral("40"));
 }
 
-void TstConfiguracao::numeroInvalidoNaoGravaNada_data()
+void TstReportSettings::invalidNumberWritesNothing_data()
 {
-    QTest::addColumn<QString>("campo");
-    QTest::addColumn<QString>("rotulo");
-    QTest::newRow("linhas") << "Elinhas"
-                            << "Quantidade Linhas:";
-    QTest::newRow("colunas") << "Ecolunas"
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("lines") << "Elinhas"
+                           << "Quantidade Linhas:";
+    QTest::newRow("columns") << "Ecolunas"
                              << "Quantidade Colunas:";
-    QTest::newRow("linha-inicial") << "ElinhaIni"
-                                   << "Linha Inicial:";
-    QTest::newRow("coluna-inicial") << "EcolunaIni"
-                                    << "Coluna Inicial:";
+    QTest::newRow("first-line") << "ElinhaIni"
+                                << "Linha Inicial:";
+    QTest::newRow("first-column") << "EcolunaIni"
+                                  << "Coluna Inicial:";
 }
 
-void TstConfiguracao::numeroInvalidoNaoGravaNada()
+void TstReportSettings::invalidNumberWritesNothing()
 {
-    QFETCH(QString, campo);
-    QFETCH(QString, rotulo);
+    QFETCH(QString, field);
+    QFETCH(QString, label);
     ReportFixture r;
     r.writeIni("[REL_AUTORIZACOES]\r\nLIN=60\r\n");
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
-    ModalAnswer::onNext([&](QWidget *janela) {
-        auto *edit = janela->findChild<QLineEdit *>(campo);
-        auto *outro = janela->findChild<QLineEdit *>(QStringLiteral("Elinhas"));
-        outro->setText(QStringLiteral("70"));
+    ModalAnswer::onNext([&](QWidget *window) {
+        auto *edit = window->findChild<QLineEdit *>(field);
+        auto *other = window->findChild<QLineEdit *>(QStringLiteral("Elinhas"));
+        other->setText(QStringLiteral("70"));
         edit->setText(QStringLiteral("12a"));
-        janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click();
+        window->findChild<QPushButton *>(QStringLiteral("Bok"))->click();
         // The window stays open on the message; then the operator cancels.
-        QVERIFY(janela->isVisible());
-        janela->findChild<QPushButton *>(QStringLiteral("Bcancelar"))->click();
+        QVERIFY(window->isVisible());
+        window->findChild<QPushButton *>(QStringLiteral("Bcancelar"))->click();
     });
     r.edit(TFrelAutorizacoes::section);
-    QCOMPARE(mensagens_,
-             QStringList{QStringLiteral("16:%1 \"12a\" não é um número inteiro válido.").arg(rotulo)});
+    QCOMPARE(m_messages,
+             QStringList{QStringLiteral("16:%1 \"12a\" não é um número inteiro válido.").arg(label)});
     QCOMPARE(r.readIni(), QByteArray("[REL_AUTORIZACOES]\r\nLIN=60\r\n"));
 }
 
-void TstConfiguracao::configuraComNumeroInvalido()
+void TstReportSettings::configuraWithInvalidNumber()
 {
     ReportFixture r;
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
@@ -205,7 +205,7 @@ void TstConfiguracao::configuraComNumeroInvalido()
                              r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString()));
 }
 
-void TstConfiguracao::graficoNaoVoltaAoEpson()
+void TstReportSettings::graphicDoesNotRevertToEpson()
 {
     ReportFixture r;
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
@@ -220,32 +220,32 @@ void TstConfiguracao::graficoNaoVoltaAoEpson()
 }
 
 // Edita reloads the section when the window shows; the operator's values are saved with "&Ok".
-void TstConfiguracao::editaMostraAJanela()
+void TstReportSettings::editaShowsTheWindow()
 {
     ReportFixture r;
     r.writeIni("[REL_AUTORIZACOES]\r\nTF=S17cpp\r\n");
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
     r.change([](ReportValues &v) { v.tf = QStringLiteral("S05cpp"); });
-    QString titulo;
-    QString fonte;
-    ModalAnswer::onNext([&](QWidget *janela) {
-        titulo = janela->windowTitle();
-        fonte = janela->findChild<QComboBox *>(QStringLiteral("Efonte"))->currentText();
-        janela->findChild<QComboBox *>(QStringLiteral("Elpp"))->setCurrentText(QStringLiteral("Oito"));
-        QTest::keyClick(janela->findChild<QPushButton *>(QStringLiteral("Bok")), Qt::Key_Space);
+    QString title;
+    QString pitch;
+    ModalAnswer::onNext([&](QWidget *window) {
+        title = window->windowTitle();
+        pitch = window->findChild<QComboBox *>(QStringLiteral("Efonte"))->currentText();
+        window->findChild<QComboBox *>(QStringLiteral("Elpp"))->setCurrentText(QStringLiteral("Oito"));
+        QTest::keyClick(window->findChild<QPushButton *>(QStringLiteral("Bok")), Qt::Key_Space);
     });
     r.edit(TFrelAutorizacoes::section);
-    QCOMPARE(titulo, QStringLiteral("Configuração de relatório"));
-    QCOMPARE(fonte, QStringLiteral("S17cpp"));
+    QCOMPARE(title, QStringLiteral("Configuração de relatório"));
+    QCOMPARE(pitch, QStringLiteral("S17cpp"));
     QVERIFY(r.readIni().contains("LPP=Oito\r\n"));
 }
 
-void TstConfiguracao::valorRecusadoNoArquivo_data()
+void TstReportSettings::refusedValueInFile_data()
 {
-    QTest::addColumn<QByteArray>("linha");
-    QTest::addColumn<QString>("campo");
-    QTest::addColumn<QString>("padrao");
-    QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("defaultValue");
+    QTest::addColumn<QString>("message");
     const QString m =
         QStringLiteral("48:Relatorios.ini, [REL_AUTORIZACOES] %1: \"%2\" não é válido; usado %3.");
     QTest::newRow("sign") << QByteArray("COL_INI=-1") << "EcolunaIni"
@@ -269,33 +269,33 @@ void TstConfiguracao::valorRecusadoNoArquivo_data()
 
 // A value the window would refuse, stored in the file: named once, its default used for the run and shown in
 // the window, so "&Ok" writes the default back.
-void TstConfiguracao::valorRecusadoNoArquivo()
+void TstReportSettings::refusedValueInFile()
 {
-    QFETCH(QByteArray, linha);
-    QFETCH(QString, campo);
-    QFETCH(QString, padrao);
-    QFETCH(QString, mensagem);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, field);
+    QFETCH(QString, defaultValue);
+    QFETCH(QString, message);
     ReportFixture r;
-    r.writeIni("[REL_AUTORIZACOES]\r\n" + linha + "\r\nLIN_INI=2\r\n");
+    r.writeIni("[REL_AUTORIZACOES]\r\n" + line + "\r\nLIN_INI=2\r\n");
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
     r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
-    QCOMPARE(mensagens_, QStringList{mensagem});
+    QCOMPARE(m_messages, QStringList{message});
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.job.RDP().TamanhoQteColunas, 96);
-    QString mostrado;
-    QString linhaIni;
-    ModalAnswer::onNext([&](QWidget *janela) {
-        mostrado = control<QLineEdit>(janela, campo.toLatin1().constData())->text();
-        linhaIni = control<QLineEdit>(janela, "ElinhaIni")->text();
-        janela->findChild<QPushButton *>(QStringLiteral("Bok"))->click();
+    QString shown;
+    QString firstLine;
+    ModalAnswer::onNext([&](QWidget *window) {
+        shown = control<QLineEdit>(window, field.toLatin1().constData())->text();
+        firstLine = control<QLineEdit>(window, "ElinhaIni")->text();
+        window->findChild<QPushButton *>(QStringLiteral("Bok"))->click();
     });
     r.edit(TFrelAutorizacoes::section);
-    QCOMPARE(mostrado, padrao);
-    QCOMPARE(linhaIni, QStringLiteral("2"));
-    const QByteArray chave = linha.left(linha.indexOf('=') + 1);
-    QVERIFY2(r.readIni().contains("\r\n" + chave + padrao.toLatin1() + "\r\n"), r.readIni().constData());
-    QCOMPARE(mensagens_.size(), 1);
+    QCOMPARE(shown, defaultValue);
+    QCOMPARE(firstLine, QStringLiteral("2"));
+    const QByteArray key = line.left(line.indexOf('=') + 1);
+    QVERIFY2(r.readIni().contains("\r\n" + key + defaultValue.toLatin1() + "\r\n"), r.readIni().constData());
+    QCOMPARE(m_messages.size(), 1);
 }
 
-QTEST_MAIN(TstConfiguracao)
-#include "tst_configuracao.moc"
+QTEST_MAIN(TstReportSettings)
+#include "tst_reportsettings.moc"
