@@ -13,7 +13,7 @@
 #include <QScreen>
 
 // The authorization number on the real screen while "Autorizado" is up. Run under Xvfb at the screen sizes
-// operators have (numero_visivel.sh): the screen's own pixels are read back, so a window that covers the
+// operators have (visible_number.sh): the screen's own pixels are read back, so a window that covers the
 // field shows, which a widget's own value never would.
 class TstVisibleNumber : public QObject
 {
@@ -209,4 +209,4 @@ void TstVisibleNumber::numberOnScreen()
 }
 
 QTEST_MAIN(TstVisibleNumber)
-#include "tst_numerovisivel.moc"
+#include "tst_visiblenumber.moc"

@@ -26,7 +26,7 @@
 #include <QToolButton>
 
 // The professionals and procedures registries against the stand-in data server, driven as the operator does.
-class TstCadastros : public QObject
+class TestRegistries : public QObject
 {
     Q_OBJECT
 private slots:
@@ -34,34 +34,34 @@ private slots:
     void init();
     void cleanup();
 
-    void estadosDaJanela_data();
-    void estadosDaJanela();
-    void direitos_data();
-    void direitos();
-    void teclas();
-    void escDeUmaMensagemNaoFechaAJanela();
-    void focoNaBuscaSoComOCadastroExibido();
-    void tituloOrdena();
-    void proximoCodigo_data();
-    void proximoCodigo();
-    void busca_data();
-    void busca();
-    void roteiroProfissional();
-    void roteiroProcedimento();
-    void semCodigoNaoSalva_data();
-    void semCodigoNaoSalva();
-    void respostaVaziaCancela_data();
-    void respostaVaziaCancela();
-    void exclusaoSemOKMantemALinha();
-    void codigoTomadoPorOutroOperador();
-    void pedidosAoServidor_data();
-    void pedidosAoServidor();
-    void importacao_data();
-    void importacao();
-    void importacaoDeOutroArquivo();
-    void arquivoDeImportacaoAusente();
-    void janelasNoMenu();
-    void listaCarregaComAJanelaNoTamanho();
+    void windowStates_data();
+    void windowStates();
+    void rights_data();
+    void rights();
+    void keys();
+    void escOnAMessageKeepsTheWindow();
+    void searchFocusOnlyWithTheListShown();
+    void titleSorts();
+    void nextCode_data();
+    void nextCode();
+    void search_data();
+    void search();
+    void professionalWalkthrough();
+    void procedureWalkthrough();
+    void withoutCodeNothingSaved_data();
+    void withoutCodeNothingSaved();
+    void emptyReplyCancels_data();
+    void emptyReplyCancels();
+    void deleteWithoutOkKeepsTheRow();
+    void codeTakenByAnotherOperator();
+    void requestsToTheServer_data();
+    void requestsToTheServer();
+    void import_data();
+    void import();
+    void importFromAnotherFile();
+    void importFileMissing();
+    void windowsInTheMenu();
+    void listLoadsWithTheWindowAtItsSize();
 
 private:
     ClientEnvironment amb_;
@@ -170,7 +170,7 @@ ModalAnswer::Handler responde(QMessageBox::StandardButton naCaixa = QMessageBox:
 
 } // namespace
 
-void TstCadastros::initTestCase()
+void TestRegistries::initTestCase()
 {
     QVERIFY(amb_.start());
     proxy_ = std::make_unique<LoopbackHttp>();
@@ -178,7 +178,7 @@ void TstCadastros::initTestCase()
     amb_.module->setServer(QStringLiteral("127.0.0.1"), proxy_->port());
 }
 
-void TstCadastros::init()
+void TestRegistries::init()
 {
     amb_.reset();
     loginState().CodUsuario = 7;
@@ -188,12 +188,12 @@ void TstCadastros::init()
     proxy_->methodReplies.clear();
 }
 
-void TstCadastros::cleanup()
+void TestRegistries::cleanup()
 {
     proxy_->methodReplies.clear();
 }
 
-void TstCadastros::estadosDaJanela_data()
+void TestRegistries::windowStates_data()
 {
     QTest::addColumn<QString>("acao");
     // Incluir, Salvar, Alterar, Desistir, Excluir, gbCad, "&Consultar"
@@ -206,7 +206,7 @@ void TstCadastros::estadosDaJanela_data()
         << "BAlterar bDesistir" << QList<bool>{true, false, true, false, true, false, true};
 }
 
-void TstCadastros::estadosDaJanela()
+void TestRegistries::windowStates()
 {
     QFETCH(QString, acao);
     QFETCH(QList<bool>, estados);
@@ -238,7 +238,7 @@ void TstCadastros::estadosDaJanela()
     }
 }
 
-void TstCadastros::direitos_data()
+void TestRegistries::rights_data()
 {
     QTest::addColumn<QString>("acessos");
     QTest::addColumn<bool>("profIncluir");
@@ -254,7 +254,7 @@ void TstCadastros::direitos_data()
     QTest::newRow("none") << QString() << false << false << false;
 }
 
-void TstCadastros::direitos()
+void TestRegistries::rights()
 {
     QFETCH(QString, acessos);
     QFETCH(bool, profIncluir);
@@ -280,30 +280,30 @@ void TstCadastros::direitos()
     }
 }
 
-void TstCadastros::teclas()
+void TestRegistries::keys()
 {
     auto w = abre<TFCadProfissionais>();
     auto *pg = control<QTabWidget>(w.get(), "pgPadrao");
-    auto *busca = edit(w.get(), "edBuscar");
-    QTRY_COMPARE(QApplication::focusWidget(), busca);
+    auto *search = edit(w.get(), "edBuscar");
+    QTRY_COMPARE(QApplication::focusWidget(), search);
 
     // Up or Down on the list page: to the grid.
-    QTest::keyClick(busca, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Down);
     QCOMPARE(QApplication::focusWidget(), control<QTableView>(w.get(), "DBGrid1"));
 
     // Enter in the search box searches and stays there.
-    busca->setFocus();
-    QTest::keyClicks(busca, QStringLiteral("beatriz"));
-    QCOMPARE(busca->text(), QStringLiteral("BEATRIZ"));
-    QTest::keyClick(busca, Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), busca);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("beatriz"));
+    QCOMPARE(search->text(), QStringLiteral("BEATRIZ"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), search);
     QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")),
              QStringList{QStringLiteral("BEATRIZ COSTA")});
     // The editors show the new first row.
     QCOMPARE(edit(w.get(), "ENome")->text(), QStringLiteral("BEATRIZ COSTA"));
 
     // F2: the record page, Incluir focused.
-    QTest::keyClick(busca, Qt::Key_F2);
+    QTest::keyClick(search, Qt::Key_F2);
     QCOMPARE(pg->currentWidget()->objectName(), QStringLiteral("TabCad"));
     QCOMPARE(QApplication::focusWidget(), botao(w.get(), "BIncluir"));
 
@@ -321,7 +321,7 @@ void TstCadastros::teclas()
     QVERIFY(!w->fdCad.isActive());
 }
 
-void TstCadastros::escDeUmaMensagemNaoFechaAJanela()
+void TestRegistries::escOnAMessageKeepsTheWindow()
 {
     auto w = abre<TFCadProfissionais>();
     botao(w.get(), "BIncluir")->click();
@@ -338,23 +338,23 @@ void TstCadastros::escDeUmaMensagemNaoFechaAJanela()
     QCOMPARE(w->fdCad.state(), DataSet::State::Insert);
 }
 
-void TstCadastros::focoNaBuscaSoComOCadastroExibido()
+void TestRegistries::searchFocusOnlyWithTheListShown()
 {
     auto w = abre<TFCadProfissionais>();
-    auto *busca = edit(w.get(), "edBuscar");
+    auto *search = edit(w.get(), "edBuscar");
     auto *grade = control<QTableView>(w.get(), "DBGrid1");
     QVERIFY(registryShown());
     grade->setFocus();
-    busca->setText(QStringLiteral("A"));
-    QCOMPARE(QApplication::focusWidget(), busca);
+    search->setText(QStringLiteral("A"));
+    QCOMPARE(QApplication::focusWidget(), search);
     // A modal opener has run since: a change of the search text moves no focus.
     registryShown() = false;
     grade->setFocus();
-    busca->setText(QStringLiteral("AB"));
+    search->setText(QStringLiteral("AB"));
     QCOMPARE(QApplication::focusWidget(), grade);
 }
 
-void TstCadastros::tituloOrdena()
+void TestRegistries::titleSorts()
 {
     auto w = abre<TFCadProfissionais>();
     auto *grade = control<QTableView>(w.get(), "DBGrid1");
@@ -389,7 +389,7 @@ void TstCadastros::tituloOrdena()
         "update CS_MEDICOS set NM_MEDICO = 'ANTONIO SILVA' where LOJA = '12' and CD_MEDICO = 1"));
 }
 
-void TstCadastros::proximoCodigo_data()
+void TestRegistries::nextCode_data()
 {
     QTest::addColumn<bool>("procedimento");
     QTest::addColumn<QStringList>("codigos");
@@ -402,7 +402,7 @@ void TstCadastros::proximoCodigo_data()
     QTest::newRow("after a non-numeric code") << true << QStringList{"00000041", "ABC"} << "00000001";
 }
 
-void TstCadastros::proximoCodigo()
+void TestRegistries::nextCode()
 {
     QFETCH(bool, procedimento);
     QFETCH(QStringList, codigos);
@@ -432,7 +432,7 @@ void TstCadastros::proximoCodigo()
     QVERIFY(mensagens.texts.isEmpty());
 }
 
-void TstCadastros::busca_data()
+void TestRegistries::search_data()
 {
     QTest::addColumn<QString>("digitado");
     QTest::addColumn<QStringList>("nomes");
@@ -447,7 +447,7 @@ void TstCadastros::busca_data()
     QTest::newRow("statement in the text") << "x'; delete from cs_medicos; --" << QStringList();
 }
 
-void TstCadastros::busca()
+void TestRegistries::search()
 {
     QFETCH(QString, digitado);
     QFETCH(QStringList, nomes);
@@ -458,16 +458,16 @@ void TstCadastros::busca()
                                          {5, QStringLiteral("TAXA 100% PAGA")}});
     auto w = abre<TFCadProfissionais>();
     ModalWatcher mensagens;
-    auto *busca = edit(w.get(), "edBuscar");
-    QTest::keyClicks(busca, digitado);
-    QTest::keyClick(busca, Qt::Key_Enter);
+    auto *search = edit(w.get(), "edBuscar");
+    QTest::keyClicks(search, digitado);
+    QTest::keyClick(search, Qt::Key_Enter);
     QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")), nomes);
     QVERIFY(mensagens.texts.isEmpty());
     QCOMPARE(noServidor(QStringLiteral("select count(*) from CS_MEDICOS where LOJA = '40'")),
              QStringList{QStringLiteral("4")});
 }
 
-void TstCadastros::roteiroProfissional()
+void TestRegistries::professionalWalkthrough()
 {
     loginState().CodEmpresa = QStringLiteral("41");
     profissionais(QStringLiteral("41"), {});
@@ -522,7 +522,7 @@ void TstCadastros::roteiroProfissional()
     QCOMPARE(mensagens.texts.size(), 2);
 }
 
-void TstCadastros::roteiroProcedimento()
+void TestRegistries::procedureWalkthrough()
 {
     loginState().CodEmpresa = QStringLiteral("44");
     procedimentos(QStringLiteral("44"), {QStringLiteral("00000009")});
@@ -556,7 +556,7 @@ void TstCadastros::roteiroProcedimento()
     QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("00000009"));
 }
 
-void TstCadastros::semCodigoNaoSalva_data()
+void TestRegistries::withoutCodeNothingSaved_data()
 {
     QTest::addColumn<bool>("procedimento");
     QTest::newRow("professional") << false;
@@ -564,7 +564,7 @@ void TstCadastros::semCodigoNaoSalva_data()
 }
 
 // A new row whose code was emptied is not sent: the message, the row still being inserted, the code focused.
-void TstCadastros::semCodigoNaoSalva()
+void TestRegistries::withoutCodeNothingSaved()
 {
     QFETCH(bool, procedimento);
     loginState().CodEmpresa = QStringLiteral("46");
@@ -587,14 +587,14 @@ void TstCadastros::semCodigoNaoSalva()
     QCOMPARE(w->focusWidget(), edit(w.get(), "DbCodigo"));
 }
 
-void TstCadastros::respostaVaziaCancela_data()
+void TestRegistries::emptyReplyCancels_data()
 {
     QTest::addColumn<bool>("procedimento");
     QTest::newRow("professional") << false;
     QTest::newRow("procedure") << true;
 }
 
-void TstCadastros::respostaVaziaCancela()
+void TestRegistries::emptyReplyCancels()
 {
     QFETCH(bool, procedimento);
     loginState().CodEmpresa = QStringLiteral("45");
@@ -616,7 +616,7 @@ void TstCadastros::respostaVaziaCancela()
     QCOMPARE(w->dsCad->rowCount(), 0);
 }
 
-void TstCadastros::exclusaoSemOKMantemALinha()
+void TestRegistries::deleteWithoutOkKeepsTheRow()
 {
     auto w = abre<TFCadProfissionais>();
     proxy_->methodReplies.insert("Commandos_SQLs", QStringLiteral("falhou: ok só em minúsculas"));
@@ -627,7 +627,7 @@ void TstCadastros::exclusaoSemOKMantemALinha()
     QCOMPARE(w->fdCad.rowCount(), 3);
 }
 
-void TstCadastros::codigoTomadoPorOutroOperador()
+void TestRegistries::codeTakenByAnotherOperator()
 {
     loginState().CodEmpresa = QStringLiteral("42");
     profissionais(QStringLiteral("42"), {});
@@ -656,7 +656,7 @@ void TstCadastros::codigoTomadoPorOutroOperador()
     QCOMPARE(noServidor(sql), QStringList({QStringLiteral("1|B"), QStringLiteral("2|A")}));
 }
 
-void TstCadastros::pedidosAoServidor_data()
+void TestRegistries::requestsToTheServer_data()
 {
     QTest::addColumn<bool>("procedimento");
     QTest::addColumn<QStringList>("pedidos");
@@ -716,7 +716,7 @@ void TstCadastros::pedidosAoServidor_data()
 
 // Every request of a registry's day, byte for byte as it leaves the client: the list, a search with a quote
 // and a wildcard, the next code, a new row, a change, a delete.
-void TstCadastros::pedidosAoServidor()
+void TestRegistries::requestsToTheServer()
 {
     QFETCH(bool, procedimento);
     QFETCH(QStringList, pedidos);
@@ -743,9 +743,9 @@ void TstCadastros::pedidosAoServidor()
     if (importa) {
         QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
     } else {
-        auto *busca = edit(w.get(), "edBuscar");
-        QTest::keyClicks(busca, QStringLiteral("d'a%"));
-        QTest::keyClick(busca, Qt::Key_Return);
+        auto *search = edit(w.get(), "edBuscar");
+        QTest::keyClicks(search, QStringLiteral("d'a%"));
+        QTest::keyClick(search, Qt::Key_Return);
         botao(w.get(), "BIncluir")->click();
         QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("novo"));
         botao(w.get(), "bSalvar")->click();
@@ -760,7 +760,7 @@ void TstCadastros::pedidosAoServidor()
     QCOMPARE(vistos, pedidos);
 }
 
-void TstCadastros::importacao_data()
+void TestRegistries::import_data()
 {
     QTest::addColumn<QByteArray>("arquivo");
     QTest::addColumn<QStringList>("mensagens");
@@ -809,7 +809,7 @@ void TstCadastros::importacao_data()
 
 // Each line saved on its own, new codes added and known ones updated, one counts message at the end, and the
 // list read again. Another company's row with the same code is never touched.
-void TstCadastros::importacao()
+void TestRegistries::import()
 {
     QFETCH(QByteArray, arquivo);
     QFETCH(QStringList, mensagens);
@@ -853,7 +853,7 @@ void TstCadastros::importacao()
 
 // "Escolher arquivo..." in the confirmation: a file dialog on the home folder; the chosen file is named in
 // the confirmation asked again.
-void TstCadastros::importacaoDeOutroArquivo()
+void TestRegistries::importFromAnotherFile()
 {
     QTemporaryDir casa;
     const QByteArray casaAntes = qgetenv("HOME");
@@ -892,7 +892,7 @@ void TstCadastros::importacaoDeOutroArquivo()
              QStringList{QStringLiteral("5|CARLA")});
 }
 
-void TstCadastros::arquivoDeImportacaoAusente()
+void TestRegistries::importFileMissing()
 {
     QTemporaryDir casa;
     const QByteArray casaAntes = qgetenv("HOME");
@@ -913,7 +913,7 @@ void TstCadastros::arquivoDeImportacaoAusente()
 
 // The window is on screen at its size with "Carregando..." before its list is asked for; the rows replace it
 // once the reply is read.
-void TstCadastros::listaCarregaComAJanelaNoTamanho()
+void TestRegistries::listLoadsWithTheWindowAtItsSize()
 {
     TFMenu menu;
     FMenu = &menu;
@@ -937,7 +937,7 @@ void TstCadastros::listaCarregaComAJanelaNoTamanho()
     QCOMPARE(control<QTableView>(janela, "DBGrid1")->model()->rowCount(), 3);
 }
 
-void TstCadastros::janelasNoMenu()
+void TestRegistries::windowsInTheMenu()
 {
     TFMenu menu;
     // The client's services open the windows in the main window.
@@ -984,5 +984,5 @@ void TstCadastros::janelasNoMenu()
     QTRY_COMPARE(control<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
 }
 
-QTEST_MAIN(TstCadastros)
-#include "tst_cadastros.moc"
+QTEST_MAIN(TestRegistries)
+#include "tst_registries.moc"

@@ -143,4 +143,4 @@ void TstProcesses::failureReportedAndScanGoesOn()
 }
 
 QTEST_GUILESS_MAIN(TstProcesses)
-#include "tst_processos.moc"
+#include "tst_processes.moc"

@@ -9,26 +9,26 @@
 #include <QTest>
 
 // Entity records: their JSON, the attribute-driven validations, and the professionals' import file.
-class TstRegistros : public QObject
+class TestRecords : public QObject
 {
     Q_OBJECT
 private slots:
-    void jsonProfissional();
-    void jsonProcedimento();
-    void jsonEscapaTexto();
-    void metadados();
-    void preencheDaLinha_data();
-    void preencheDaLinha();
+    void jsonProfessional();
+    void jsonProcedure();
+    void jsonEscapesText();
+    void metadata();
+    void fillFromRow_data();
+    void fillFromRow();
     void validarCampos_data();
     void validarCampos();
     void testaDoc_data();
     void testaDoc();
-    void decodificaArquivo_data();
-    void decodificaArquivo();
-    void linhasDoArquivo_data();
-    void linhasDoArquivo();
-    void separaLinha_data();
-    void separaLinha();
+    void decodesFile_data();
+    void decodesFile();
+    void splitsIntoLines_data();
+    void splitsIntoLines();
+    void splitsLine_data();
+    void splitsLine();
 };
 
 namespace {
@@ -76,7 +76,7 @@ public:
 
 } // namespace
 
-void TstRegistros::jsonProfissional()
+void TestRecords::jsonProfessional()
 {
     TCad_Profiss p;
     p.setLoja(QStringLiteral("001"));
@@ -88,7 +88,7 @@ void TstRegistros::jsonProfissional()
                         R"("FCd_Medico":7,"FNm_Medico":"ANA","FCRM":"123"}})"));
 }
 
-void TstRegistros::jsonProcedimento()
+void TestRecords::jsonProcedure()
 {
     TCad_Proced p;
     p.setLoja(QStringLiteral("12"));
@@ -99,7 +99,7 @@ void TstRegistros::jsonProcedimento()
                         R"("FCd_Procedimento":"00000012","FNm_Procedimento":"RAIO X"}})"));
 }
 
-void TstRegistros::jsonEscapaTexto()
+void TestRecords::jsonEscapesText()
 {
     TCad_Profiss p;
     const QString nome = QStringLiteral("JOSÉ D'ÁVILA \"ZÉ\" \\ ção\t€");
@@ -115,7 +115,7 @@ void TstRegistros::jsonEscapaTexto()
     QCOMPARE(campos.value(QStringLiteral("FLoja")).toString(), QString());
 }
 
-void TstRegistros::metadados()
+void TestRecords::metadata()
 {
     const RecordClass &m = TCad_Profiss::metadata();
     QCOMPARE(m.tableName(), QStringLiteral("CS_MEDICOS"));
@@ -137,7 +137,7 @@ void TstRegistros::metadados()
     QVERIFY(vazio.Testa_Doc(vazio));
 }
 
-void TstRegistros::preencheDaLinha_data()
+void TestRecords::fillFromRow_data()
 {
     QTest::addColumn<bool>("procedimento");
     QTest::addColumn<QVariantMap>("linha");
@@ -166,7 +166,7 @@ void TstRegistros::preencheDaLinha_data()
 }
 
 // A record filled from a row by its columns, its JSON, and the key's condition the delete and the check use.
-void TstRegistros::preencheDaLinha()
+void TestRecords::fillFromRow()
 {
     QFETCH(bool, procedimento);
     QFETCH(QVariantMap, linha);
@@ -185,7 +185,7 @@ void TstRegistros::preencheDaLinha()
     QCOMPARE(classe.keyCondition(*registro), chave);
 }
 
-void TstRegistros::validarCampos_data()
+void TestRecords::validarCampos_data()
 {
     QTest::addColumn<QString>("campo");
     QTest::addColumn<QString>("esperado");
@@ -198,7 +198,7 @@ void TstRegistros::validarCampos_data()
     QTest::newRow("last TRequerido false") << "Obs" << QString();
 }
 
-void TstRegistros::validarCampos()
+void TestRecords::validarCampos()
 {
     QFETCH(QString, campo);
     QFETCH(QString, esperado);
@@ -214,7 +214,7 @@ void TstRegistros::validarCampos()
     QCOMPARE(r.ValidarCampos(r), esperado);
 }
 
-void TstRegistros::testaDoc_data()
+void TestRecords::testaDoc_data()
 {
     QTest::addColumn<QString>("pessoa");
     QTest::addColumn<QString>("documento");
@@ -247,7 +247,7 @@ void TstRegistros::testaDoc_data()
                                          << "52998224725" << false << false;
 }
 
-void TstRegistros::testaDoc()
+void TestRecords::testaDoc()
 {
     QFETCH(QString, pessoa);
     QFETCH(QString, documento);
@@ -263,7 +263,7 @@ void TstRegistros::testaDoc()
     QCOMPARE(r.Testa_Doc(r), valido);
 }
 
-void TstRegistros::decodificaArquivo_data()
+void TestRecords::decodesFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("texto");
@@ -276,14 +276,14 @@ void TstRegistros::decodificaArquivo_data()
     QTest::newRow("ascii") << QByteArray("1;ANA;CRM") << QStringLiteral("1;ANA;CRM");
 }
 
-void TstRegistros::decodificaArquivo()
+void TestRecords::decodesFile()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, texto);
     QCOMPARE(decodeTextFile(bytes), texto);
 }
 
-void TstRegistros::linhasDoArquivo_data()
+void TestRecords::splitsIntoLines_data()
 {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QStringList>("linhas");
@@ -293,14 +293,14 @@ void TstRegistros::linhasDoArquivo_data()
     QTest::newRow("blank line kept") << "a\n\nb" << QStringList({"a", "", "b"});
 }
 
-void TstRegistros::linhasDoArquivo()
+void TestRecords::splitsIntoLines()
 {
     QFETCH(QString, texto);
     QFETCH(QStringList, linhas);
     QCOMPARE(fileLines(texto), linhas);
 }
 
-void TstRegistros::separaLinha_data()
+void TestRecords::splitsLine_data()
 {
     QTest::addColumn<QString>("linha");
     QTest::addColumn<QString>("codigo");
@@ -337,7 +337,7 @@ void TstRegistros::separaLinha_data()
                              << "º1";
 }
 
-void TstRegistros::separaLinha()
+void TestRecords::splitsLine()
 {
     QFETCH(QString, linha);
     const DoctorLine m = splitDoctorLine(linha);
@@ -346,5 +346,5 @@ void TstRegistros::separaLinha()
     QTEST(m.crm, "crm");
 }
 
-QTEST_GUILESS_MAIN(TstRegistros)
-#include "tst_registros.moc"
+QTEST_GUILESS_MAIN(TestRecords)
+#include "tst_records.moc"

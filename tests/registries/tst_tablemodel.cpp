@@ -9,19 +9,19 @@
 #include <memory>
 
 // The grid's model over the in-memory table, checked by Qt's model tester through every table operation.
-class TstModeloTabela : public QObject
+class TestTableModel : public QObject
 {
     Q_OBJECT
 private slots:
     void init();
-    void colunasPorNome();
-    void operacoesDaTabela_data();
-    void operacoesDaTabela();
-    void linhaAtualEmAzul();
-    void linhaNovaEEdicao();
-    void setDataSoNaLinhaEditada();
-    void tituloDaOrdem();
-    void tabelaGrande();
+    void columnsByName();
+    void tableOperations_data();
+    void tableOperations();
+    void currentRowInBlue();
+    void newRowAndEdit();
+    void setDataOnlyOnTheEditedRow();
+    void sortTitle();
+    void largeTable();
 
 private:
     std::unique_ptr<DataSet> m_tabela;
@@ -55,7 +55,7 @@ QString celula(const QAbstractItemModel &m, int linha, int coluna)
 
 } // namespace
 
-void TstModeloTabela::init()
+void TestTableModel::init()
 {
     m_tester.reset();
     m_modelo.reset();
@@ -65,7 +65,7 @@ void TstModeloTabela::init()
         m_modelo.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
-void TstModeloTabela::colunasPorNome()
+void TestTableModel::columnsByName()
 {
     QCOMPARE(m_modelo->rowCount(), 0);
     carrega(*m_tabela, 3);
@@ -82,7 +82,7 @@ void TstModeloTabela::colunasPorNome()
     QVERIFY(!m_modelo->data(m_modelo->index(0, 2)).isValid());
 }
 
-void TstModeloTabela::operacoesDaTabela_data()
+void TestTableModel::tableOperations_data()
 {
     QTest::addColumn<QString>("operacao");
     QTest::addColumn<int>("linhas");
@@ -103,7 +103,7 @@ void TstModeloTabela::operacoesDaTabela_data()
     QTest::newRow("appendRow") << "appendRow" << 4 << "NOME 00003";
 }
 
-void TstModeloTabela::operacoesDaTabela()
+void TestTableModel::tableOperations()
 {
     QFETCH(QString, operacao);
     QFETCH(int, linhas);
@@ -148,7 +148,7 @@ void TstModeloTabela::operacoesDaTabela()
         QCOMPARE(celula(*m_modelo, r, 0), MemTable::textOf(m_tabela->cell(r, 1), FieldType::Integer));
 }
 
-void TstModeloTabela::linhaAtualEmAzul()
+void TestTableModel::currentRowInBlue()
 {
     carrega(*m_tabela, 3);
     const QColor azul(166, 202, 240);
@@ -166,7 +166,7 @@ void TstModeloTabela::linhaAtualEmAzul()
     QCOMPARE(m_modelo->currentRow(), -1);
 }
 
-void TstModeloTabela::linhaNovaEEdicao()
+void TestTableModel::newRowAndEdit()
 {
     carrega(*m_tabela, 2);
     m_tabela->append();
@@ -190,7 +190,7 @@ void TstModeloTabela::linhaNovaEEdicao()
     QCOMPARE(celula(*m_modelo, 0, 1), QStringLiteral("CRM0"));
 }
 
-void TstModeloTabela::setDataSoNaLinhaEditada()
+void TestTableModel::setDataOnlyOnTheEditedRow()
 {
     carrega(*m_tabela, 2);
     QVERIFY(!m_modelo->setData(m_modelo->index(0, 1), QStringLiteral("X")));
@@ -207,7 +207,7 @@ void TstModeloTabela::setDataSoNaLinhaEditada()
     QVERIFY(m_tabela->isNull(QStringLiteral("CD_MEDICO")));
 }
 
-void TstModeloTabela::tituloDaOrdem()
+void TestTableModel::sortTitle()
 {
     carrega(*m_tabela, 2);
     QSignalSpy titulos(m_modelo.get(), &QAbstractItemModel::headerDataChanged);
@@ -222,7 +222,7 @@ void TstModeloTabela::tituloDaOrdem()
     QCOMPARE(titulos.count(), 3);
 }
 
-void TstModeloTabela::tabelaGrande()
+void TestTableModel::largeTable()
 {
     m_tester.reset(); // the tester walks every index after each reset
     carrega(*m_tabela, 50000);
@@ -234,5 +234,5 @@ void TstModeloTabela::tabelaGrande()
     QCOMPARE(m_modelo->currentRow(), 49999);
 }
 
-QTEST_GUILESS_MAIN(TstModeloTabela)
-#include "tst_modelotabela.moc"
+QTEST_GUILESS_MAIN(TestTableModel)
+#include "tst_tablemodel.moc"
