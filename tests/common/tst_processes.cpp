@@ -25,7 +25,7 @@ private slots:
     void failureReportedAndScanGoesOn();
 
 private:
-    std::unique_ptr<QProcess> inicia(const QString &nomeExe);
+    std::unique_ptr<QProcess> startProgram(const QString &exeName);
     QTemporaryDir m_dir;
     QString m_uniquePrefix;
 };
@@ -36,9 +36,9 @@ void TstProcesses::initTestCase()
     m_uniquePrefix = QStringLiteral("rzt%1").arg(QRandomGenerator::global()->generate() % 1000000);
 }
 
-std::unique_ptr<QProcess> TstProcesses::inicia(const QString &nomeExe)
+std::unique_ptr<QProcess> TstProcesses::startProgram(const QString &exeName)
 {
-    const QString path = m_dir.filePath(nomeExe);
+    const QString path = m_dir.filePath(exeName);
     if (!QFile::exists(path)) {
         if (!QFile::copy(QStringLiteral("/bin/sleep"), path))
             return nullptr;
@@ -76,7 +76,7 @@ void TstProcesses::endsByName()
     QFETCH(QString, pedido);
     QFETCH(bool, encerrado);
 
-    auto p = inicia(m_uniquePrefix + exe);
+    auto p = startProgram(m_uniquePrefix + exe);
     QVERIFY(p);
     // A request spelled with capitals asks for the unique stem in capitals too.
     const bool capitais = pedido != pedido.toLower();
@@ -100,7 +100,7 @@ void TstProcesses::longNameNotTruncated()
 {
     // The kernel's short name keeps 15 characters; the match must use the whole file name.
     const QString longo = m_uniquePrefix + QStringLiteral("_nome_bem_comprido");
-    auto p = inicia(longo);
+    auto p = startProgram(longo);
     QVERIFY(p);
     ApagaProcessos(longo.left(15), platform::systemProcesses(), {});
     QVERIFY(!p->waitForFinished(300));

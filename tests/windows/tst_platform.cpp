@@ -31,8 +31,8 @@ private slots:
     void importFile();
 
 private:
-    std::unique_ptr<QProcess> inicia(const QString &nomeExe);
-    static bool naTabela(const QString &nomeExe);
+    std::unique_ptr<QProcess> startProgram(const QString &exeName);
+    static bool naTabela(const QString &exeName);
     QString sleeper() const;
     QTemporaryDir dir_;
     QString unico_;
@@ -50,9 +50,9 @@ QString TestPlatform::sleeper() const
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("rz_sleeper.exe"));
 }
 
-std::unique_ptr<QProcess> TestPlatform::inicia(const QString &nomeExe)
+std::unique_ptr<QProcess> TestPlatform::startProgram(const QString &exeName)
 {
-    const QString path = dir_.filePath(nomeExe);
+    const QString path = dir_.filePath(exeName);
     if (!QFile::exists(path) && !QFile::copy(sleeper(), path))
         return nullptr;
     auto p = std::make_unique<QProcess>();
@@ -62,11 +62,11 @@ std::unique_ptr<QProcess> TestPlatform::inicia(const QString &nomeExe)
     return p;
 }
 
-bool TestPlatform::naTabela(const QString &nomeExe)
+bool TestPlatform::naTabela(const QString &exeName)
 {
     const QList<platform::ProcessEntry> entradas = platform::systemProcesses().snapshot();
     return std::any_of(entradas.cbegin(), entradas.cend(),
-                       [&](const platform::ProcessEntry &e) { return e.exeName == nomeExe; });
+                       [&](const platform::ProcessEntry &e) { return e.exeName == exeName; });
 }
 
 void TestPlatform::endsByName_data()
@@ -91,7 +91,7 @@ void TestPlatform::endsByName()
     QFETCH(QString, pedido);
     QFETCH(bool, encerrado);
 
-    auto p = inicia(unico_ + exe);
+    auto p = startProgram(unico_ + exe);
     QVERIFY(p);
     QTRY_VERIFY(naTabela(unico_ + exe));
     const bool capitais = pedido != pedido.toLower();
@@ -114,7 +114,7 @@ void TestPlatform::endsByName()
 void TestPlatform::longNameNotTruncated()
 {
     const QString longo = unico_ + QStringLiteral("_nome_bem_comprido_de_programa.exe");
-    auto p = inicia(longo);
+    auto p = startProgram(longo);
     QVERIFY(p);
     QTRY_VERIFY(naTabela(longo));
     ApagaProcessos(longo.left(15), platform::systemProcesses(), {});
