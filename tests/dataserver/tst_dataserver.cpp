@@ -1236,7 +1236,10 @@ void TestDataServer::connectionsBeyondTheCap()
     QTest::qWait(200); // both taken by the server
     QCOMPARE(statusOf(server.port(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 503);
     idleOnes.reset();
-    QTRY_COMPARE(statusOf(server.port(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 200);
+    // The server notices the closed connections on its own time; under sanitizers on busy cores that can pass
+    // 5 s.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        statusOf(server.port(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 200, 20000);
 }
 
 void TestDataServer::databaseDeadlineOfARequest_data()
