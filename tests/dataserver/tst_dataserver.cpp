@@ -1067,6 +1067,23 @@ QByteArray get(const QString &method, const QString &parameter)
     return "GET /datasnap/rest/TSM/" + method.toUtf8() + "/" + QUrl::toPercentEncoding(parameter) +
            "/ HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
+// Sends a read that never ends by itself, waits until it runs, and drops the connection.
+bool sendEndlessReadAndLeave(quint16 port)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(5000))
+        return false;
+    s.write(get(QStringLiteral("Pesquisar"),
+                QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 "
+                               "from c) select count(*) from c")));
+    if (!s.waitForBytesWritten(5000))
+        return false;
+    QTest::qWait(500); // the statement is running
+    s.abort();
+    return true;
+}
+
 } // namespace
 
 void TestDataServer::hostileRequests_data()
@@ -1204,17 +1221,7 @@ void TestDataServer::statementStopsWhenTheClientLeaves()
                           {QStringLiteral("--threads"), QStringLiteral("1")},
                           {{QStringLiteral("Servidor/TempoComando"), 3600}}),
              qPrintable(error));
-    {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, server.port());
-        QVERIFY(s.waitForConnected(5000));
-        s.write(get(QStringLiteral("Pesquisar"),
-                    QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
-                                   "select count(*) from c")));
-        QVERIFY(s.waitForBytesWritten(5000));
-        QTest::qWait(500); // the statement is running
-        s.abort();
-    }
+    QVERIFY(sendEndlessReadAndLeave(server.port()));
     QCOMPARE(statusOf(server.port(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 200);
 }
 
@@ -1477,17 +1484,7 @@ void TestDataServer::preparedReads()
     QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
 
     // A read stopped because its client left.
-    {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, server.port());
-        QVERIFY(s.waitForConnected(5000));
-        s.write(get(QStringLiteral("Pesquisar"),
-                    QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
-                                   "select count(*) from c")));
-        QVERIFY(s.waitForBytesWritten(5000));
-        QTest::qWait(500); // the statement is running
-        s.abort();
-    }
+    QVERIFY(sendEndlessReadAndLeave(server.port()));
     QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
     if (!pg)
         return;

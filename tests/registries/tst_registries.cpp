@@ -91,6 +91,14 @@ template <typename T> std::unique_ptr<T> abre()
     return janela;
 }
 
+// "Procedimentos" or "Profissionais", shown and active.
+std::unique_ptr<TFCadPadrao> openRegistry(bool procedimento)
+{
+    if (procedimento)
+        return abre<TFCadProcedimentos>();
+    return abre<TFCadProfissionais>();
+}
+
 void comando(const QString &sql)
 {
     ClientEnvironment::command(sql);
@@ -570,11 +578,7 @@ void TestRegistries::withoutCodeNothingSaved()
     loginState().CodEmpresa = QStringLiteral("46");
     profissionais(QStringLiteral("46"), {});
     procedimentos(QStringLiteral("46"), {});
-    std::unique_ptr<TFCadPadrao> w;
-    if (procedimento)
-        w = abre<TFCadProcedimentos>();
-    else
-        w = abre<TFCadProfissionais>();
+    const std::unique_ptr<TFCadPadrao> w = openRegistry(procedimento);
     ModalWatcher mensagens;
     botao(w.get(), "BIncluir")->click();
     digita(edit(w.get(), "DbCodigo"), QString());
@@ -600,11 +604,7 @@ void TestRegistries::emptyReplyCancels()
     loginState().CodEmpresa = QStringLiteral("45");
     profissionais(QStringLiteral("45"), {});
     procedimentos(QStringLiteral("45"), {});
-    std::unique_ptr<TFCadPadrao> w;
-    if (procedimento)
-        w = abre<TFCadProcedimentos>();
-    else
-        w = abre<TFCadProfissionais>();
+    const std::unique_ptr<TFCadPadrao> w = openRegistry(procedimento);
     proxy_->methodReplies.insert("Salvar", QString());
     ModalWatcher mensagens;
     botao(w.get(), "BIncluir")->click();
@@ -733,11 +733,7 @@ void TestRegistries::requestsToTheServer()
     profissionais(QStringLiteral("47"), {{4, QStringLiteral("ANA D'AVILA")}});
     procedimentos(QStringLiteral("47"), {QStringLiteral("00000004")});
     proxy_->requests.clear();
-    std::unique_ptr<TFCadPadrao> w;
-    if (procedimento)
-        w = abre<TFCadProcedimentos>();
-    else
-        w = abre<TFCadProfissionais>();
+    const std::unique_ptr<TFCadPadrao> w = openRegistry(procedimento);
     ModalWatcher mensagens(responde(QMessageBox::Yes));
     QTRY_COMPARE(w->fdCad.rowCount(), 1);
     if (importa) {
