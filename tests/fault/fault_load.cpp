@@ -51,8 +51,10 @@ QString classifica(const QString &erro)
     // after the server had it.
     if (erro.contains(QLatin1String("Erro de conexão")) && erro.contains(QLatin1String("refused")))
         return QStringLiteral("refused");
+    // The server closing the connection without a reply came after it had the request: a write may be in.
     if (erro.startsWith(QLatin1String("Erro de conexão")) ||
-        erro.contains(QLatin1String("Conexão interrompida")))
+        erro.contains(QLatin1String("Conexão interrompida")) ||
+        erro.contains(QLatin1String("fechou a conexão sem responder")))
         return QStringLiteral("unknown");
     // Anything else from the server is an error reply: nothing was written.
     return QStringLiteral("refused");
