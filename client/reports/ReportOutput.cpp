@@ -167,15 +167,6 @@ std::optional<PrintSetup> choosePrinter(const TextJob &textJob, QWidget *parent,
     return printSetup();
 }
 
-QPageSize paperSize(const QString &paper)
-{
-    if (paper == QLatin1String("Carta"))
-        return QPageSize(QPageSize::Letter);
-    if (paper == QLatin1String("Ofício"))
-        return QPageSize(QPageSize::Legal);
-    return QPageSize(QPageSize::A4);
-}
-
 bool writeFile(const QString &file, const QByteArray &bytes)
 {
     QSaveFile f(file);
@@ -188,6 +179,15 @@ bool writeFile(const QString &file, const QByteArray &bytes)
 }
 
 } // namespace
+
+QPageSize paperSize(const QString &paper)
+{
+    if (paper == u"Carta")
+        return QPageSize(QPageSize::Letter);
+    if (paper == u"Ofício")
+        return QPageSize(QPageSize::Legal);
+    return QPageSize(QPageSize::A4);
+}
 
 PrintSetup &printSetup()
 {

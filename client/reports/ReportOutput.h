@@ -4,6 +4,7 @@
 #include "client/reports/TextPage.h"
 
 #include <QDialog>
+#include <QPageSize>
 #include <QString>
 #include <memory>
 
@@ -24,6 +25,8 @@ struct PrintSetup
     int copies = 1;
 };
 PrintSetup &printSetup();
+// The page size of a paper as the print setup names it; A4 for any other name.
+QPageSize paperSize(const QString &paper);
 
 // Shows the job in the preview window, modally; caption is the window's caption.
 void previewJob(const TextJob &textJob, const QString &caption, QWidget *parent);

@@ -44,17 +44,15 @@ QString classifica(const QString &erro)
     if (erro.contains(QLatin1String("pode ter sido registrada")))
         return QStringLiteral("unknown");
     // Our own texts for a database that is away or full: nothing was written.
-    if (erro.contains(QLatin1String("Banco de dados indisponível")) ||
-        erro.contains(QLatin1String("está sem espaço")))
+    if (erro.contains(u"Banco de dados indisponível") || erro.contains(u"está sem espaço"))
         return QStringLiteral("refused");
     // A connection refused never carried the request; any other break of the connection may have come
     // after the server had it.
-    if (erro.contains(QLatin1String("Erro de conexão")) && erro.contains(QLatin1String("refused")))
+    if (erro.contains(u"Erro de conexão") && erro.contains(QLatin1String("refused")))
         return QStringLiteral("refused");
     // The server closing the connection without a reply came after it had the request: a write may be in.
-    if (erro.startsWith(QLatin1String("Erro de conexão")) ||
-        erro.contains(QLatin1String("Conexão interrompida")) ||
-        erro.contains(QLatin1String("fechou a conexão sem responder")))
+    if (erro.startsWith(u"Erro de conexão") || erro.contains(u"Conexão interrompida") ||
+        erro.contains(u"fechou a conexão sem responder"))
         return QStringLiteral("unknown");
     // Anything else from the server is an error reply: nothing was written.
     return QStringLiteral("refused");

@@ -7,6 +7,7 @@
 #include "tests/support/ModalAnswer.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@ private slots:
     void email_data();
     void email();
     void spreadsheet();
+    void paperOfEachChoice();
 };
 
 namespace {
@@ -361,6 +363,23 @@ void TstPreview::spreadsheet()
     QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF"
                                      "DATA;PROFISSIONAL\r\n"
                                      "15/02/2020;\"JOS\xC3\x89; \"\"Z\xC3\x89\"\"\"\r\n"));
+}
+
+// Each paper the print setup offers, chosen by the keyboard, reaches the driver as its own page size.
+void TstPreview::paperOfEachChoice()
+{
+    const QList<QPageSize::PageSizeId> expected{QPageSize::A4, QPageSize::Letter, QPageSize::Legal};
+    TFConfiguracaoImpressao setup({QStringLiteral("HP_LaserJet")}, QString(), PrinterModel::Grafico);
+    setup.show();
+    auto *paper = control<QComboBox>(&setup, "Epapel");
+    QCOMPARE(paper->count(), expected.size());
+    paper->setFocus();
+    QTest::keyClick(paper, Qt::Key_Home);
+    for (int i = 0; i < expected.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(paper, Qt::Key_Down);
+        QCOMPARE(paperSize(setup.choice().paper).id(), expected.at(i));
+    }
 }
 
 QTEST_MAIN(TstPreview)
