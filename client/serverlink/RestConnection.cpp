@@ -16,6 +16,8 @@ struct TDSRestConnection::Outcome
     bool keep = false;
     // The peer closed the connection before any byte of the reply came back.
     bool unanswered = false;
+    // Bytes of the request left for the server: it may have acted on them.
+    bool sent = false;
     QString failure;
 };
 
@@ -184,7 +186,10 @@ TDSRestConnection::Outcome TDSRestConnection::exchange(const QByteArray &request
     QObject::connect(&socket, &QTcpSocket::connected, &loop, send);
     QObject::connect(&socket, &QTcpSocket::readyRead, &loop, receive);
     // A long upload is progress too: the read time-out counts silence, not the whole call.
-    QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, [&] { timer.start(ReadTimeout); });
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &loop, [&] {
+        out.sent = true;
+        timer.start(ReadTimeout);
+    });
     QObject::connect(&socket, &QTcpSocket::disconnected, &loop, peerClosed);
     QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
         // The server closing after its reply is the normal end of a response; before it, peerClosed says so.
@@ -261,6 +266,11 @@ HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray
         // call reports the failure, since the server may have carried it out.
         if (reused && out.unanswered && resend == Resend::OnceIfUnanswered && attempt == 0)
             continue;
-        throw ServerError(out.failure.isEmpty() ? QStringLiteral("Conexão interrompida.") : out.failure);
+        QString failure = out.failure.isEmpty() ? QStringLiteral("Conexão interrompida.") : out.failure;
+        // A call that may change data and reached the server may have been carried out, reply or not.
+        if (resend == Resend::Never && out.sent)
+            failure +=
+                QStringLiteral(" Se era uma gravação, confira se ela foi registrada antes de repetir.");
+        throw ServerError(failure);
     }
 }

@@ -501,6 +501,49 @@ private slots:
         }
     }
 
+    // A failed call that may change data warns that it may have been carried out once the request has left;
+    // a refused connection never carried it, and a read changes nothing.
+    void failureWarnsOfAPossibleWrite_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("write, no reply")
+            << false << true << QStringLiteral("Tempo de leitura esgotado") << true;
+        QTest::newRow("read, no reply")
+            << false << false << QStringLiteral("Tempo de leitura esgotado") << false;
+        QTest::newRow("write, refused") << true << true << QStringLiteral("refused") << false;
+    }
+
+    void failureWarnsOfAPossibleWrite()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, write);
+        QFETCH(QString, text);
+        QFETCH(bool, warns);
+        if (refused) {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            module->setServer(QStringLiteral("127.0.0.1"), probe.serverPort());
+        }
+        server->setSilent(true);
+        module->setTimeouts(2000, 200);
+        try {
+            if (write)
+                module->SMClient()->Commandos_SQLs(
+                    QJsonObject{{QStringLiteral("COMANDO"), QStringLiteral("delete from X")}});
+            else
+                module->SMClient()->Versao();
+            QFAIL("no error");
+        } catch (const ServerError &e) {
+            QVERIFY2(e.message().contains(text, Qt::CaseInsensitive), qPrintable(e.message()));
+            QCOMPARE(e.message().endsWith(QStringLiteral(
+                         " Se era uma gravação, confira se ela foi registrada antes de repetir.")),
+                     warns);
+        }
+    }
+
     void aSecondCallWhileWaitingIsRefused()
     {
         server->setSilent(true);
@@ -692,7 +735,9 @@ private slots:
             call(*module->SMClient());
             QFAIL("no error");
         } catch (const ServerError &e) {
-            QCOMPARE(e.message(), QStringLiteral("O servidor fechou a conexão sem responder."));
+            QCOMPARE(e.message(),
+                     QStringLiteral("O servidor fechou a conexão sem responder. Se era uma gravação, "
+                                    "confira se ela foi registrada antes de repetir."));
         }
         QCOMPARE(server->requests.size(), 2);
         QCOMPARE(module->SMClient()->Versao(), QStringLiteral("OK"));
