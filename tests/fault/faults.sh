@@ -119,11 +119,15 @@ sqlite_faults() {
   clients_start 14 "$port"
   sleep 2
   (echo ".timeout 5000"; echo "BEGIN IMMEDIATE;"; echo "$BASHPID" >"$work/writer"; exec sleep 600) |
-    sqlite3 "$db" &
+    sqlite3 "$db" 2>"$work/holder.err" &
   local holder=$!
   echo "$holder" >>"$work/pids"
   sleep 1
   cat "$work/writer" >>"$work/pids"
+  if ! kill -0 "$holder" 2>/dev/null; then
+    echo "faults: the sqlite3 that was to hold the write lock ended: $(cat "$work/holder.err")" >&2
+    exit 1
+  fi
   echo "$holder" >>"$work/frozen"
   kill -STOP "$holder"
   sleep "$freeze_s"
