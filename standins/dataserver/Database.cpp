@@ -48,16 +48,21 @@ struct Connection
     QList<QByteArray> pgStale;
 };
 
-// Connections this thread opened, closed when the thread ends. The handles are kept, not only the names: the
-// global connection registry takes a lock on every lookup.
-struct ThreadConnections
+} // namespace
+
+// Client connections with the reads prepared on them, keyed by their Database, used by one thread at a time.
+// The handles are kept, not only the names: the global connection registry takes a lock on every lookup.
+struct ClientConnections
 {
     std::unordered_map<quint64, Connection> databases;
-    ~ThreadConnections()
+    ClientConnections() = default;
+    ~ClientConnections()
     {
         while (!databases.empty())
             drop(databases.begin()->first);
     }
+    ClientConnections(const ClientConnections &) = delete;
+    ClientConnections &operator=(const ClientConnections &) = delete;
     void drop(quint64 id)
     {
         const auto it = databases.find(id);
@@ -71,7 +76,17 @@ struct ThreadConnections
         QSqlDatabase::removeDatabase(name);
     }
 };
-thread_local ThreadConnections t_connections;
+
+namespace {
+// Connections this thread opened itself, closed when the thread ends; used while it holds no connection set.
+thread_local ClientConnections t_ownConnections;
+// The connection set the thread holds for the request it serves.
+thread_local ClientConnections *t_connectionSet = nullptr;
+
+ClientConnections &clientConnections()
+{
+    return t_connectionSet ? *t_connectionSet : t_ownConnections;
+}
 // The thread's PostgreSQL connection is watched for the current request's deadline.
 thread_local bool t_watched = false;
 // A transaction of transaction() is open on this thread's connection.
@@ -361,6 +376,20 @@ constexpr qint64 kSchemaLockPg = 0x527a45737175656dLL;
 
 Database::Database(ServerConfig config) : m_config(std::move(config)), m_id(s_nextId++) {}
 
+Database::ConnectionSet::ConnectionSet() : m_connections(std::make_unique<ClientConnections>()) {}
+
+Database::ConnectionSet::~ConnectionSet() = default;
+
+Database::ConnectionSet::Use::Use(ConnectionSet &set) : m_previous(t_connectionSet)
+{
+    t_connectionSet = set.m_connections.get();
+}
+
+Database::ConnectionSet::Use::~Use()
+{
+    t_connectionSet = m_previous;
+}
+
 namespace {
 std::chrono::steady_clock::time_point deadlineFrom(int seconds)
 {
@@ -405,7 +434,7 @@ DatabaseError Database::failure(const QSqlDatabase &db, const QSqlError &error, 
 
 Database::~Database()
 {
-    t_connections.drop(m_id);
+    clientConnections().drop(m_id);
 }
 
 QDate Database::parseDate(const QString &text)
@@ -475,8 +504,8 @@ QSqlDatabase Database::connection()
     if (RequestDeadline::passed())
         throw DatabaseError(QStringLiteral("o pedido passou do prazo antes de chegar ao banco"),
                             DatabaseError::Kind::Unavailable);
-    const auto it = t_connections.databases.find(m_id);
-    if (it != t_connections.databases.end()) {
+    const auto it = clientConnections().databases.find(m_id);
+    if (it != clientConnections().databases.end()) {
         const QSqlDatabase &kept = it->second.db;
         PGconn *pg = handlePg(kept);
         // Inside a transaction the connection is kept whatever its state: a new one would run the rest of
@@ -488,20 +517,20 @@ QSqlDatabase Database::connection()
         // The watch on the old socket ends before the socket does: its number may be reused at once.
         t_watched = false;
         PgWatch::disarm();
-        t_connections.drop(m_id);
+        clientConnections().drop(m_id);
     }
     static std::atomic<quint64> counter{0};
     const QString name = QStringLiteral("rz-cliente-%1-%2").arg(m_id).arg(counter++);
     QSqlDatabase db = openConnection(name, false);
-    t_connections.databases[m_id].db = db;
+    clientConnections().databases[m_id].db = db;
     return db;
 }
 
 void Database::releaseConnection() const
 {
-    const auto it = t_connections.databases.find(m_id);
+    const auto it = clientConnections().databases.find(m_id);
     bool dropIt = false;
-    if (it != t_connections.databases.end() && it->second.db.isOpen()) {
+    if (it != clientConnections().databases.end() && it->second.db.isOpen()) {
         const QSqlDatabase &db = it->second.db;
         if (PGconn *pg = handlePg(db)) {
             // A lost connection, or one the deadline cut, is opened again by the next request; dropping it
@@ -516,7 +545,7 @@ void Database::releaseConnection() const
     t_watched = false;
     dropIt = PgWatch::disarm() || dropIt;
     if (dropIt)
-        t_connections.drop(m_id);
+        clientConnections().drop(m_id);
 }
 
 void Database::rollBack(const QSqlDatabase &db)
@@ -681,7 +710,7 @@ void Database::runPrepared(const QString &sql, const std::function<void(QSqlQuer
     QSqlDatabase db = connection();
     sqlite3 *sqlite = handleSqlite(db);
     PGconn *pg = handlePg(db);
-    Connection &conn = t_connections.databases[m_id];
+    Connection &conn = clientConnections().databases[m_id];
     auto found = conn.reads.find(sql);
     kept = found != conn.reads.end();
     if (!kept) {
@@ -718,8 +747,8 @@ void Database::runPrepared(const QString &sql, const std::function<void(QSqlQuer
     // A read that failed is prepared again next time (a schema that changed, a statement interrupted).
     bool done = false;
     const auto forget = qScopeGuard([&] {
-        const auto c = t_connections.databases.find(m_id);
-        if (done || c == t_connections.databases.end())
+        const auto c = clientConnections().databases.find(m_id);
+        if (done || c == clientConnections().databases.end())
             return;
         const auto r = c->second.reads.find(sql);
         if (r == c->second.reads.end())

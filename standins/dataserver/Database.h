@@ -12,9 +12,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
-// The database behind the server. Each calling thread gets its own client connection (Qt SQL connections
-// belong to the thread that opened them); statements from the wire run there with the client's rights only.
+struct ClientConnections;
+
+// The database behind the server. Statements from the wire run on a client connection with the client's
+// rights only: one of the connection set the calling thread holds, else one the thread opened for itself.
 class Database
 {
 public:
@@ -53,6 +56,34 @@ public:
     private:
         Database &m_database;
         RequestDeadline m_deadline;
+    };
+
+    // Client connections and the reads prepared on them, opened on first use and closed with the set. A set
+    // is used by one thread at a time, any thread: the server keeps one per statement it runs at once and
+    // lends it to the thread that serves a request, for that request.
+    class ConnectionSet
+    {
+    public:
+        ConnectionSet();
+        ~ConnectionSet();
+        ConnectionSet(const ConnectionSet &) = delete;
+        ConnectionSet &operator=(const ConnectionSet &) = delete;
+
+        // While it lives, the calling thread's client statements run on the set's connections.
+        class Use
+        {
+        public:
+            explicit Use(ConnectionSet &set);
+            ~Use();
+            Use(const Use &) = delete;
+            Use &operator=(const Use &) = delete;
+
+        private:
+            ClientConnections *m_previous;
+        };
+
+    private:
+        std::unique_ptr<ClientConnections> m_connections;
     };
 
     // Server-built statements with bound values.
