@@ -136,7 +136,11 @@ void Writer::writeValue(FieldType type, const QVariant &v)
     switch (type) {
     case FieldType::String:
     case FieldType::Memo:
-        wide(v.toString());
+        // A held string is written in place, not copied out of the variant.
+        if (v.typeId() == QMetaType::QString)
+            wide(*static_cast<const QString *>(v.constData()));
+        else
+            wide(v.toString());
         break;
     case FieldType::Integer:
         le<qint32>(v.toInt());

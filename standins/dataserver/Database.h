@@ -115,11 +115,12 @@ private:
     // with the reply's size cap; an error, or a statement that gives no rows, throws DatabaseError. The
     // statement is prepared once per connection and text (the last 32 texts are kept); a statement that
     // fails is let go, and all of them go with their connection.
-    void runQuery(const QString &sql, const std::function<void(QSqlQuery &, ReplyLimit &)> &reading);
+    // reading sets its QSqlError when it fetched rows past the driver and a fetch failed.
+    using Reading = std::function<void(QSqlQuery &, ReplyLimit &, QSqlError &)>;
+    void runQuery(const QString &sql, const Reading &reading);
     // runQuery's one attempt on the statement prepared for sql on this connection (prepared and checked first
     // when there is none); kept: the statement was already there.
-    void runPrepared(const QString &sql, const std::function<void(QSqlQuery &, ReplyLimit &)> &reading,
-                     bool &kept);
+    void runPrepared(const QString &sql, const Reading &reading, bool &kept);
     QSqlDatabase openConnection(const QString &name, bool owner);
     // What a failed statement means for the client (DatabaseError's kinds); limit words a client
     // statement's own time-out.

@@ -114,6 +114,8 @@ class ReplyLimit
 public:
     explicit ReplyLimit(qint64 maximum) : m_maximum(maximum) {}
     void add(const QVariant &value);
+    // A value of that many bytes or UTF-16 units.
+    void add(qint64 units);
 
 private:
     qint64 m_maximum;
