@@ -404,10 +404,12 @@ QSqlError readSqliteRows(sqlite3_stmt *stmt, const QList<QueryResult::Column> &c
             case SQLITE_FLOAT:
                 v = QVariant(sqlite3_column_double(stmt, i));
                 break;
-            case SQLITE_BLOB:
-                v = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
-                                        sqlite3_column_bytes(stmt, i)));
+            case SQLITE_BLOB: {
+                // The value first, then its size, as SQLite asks.
+                const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+                v = QVariant(QByteArray(blob, sqlite3_column_bytes(stmt, i)));
                 break;
+            }
             default: {
                 const auto *text = sqlite3_column_text(stmt, i);
                 const int bytes = sqlite3_column_bytes(stmt, i);
@@ -433,8 +435,8 @@ QSqlError readSqliteRows(sqlite3_stmt *stmt, const QList<QueryResult::Column> &c
                     v = d.isValid() ? QVariant(d) : QVariant();
                     continue;
                 }
-                v = QVariant(QString(static_cast<const QChar *>(sqlite3_column_text16(stmt, i)),
-                                     sqlite3_column_bytes16(stmt, i) / 2));
+                const auto *utf16 = static_cast<const QChar *>(sqlite3_column_text16(stmt, i));
+                v = QVariant(QString(utf16, sqlite3_column_bytes16(stmt, i) / 2));
                 break;
             }
             }
