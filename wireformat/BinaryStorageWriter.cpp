@@ -3,11 +3,12 @@
 #include "wireformat/BinaryStorageSchema.h"
 #include "wireformat/ServerError.h"
 
-#include <QHash>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 using namespace binarystorage;
 
@@ -27,21 +28,21 @@ public:
     qsizetype size() const { return m_used; }
 
 private:
-    quint16 nameIndex(const QString &name)
+    // The names are the format's own (literals): a few dozen, looked up by a scan, which costs less than
+    // hashing them as strings did for a small data set.
+    quint16 nameIndex(std::string_view name)
     {
-        const auto it = m_index.constFind(name);
-        if (it != m_index.constEnd())
-            return *it;
+        for (size_t i = 0; i < m_dict.size(); ++i) {
+            if (m_dict[i] == name)
+                return quint16(i);
+        }
         // 254 and 255 would read as object end/begin markers.
         if (m_dict.size() == kEnd) {
-            m_index.insert(QStringLiteral("<end>"), kEnd);
-            m_dict.append(QStringLiteral("<end>"));
-            m_index.insert(QStringLiteral("<begin>"), kBegin);
-            m_dict.append(QStringLiteral("<begin>"));
+            m_dict.emplace_back("<end>");
+            m_dict.emplace_back("<begin>");
         }
         const auto index = quint16(m_dict.size());
-        m_index.insert(name, index);
-        m_dict.append(name);
+        m_dict.push_back(name);
         return index;
     }
 
@@ -79,10 +80,10 @@ private:
     void begin(const char *name)
     {
         u8(kBegin);
-        u8(quint8(nameIndex(QLatin1String(name))));
+        u8(quint8(nameIndex(name)));
     }
     void end() { u8(kEnd); }
-    void propName(const char *name) { le<quint16>(nameIndex(QLatin1String(name))); }
+    void propName(const char *name) { le<quint16>(nameIndex(name)); }
     void propBool(const char *name, bool v)
     {
         propName(name);
@@ -106,7 +107,7 @@ private:
     void propEnum(const char *name, const char *identifier)
     {
         propName(name);
-        le<quint16>(nameIndex(QLatin1String(identifier)));
+        le<quint16>(nameIndex(identifier));
     }
 
     void writeValue(FieldType type, const QVariant &v);
@@ -114,8 +115,7 @@ private:
     QByteArray m_out;
     char *m_data = nullptr;
     qsizetype m_used = 0;
-    QHash<QString, quint16> m_index;
-    QStringList m_dict;
+    std::vector<std::string_view> m_dict; // names in index order
 
     // Row by row.
     QList<MemColumn> m_columns;
@@ -136,7 +136,11 @@ void Writer::writeValue(FieldType type, const QVariant &v)
     switch (type) {
     case FieldType::String:
     case FieldType::Memo:
-        wide(v.toString());
+        // A held string is written in place, not copied out of the variant.
+        if (v.typeId() == QMetaType::QString)
+            wide(*static_cast<const QString *>(v.constData()));
+        else
+            wide(v.toString());
         break;
     case FieldType::Integer:
         le<qint32>(v.toInt());
@@ -229,9 +233,9 @@ void Writer::row(const QVariant *values)
 {
     // The names of a row enter the dictionary with the first row, in the order they are written.
     if (m_rows == 0) {
-        m_rowName = nameIndex(QStringLiteral("Row"));
-        m_rowIdName = nameIndex(QStringLiteral("RowID"));
-        m_originalName = nameIndex(QStringLiteral("Original"));
+        m_rowName = nameIndex("Row");
+        m_rowIdName = nameIndex("RowID");
+        m_originalName = nameIndex("Original");
     }
     u8(kBegin);
     u8(quint8(m_rowName));
@@ -271,10 +275,10 @@ QByteArray Writer::finishTable()
     for (const OpenSize &open : std::as_const(m_openSizes))
         qToLittleEndian<qint32>(open.longest, m_data + open.at);
     const auto dictOffset = quint32(m_used);
-    for (const QString &n : std::as_const(m_dict)) {
+    for (std::string_view n : m_dict) {
         le<quint16>(quint16(n.size() * 2));
-        for (QChar c : n)
-            le<quint16>(c.unicode());
+        for (char c : n)
+            le<quint16>(uchar(c));
     }
     std::memcpy(m_data, "ADBS", 4);
     qToLittleEndian<quint16>(kBinaryStorageWriteVersion, m_data + 4);

@@ -7,7 +7,9 @@
 # (one connection, wrk), the median time of the statement run straight on the database through the same driver
 # (standin-dataserver --time-sql), and the ratio server / database. Then the HTTP floor: the same server's HTTP
 # layer (cpp-httplib with the server's own connection handling) answering every request with an empty handler
-# (standin-dataserver --http-floor), and the two ratios of the goals, all from this one run:
+# (standin-dataserver --http-floor), and the two ratios of the goals, all from this one run. The one-row query
+# and the floor are timed alternately, five slices each, and each side's figure is the median of its slices'
+# medians, so that both meet the same moments of the machine:
 #   stand-in 1-row Pesquisar / HTTP floor        goal <= 1.5
 #   50k-row Pesquisar / statement alone          goal <= 1.2
 set -euo pipefail
@@ -95,18 +97,18 @@ to_ms() { # wrk latency text (850.00us, 1.23ms, 1.02s) -> milliseconds
   awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /ms$/) n += 0; else if (v ~ /s$/) n *= 1000; printf "%.3f", n }'
 }
 
-latency() { # url: sets rps and lat (median ms) for `duration` seconds on one connection
-  local url=$1 conns=1
+latency() { # url [seconds]: sets rps and lat (median ms) for `duration` (or the given) seconds on one connection
+  local url=$1 conns=1 seconds=${2:-$duration}
   if command -v wrk >/dev/null; then
     # A loaded machine may take seconds per large reply: wait for it rather than count a time-out.
-    wrk -t1 -c$conns -d"${duration}s" --timeout 120s --latency "$url" >"$work/wrk"
+    wrk -t1 -c$conns -d"${seconds}s" --timeout 120s --latency "$url" >"$work/wrk"
     rps=$(awk '/^Requests\/sec:/ { print $2 }' "$work/wrk")
     lat=$(to_ms "$(awk '$1 == "50%" { print $2 }' "$work/wrk")")
   else
     local n=0 t0 t1
     t0=$(date +%s%N)
     : >"$work/times"
-    while (($(date +%s%N) - t0 < duration * 1000000000)); do
+    while (($(date +%s%N) - t0 < seconds * 1000000000)); do
       curl -s -o /dev/null -w '%{time_total}\n' "$url" >>"$work/times"
       n=$((n + 1))
     done
@@ -116,30 +118,45 @@ latency() { # url: sets rps and lat (median ms) for `duration` seconds on one co
   fi
 }
 
+median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 
-measure() { # name sql: sets lat and dbms
-  local name=$1 sql=$2 url rows
+measure() { # name sql [floor-url]: sets lat and dbms; with the floor's URL, also floor_lat and floor_rps
+  local name=$1 sql=$2 floor_url=${3:-} url rows
   url="$base/Pesquisar/$(urlenc "$sql")/"
   curl -sf -H 'Accept: application/JSON' "$url" >"$work/reply" || { echo "$name: request failed" >&2; return 1; }
   read -r _ rows _ dbms < <("$server" "${dbargs[@]}" --time-sql "$sql" --repeat 25)
-  latency "$url"
+  if [[ -n $floor_url ]]; then
+    local slice=$((duration >= 5 ? duration / 5 : 1)) lats=() rpss=() floor_lats=() floor_rpss=()
+    for _ in 1 2 3 4 5; do
+      latency "$url" "$slice"
+      lats+=("$lat") rpss+=("$rps")
+      latency "$floor_url" "$slice"
+      floor_lats+=("$lat") floor_rpss+=("$rps")
+    done
+    lat=$(median "${lats[@]}") rps=$(median "${rpss[@]}")
+    floor_lat=$(median "${floor_lats[@]}") floor_rps=$(median "${floor_rpss[@]}")
+  else
+    latency "$url"
+  fi
   printf '%-6s rows=%-6s reply=%-9s req/s=%-9s median_ms=%-9s db_ms=%-9s ratio=%s\n' "$name" "$rows" \
     "$(stat -c %s "$work/reply")B" "$rps" "$lat" "$dbms" "$(ratio "$lat" "$dbms")"
 }
 
 label=SQLite
 [[ -n $config ]] && label="PostgreSQL ($config)"
+start_server "$work/floor-out" "$work/floor-err" --db "$work/floor.sqlite" --http-floor
+floor_pid=$started_pid
+floor_url="http://127.0.0.1:$started_port/datasnap/rest/TSM/Versao/"
+
 echo "standin-dataserver Pesquisar on $label, ${duration}s per case, one connection ($(command -v wrk >/dev/null && echo wrk || echo curl))"
-measure small "select FANTASIA, STATUS from LOJAS where CODIGO = '12'"
+measure small "select FANTASIA, STATUS from LOJAS where CODIGO = '12'" "$floor_url"
 small_ms=$lat
 measure large "select * from AUTORIZACOES where LOJA = '99'"
 large_ms=$lat large_db_ms=$dbms
 sql_command "delete from AUTORIZACOES where LOJA = '99'"
 
-start_server "$work/floor-out" "$work/floor-err" --db "$work/floor.sqlite" --http-floor
-floor_pid=$started_pid
-latency "http://127.0.0.1:$started_port/datasnap/rest/TSM/Versao/"
-printf '%-6s req/s=%-9s median_ms=%s\n' floor "$rps" "$lat"
-echo "stand-in 1-row Pesquisar / HTTP floor: $(ratio "$small_ms" "$lat") (goal <= 1.5)"
+printf '%-6s req/s=%-9s median_ms=%s\n' floor "$floor_rps" "$floor_lat"
+echo "stand-in 1-row Pesquisar / HTTP floor: $(ratio "$small_ms" "$floor_lat") (goal <= 1.5)"
 echo "50k-row Pesquisar / statement alone: $(ratio "$large_ms" "$large_db_ms") (goal <= 1.2)"

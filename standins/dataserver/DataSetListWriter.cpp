@@ -4,9 +4,13 @@
 
 #include <libdeflate.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <string_view>
+#include <vector>
 
 namespace {
 FieldType fieldType(QueryResult::Type type)
@@ -32,21 +36,50 @@ FieldType fieldType(QueryResult::Type type)
     return FieldType::String;
 }
 
-// The calling thread's level-1 compressor, made on its first reply and kept for the thread's life.
-libdeflate_compressor *compressor()
+// Level-1 compressors, made when a reply finds none free and kept for the next ones: as many as replies
+// were ever compressed at once (about 200 KiB each), whichever threads serve them.
+class Compressors
 {
-    struct Owned
+public:
+    Compressors() = default;
+    ~Compressors()
     {
+        for (libdeflate_compressor *c : m_free)
+            libdeflate_free_compressor(c);
+    }
+    Compressors(const Compressors &) = delete;
+    Compressors &operator=(const Compressors &) = delete;
+
+    libdeflate_compressor *take()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (!m_free.empty()) {
+                libdeflate_compressor *c = m_free.back();
+                m_free.pop_back();
+                return c;
+            }
+        }
         libdeflate_compressor *c = libdeflate_alloc_compressor(1);
-        Owned() = default;
-        ~Owned() { libdeflate_free_compressor(c); }
-        Owned(const Owned &) = delete;
-        Owned &operator=(const Owned &) = delete;
-    };
-    thread_local const Owned owned;
-    if (!owned.c)
-        throw std::bad_alloc();
-    return owned.c;
+        if (!c)
+            throw std::bad_alloc();
+        return c;
+    }
+    void give(libdeflate_compressor *c)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_free.push_back(c);
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<libdeflate_compressor *> m_free;
+};
+
+Compressors &compressors()
+{
+    static Compressors all;
+    return all;
 }
 
 // Base64 lines of the data set's string: a line break after every 76 characters, none after the last.
@@ -172,7 +205,8 @@ QByteArray binaryStorage(const QueryResult &result, const QString &name)
 
 QByteArray compress(QByteArrayView data)
 {
-    libdeflate_compressor *c = compressor();
+    libdeflate_compressor *c = compressors().take();
+    const auto giveBack = qScopeGuard([c] { compressors().give(c); });
     QByteArray out(qsizetype(libdeflate_zlib_compress_bound(c, size_t(data.size()))), Qt::Uninitialized);
     const size_t n =
         libdeflate_zlib_compress(c, data.data(), size_t(data.size()), out.data(), size_t(out.size()));

@@ -16,8 +16,8 @@ QByteArray binaryStorage(const QueryResult &result, const QString &name);
 // The columns of a result as the stream declares them.
 QList<MemColumn> memColumns(const QList<QueryResult::Column> &columns);
 
-// A zlib stream (2-byte header, Adler-32 trailer) at level 1, by libdeflate with a compressor kept per
-// thread.
+// A zlib stream (2-byte header, Adler-32 trailer) at level 1, by libdeflate with a compressor kept for the
+// next replies.
 QByteArray compress(QByteArrayView data);
 // The whole body of a Pesquisar reply, {"result":[LIST]}, LIST the data-set list holding the one data set
 // `name`: written straight into the reply's bytes, Base64 lines included, exactly as Qt's compact JSON writer

@@ -4,6 +4,7 @@
 #include "standins/dataserver/DemoData.h"
 #include "standins/dataserver/StatementLimits.h"
 #include "wireformat/BinaryStorage.h"
+#include "wireformat/BinaryStorageWriter.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -48,16 +49,21 @@ struct Connection
     QList<QByteArray> pgStale;
 };
 
-// Connections this thread opened, closed when the thread ends. The handles are kept, not only the names: the
-// global connection registry takes a lock on every lookup.
-struct ThreadConnections
+} // namespace
+
+// Client connections with the reads prepared on them, keyed by their Database, used by one thread at a time.
+// The handles are kept, not only the names: the global connection registry takes a lock on every lookup.
+struct ClientConnections
 {
     std::unordered_map<quint64, Connection> databases;
-    ~ThreadConnections()
+    ClientConnections() = default;
+    ~ClientConnections()
     {
         while (!databases.empty())
             drop(databases.begin()->first);
     }
+    ClientConnections(const ClientConnections &) = delete;
+    ClientConnections &operator=(const ClientConnections &) = delete;
     void drop(quint64 id)
     {
         const auto it = databases.find(id);
@@ -71,7 +77,17 @@ struct ThreadConnections
         QSqlDatabase::removeDatabase(name);
     }
 };
-thread_local ThreadConnections t_connections;
+
+namespace {
+// Connections this thread opened itself, closed when the thread ends; used while it holds no connection set.
+thread_local ClientConnections t_ownConnections;
+// The connection set the thread holds for the request it serves.
+thread_local ClientConnections *t_connectionSet = nullptr;
+
+ClientConnections &clientConnections()
+{
+    return t_connectionSet ? *t_connectionSet : t_ownConnections;
+}
 // The thread's PostgreSQL connection is watched for the current request's deadline.
 thread_local bool t_watched = false;
 // A transaction of transaction() is open on this thread's connection.
@@ -354,12 +370,116 @@ void armWatch(const QSqlDatabase &db)
     }
 }
 
+bool needsParsing(QueryResult::Type type)
+{
+    return type == QueryResult::Type::Date || type == QueryResult::Type::Time ||
+           type == QueryResult::Type::DateTime;
+}
+
+// The rows of a query the SQLite driver has run, read from its statement itself: the driver's own fetch makes
+// a QString of every text and a QVariant of every value. Each value is given to the writer as the driver's
+// would have been after convert (the stream's bytes are the same), the reply's size counted alike. A text
+// of a text column, and an ISO date of a date column, in ASCII (nearly all of them) is read from the
+// statement's UTF-8 bytes into the column's value, whose string is reused from row to row, so that it costs
+// no allocation. The driver has stepped to the first row already. A step that fails gives the error as the
+// driver words it.
+QSqlError readSqliteRows(sqlite3_stmt *stmt, const QList<QueryResult::Column> &columns, ReplyLimit &size,
+                         QVariant *values, BinaryStorageWriter &writer)
+{
+    // Not busy: the driver's first step found no row (and reset the statement).
+    if (sqlite3_stmt_busy(stmt) == 0)
+        return {};
+    const int n = int(columns.size());
+    for (;;) {
+        for (int i = 0; i < n; ++i) {
+            const QueryResult::Type type = columns.at(i).type;
+            QVariant &v = values[i];
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_NULL:
+                v = QVariant();
+                continue;
+            case SQLITE_INTEGER:
+                v = QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+                break;
+            case SQLITE_FLOAT:
+                v = QVariant(sqlite3_column_double(stmt, i));
+                break;
+            case SQLITE_BLOB: {
+                // The value first, then its size, as SQLite asks.
+                const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+                v = QVariant(QByteArray(blob, sqlite3_column_bytes(stmt, i)));
+                break;
+            }
+            default: {
+                const auto *text = sqlite3_column_text(stmt, i);
+                const int bytes = sqlite3_column_bytes(stmt, i);
+                uchar seen = 0;
+                for (int k = 0; k < bytes; ++k)
+                    seen |= text[k];
+                const bool ascii = seen < 0x80;
+                if (ascii && type == QueryResult::Type::Text) {
+                    if (v.typeId() != QMetaType::QString)
+                        v = QVariant(QString());
+                    auto *s = static_cast<QString *>(v.data());
+                    s->resize(bytes);
+                    std::copy(text, text + bytes, reinterpret_cast<char16_t *>(s->data()));
+                    size.add(bytes);
+                    continue;
+                }
+                // convert's date: the text trimmed, as a date in either wire form.
+                if (ascii && type == QueryResult::Type::Date && bytes > 0 && text[0] > ' ' &&
+                    text[bytes - 1] > ' ') {
+                    size.add(bytes);
+                    const int k = dateKey(reinterpret_cast<const char *>(text), bytes);
+                    const QDate d = k < 0 ? QDate() : QDate(k / 10000, (k / 100) % 100, k % 100);
+                    v = d.isValid() ? QVariant(d) : QVariant();
+                    continue;
+                }
+                const auto *utf16 = static_cast<const QChar *>(sqlite3_column_text16(stmt, i));
+                v = QVariant(QString(utf16, sqlite3_column_bytes16(stmt, i) / 2));
+                break;
+            }
+            }
+            size.add(v);
+            if (needsParsing(type))
+                v = convert(v, type);
+        }
+        writer.appendRow(values);
+        const int step = sqlite3_step(stmt);
+        if (step == SQLITE_ROW)
+            continue;
+        if (step == SQLITE_DONE)
+            return {};
+        // SQLite's generic error gives its specific code when the statement is reset.
+        const int code = step == SQLITE_ERROR ? sqlite3_reset(stmt) : step;
+        QSqlError error(QStringLiteral("Unable to fetch row"),
+                        QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))),
+                        QSqlError::ConnectionError, QString::number(code));
+        sqlite3_reset(stmt);
+        return error;
+    }
+}
+
 // Advisory lock key of the schema set-up on PostgreSQL (any constant, the same in every server).
 constexpr qint64 kSchemaLockPg = 0x527a45737175656dLL;
 
 } // namespace
 
 Database::Database(ServerConfig config) : m_config(std::move(config)), m_id(s_nextId++) {}
+
+Database::ConnectionSet::ConnectionSet() : m_connections(std::make_unique<ClientConnections>()) {}
+
+Database::ConnectionSet::~ConnectionSet() = default;
+
+Database::ConnectionSet::Use::Use(ConnectionSet &set) : m_previous(t_connectionSet)
+{
+    t_connectionSet = set.m_connections.get();
+}
+
+Database::ConnectionSet::Use::~Use()
+{
+    t_connectionSet = m_previous;
+}
 
 namespace {
 std::chrono::steady_clock::time_point deadlineFrom(int seconds)
@@ -405,7 +525,7 @@ DatabaseError Database::failure(const QSqlDatabase &db, const QSqlError &error, 
 
 Database::~Database()
 {
-    t_connections.drop(m_id);
+    clientConnections().drop(m_id);
 }
 
 QDate Database::parseDate(const QString &text)
@@ -475,8 +595,8 @@ QSqlDatabase Database::connection()
     if (RequestDeadline::passed())
         throw DatabaseError(QStringLiteral("o pedido passou do prazo antes de chegar ao banco"),
                             DatabaseError::Kind::Unavailable);
-    const auto it = t_connections.databases.find(m_id);
-    if (it != t_connections.databases.end()) {
+    const auto it = clientConnections().databases.find(m_id);
+    if (it != clientConnections().databases.end()) {
         const QSqlDatabase &kept = it->second.db;
         PGconn *pg = handlePg(kept);
         // Inside a transaction the connection is kept whatever its state: a new one would run the rest of
@@ -488,20 +608,20 @@ QSqlDatabase Database::connection()
         // The watch on the old socket ends before the socket does: its number may be reused at once.
         t_watched = false;
         PgWatch::disarm();
-        t_connections.drop(m_id);
+        clientConnections().drop(m_id);
     }
     static std::atomic<quint64> counter{0};
     const QString name = QStringLiteral("rz-cliente-%1-%2").arg(m_id).arg(counter++);
     QSqlDatabase db = openConnection(name, false);
-    t_connections.databases[m_id].db = db;
+    clientConnections().databases[m_id].db = db;
     return db;
 }
 
 void Database::releaseConnection() const
 {
-    const auto it = t_connections.databases.find(m_id);
+    const auto it = clientConnections().databases.find(m_id);
     bool dropIt = false;
-    if (it != t_connections.databases.end() && it->second.db.isOpen()) {
+    if (it != clientConnections().databases.end() && it->second.db.isOpen()) {
         const QSqlDatabase &db = it->second.db;
         if (PGconn *pg = handlePg(db)) {
             // A lost connection, or one the deadline cut, is opened again by the next request; dropping it
@@ -516,7 +636,7 @@ void Database::releaseConnection() const
     t_watched = false;
     dropIt = PgWatch::disarm() || dropIt;
     if (dropIt)
-        t_connections.drop(m_id);
+        clientConnections().drop(m_id);
 }
 
 void Database::rollBack(const QSqlDatabase &db)
@@ -660,7 +780,7 @@ QString Database::pgTimeoutSql() const
     return QStringLiteral("SET statement_timeout = %1").arg(qint64(m_config.statementTime) * 1000);
 }
 
-void Database::runQuery(const QString &sql, const std::function<void(QSqlQuery &, ReplyLimit &)> &reading)
+void Database::runQuery(const QString &sql, const Reading &reading)
 {
     bool kept = false;
     try {
@@ -675,13 +795,12 @@ void Database::runQuery(const QString &sql, const std::function<void(QSqlQuery &
     }
 }
 
-void Database::runPrepared(const QString &sql, const std::function<void(QSqlQuery &, ReplyLimit &)> &reading,
-                           bool &kept)
+void Database::runPrepared(const QString &sql, const Reading &reading, bool &kept)
 {
     QSqlDatabase db = connection();
     sqlite3 *sqlite = handleSqlite(db);
     PGconn *pg = handlePg(db);
-    Connection &conn = t_connections.databases[m_id];
+    Connection &conn = clientConnections().databases[m_id];
     auto found = conn.reads.find(sql);
     kept = found != conn.reads.end();
     if (!kept) {
@@ -718,8 +837,8 @@ void Database::runPrepared(const QString &sql, const std::function<void(QSqlQuer
     // A read that failed is prepared again next time (a schema that changed, a statement interrupted).
     bool done = false;
     const auto forget = qScopeGuard([&] {
-        const auto c = t_connections.databases.find(m_id);
-        if (done || c == t_connections.databases.end())
+        const auto c = clientConnections().databases.find(m_id);
+        if (done || c == clientConnections().databases.end())
             return;
         const auto r = c->second.reads.find(sql);
         if (r == c->second.reads.end())
@@ -745,7 +864,10 @@ void Database::runPrepared(const QString &sql, const std::function<void(QSqlQuer
     if (!q.isSelect())
         throw DatabaseError(QStringLiteral("a consulta não devolveu linhas"));
     ReplyLimit size(qint64(m_config.replySize) << 20);
-    reading(q, size);
+    QSqlError fetchError;
+    reading(q, size, fetchError);
+    if (fetchError.isValid())
+        throw failure(db, fetchError, &limit);
     if (q.lastError().isValid())
         throw failure(db, q.lastError(), &limit);
     q.finish();
@@ -757,14 +879,16 @@ void Database::runPrepared(const QString &sql, const std::function<void(QSqlQuer
 QueryResult Database::query(const QString &sql)
 {
     QueryResult r;
-    runQuery(sql, [&](QSqlQuery &q, ReplyLimit &size) { r = readResult(q, m_config.backend, &size); });
+    runQuery(sql, [&](QSqlQuery &q, ReplyLimit &size, QSqlError &) {
+        r = readResult(q, m_config.backend, &size);
+    });
     return r;
 }
 
 QByteArray Database::queryBinaryStorage(const QString &sql, const QString &name)
 {
     QByteArray stream;
-    runQuery(sql, [&](QSqlQuery &q, ReplyLimit &size) {
+    runQuery(sql, [&](QSqlQuery &q, ReplyLimit &size, QSqlError &error) {
         QList<bool> declared;
         const QList<QueryResult::Column> columns = readColumns(q, m_config.backend, declared);
         // A column only its values can type (an SQLite expression) needs them all before the column list.
@@ -775,15 +899,18 @@ QByteArray Database::queryBinaryStorage(const QString &sql, const QString &name)
 
         BinaryStorageWriter writer(DataSetListWriter::memColumns(columns), name);
         const int n = int(columns.size());
+        QVariantList values(n);
+        if (sqlite3_stmt *stmt = statementHandle(q)) {
+            error = readSqliteRows(stmt, columns, size, values.data(), writer);
+            if (!error.isValid())
+                stream = writer.finish();
+            return;
+        }
         // Numbers and texts go to the writer as the driver gives them (it converts them as convert would);
         // dates and times are parsed here.
         QList<bool> needsConversion(n);
-        for (int i = 0; i < n; ++i) {
-            const QueryResult::Type t = columns.at(i).type;
-            needsConversion[i] = t == QueryResult::Type::Date || t == QueryResult::Type::Time ||
-                                 t == QueryResult::Type::DateTime;
-        }
-        QVariantList values(n);
+        for (int i = 0; i < n; ++i)
+            needsConversion[i] = needsParsing(columns.at(i).type);
         while (q.next()) {
             for (int i = 0; i < n; ++i) {
                 QVariant v = q.value(i);

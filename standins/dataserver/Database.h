@@ -12,9 +12,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
-// The database behind the server. Each calling thread gets its own client connection (Qt SQL connections
-// belong to the thread that opened them); statements from the wire run there with the client's rights only.
+struct ClientConnections;
+
+// The database behind the server. Statements from the wire run on a client connection with the client's
+// rights only: one of the connection set the calling thread holds, else one the thread opened for itself.
 class Database
 {
 public:
@@ -55,6 +58,34 @@ public:
         RequestDeadline m_deadline;
     };
 
+    // Client connections and the reads prepared on them, opened on first use and closed with the set. A set
+    // is used by one thread at a time, any thread: the server keeps one per statement it runs at once and
+    // lends it to the thread that serves a request, for that request.
+    class ConnectionSet
+    {
+    public:
+        ConnectionSet();
+        ~ConnectionSet();
+        ConnectionSet(const ConnectionSet &) = delete;
+        ConnectionSet &operator=(const ConnectionSet &) = delete;
+
+        // While it lives, the calling thread's client statements run on the set's connections.
+        class Use
+        {
+        public:
+            explicit Use(ConnectionSet &set);
+            ~Use();
+            Use(const Use &) = delete;
+            Use &operator=(const Use &) = delete;
+
+        private:
+            ClientConnections *m_previous;
+        };
+
+    private:
+        std::unique_ptr<ClientConnections> m_connections;
+    };
+
     // Server-built statements with bound values.
     QSqlQuery run(const QString &sql, const QVariantList &values);
     // Runs body's statements in one write transaction and commits it. Nothing is taken as written before
@@ -84,11 +115,12 @@ private:
     // with the reply's size cap; an error, or a statement that gives no rows, throws DatabaseError. The
     // statement is prepared once per connection and text (the last 32 texts are kept); a statement that
     // fails is let go, and all of them go with their connection.
-    void runQuery(const QString &sql, const std::function<void(QSqlQuery &, ReplyLimit &)> &reading);
+    // reading sets its QSqlError when it fetched rows past the driver and a fetch failed.
+    using Reading = std::function<void(QSqlQuery &, ReplyLimit &, QSqlError &)>;
+    void runQuery(const QString &sql, const Reading &reading);
     // runQuery's one attempt on the statement prepared for sql on this connection (prepared and checked first
     // when there is none); kept: the statement was already there.
-    void runPrepared(const QString &sql, const std::function<void(QSqlQuery &, ReplyLimit &)> &reading,
-                     bool &kept);
+    void runPrepared(const QString &sql, const Reading &reading, bool &kept);
     QSqlDatabase openConnection(const QString &name, bool owner);
     // What a failed statement means for the client (DatabaseError's kinds); limit words a client
     // statement's own time-out.

@@ -13,9 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <future>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <strings.h>
@@ -26,61 +27,160 @@ thread_local LimitedStream *t_stream = nullptr;
 // Bodies from this size on give their memory back to the system when their request ends.
 constexpr size_t kLargeBody = size_t(1) << 20;
 
-// The database workers: a fixed set of threads, each with its own connection, that run the requests'
-// statements. Connection threads wait here, so that however many clients are connected, at most this many
-// statements run.
-class DatabaseWorkers
+// The database's share of the connection threads: at most n requests do their database work at once, each
+// on a connection set of its own that the thread serving it holds for the request's length. However many
+// clients are connected, at most n statements run; taking a free set wakes no other thread, and a request
+// beyond n waits for one.
+class ConnectionSets
 {
 public:
-    explicit DatabaseWorkers(int n)
+    explicit ConnectionSets(int n)
     {
         for (int i = 0; i < n; ++i)
-            m_threads.emplace_back([this] { work(); });
+            m_free.push_back(std::make_unique<Database::ConnectionSet>());
     }
-    ~DatabaseWorkers()
+
+    // A set held by the calling thread until it goes out of scope.
+    class Held
     {
-        {
-            std::lock_guard<std::mutex> t(m_lock);
-            m_stopping = true;
-        }
-        m_ready.notify_all();
-        for (std::thread &t : m_threads)
-            t.join();
-    }
-    std::future<RestReply> submit(std::function<RestReply()> task)
-    {
-        std::packaged_task<RestReply()> p(std::move(task));
-        std::future<RestReply> f = p.get_future();
-        {
-            std::lock_guard<std::mutex> t(m_lock);
-            m_queue.push_back(std::move(p));
-        }
-        m_ready.notify_one();
-        return f;
-    }
+    public:
+        explicit Held(ConnectionSets &sets) : m_sets(sets), m_set(sets.take()), m_use(*m_set) {}
+        ~Held() { m_sets.give(std::move(m_set)); }
+        Held(const Held &) = delete;
+        Held &operator=(const Held &) = delete;
+
+    private:
+        ConnectionSets &m_sets;
+        std::unique_ptr<Database::ConnectionSet> m_set;
+        Database::ConnectionSet::Use m_use;
+    };
 
 private:
-    void work()
+    std::unique_ptr<Database::ConnectionSet> take()
     {
-        for (;;) {
-            std::packaged_task<RestReply()> p;
-            {
-                std::unique_lock<std::mutex> t(m_lock);
-                m_ready.wait(t, [this] { return m_stopping || !m_queue.empty(); });
-                if (m_queue.empty())
-                    return;
-                p = std::move(m_queue.front());
-                m_queue.pop_front();
+        std::unique_lock<std::mutex> lock(m_lock);
+        ++m_waiting;
+        m_freed.wait(lock, [this] { return !m_free.empty(); });
+        --m_waiting;
+        // The set used last: its connection is open and its prepared reads are the likeliest to be wanted.
+        std::unique_ptr<Database::ConnectionSet> set = std::move(m_free.back());
+        m_free.pop_back();
+        return set;
+    }
+    void give(std::unique_ptr<Database::ConnectionSet> set)
+    {
+        bool waited = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_free.push_back(std::move(set));
+            waited = m_waiting > 0;
+        }
+        if (waited)
+            m_freed.notify_one();
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_freed;
+    std::vector<std::unique_ptr<Database::ConnectionSet>> m_free;
+    int m_waiting = 0;
+};
+
+// Watches the clients of the requests at work: one that hangs up has its request cancelled, which stops its
+// statement. It looks every 100 ms while requests are at work and for a while after; a request that comes
+// while it sleeps longer wakes it.
+class HangUpWatch
+{
+public:
+    HangUpWatch() : m_thread([this] { run(); }) {}
+    ~HangUpWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    HangUpWatch(const HangUpWatch &) = delete;
+    HangUpWatch &operator=(const HangUpWatch &) = delete;
+
+    // The stream's client is watched for the request while it lives.
+    class Watched
+    {
+    public:
+        Watched(HangUpWatch &watch, const LimitedStream *stream, Cancellation &cancellation)
+            : m_watch(watch), m_stream(stream)
+        {
+            if (m_stream)
+                m_watch.add(m_stream, &cancellation);
+        }
+        ~Watched()
+        {
+            if (m_stream)
+                m_watch.remove(m_stream);
+        }
+        Watched(const Watched &) = delete;
+        Watched &operator=(const Watched &) = delete;
+
+    private:
+        HangUpWatch &m_watch;
+        const LimitedStream *m_stream;
+    };
+
+private:
+    static constexpr std::chrono::milliseconds kEvery{100};
+    static constexpr std::chrono::seconds kAwake{2};
+
+    void add(const LimitedStream *stream, Cancellation *cancellation)
+    {
+        bool wake = false;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_watched.emplace_back(stream, cancellation);
+            wake = m_sleeping;
+            m_sleeping = false;
+        }
+        if (wake)
+            m_changed.notify_one();
+    }
+    // Under the lock: once this returns, the watch no longer touches the stream or its cancellation.
+    void remove(const LimitedStream *stream)
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        const auto it = std::find_if(m_watched.begin(), m_watched.end(),
+                                     [stream](const auto &w) { return w.first == stream; });
+        if (it != m_watched.end()) {
+            *it = m_watched.back();
+            m_watched.pop_back();
+        }
+    }
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        auto lastBusy = std::chrono::steady_clock::now();
+        while (!m_stopping) {
+            if (m_watched.empty() && std::chrono::steady_clock::now() - lastBusy > kAwake) {
+                m_sleeping = true;
+                m_changed.wait(lock, [this] { return m_stopping || !m_sleeping; });
+                lastBusy = std::chrono::steady_clock::now();
+                continue;
             }
-            p();
+            m_changed.wait_for(lock, kEvery);
+            if (!m_watched.empty())
+                lastBusy = std::chrono::steady_clock::now();
+            for (const auto &[stream, cancellation] : m_watched) {
+                if (!cancellation->requested() && stream->clientLeft())
+                    cancellation->request();
+            }
         }
     }
 
-    std::vector<std::thread> m_threads;
-    std::deque<std::packaged_task<RestReply()>> m_queue;
     std::mutex m_lock;
-    std::condition_variable m_ready;
+    std::condition_variable m_changed;
+    std::vector<std::pair<const LimitedStream *, Cancellation *>> m_watched;
+    bool m_sleeping = false;
     bool m_stopping = false;
+    std::thread m_thread;
 };
 
 // cpp-httplib's server with every connection read and written through LimitedStream. The library's own
@@ -218,10 +318,11 @@ struct HttpServer::Impl
     TsmMethods &methods;
     ServerConfig config;
     LimitedServer server;
-    DatabaseWorkers workers;
+    ConnectionSets connectionSets;
+    HangUpWatch hangUps;
     BodyBudget budget;
     Impl(TsmMethods &m, const ServerConfig &c)
-        : methods(m), config(c), server(limitsOf(c)), workers(c.threads),
+        : methods(m), config(c), server(limitsOf(c)), connectionSets(c.threads),
           budget(static_cast<size_t>(c.bodyMemory) << 20)
     {}
     RestReply call(const QString &verb, const QString &method, const QStringList &parameters,
@@ -233,26 +334,23 @@ struct HttpServer::Impl
     void answer(const httplib::Request &req, httplib::Response &res, QByteArray body);
 };
 
-// Runs the call on a database worker; while it runs, a client that hangs up has its statement stopped.
+// Runs the call on this thread with a connection set held for it; meanwhile a client that hangs up has its
+// statement stopped.
 RestReply HttpServer::Impl::call(const QString &verb, const QString &method, const QStringList &parameters,
                                  QByteArray body)
 {
-    auto cancellation = std::make_shared<Cancellation>();
+    Cancellation cancellation;
+    const HangUpWatch::Watched watched(hangUps, t_stream, cancellation);
+    const ConnectionSets::Held held(connectionSets);
+    struct CurrentCancellation
+    {
+        explicit CurrentCancellation(Cancellation *c) { currentCancellation() = c; }
+        ~CurrentCancellation() { currentCancellation() = nullptr; }
+        CurrentCancellation(const CurrentCancellation &) = delete;
+        CurrentCancellation &operator=(const CurrentCancellation &) = delete;
+    } current(&cancellation);
     // The body moves into the call, so that the method holds its only reference and can let it go.
-    std::future<RestReply> reply = workers.submit([=, this, body = std::move(body)]() mutable {
-        struct CurrentCancellation
-        {
-            explicit CurrentCancellation(Cancellation *c) { currentCancellation() = c; }
-            ~CurrentCancellation() { currentCancellation() = nullptr; }
-        } current(cancellation.get());
-        return methods.call(verb, method, parameters, std::move(body));
-    });
-    LimitedStream *stream = t_stream;
-    while (reply.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-        if (stream && !cancellation->requested() && stream->clientLeft())
-            cancellation->request();
-    }
-    return reply.get();
+    return methods.call(verb, method, parameters, std::move(body));
 }
 
 std::optional<QByteArray> HttpServer::Impl::receiveBody(const httplib::Request &req, httplib::Response &res,

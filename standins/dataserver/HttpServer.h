@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
-// The REST front: http://HOST:PORT/datasnap/rest/TSM/METHOD/PARAM/.../ served by a pool of worker threads,
-// each request on its own database connection. No session is kept between calls.
+// The REST front: http://HOST:PORT/datasnap/rest/TSM/METHOD/PARAM/.../, each connection served on a thread
+// of its own, which runs its requests' statements on a database connection set it holds for the request. No
+// session is kept between calls.
 class HttpServer
 {
 public:

@@ -99,7 +99,7 @@ private:
 };
 
 // Runs each connection on a thread of its own, up to a cap: a slow or idle client holds its own thread only,
-// never one of the database workers, and past the cap a connection is answered 503 at once instead of
+// never one of the database connection sets, and past the cap a connection is answered 503 at once instead of
 // waiting in a queue behind the slow ones.
 class ConnectionQueue : public httplib::TaskQueue
 {

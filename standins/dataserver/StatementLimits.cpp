@@ -349,15 +349,20 @@ void ReplyLimit::add(const QVariant &value)
     // The held value's size, read in place: copying it out of the variant showed in a large reply's profile.
     switch (value.typeId()) {
     case QMetaType::QString:
-        m_used += static_cast<const QString *>(value.constData())->size();
+        add(static_cast<const QString *>(value.constData())->size());
         break;
     case QMetaType::QByteArray:
-        m_used += static_cast<const QByteArray *>(value.constData())->size();
+        add(static_cast<const QByteArray *>(value.constData())->size());
         break;
     default:
-        m_used += 8;
+        add(8);
         break;
     }
+}
+
+void ReplyLimit::add(qint64 units)
+{
+    m_used += units;
     if (m_used > m_maximum)
         throw DatabaseError(QStringLiteral("a resposta passa do limite de %1 MiB; restrinja a consulta")
                                 .arg(m_maximum >> 20));

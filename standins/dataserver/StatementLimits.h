@@ -13,8 +13,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 struct pg_conn;
 
-// Lets the thread that serves a request stop the statement a database worker runs for it (the client left).
-// Made when the request has arrived whole and goes to the database workers: its deadline counts from then.
+// Lets another thread stop the statement a request runs (its client left). Made when the request has arrived
+// whole, before it waits for a database connection set: its deadline counts from then.
 class Cancellation
 {
 public:
@@ -62,7 +62,7 @@ public:
     };
 };
 
-// Watches the PostgreSQL connection of each database worker during a request. libpq blocks inside the
+// Watches the PostgreSQL connection of each request at work. libpq blocks inside the
 // driver's calls; when the request's deadline passes first, the connection's socket is shut down (the call
 // returns with an error at once and the connection is dropped) and a cancel request is sent, from a thread of
 // its own since a frozen server does not answer it.
@@ -114,6 +114,8 @@ class ReplyLimit
 public:
     explicit ReplyLimit(qint64 maximum) : m_maximum(maximum) {}
     void add(const QVariant &value);
+    // A value of that many bytes or UTF-16 units.
+    void add(qint64 units);
 
 private:
     qint64 m_maximum;

@@ -37,7 +37,7 @@ int runTimeSql(Database &database, const ServerConfig &config)
 
 int main(int argc, char *argv[])
 {
-    // Each reply allocates and frees its buffers, and each database worker allocates its compressor once
+    // Each reply allocates and frees its buffers, and each compressor is allocated once and kept
     // (about 200 KiB); blocks under 1 MiB stay in the heap instead of mapping and unmapping fresh pages on
     // every request. Blocks from 1 MiB on (request bodies,
     // the statements decoded from them, large replies) are mapped on their own, so that freeing one gives
@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     }
     PasswordAddends::set(config.passwordAddends);
 
-    // Signals are taken by one thread that stops the server; the worker threads inherit the mask.
+    // Signals are taken by one thread that stops the server; the connection threads inherit the mask.
     sigset_t signalSet;
     sigemptyset(&signalSet);
     sigaddset(&signalSet, SIGINT);

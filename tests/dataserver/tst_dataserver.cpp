@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
@@ -52,6 +53,8 @@ private slots:
     void oneConnectionForEveryCall();
     void streamedRowsAsTheWholeResult_data();
     void streamedRowsAsTheWholeResult();
+    void sqliteValuesOfEveryStorageClass_data();
+    void sqliteValuesOfEveryStorageClass();
     void clientHelpers();
     void clientQueries_data();
     void clientQueries();
@@ -318,6 +321,69 @@ void TestDataServer::streamedRowsAsTheWholeResult()
     const QByteArray stream = database.queryBinaryStorage(sql, QStringLiteral("Consulta"));
     QCOMPARE(stream, DataSetListWriter::binaryStorage(database.query(sql), QStringLiteral("Consulta")));
     QCOMPARE(readBinaryStorage(stream).rowCount(), rows);
+}
+
+void TestDataServer::sqliteValuesOfEveryStorageClass_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("texts: accents, empty, blob, numbers in text columns")
+        << QStringLiteral("select * from LOJAS where CODIGO like 'X%' order by CODIGO") << 2;
+    QTest::newRow("integer column: text, real, 64-bit, padded number")
+        << QStringLiteral("select * from CS_MEDICOS where LOJA = 'X1' order by NM_MEDICO") << 4;
+    QTest::newRow("date column: padded, not a date, an integer, an impossible day, accented")
+        << QStringLiteral("select AUTORIZACAO, DATA from AUTORIZACOES where LOJA = 'X1' order by AUTORIZACAO")
+        << 7;
+}
+
+// SQLite stores any value in any column. Pesquisar reads rows from the statement itself, past the Qt driver;
+// whatever a column holds, the stream is the one the driver's values give.
+void TestDataServer::sqliteValuesOfEveryStorageClass()
+{
+    QFETCH_GLOBAL(int, backend);
+    if (backend != int(TestServer::Backend::Sqlite))
+        QSKIP("SQLite's storage classes");
+    QFETCH(QString, sql);
+    QFETCH(int, rows);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ServerConfig config;
+    config.sqlitePath = dir.filePath(QStringLiteral("valores.sqlite"));
+    Database database(config);
+    database.setUp();
+    for (const QString &command :
+         {QStringLiteral(
+              "insert into LOJAS (CODIGO, FANTASIA, NOME, STATUS, CIDADE) values ('X1', 'SÃO JOSÉ', "
+              "'', NULL, 12), ('X2', X'41420043', 1.5, 'Ω', '  ')"),
+          QStringLiteral(
+              "insert into CS_MEDICOS (LOJA, CD_MEDICO, NM_MEDICO, CRM) values ('X1', 'abc', 'Ñ', "
+              "X''), ('X1', 2.5, ' a ', ''), ('X1', 99999999999, NULL, 'ok'), ('X1', ' 7', 'x', 'y')"),
+          QStringLiteral(
+              "insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA) values (900001, 'X1', ' 2024-01-02'), "
+              "(900007, 'X1', '2024-01-03 '), (900002, 'X1', 'xx'), (900003, 'X1', 20240102), (900004, 'X1', "
+              "'2024-02-30'), (900005, 'X1', '2024-01-05'), (900006, 'X1', '2024-01-0é')")})
+        database.command(command);
+    const QByteArray stream = database.queryBinaryStorage(sql, QStringLiteral("Consulta"));
+    QCOMPARE(stream, DataSetListWriter::binaryStorage(database.query(sql), QStringLiteral("Consulta")));
+    QCOMPARE(readBinaryStorage(stream).rowCount(), rows);
+
+    // A step that fails after the first row: the driver's words.
+    const QString failing =
+        QStringLiteral("select CODIGO from LOJAS where CODIGO = 'X1' or (CODIGO = 'X2' and "
+                       "abs(length(CODIGO) - 2 - 9223372036854775807 - 1) > 0) order by "
+                       "CODIGO");
+    auto messageOf = [&](auto run) {
+        try {
+            run();
+        } catch (const DatabaseError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const QString message =
+        messageOf([&] { database.queryBinaryStorage(failing, QStringLiteral("Consulta")); });
+    QCOMPARE(message, QStringLiteral("integer overflow"));
+    QCOMPARE(messageOf([&] { database.query(failing); }), message);
 }
 
 // The client's own query and command helpers, as every window calls them.
