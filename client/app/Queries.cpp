@@ -69,6 +69,17 @@ void ExecutaConsulta(const QString &sql, DataSet &table)
     }
 }
 
+bool sendQueryAhead(const QString &sql)
+{
+    try {
+        QString text = sql;
+        text.replace(QLatin1Char('%'), QLatin1Char('@'));
+        return SMClientDoModulo()->sendPesquisarAhead(text);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 void CarregaDataServidor()
 {
     g_ownTable = std::make_unique<DataSet>();

@@ -9,6 +9,11 @@
 // empty. Every "%" of the text travels as "@", as the server expects.
 void ExecutaConsulta(const QString &sql, DataSet &table);
 
+// Sends a query now, ahead of the ExecutaConsulta of the same text that reads its reply, so that the server
+// works on it meanwhile. Never throws or shows anything: false when nothing was sent (no kept connection
+// ready, a call in progress), and then ExecutaConsulta sends it as always.
+bool sendQueryAhead(const QString &sql);
+
 // Reads the server's date into the login state's DataServidor (time of day dropped). Throws ServerError when
 // the query failed (its message has been shown by then).
 void CarregaDataServidor();

@@ -99,6 +99,8 @@ QString RegistryDefinition::deleteSql(const TFuncoes_BD &row) const
 TFCadPadrao::TFCadPadrao(const RegistryDefinition &definition, QWidget *parent)
     : QWidget(parent), m_definition(definition), m_ui(std::make_unique<Ui::TFCadPadrao>())
 {
+    // The list the window loads once shown goes out now: the server reads it while the window is made.
+    sendQueryAhead(m_definition.listSql(loginState().CodEmpresa, QString()));
     // The title's colours are a style sheet in the form, not a palette: the frame's own style sheet would
     // paint over a palette.
     m_ui->setupUi(this);

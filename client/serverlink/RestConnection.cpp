@@ -47,10 +47,43 @@ QByteArray TDSRestConnection::requestBytes(const QByteArray &verb, const QByteAr
 
 void TDSRestConnection::disconnect()
 {
+    m_ahead = false;
+    m_sentAhead.clear();
     if (!m_socket)
         return;
     m_socket->abort();
     m_socket.reset();
+}
+
+void TDSRestConnection::connectAhead()
+{
+    if (!KeepAlive || m_socket || m_busy)
+        return;
+    try {
+        m_socket = openSocket();
+    } catch (const ServerError &) {
+        // The first call meets the same failure and reports it.
+        return;
+    }
+    m_socketHost = Host;
+    m_socketPort = Port;
+    m_socketProtocol = Protocol;
+    m_socketCaFile = CaFile;
+    ++m_opened;
+    m_ahead = true;
+}
+
+bool TDSRestConnection::sendAhead(const QByteArray &target, const QByteArray &accept)
+{
+    if (m_busy || !m_sentAhead.isEmpty() || openedAhead() || !reusable())
+        return false;
+    const QByteArray request = requestBytes("GET", target, accept, nullptr);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->write(request);
+    // Out now, not when the event loop next runs.
+    m_socket->flush();
+    m_sentAhead = request;
+    return true;
 }
 
 std::unique_ptr<QTcpSocket> TDSRestConnection::createSocket() const
@@ -115,10 +148,24 @@ std::unique_ptr<QTcpSocket> TDSRestConnection::openSocket() const
     return socket;
 }
 
+bool TDSRestConnection::socketMatches() const
+{
+    return m_socket && m_socketHost == Host && m_socketPort == Port && m_socketProtocol == Protocol &&
+           m_socketCaFile == CaFile;
+}
+
+bool TDSRestConnection::openedAhead() const
+{
+    if (!m_ahead || !KeepAlive || !socketMatches())
+        return false;
+    const QAbstractSocket::SocketState state = m_socket->state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState ||
+           state == QAbstractSocket::ConnectedState;
+}
+
 bool TDSRestConnection::reusable()
 {
-    if (!KeepAlive || !m_socket || m_socketHost != Host || m_socketPort != Port ||
-        m_socketProtocol != Protocol || m_socketCaFile != CaFile)
+    if (!KeepAlive || !socketMatches())
         return false;
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
@@ -128,7 +175,8 @@ bool TDSRestConnection::reusable()
     return m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0;
 }
 
-TDSRestConnection::Outcome TDSRestConnection::exchange(const QByteArray &request, bool noBody, bool reused)
+TDSRestConnection::Outcome TDSRestConnection::exchange(const QByteArray &request, bool noBody, bool reused,
+                                                       bool sentAhead)
 {
     QTcpSocket &socket = *m_socket;
     HttpResponseParser parser;
@@ -209,7 +257,15 @@ TDSRestConnection::Outcome TDSRestConnection::exchange(const QByteArray &request
                              .arg(Port));
     });
 
-    if (reused) {
+    if (sentAhead) {
+        connected = true;
+        timer.start(ReadTimeout);
+        // What came (or the close) while no call was waiting is already in the socket.
+        if (socket.bytesAvailable() > 0)
+            receive();
+        if (!parser.done() && socket.state() != QAbstractSocket::ConnectedState)
+            peerClosed();
+    } else if (reused) {
         send();
     } else {
         timer.start(ConnectTimeout);
@@ -245,9 +301,18 @@ HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray
     } release{m_busy};
 
     const QByteArray request = requestBytes(verb, target, accept, body);
+    // The reply of a request sent ahead is this call's when it is the same request; any other call would read
+    // it as its own, so the connection goes with it.
+    bool sentAhead = !m_sentAhead.isEmpty() && m_sentAhead == request && socketMatches();
+    if (!m_sentAhead.isEmpty() && !sentAhead)
+        disconnect();
+    m_sentAhead.clear();
     for (int attempt = 0;; ++attempt) {
-        const bool reused = reusable();
-        if (!reused) {
+        // A connection opened ahead that is still connecting carries the request as one opened now would;
+        // once connected it is checked as a kept one.
+        const bool connecting = openedAhead() && m_socket->state() != QAbstractSocket::ConnectedState;
+        const bool reused = sentAhead || (!connecting && reusable());
+        if (!reused && !connecting) {
             disconnect();
             m_socket = openSocket();
             m_socketHost = Host;
@@ -256,7 +321,9 @@ HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray
             m_socketCaFile = CaFile;
             ++m_opened;
         }
-        Outcome out = exchange(request, verb == "HEAD", reused);
+        m_ahead = false;
+        Outcome out = exchange(request, verb == "HEAD", reused, sentAhead);
+        sentAhead = false;
         if (!out.ok || !out.keep)
             disconnect();
         if (out.ok)

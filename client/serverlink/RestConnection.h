@@ -48,6 +48,18 @@ public:
     QByteArray requestBytes(const QByteArray &verb, const QByteArray &target, const QByteArray &accept,
                             const QByteArray *body) const;
 
+    // Opens the kept connection now, ahead of the first call, so that the server has taken it by the time a
+    // request goes out; sends nothing. Any failure is left to the first call, which then opens a connection
+    // of its own and reports it as always. Nothing happens without KeepAlive or with a connection open.
+    void connectAhead();
+
+    // Sends a request that changes nothing (a GET without a body) now, on the kept connection, ahead of the
+    // execute() that reads its reply: the server works on it while the caller does something else. Its reply
+    // waits in the connection; an execute() of the same request reads it instead of sending it, any other
+    // call drops the connection with it first. False (nothing sent) when no kept connection is ready or a
+    // call is in progress.
+    bool sendAhead(const QByteArray &target, const QByteArray &accept);
+
     bool busy() const { return m_busy; }
     // Connections opened since this object was made (tests and benchmarks read it).
     int connectionsOpened() const { return m_opened; }
@@ -67,7 +79,12 @@ private:
     QString connectionFailure(const QTcpSocket &socket) const;
     // The kept connection when it is still open to the configured server and has nothing unread.
     bool reusable();
-    Outcome exchange(const QByteArray &request, bool noBody, bool reused);
+    // Whether the open socket goes to the configured server, as it was set up.
+    bool socketMatches() const;
+    // The connection opened ahead, connecting or connected to the configured server, and never used.
+    bool openedAhead() const;
+    // Sends the request (unless it went out ahead) and reads its reply.
+    Outcome exchange(const QByteArray &request, bool noBody, bool reused, bool sentAhead);
 
     std::unique_ptr<QTcpSocket> m_socket;
     QString m_socketHost;
@@ -76,4 +93,6 @@ private:
     QString m_socketCaFile;
     int m_opened = 0;
     bool m_busy = false;
+    bool m_ahead = false;   // the open socket came from connectAhead() and has carried no call yet
+    QByteArray m_sentAhead; // the request sent ahead whose reply is unread
 };

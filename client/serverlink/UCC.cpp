@@ -398,15 +398,9 @@ TDSRestCommand::TDSRestCommand(TDSRestConnection *connection, const MethodDesc &
     : RequestType(QLatin1String(desc.verb)), Text(desc.text()), m_connection(connection), m_desc(desc)
 {}
 
-HttpResponse TDSRestCommand::send(const QList<Input> &inputs, const QString &requestFilter)
+QByteArray TDSRestCommand::target(const QList<Input> &inputs, const QString &requestFilter, QByteArray &body,
+                                  bool &post) const
 {
-    if (m_connection->busy())
-        throw ServerError(QStringLiteral("Já há uma chamada ao servidor em andamento."));
-    // What the previous execution returned is released now.
-    ownedList.reset();
-    ownedCache.reset();
-    ++executions;
-
     QByteArray target = methodPath(Text);
     QList<QByteArray> bodyValues;
     int i = 0;
@@ -425,17 +419,46 @@ HttpResponse TDSRestCommand::send(const QList<Input> &inputs, const QString &req
     if (!requestFilter.isEmpty())
         target += '?' + requestFilter.toUtf8();
 
-    QByteArray body;
+    body.clear();
     if (bodyValues.size() == 1)
         body = bodyValues.first();
     else if (bodyValues.size() > 1)
         body = "{\"_parameters\":[" + bodyValues.join(',') + "]}";
-    const bool post = RequestType != QLatin1String("GET");
+    post = RequestType != QLatin1String("GET");
+    return target;
+}
+
+QByteArray TDSRestCommand::accept() const
+{
     // The cached variants ask the server to keep the result by the "application/rest" context.
-    const QByteArray accept = m_desc.cached ? QByteArray("application/rest") : QByteArray("application/JSON");
-    return m_connection->execute(RequestType.toLatin1(), target, accept, post ? &body : nullptr,
+    return m_desc.cached ? QByteArray("application/rest") : QByteArray("application/JSON");
+}
+
+HttpResponse TDSRestCommand::send(const QList<Input> &inputs, const QString &requestFilter)
+{
+    if (m_connection->busy())
+        throw ServerError(QStringLiteral("Já há uma chamada ao servidor em andamento."));
+    // What the previous execution returned is released now.
+    ownedList.reset();
+    ownedCache.reset();
+    ++executions;
+
+    QByteArray body;
+    bool post = false;
+    const QByteArray path = target(inputs, requestFilter, body, post);
+    return m_connection->execute(RequestType.toLatin1(), path, accept(), post ? &body : nullptr,
                                  onlyReads(m_desc) ? TDSRestConnection::Resend::OnceIfUnanswered
                                                    : TDSRestConnection::Resend::Never);
+}
+
+bool TDSRestCommand::sendAhead(const QList<Input> &inputs, const QString &requestFilter)
+{
+    QByteArray body;
+    bool post = false;
+    const QByteArray path = target(inputs, requestFilter, body, post);
+    if (post || !onlyReads(m_desc))
+        return false;
+    return m_connection->sendAhead(path, accept());
 }
 
 jsontree::Node TDSRestCommand::execute(const QList<Input> &inputs, const QString &requestFilter,
@@ -529,6 +552,11 @@ QString TSMClient::Atualizar(const JsonText &Classe, const QString &ARequestFilt
 QString TSMClient::Excluir(const JsonText &Classe, const QString &ARequestFilter)
 {
     return textCall(TsmMethod::Excluir, {json(Classe)}, ARequestFilter);
+}
+
+bool TSMClient::sendPesquisarAhead(const QString &sSQL)
+{
+    return prepare(TsmMethod::Pesquisar).sendAhead({text(sSQL)}, QString());
 }
 
 DataSetList *TSMClient::Pesquisar(const QString &sSQL, const QString &ARequestFilter)

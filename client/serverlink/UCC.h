@@ -147,6 +147,9 @@ public:
         bool isJson = false;
     };
     HttpResponse send(const QList<Input> &inputs, const QString &requestFilter);
+    // Sends the call now, ahead of the send() of the same inputs that reads its reply
+    // (TDSRestConnection::sendAhead); only for a GET that changes nothing. False when nothing was sent.
+    bool sendAhead(const QList<Input> &inputs, const QString &requestFilter);
     jsontree::Node execute(const QList<Input> &inputs, const QString &requestFilter,
                            QByteArray *rawBody = nullptr);
 
@@ -156,6 +159,11 @@ public:
     int executions = 0;
 
 private:
+    // The path after the context and the body of a call with these inputs; post says whether it has a body.
+    QByteArray target(const QList<Input> &inputs, const QString &requestFilter, QByteArray &body,
+                      bool &post) const;
+    QByteArray accept() const;
+
     TDSRestConnection *m_connection;
     const MethodDesc &m_desc;
 };
@@ -180,6 +188,9 @@ public:
     QString Excluir(const JsonText &Classe, const QString &ARequestFilter = QString());
     // nullptr when the server answers null.
     DataSetList *Pesquisar(const QString &sSQL, const QString &ARequestFilter = QString());
+    // Sends Pesquisar(sSQL) now; the next Pesquisar of the same text reads its reply. False when nothing was
+    // sent (no kept connection ready, or a call in progress).
+    bool sendPesquisarAhead(const QString &sSQL);
     TDSRestCachedItem *Pesquisar_Cache(const QString &sSQL, const QString &ARequestFilter = QString());
     QJsonValue Busca_Objeto(const JsonText &Classe, const QString &ARequestFilter = QString());
     TDSRestCachedItem *Busca_Objeto_Cache(const JsonText &Classe, const QString &ARequestFilter = QString());

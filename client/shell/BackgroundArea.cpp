@@ -2,15 +2,12 @@
 
 #include "client/shell/Images.h"
 
-#include <QEvent>
+#include <QPainter>
 
-bool BackgroundArea::viewportEvent(QEvent *evento)
+void BackgroundArea::paintEvent(QPaintEvent * /*evento*/)
 {
-    // Drawn for the size the area is painted at, when it is painted: the frame is resized several times
-    // before it first shows, and a picture per size would hold the program's start.
-    if (evento->type() == QEvent::Paint && viewport()->size() != m_tamanhoDoFundo) {
-        m_tamanhoDoFundo = viewport()->size();
-        setBackground(Images::fundo(m_tamanhoDoFundo));
-    }
-    return QMdiArea::viewportEvent(evento);
+    // Drawn straight into the area, only where it is painted: no picture of the whole area is kept (the
+    // area is opaque, the background brush of QMdiArea unused).
+    QPainter painter(viewport());
+    Images::fundo(painter, viewport()->size());
 }

@@ -118,24 +118,17 @@ QIcon glifo(Glyph qual)
     return QIcon(desenha(qual));
 }
 
-QPixmap fundo(const QSize &tamanho)
+void fundo(QPainter &p, const QSize &tamanho)
 {
-    QPixmap pix(tamanho.expandedTo(QSize(64, 64)));
-    // The gradient runs top to bottom: one column of it, repeated across, gives the same pixels for a
-    // fraction of the work on a screen-sized picture.
-    QPixmap coluna(1, pix.height());
-    {
-        QPainter c(&coluna);
-        QLinearGradient g(0, 0, 0, pix.height());
-        g.setColorAt(0, Qt::white);
-        g.setColorAt(1, QColor(0xDD, 0xE6, 0xF2));
-        c.fillRect(coluna.rect(), g);
-    }
-    QPainter p(&pix);
-    p.drawTiledPixmap(pix.rect(), coluna);
+    const QRect area(QPoint(0, 0), tamanho.expandedTo(QSize(64, 64)));
+    // Top to bottom: each line one colour, which the fill writes across the line at once.
+    QLinearGradient g(0, 0, 0, area.height());
+    g.setColorAt(0, Qt::white);
+    g.setColorAt(1, QColor(0xDD, 0xE6, 0xF2));
+    p.fillRect(area, g);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal lado = qMin(pix.width(), pix.height()) * 0.35;
-    const QRectF cartao(pix.width() / 2.0 - lado * 0.8, pix.height() / 2.0 - lado / 2, lado * 1.6, lado);
+    const qreal lado = qMin(area.width(), area.height()) * 0.35;
+    const QRectF cartao(area.width() / 2.0 - lado * 0.8, area.height() / 2.0 - lado / 2, lado * 1.6, lado);
     p.setOpacity(0.12);
     desenhaCartao(p, cartao, azul);
     p.setOpacity(0.35);
@@ -144,9 +137,8 @@ QPixmap fundo(const QSize &tamanho)
     fonte.setBold(true);
     p.setFont(fonte);
     p.setPen(azul);
-    p.drawText(QRectF(0, cartao.bottom() + 8, pix.width(), lado / 3), Qt::AlignCenter,
+    p.drawText(QRectF(0, cartao.bottom() + 8, area.width(), lado / 3), Qt::AlignCenter,
                QStringLiteral("Rodarezuror"));
-    return pix;
 }
 
 QPixmap logo(const QSize &tamanho)

@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
+
 // The program's pictures, drawn at run time: application icon, button glyphs, background and logo.
 namespace Images {
 enum class Glyph
@@ -20,6 +22,7 @@ enum class Glyph
 
 QIcon aplicacao();
 QIcon glifo(Glyph qual);
-QPixmap fundo(const QSize &tamanho);
+// The main window's background for an area of that size, drawn where the painter paints.
+void fundo(QPainter &p, const QSize &tamanho);
 QPixmap logo(const QSize &tamanho);
 } // namespace Images

@@ -6,6 +6,7 @@
 #include "client/shell/ProgramVersion.h"
 #include "client/shell/UMenu.h"
 #include "common/Language.h"
+#include "common/platform/FontConfig.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -20,6 +21,8 @@ int main(int argc, char *argv[])
         std::printf("Rodarezuror %s\n", qPrintable(programVersion()));
         return 0;
     }
+    // Read while the application connects to the display; the main window's first texts need it.
+    platform::FontConfigLoad fontConfig;
     // Installed for the whole run: it outlives the application object and every window.
     ClientServices clientServices;
     installServices(&clientServices);
@@ -30,6 +33,10 @@ int main(int argc, char *argv[])
     const ClientSettings settings = ClientSettings::load(ClientSettings::fileBesideExecutable());
     settings.apply();
 
+    TClientModule1 dataModule(settings.serverAddress());
+    // Connected while the main window is made, so that the server has taken the connection by the first call.
+    dataModule.Conexao.connectAhead();
+    fontConfig.wait();
     TFMenu menu;
     FMenu = &menu;
     menu.prefixoConfigurado = settings.cardPrefix;
@@ -37,7 +44,6 @@ int main(int argc, char *argv[])
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         menu.setGeometry(screen->availableGeometry());
     menu.showMaximized();
-    TClientModule1 dataModule(settings.serverAddress());
     ProgramReportJob reports(&menu);
     // The message windows wait for the start-up login: the login window is what the operator waits for, and a
     // message shown during the login makes its window then.

@@ -25,6 +25,15 @@ namespace {
 
 using Call = std::function<void(TSMClient &)>;
 
+// What follows a query sent ahead.
+enum class After
+{
+    SameQuery,
+    SameQueryOnceTheReplyIsIn,
+    AnotherCall,
+    ServerDropsIt,
+};
+
 QByteArray listReply(const MemTable &table, const QString &name = QStringLiteral("Consulta"))
 {
     DataSetList list;
@@ -575,6 +584,121 @@ private slots:
         QCOMPARE(module->Conexao.connectionsOpened(), 1);
         for (const LoopbackHttp::Request &r : std::as_const(server->requests))
             QCOMPARE(r.header("Connection"), QByteArray("Keep-Alive"));
+    }
+
+    // The client opens its connection at start, before its first call: the call goes out on it (still
+    // connecting or connected), byte for byte as on a connection it opens itself; one the server has closed
+    // meanwhile is replaced for a read.
+    void connectionOpenedAheadCarriesTheFirstCall_data()
+    {
+        QTest::addColumn<bool>("waitForServer");
+        QTest::addColumn<bool>("serverCloses");
+        QTest::addColumn<int>("connections");
+        QTest::newRow("still connecting") << false << false << 1;
+        QTest::newRow("connected") << true << false << 1;
+        QTest::newRow("closed by the server before the call") << true << true << 2;
+    }
+
+    void connectionOpenedAheadCarriesTheFirstCall()
+    {
+        QFETCH(bool, waitForServer);
+        QFETCH(bool, serverCloses);
+        QFETCH(int, connections);
+        server->reply(200, textReply(QStringLiteral("2.0.3")));
+        module->Conexao.connectAhead();
+        if (waitForServer)
+            QTRY_COMPARE(server->connections(), 1);
+        if (serverCloses)
+            server->closeConnections();
+        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.3"));
+        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.3"));
+        QCOMPARE(server->requests.size(), 2);
+        QCOMPARE(server->requests.first().raw,
+                 module->Conexao.requestBytes("GET", "TSM/Versao/", "application/JSON", nullptr));
+        QCOMPARE(server->requests.first().connection, connections);
+        QCOMPARE(server->requests.last().connection, connections);
+        QCOMPARE(server->connections(), connections);
+        QCOMPARE(module->Conexao.connectionsOpened(), connections);
+    }
+
+    // A server that is not there: the first call reports the refusal as it does without a connection opened
+    // ahead, and opening ahead itself never throws.
+    void connectionOpenedAheadToNoServerFailsAtTheCall()
+    {
+        quint16 closedPort;
+        {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            closedPort = probe.serverPort();
+        }
+        module->setServer(QStringLiteral("127.0.0.1"), closedPort);
+        module->Conexao.connectAhead();
+        QTest::qWait(20);
+        try {
+            module->SMClient()->Versao();
+            QFAIL("no error");
+        } catch (const ServerError &e) {
+            QVERIFY2(
+                e.message().startsWith(QStringLiteral("Erro de conexão com 127.0.0.1:%1: ").arg(closedPort)),
+                qPrintable(e.message()));
+            QVERIFY(e.message().contains(QStringLiteral("refused"), Qt::CaseInsensitive));
+        }
+    }
+
+    // A query sent ahead of the ExecutaConsulta that reads it: the same query reads its reply (once sent, on
+    // the kept connection); any other call gets its own reply on a new connection; a reply the server never
+    // gave is asked for once more.
+    void queryReadAhead_data()
+    {
+        QTest::addColumn<After>("after");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("connections");
+        QTest::newRow("the same query") << After::SameQuery << 2 << 1;
+        QTest::newRow("the same query, the reply already in") << After::SameQueryOnceTheReplyIsIn << 2 << 1;
+        QTest::newRow("another call") << After::AnotherCall << 3 << 2;
+        QTest::newRow("the server drops it unanswered") << After::ServerDropsIt << 3 << 2;
+    }
+
+    void queryReadAhead()
+    {
+        QFETCH(After, after);
+        QFETCH(int, requests);
+        QFETCH(int, connections);
+        server->reply(200, textReply(QStringLiteral("2.0.3")));
+        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.3"));
+        const QString sql = QStringLiteral("select NOME from X where NOME like '%A%'");
+        if (after == After::ServerDropsIt)
+            server->dropUnanswered();
+        server->reply(200, listReply(oneColumn(QStringLiteral("NOME"), {QStringLiteral("Ana")})));
+        server->reply(200, textReply(QStringLiteral("2.0.4")));
+        QVERIFY(sendQueryAhead(sql));
+        // One at a time: a second query is not sent ahead while the first one's reply is unread.
+        QVERIFY(!sendQueryAhead(QStringLiteral("select 2")));
+        if (after == After::SameQueryOnceTheReplyIsIn)
+            QTRY_COMPARE(server->requests.size(), 2);
+        if (after == After::AnotherCall) {
+            QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.4"));
+        } else {
+            DataSet t;
+            ExecutaConsulta(sql, t);
+            QVERIFY(shown.isEmpty());
+            QCOMPARE(t.asString(QStringLiteral("NOME")), QStringLiteral("Ana"));
+        }
+        QCOMPARE(server->requests.size(), requests);
+        QCOMPARE(server->requests.at(1).target,
+                 QByteArray("/datasnap/rest/TSM/Pesquisar/") +
+                     encodeUrlSegment(QStringLiteral("select NOME from X where NOME like '@A@'")) + '/');
+        if (after == After::ServerDropsIt)
+            QCOMPARE(server->requests.last().raw, server->requests.at(1).raw);
+        QCOMPARE(server->connections(), connections);
+    }
+
+    // Nothing goes ahead without a kept connection: the query is sent by ExecutaConsulta as always.
+    void queryIsNotSentAheadWithoutAKeptConnection()
+    {
+        QVERIFY(!sendQueryAhead(QStringLiteral("select 1")));
+        QCOMPARE(module->Conexao.connectionsOpened(), 0);
+        QVERIFY(server->requests.isEmpty());
     }
 
     void keepAliveOffOpensAConnectionPerCall()
