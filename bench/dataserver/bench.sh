@@ -152,11 +152,12 @@ floor_url="http://127.0.0.1:$started_port/datasnap/rest/TSM/Versao/"
 
 echo "standin-dataserver Pesquisar on $label, ${duration}s per case, one connection ($(command -v wrk >/dev/null && echo wrk || echo curl))"
 measure small "select FANTASIA, STATUS from LOJAS where CODIGO = '12'" "$floor_url"
-small_ms=$lat
+small_ms=$lat small_rps=$rps
 measure large "select * from AUTORIZACOES where LOJA = '99'"
 large_ms=$lat large_db_ms=$dbms
 sql_command "delete from AUTORIZACOES where LOJA = '99'"
 
 printf '%-6s req/s=%-9s median_ms=%s\n' floor "$floor_rps" "$floor_lat"
-echo "stand-in 1-row Pesquisar / HTTP floor: $(ratio "$small_ms" "$floor_lat") (goal <= 1.5)"
+# One connection waits for each reply before the next request: its mean time is 1 / (req/s).
+echo "stand-in 1-row Pesquisar / HTTP floor: $(ratio "$small_ms" "$floor_lat") by the medians, $(ratio "$floor_rps" "$small_rps") by the mean times (goal <= 1.5)"
 echo "50k-row Pesquisar / statement alone: $(ratio "$large_ms" "$large_db_ms") (goal <= 1.2)"
