@@ -66,10 +66,13 @@ wineserver -w
 RZ_BIN_DIR=$root/build/bin bash tests/windows/e2e_wine.sh "$install"
 
 echo "60-windows: silent uninstall"
+# A program of the end-to-end run whose window is gone may still be ending, its files still in use; the
+# uninstaller would leave those.
+timeout 60 wineserver -w || true
 wine "$install/Desinstalar.exe" /S
 # The uninstaller copies itself away and returns at once: wait for the programs to go.
-for _ in $(seq 1 100); do
-  [[ -e $install/Rodarezuror.exe ]] || break
+for _ in $(seq 1 150); do
+  [[ -e $install/Rodarezuror.exe || -e $install/Qt6Core.dll || -d $install/plugins ]] || break
   sleep 0.2
 done
 [[ ! -e $install/Rodarezuror.exe && ! -e $install/Qt6Core.dll && ! -d $install/plugins ]] ||
