@@ -60,16 +60,11 @@ void TDSRestConnection::connectAhead()
     if (!KeepAlive || m_socket || m_busy)
         return;
     try {
-        m_socket = openSocket();
+        openConnection();
     } catch (const ServerError &) {
         // The first call meets the same failure and reports it.
         return;
     }
-    m_socketHost = Host;
-    m_socketPort = Port;
-    m_socketProtocol = Protocol;
-    m_socketCaFile = CaFile;
-    ++m_opened;
     m_ahead = true;
 }
 
@@ -146,6 +141,16 @@ std::unique_ptr<QTcpSocket> TDSRestConnection::openSocket() const
     std::unique_ptr<QTcpSocket> socket = createSocket();
     connectSocket(*socket);
     return socket;
+}
+
+void TDSRestConnection::openConnection()
+{
+    m_socket = openSocket();
+    m_socketHost = Host;
+    m_socketPort = Port;
+    m_socketProtocol = Protocol;
+    m_socketCaFile = CaFile;
+    ++m_opened;
 }
 
 bool TDSRestConnection::socketMatches() const
@@ -314,12 +319,7 @@ HttpResponse TDSRestConnection::execute(const QByteArray &verb, const QByteArray
         const bool reused = sentAhead || (!connecting && reusable());
         if (!reused && !connecting) {
             disconnect();
-            m_socket = openSocket();
-            m_socketHost = Host;
-            m_socketPort = Port;
-            m_socketProtocol = Protocol;
-            m_socketCaFile = CaFile;
-            ++m_opened;
+            openConnection();
         }
         m_ahead = false;
         Outcome out = exchange(request, verb == "HEAD", reused, sentAhead);

@@ -74,6 +74,8 @@ private:
     // connection with errorOccurred(SslHandshakeFailedError); connectionFailure() words every failure for the
     // operator.
     std::unique_ptr<QTcpSocket> openSocket() const;
+    // Opens the kept connection to the configured server (openSocket) and notes where it goes.
+    void openConnection();
     std::unique_ptr<QTcpSocket> createSocket() const;
     void connectSocket(QTcpSocket &socket) const;
     QString connectionFailure(const QTcpSocket &socket) const;

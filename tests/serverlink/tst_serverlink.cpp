@@ -476,15 +476,17 @@ private slots:
         QCOMPARE(t.asInteger(QStringLiteral("A")), 5);
     }
 
+    // A port of this machine that nothing listens on.
+    static quint16 closedPort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }
+
     void refusedConnectionFailsFast()
     {
-        quint16 closedPort;
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            closedPort = probe.serverPort();
-        }
-        module->setServer(QStringLiteral("127.0.0.1"), closedPort);
+        module->setServer(QStringLiteral("127.0.0.1"), closedPort());
         module->setTimeouts(60000, 60000);
         QElapsedTimer clock;
         clock.start();
@@ -531,11 +533,8 @@ private slots:
         QFETCH(bool, write);
         QFETCH(QString, text);
         QFETCH(bool, warns);
-        if (refused) {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            module->setServer(QStringLiteral("127.0.0.1"), probe.serverPort());
-        }
+        if (refused)
+            module->setServer(QStringLiteral("127.0.0.1"), closedPort());
         server->setSilent(true);
         module->setTimeouts(2000, 200);
         try {
@@ -625,22 +624,16 @@ private slots:
     // ahead, and opening ahead itself never throws.
     void connectionOpenedAheadToNoServerFailsAtTheCall()
     {
-        quint16 closedPort;
-        {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            closedPort = probe.serverPort();
-        }
-        module->setServer(QStringLiteral("127.0.0.1"), closedPort);
+        const quint16 port = closedPort();
+        module->setServer(QStringLiteral("127.0.0.1"), port);
         module->Conexao.connectAhead();
         QTest::qWait(20);
         try {
             module->SMClient()->Versao();
             QFAIL("no error");
         } catch (const ServerError &e) {
-            QVERIFY2(
-                e.message().startsWith(QStringLiteral("Erro de conexão com 127.0.0.1:%1: ").arg(closedPort)),
-                qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(QStringLiteral("Erro de conexão com 127.0.0.1:%1: ").arg(port)),
+                     qPrintable(e.message()));
             QVERIFY(e.message().contains(QStringLiteral("refused"), Qt::CaseInsensitive));
         }
     }
