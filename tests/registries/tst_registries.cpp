@@ -176,6 +176,14 @@ ModalAnswer::Handler responde(QMessageBox::StandardButton naCaixa = QMessageBox:
     };
 }
 
+// The rows of a case that holds for both registries: "Profissionais" and "Procedimentos".
+void eachRegistry()
+{
+    QTest::addColumn<bool>("procedimento");
+    QTest::newRow("professional") << false;
+    QTest::newRow("procedure") << true;
+}
+
 } // namespace
 
 void TestRegistries::initTestCase()
@@ -566,9 +574,7 @@ void TestRegistries::procedureWalkthrough()
 
 void TestRegistries::withoutCodeNothingSaved_data()
 {
-    QTest::addColumn<bool>("procedimento");
-    QTest::newRow("professional") << false;
-    QTest::newRow("procedure") << true;
+    eachRegistry();
 }
 
 // A new row whose code was emptied is not sent: the message, the row still being inserted, the code focused.
@@ -593,9 +599,7 @@ void TestRegistries::withoutCodeNothingSaved()
 
 void TestRegistries::emptyReplyCancels_data()
 {
-    QTest::addColumn<bool>("procedimento");
-    QTest::newRow("professional") << false;
-    QTest::newRow("procedure") << true;
+    eachRegistry();
 }
 
 void TestRegistries::emptyReplyCancels()
