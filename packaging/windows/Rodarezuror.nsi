@@ -9,7 +9,8 @@
 ;   /ATUALIZACAO=host[:porta] /CHAVE=base64         Config_System.ini [Configuracao] servidor, porta, chave
 ;   /S silent; /D=FOLDER last and unquoted.
 ; Exit codes: 0 installed, 1 cancelled by the operator, 2 a bad option, 3 a program of the folder is running,
-; 4 Windows older than 10 version 1809, 5 the folder cannot be written; nothing is changed on 2 to 5.
+; 4 Windows older than 10 version 1809, 5 the folder cannot be written; nothing is changed on 2 to 5. 6: a file
+; could not be written during the install (the folder is incomplete until the installer runs again).
 ; 64-bit like the programs it installs (Wine without its 32-bit part runs it too); a 32-bit Windows refuses to
 ; start it with its own message.
 Unicode true
@@ -34,6 +35,7 @@ AllowSkipFiles off
 !define ERRO_EM_USO 3
 !define ERRO_WINDOWS 4
 !define ERRO_PASTA 5
+!define ERRO_ARQUIVO 6
 
 Name "Rodarezuror ${VERSION}"
 OutFile "${OUT}"
@@ -185,7 +187,7 @@ FunctionEnd
 /D=PASTA$\t$\tpasta de instalação (por último, sem aspas)$\r$\n$\r$\n\
 Numa atualização, só as chaves dadas mudam.$\r$\n\
 Códigos de saída: 0 instalado, 1 cancelado, 2 opção inválida, 3 programa aberto na pasta, \
-4 Windows sem suporte, 5 pasta sem permissão de gravação." /SD IDOK
+4 Windows sem suporte, 5 pasta sem permissão de gravação, 6 arquivo não gravado." /SD IDOK
 !macroend
 
 ; Reads and checks the options; a bad value ends the installer before anything is written.
@@ -382,6 +384,11 @@ conta, como $LOCALAPPDATA\Programs\Rodarezuror."
   !insertmacro EsperaProgramasFechados ""
 FunctionEnd
 
+; A file that could not be written (AllowSkipFiles off): not the exit code 2 of a bad option.
+Function .onInstFailed
+  SetErrorLevel ${ERRO_ARQUIVO}
+FunctionEnd
+
 Function CriaAtalhoAreaDeTrabalho
   SetShellVarContext current
   CreateShortCut "$DESKTOP\Rodarezuror.lnk" "$INSTDIR\Rodarezuror.exe" "" "$INSTDIR\Rodarezuror.exe" 0
@@ -447,7 +454,6 @@ Section
   WriteRegDWORD HKCU "${UNINST_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINST_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  IntFmt $0 "0x%08X" $0
   WriteRegDWORD HKCU "${UNINST_KEY}" "EstimatedSize" $0
 SectionEnd
 

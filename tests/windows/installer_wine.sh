@@ -164,6 +164,15 @@ expect_ini "$install/Config_System.ini" Configuracao servidor novo.rede "/ATUALI
 expect_ini "$install/Config_System.ini" Configuracao porta 2040 "/ATUALIZACAO=host:porta"
 rm -f "$install/operador.txt" "$install/Relatorios.ini"
 
+echo "installer_wine: a file that cannot be written"
+# A folder where a program file goes: the install fails with its own code, never a silent skip.
+mv "$install/Qt6Gui.dll" "$install/Qt6Gui.dll.antes"
+mkdir "$install/Qt6Gui.dll"
+rc=$(run wine "$setup" /S '/D=C:\Rodarezuror')
+[[ $rc == 6 ]] || fail "install over a file that cannot be written: exit code $rc, expected 6"
+rmdir "$install/Qt6Gui.dll"
+mv "$install/Qt6Gui.dll.antes" "$install/Qt6Gui.dll"
+
 echo "installer_wine: a running program of the folder"
 # The sleeper stands in for the client: it holds its program file as any running program does.
 busy=$drive/EmUso
