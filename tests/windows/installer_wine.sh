@@ -50,7 +50,7 @@ system_dlls=" advapi32.dll authz.dll bcrypt.dll comctl32.dll comdlg32.dll crypt3
 dwmapi.dll dwrite.dll dxgi.dll gdi32.dll imm32.dll iphlpapi.dll kernel32.dll mpr.dll msvcrt.dll ncrypt.dll \
 netapi32.dll ntdll.dll ole32.dll oleaut32.dll rpcrt4.dll secur32.dll setupapi.dll shcore.dll shell32.dll \
 shlwapi.dll user32.dll userenv.dll uxtheme.dll version.dll winmm.dll winspool.drv wtsapi32.dll ws2_32.dll \
-dnsapi.dll mapi32.dll psapi.dll "
+dnsapi.dll mapi32.dll psapi.dll winhttp.dll "
 shipped=" $(find "$stage" -iname '*.dll' -printf '%f\n' | tr 'A-Z' 'a-z' | tr '\n' ' ') "
 while IFS= read -r -d '' f; do
   for dll in $(x86_64-w64-mingw32-objdump -p "$f" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z'); do
@@ -59,16 +59,16 @@ while IFS= read -r -d '' f; do
   done
 done < <(find "$stage" \( -iname '*.exe' -o -iname '*.dll' \) -print0)
 for program in Rodarezuror.exe Renovex.exe; do
-  imports=$(x86_64-w64-mingw32-objdump -p "$stage/$program" | sed -n 's/^\tDLL Name: //p')
+  headers=$(x86_64-w64-mingw32-objdump -p "$stage/$program")
+  imports=$(sed -n 's/^\tDLL Name: //p' <<<"$headers")
   grep -qiE 'libstdc|libgcc|libwinpthread' <<<"$imports" && fail "$program imports the MinGW runtime: $imports"
-  x86_64-w64-mingw32-objdump -p "$stage/$program" | grep -q '^Subsystem.*(Windows GUI)' ||
-    fail "$program is not a Windows GUI program"
-  # Resource types 3 (icon) and 16 (version), and the version's strings.
+  grep -q '^Subsystem.*(Windows GUI)' <<<"$headers" || fail "$program is not a Windows GUI program"
+  # Icon, manifest and version resources, and the version's strings.
   rc=$(x86_64-w64-mingw32-windres -i "$stage/$program" -O rc 2>/dev/null || true)
-  grep -q '^1 ICON\|ICON' <<<"$rc" || fail "$program carries no icon"
+  grep -q 'RT_GROUP_ICON' <<<"$rc" || fail "$program carries no icon"
   grep -q 'VALUE "ProductVersion", "'"$version"'' <<<"$rc" || fail "$program has no version resource $version"
   grep -q 'VALUE "CompanyName", "Rodarezuror"' <<<"$rc" || fail "$program has no company in its version"
-  grep -q 'asInvoker' <<<"$rc" || fail "$program carries no manifest"
+  grep -q 'RT_MANIFEST' <<<"$rc" || fail "$program carries no manifest"
 done
 
 echo "installer_wine: options refused, nothing installed"
@@ -233,8 +233,11 @@ cp "$msi" "$next"
 # Windows Installer compares the first three fields only; the upgrade rows say which versions it replaces.
 next_version=${version%.*}.$((${version##*.} + 1))
 msibuild "$next" -q "UPDATE \`Property\` SET \`Value\` = '$next_version' WHERE \`Property\` = 'ProductVersion'"
-msibuild "$next" -q "UPDATE \`Upgrade\` SET \`VersionMax\` = '$next_version' WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'"
-msibuild "$next" -q "UPDATE \`Upgrade\` SET \`VersionMin\` = '$next_version' WHERE \`ActionProperty\` = 'WIX_DOWNGRADE_DETECTED'"
+# (Their versions are part of their key: deleted and written again.)
+upgrade_code=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F'\t' '$1 == "UpgradeCode" { print $2 }')
+msibuild "$next" -q "DELETE FROM \`Upgrade\`"
+msibuild "$next" -q "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMax\`, \`Attributes\`, \`ActionProperty\`) VALUES ('$upgrade_code', '$next_version', 1, 'WIX_UPGRADE_DETECTED')"
+msibuild "$next" -q "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMin\`, \`Attributes\`, \`ActionProperty\`) VALUES ('$upgrade_code', '$next_version', 2, 'WIX_DOWNGRADE_DETECTED')"
 msibuild "$next" -q "UPDATE \`Property\` SET \`Value\` = '{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}' WHERE \`Property\` = 'ProductCode'"
 printf '[Servidor]\r\nHost=servidor.rede\r\nPorta=541\r\n' >"$msi_install/Rodarezuror.ini"
 rc=$(run wine msiexec /i "$(winepath -w "$next")" /qn PROTOCOLO=http)
