@@ -1,20 +1,24 @@
-# The NSIS installer of the Windows build (packaging/windows/Rodarezuror.nsi), Debian's makensis:
-#   cmake --build build-windows --target installer   ->   build-windows/Rodarezuror-VERSION-setup.exe
+# The Windows packages (packaging/windows/packages.sh): the NSIS installer (Debian's makensis), the MSI (Debian's
+# wixl and msibuild) and the portable .zip, all from one file list:
+#   cmake --build build-windows --target installer
+#     ->  build-windows/Rodarezuror-VERSION-setup.exe, Rodarezuror-VERSION.msi, Rodarezuror-VERSION.zip
+include(WindowsResources)
 find_program(MAKENSIS makensis REQUIRED)
+find_program(WIXL wixl REQUIRED)
+find_program(MSIBUILD msibuild REQUIRED)
+find_program(ZIP zip REQUIRED)
 set(_mingw_gcc /usr/lib/gcc/x86_64-w64-mingw32/12-posix)
 set(_mingw_lib /usr/x86_64-w64-mingw32/lib)
 set(_translations /usr/share/qt6/translations)
-set(RZ_INSTALLER ${CMAKE_BINARY_DIR}/Rodarezuror-${PROJECT_VERSION}-setup.exe)
+set(_pkg ${PROJECT_SOURCE_DIR}/packaging/windows)
+set(_base ${CMAKE_BINARY_DIR}/Rodarezuror-${PROJECT_VERSION})
 add_custom_command(
-    OUTPUT ${RZ_INSTALLER}
-    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DOUT=${RZ_INSTALLER}
-            -DBIN=${CMAKE_RUNTIME_OUTPUT_DIRECTORY} -DQT=${RZ_QT_MINGW} -DMINGW_GCC=${_mingw_gcc}
-            -DMINGW_LIB=${_mingw_lib} -DTRANSLATIONS=${_translations}
-            -DPKG=${PROJECT_SOURCE_DIR}/packaging/windows
-            ${PROJECT_SOURCE_DIR}/packaging/windows/Rodarezuror.nsi
-    DEPENDS Rodarezuror Renovex ${PROJECT_SOURCE_DIR}/packaging/windows/Rodarezuror.nsi
-            ${PROJECT_SOURCE_DIR}/packaging/windows/Config_System.ini ${PROJECT_SOURCE_DIR}/packaging/windows/qt.conf
+    OUTPUT ${_base}-setup.exe ${_base}.msi ${_base}.zip
+    COMMAND bash ${_pkg}/packages.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+            ${RZ_QT_MINGW} ${_mingw_gcc} ${_mingw_lib} ${_translations}
+    DEPENDS Rodarezuror Renovex ${RZ_ICON} ${_pkg}/packages.sh ${_pkg}/Rodarezuror.nsi ${_pkg}/Rodarezuror.wxs
+            ${_pkg}/IniFile.idt ${_pkg}/Config_System.ini ${_pkg}/qt.conf
             ${PROJECT_SOURCE_DIR}/packaging/client/Rodarezuror.ini
-    COMMENT "makensis: Rodarezuror-${PROJECT_VERSION}-setup.exe"
+    COMMENT "packages.sh: Rodarezuror-${PROJECT_VERSION}-setup.exe, .msi, .zip"
     VERBATIM)
-add_custom_target(installer DEPENDS ${RZ_INSTALLER})
+add_custom_target(installer DEPENDS ${_base}-setup.exe ${_base}.msi ${_base}.zip)

@@ -2,7 +2,7 @@
 # The Windows build: scripts/windows cross-builds the client, Renovex and the tests and makes the installer (Qt
 # for MinGW from RZ_QT_MINGW, the archive in ../shared/windows/, or the Qt scripts/windows built on this machine
 # earlier; the step fails when there is none); the tests run under Wine (one prefix for the whole step); the
-# installer installs silently under Wine and its files are checked; then the installed client logs in and
+# packages are checked under Wine (tests/windows/installer_wine.sh); then the installed client logs in and
 # authorizes against the Linux stand-in data server on Xvfb, and the installed Renovex.exe replaces the program
 # file from the Linux stand-in update server (tests/windows/e2e_wine.sh).
 set -euo pipefail
@@ -37,27 +37,12 @@ wineboot -i </dev/null >/dev/null 2>&1
 echo "60-windows: tests under Wine"
 ctest --preset windows
 
-echo "60-windows: silent install"
+echo "60-windows: packages"
 version=$(sed -n 's/^project(Rodarezuror VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-setup=build-windows/Rodarezuror-$version-setup.exe
-wine "$setup" /S '/D=C:\Rodarezuror'
+# The programs' imports and resources, the installer's options, exit codes, upgrade and uninstall, the MSI and
+# the .zip; leaves the client installed in C:\Rodarezuror.
+bash tests/windows/installer_wine.sh build-windows "$version"
 install=$WINEPREFIX/drive_c/Rodarezuror
-for f in Rodarezuror.exe Renovex.exe Desinstalar.exe Rodarezuror.ini Config_System.ini qt.conf Qt6Core.dll Qt6Gui.dll \
-         Qt6Widgets.dll Qt6Network.dll Qt6PrintSupport.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
-         zlib1.dll plugins/platforms/qwindows.dll plugins/styles/qwindowsvistastyle.dll \
-         plugins/tls/qschannelbackend.dll translations/qtbase_pt_BR.qm; do
-  [[ -f $install/$f ]] || { echo "60-windows: FAILED: $f not installed" >&2; exit 1; }
-done
-shortcut=$(find "$WINEPREFIX/drive_c/users" -path '*Start Menu/Programs/Rodarezuror/Rodarezuror.lnk' | head -1)
-[[ -n $shortcut ]] || { echo "60-windows: FAILED: no Start-menu shortcut" >&2; exit 1; }
-grep -q '^sistema=Rodarezuror.exe' "$install/Config_System.ini" || { echo "60-windows: FAILED: Config_System.ini" >&2; exit 1; }
-[[ $(wine "$install/Rodarezuror.exe" --version | tr -d '\r') == "Rodarezuror $version" ]] ||
-  { echo "60-windows: FAILED: Rodarezuror.exe --version" >&2; exit 1; }
-
-# An upgrade keeps the operator's settings.
-printf '[Servidor]\r\nHost=servidor.rede\r\n' >"$install/Rodarezuror.ini"
-wine "$setup" /S '/D=C:\Rodarezuror'
-grep -q 'servidor.rede' "$install/Rodarezuror.ini" || { echo "60-windows: FAILED: an upgrade replaced Rodarezuror.ini" >&2; exit 1; }
 
 echo "60-windows: end to end under Wine"
 # A new session on the end-to-end run's display: the first one started without a display.
@@ -80,4 +65,7 @@ done
 [[ -f $install/Rodarezuror.ini && -f $install/Config_System.ini ]] ||
   { echo "60-windows: FAILED: the uninstaller removed the settings" >&2; exit 1; }
 
-echo "60-windows: installer $(stat -c %s "$setup") bytes; passed in $(($(date +%s) - started)) s"
+for p in build-windows/Rodarezuror-"$version"{-setup.exe,.msi,.zip}; do
+  echo "60-windows: $(basename "$p") $(stat -c %s "$p") bytes"
+done
+echo "60-windows: passed in $(($(date +%s) - started)) s"
