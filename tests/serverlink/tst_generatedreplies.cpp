@@ -1,13 +1,17 @@
 // The generator's replies through the client's reader and through dsdump: decoded values and printed bytes
 // stay what they were, in both forms of the data-set list.
 #include "bench/ReplyGenerator.h"
+#include "wireformat/BinaryStorage.h"
 #include "wireformat/DataSetList.h"
 #include "wireformat/HttpResponse.h"
+#include "wireformat/ServerError.h"
+#include "wireformat/Zlib.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -159,6 +163,39 @@ private slots:
             f.write(digest);
         }
         QCOMPARE(digest, readFixture(golden + QStringLiteral(".sha256")));
+    }
+
+    // Values read straight from their bytes keep every check: a changed byte of the first (edge) row's
+    // time stamp or money decimal is refused, not read as some other value.
+    void malformedValuesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QByteArray>("replacement");
+        // CARIMBO 9999-12-31, then its hour.
+        const QByteArray stamp("\x0f\x27\x0c\x00\x1f\x00", 6);
+        QTest::newRow("time stamp at hour 24") << stamp << 6 << QByteArray("\x18\x00", 2);
+        QTest::newRow("time stamp on 31 February") << stamp << 2 << QByteArray("\x02\x00", 2);
+        QTest::newRow("time stamp in year 0") << stamp << 0 << QByteArray("\x00\x00", 2);
+        // VALOR 9999999999999999.99: length 11, precision 18, scale 2, nine bytes of digits.
+        const QByteArray money("\x0b\x12\x02\x99\x99", 5);
+        QTest::newRow("decimal digit above 9") << money << 4 << QByteArray("\x9a");
+        QTest::newRow("decimal precision beyond its bytes") << money << 1 << QByteArray("\x13");
+        QTest::newRow("decimal scale beyond its precision") << money << 2 << QByteArray("\x13");
+        QTest::newRow("decimal shorter than its head") << money << 0 << QByteArray("\x01");
+    }
+
+    void malformedValuesAreRefused()
+    {
+        QFETCH(QByteArray, pattern);
+        QFETCH(int, at);
+        QFETCH(QByteArray, replacement);
+        QByteArray stream = zlibstream::inflate(replygen::make(Shape::EveryKind, 4).compressed);
+        QCOMPARE(readBinaryStorage(stream).rowCount(), 4);
+        const qsizetype where = stream.indexOf(pattern);
+        QVERIFY(where > 0);
+        stream.replace(where + at, replacement.size(), replacement);
+        QVERIFY_THROWS_EXCEPTION(ServerError, readBinaryStorage(stream));
     }
 };
 
