@@ -433,6 +433,9 @@ void peakMemory(Shape shape)
     if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
         clear.close();
         const long before = statusKb("VmRSS:");
+#ifdef __GLIBC__
+        const struct mallinfo2 heapBefore = mallinfo2();
+#endif
         {
             DataSetList list = clientPath(f);
             // Every cell is readable once decoded: read them all, nothing more is built.
@@ -447,6 +450,14 @@ void peakMemory(Shape shape)
             std::printf("memory the decoded table keeps: %.1f MB = %.2f x the decompressed stream\n",
                         double(kept - before) * 1024.0 / 1e6,
                         double(kept - before) * 1024.0 / double(f.decompressed));
+#ifdef __GLIBC__
+            // What the table holds, as against memory the decode freed that the C library keeps resident.
+            const struct mallinfo2 heap = mallinfo2();
+            const double held =
+                double(heap.uordblks + heap.hblkhd) - double(heapBefore.uordblks + heapBefore.hblkhd);
+            std::printf("of which allocated to the table: %.1f MB = %.2f x the decompressed stream\n",
+                        held / 1e6, held / double(f.decompressed));
+#endif
         }
     } else {
         std::printf("peak memory: /proc/self/clear_refs not available\n");
