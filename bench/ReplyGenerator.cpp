@@ -571,26 +571,16 @@ Reply make(Shape shape, int rows, quint64 seed, ListForm form)
     Reply out;
     out.rows = rows;
     QByteArray stream;
-    switch (shape) {
-    case Shape::Clinics:
+    if (shape == Shape::Clinics) {
         out.dataSetName = QStringLiteral("Consulta");
         out.columns = 10;
         stream = clinicsStream(rows, out.dataSetName);
-        break;
-    case Shape::EveryKind: {
-        out.dataSetName = QStringLiteral("Tipos");
-        const std::vector<Column> columns = everyKindColumns();
+    } else {
+        const bool everyKind = shape == Shape::EveryKind;
+        out.dataSetName = everyKind ? QStringLiteral("Tipos") : QStringLiteral("Autorizacoes");
+        const std::vector<Column> columns = everyKind ? everyKindColumns() : authorizationColumns();
         out.columns = int(columns.size());
         stream = writeStream(columns, out.dataSetName, rows, seed);
-        break;
-    }
-    case Shape::AuthorizationsMonth: {
-        out.dataSetName = QStringLiteral("Autorizacoes");
-        const std::vector<Column> columns = authorizationColumns();
-        out.columns = int(columns.size());
-        stream = writeStream(columns, out.dataSetName, rows, seed);
-        break;
-    }
     }
     out.decompressed = stream.size();
     out.compressed = zlibstream::compress(stream, 6);
