@@ -244,7 +244,8 @@ void extended(Stream &s, double d, quint64 extra)
 
 // ---- columns
 
-// Where a generated value goes: the edge rows first (0 .. kEdgeRows-1), then random ones.
+// The first rows carry edge values (extremes, zeros, and in the last of them a null wherever one is allowed);
+// the rest are random.
 constexpr int kEdgeRows = 4;
 
 struct Column
@@ -259,7 +260,7 @@ struct Column
     std::function<void(Stream &, Random &, int row)> value;
 };
 
-// A money value of the given decimals, up to `maxDigits` digits, at times negative.
+// From one to `maxDigits` random digits: a decimal's value, of every magnitude its column holds.
 QString moneyDigits(Random &r, int maxDigits)
 {
     return digitsText(r, int(r.between(1, maxDigits)));
