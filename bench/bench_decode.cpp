@@ -1,11 +1,13 @@
-// The client's path for a query reply of 50,000 rows x 10 columns (text, integers, dates): from the HTTP
-// body as it arrives to a columnar table whose every cell is read once (readDataSetListReply, what the proxy
-// runs for Pesquisar), next to zlib's and libdeflate's inflate alone on the same compressed stream, and the
-// client's previous path (the envelope through QJsonDocument, written back and parsed again) in the same run.
-// Also inflaters side by side (zlib, libdeflate, ISA-L) and the peak memory of a decode. Figures are printed,
-// never checked; the last line is "every-cell ratio: X.XX" (median client path and read every cell / median
-// zlib inflate alone).
-#include "bench/ReplyFixture.h"
+// The client's path for each reply of the generator (clinics: 50,000 rows x 10 columns of text, integers and
+// dates; every-kind: every value kind of the stream; authorizations: a month of them): from the HTTP body as
+// it arrives to a columnar table whose every cell is read once (readDataSetListReply, what the proxy runs for
+// Pesquisar), next to zlib's and libdeflate's inflate alone on the same compressed stream, and the client's
+// previous path (the envelope through QJsonDocument, written back and parsed again) in the same run. Also
+// inflaters side by side (zlib, libdeflate, ISA-L) and the peak memory of a decode. Figures are printed,
+// never checked; each reply's summary ends in "every-cell ratio: X.XX" (median client path and read every
+// cell / median zlib inflate alone).
+//   bench_decode [--no-summary] [--reply SHAPE]... [Google Benchmark options]
+#include "bench/ReplyGenerator.h"
 #include "wireformat/BinaryStorage.h"
 #include "wireformat/DataSetList.h"
 #include "wireformat/HttpResponse.h"
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -36,26 +39,27 @@
 
 namespace {
 
-constexpr int kRows = ReplyFixture::kRows;
+using replygen::Shape;
 
-struct Fixture : ReplyFixture
+struct Fixture : replygen::Reply
 {
     HttpResponse response; // as the client's connection hands it on
 };
 
-const Fixture &fixture()
+const Fixture &fixture(Shape shape)
 {
-    static const Fixture f = [] {
-        Fixture out;
-        static_cast<ReplyFixture &>(out) = ReplyFixture::make();
-        out.response.status = 200;
-        out.response.reason = "OK";
-        out.response.headers = {{"Content-Type", "application/json; charset=UTF-8"},
-                                {"Content-Length", QByteArray::number(out.reply.size())}};
-        out.response.body = out.reply;
-        return out;
-    }();
-    return f;
+    static std::map<Shape, std::unique_ptr<Fixture>> made;
+    std::unique_ptr<Fixture> &f = made[shape];
+    if (!f) {
+        f = std::make_unique<Fixture>();
+        static_cast<replygen::Reply &>(*f) = replygen::make(shape, replygen::benchmarkRows(shape));
+        f->response.status = 200;
+        f->response.reason = "OK";
+        f->response.headers = {{"Content-Type", "application/json; charset=UTF-8"},
+                               {"Content-Length", QByteArray::number(f->body.size())}};
+        f->response.body = f->body;
+    }
+    return *f;
 }
 
 // ---- inflaters alone, each into a buffer of the known size (the least each can cost)
@@ -116,6 +120,7 @@ qint64 readEveryCell(const MemTable &t)
     for (int c = 0; c < t.columnCount(); ++c)
         views.push_back(t.columnView(c));
     qint64 sum = 0;
+    double real = 0; // values up to 1e308 do not fit an integer
     for (int r = 0, n = t.rowCount(); r < n; ++r) {
         for (const MemColumnView &v : views) {
             if (v.isNull(r))
@@ -131,7 +136,7 @@ qint64 readEveryCell(const MemTable &t)
                 sum += v.int64(r);
                 break;
             case FieldType::Float:
-                sum += qint64(v.real(r));
+                real += v.real(r);
                 break;
             case FieldType::Boolean:
                 sum += v.boolean(r);
@@ -148,6 +153,7 @@ qint64 readEveryCell(const MemTable &t)
             }
         }
     }
+    benchmark::DoNotOptimize(real);
     return sum;
 }
 #else
@@ -186,18 +192,18 @@ void previousPathAndReadEveryCell(const Fixture &f)
     benchmark::DoNotOptimize(readEveryCell(list.first().table));
 }
 
-void BM_InflateZlib(benchmark::State &state)
+void BM_InflateZlib(benchmark::State &state, Shape shape)
 {
-    const Fixture &f = fixture();
+    const Fixture &f = fixture(shape);
     QByteArray out(f.decompressed, Qt::Uninitialized);
     for (auto _ : state)
         benchmark::DoNotOptimize(inflateZlib(f, out));
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
-void BM_InflateLibdeflate(benchmark::State &state)
+void BM_InflateLibdeflate(benchmark::State &state, Shape shape)
 {
-    const Fixture &f = fixture();
+    const Fixture &f = fixture(shape);
     QByteArray out(f.decompressed, Qt::Uninitialized);
     for (auto _ : state)
         benchmark::DoNotOptimize(inflateLibdeflate(f, out));
@@ -205,20 +211,19 @@ void BM_InflateLibdeflate(benchmark::State &state)
 }
 
 #ifdef RZ_HAVE_ISAL
-void BM_InflateIsal(benchmark::State &state)
+void BM_InflateIsal(benchmark::State &state, Shape shape)
 {
-    const Fixture &f = fixture();
+    const Fixture &f = fixture(shape);
     QByteArray out(f.decompressed, Qt::Uninitialized);
     for (auto _ : state)
         benchmark::DoNotOptimize(inflateIsal(f, out));
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
-BENCHMARK(BM_InflateIsal)->Unit(benchmark::kMillisecond);
 #endif
 
-void BM_DecodeReply(benchmark::State &state)
+void BM_DecodeReply(benchmark::State &state, Shape shape)
 {
-    const Fixture &f = fixture();
+    const Fixture &f = fixture(shape);
     for (auto _ : state) {
         DataSetList list = clientPath(f);
         benchmark::DoNotOptimize(list.first().table.rowCount());
@@ -226,25 +231,25 @@ void BM_DecodeReply(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
-void BM_DecodeReplyReadEveryCell(benchmark::State &state)
+void BM_DecodeReplyReadEveryCell(benchmark::State &state, Shape shape)
 {
-    const Fixture &f = fixture();
+    const Fixture &f = fixture(shape);
     for (auto _ : state)
         decodeAndReadEveryCell(f);
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
-void BM_PreviousClientPathReadEveryCell(benchmark::State &state)
+void BM_PreviousClientPathReadEveryCell(benchmark::State &state, Shape shape)
 {
-    const Fixture &f = fixture();
+    const Fixture &f = fixture(shape);
     for (auto _ : state)
         previousPathAndReadEveryCell(f);
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
-void BM_DecodeReplyEveryCellAsVariant(benchmark::State &state)
+void BM_DecodeReplyEveryCellAsVariant(benchmark::State &state, Shape shape)
 {
-    const Fixture &f = fixture();
+    const Fixture &f = fixture(shape);
     for (auto _ : state) {
         const DataSetList list = clientPath(f);
         readEveryCellAsVariant(list.first().table);
@@ -252,22 +257,38 @@ void BM_DecodeReplyEveryCellAsVariant(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
-void BM_BinaryStreamOnly(benchmark::State &state)
+void BM_BinaryStreamOnly(benchmark::State &state, Shape shape)
 {
-    const Fixture &f = fixture();
+    const Fixture &f = fixture(shape);
     const QByteArray raw = zlibstream::inflate(f.compressed);
     for (auto _ : state)
         benchmark::DoNotOptimize(readBinaryStorage(raw).rowCount());
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
-BENCHMARK(BM_InflateZlib)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InflateLibdeflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BinaryStreamOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeReply)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeReplyReadEveryCell)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreviousClientPathReadEveryCell)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeReplyEveryCellAsVariant)->Unit(benchmark::kMillisecond);
+void registerBenchmarks(const std::vector<Shape> &shapes)
+{
+    using Function = void (*)(benchmark::State &, Shape);
+    static const std::pair<const char *, Function> kBenchmarks[] = {
+        {"InflateZlib", BM_InflateZlib},
+        {"InflateLibdeflate", BM_InflateLibdeflate},
+#ifdef RZ_HAVE_ISAL
+        {"InflateIsal", BM_InflateIsal},
+#endif
+        {"BinaryStreamOnly", BM_BinaryStreamOnly},
+        {"DecodeReply", BM_DecodeReply},
+        {"DecodeReplyReadEveryCell", BM_DecodeReplyReadEveryCell},
+        {"PreviousClientPathReadEveryCell", BM_PreviousClientPathReadEveryCell},
+        {"DecodeReplyEveryCellAsVariant", BM_DecodeReplyEveryCellAsVariant},
+    };
+    for (const Shape shape : shapes) {
+        for (const auto &[name, function] : kBenchmarks) {
+            benchmark::RegisterBenchmark(
+                (std::string("BM_") + name + '/' + replygen::shapeName(shape)).c_str(), function, shape)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
 
 // This thread's CPU time in milliseconds: on a machine shared with other work, time spent waiting for a core
 // is not counted (page faults and system calls are).
@@ -316,11 +337,12 @@ struct OldPath
     double peakEveryRow = 4.13;  // every row built: every cell readable without building it again
 };
 
-void summary()
+void summary(Shape shape)
 {
-    const Fixture &f = fixture();
-    std::printf("\nreply: %d rows x 10 columns, JSON %.1f MB, compressed %.1f MB, decompressed %.1f MB\n",
-                kRows, f.reply.size() / 1e6, f.compressed.size() / 1e6, f.decompressed / 1e6);
+    const Fixture &f = fixture(shape);
+    std::printf("\n%s reply: %d rows x %d columns, JSON %.1f MB, compressed %.1f MB, decompressed %.1f MB\n",
+                replygen::shapeName(shape), f.rows, f.columns, f.body.size() / 1e6, f.compressed.size() / 1e6,
+                f.decompressed / 1e6);
     constexpr int runs = 15;
     QByteArray out(f.decompressed, Qt::Uninitialized);
     // The headline figures first, while nothing else the summary makes is in memory.
@@ -342,7 +364,7 @@ void summary()
         medianMs([&] { benchmark::DoNotOptimize(zlibstream::inflate(f.compressed)); }, runs);
     std::printf("our inflater (libdeflate, buffer grown in steps): %.2f ms\n", ourInflateMs);
 
-    const double jsonMs = medianMs([&] { benchmark::DoNotOptimize(jsontree::parse(f.reply).kind); }, runs);
+    const double jsonMs = medianMs([&] { benchmark::DoNotOptimize(jsontree::parse(f.body).kind); }, runs);
     double base64Ms = 0, binaryMs = 0, readMs = 0;
     {
         const QString text = base64Lines(f.compressed);
@@ -373,31 +395,34 @@ void summary()
             benchmark::DoNotOptimize(list.first().table.rows().size());
         },
         runs);
+    // The old path's figures were taken on the clinics reply only.
+    const bool withOld = shape == Shape::Clinics;
     const OldPath old;
-    std::printf("\n%-58s %10s %10s\n", "", "now", "old path");
-    std::printf("%-58s %7.2f ms %7.2f ms\n", "zlib inflate alone", zlibMs, old.inflateMs);
-    std::printf("%-58s %7.2f ms %7.2f ms\n", "client path, body to an open table", decodeMs, old.decodeMs);
-    std::printf("%-58s %7.2f ms %7.2f ms\n", "client path and every cell read (columns; cell() before)",
-                everyCellMs, old.everyCellMs);
-    std::printf("%-58s %7.2f ms\n", "previous client path (QJsonDocument) and every cell read", previousMs);
-    std::printf("%-58s %7.2f ms %7.2f ms\n", "client path, every cell as a QVariant (cell())", variantMs,
-                old.everyCellMs);
-    std::printf("%-58s %7.2f ms %7.2f ms\n", "client path, every row's value list (rows())", everyRowMs,
-                old.everyRowMs);
-    std::printf("%-58s %7.2f x  %7.2f x  (goal <= 1.00)\n", "client path and every cell read / zlib inflate",
-                everyCellMs / zlibMs, old.everyCellMs / old.inflateMs);
-    std::printf("%-58s %7.2f x             (goal <= 2.00)\n", "same / libdeflate inflate alone",
-                everyCellMs / libdeflateMs);
-    std::printf("%-58s %7.2f x\n", "previous client path and every cell read / zlib inflate",
-                previousMs / zlibMs);
-    std::printf("%-58s %7.2f x  %7.2f x\n", "client path alone / zlib inflate", decodeMs / zlibMs,
-                old.decodeMs / old.inflateMs);
-    std::printf("every-cell ratio: %.2f\n", everyCellMs / zlibMs);
+    auto line = [&](const char *label, double now, double before, const char *unit) {
+        std::printf("%-58s %7.2f %s", label, now, unit);
+        if (withOld && before >= 0)
+            std::printf(" %7.2f %s", before, unit);
+        std::printf("\n");
+    };
+    std::printf("\n%-58s %10s %10s\n", "", "now", withOld ? "old path" : "");
+    line("zlib inflate alone", zlibMs, old.inflateMs, "ms");
+    line("client path, body to an open table", decodeMs, old.decodeMs, "ms");
+    line("client path and every cell read (columns; cell() before)", everyCellMs, old.everyCellMs, "ms");
+    line("previous client path (QJsonDocument) and every cell read", previousMs, -1, "ms");
+    line("client path, every cell as a QVariant (cell())", variantMs, old.everyCellMs, "ms");
+    line("client path, every row's value list (rows())", everyRowMs, old.everyRowMs, "ms");
+    line("client path and every cell read / zlib inflate (goal <= 1.00)", everyCellMs / zlibMs,
+         old.everyCellMs / old.inflateMs, "x ");
+    line("same / libdeflate inflate alone (goal <= 2.00)", everyCellMs / libdeflateMs, -1, "x ");
+    line("previous client path and every cell read / zlib inflate", previousMs / zlibMs, -1, "x ");
+    line("client path alone / zlib inflate", decodeMs / zlibMs, old.decodeMs / old.inflateMs, "x ");
+    std::printf("%s every-cell ratio: %.2f, against libdeflate %.2f\n", replygen::shapeName(shape),
+                everyCellMs / zlibMs, everyCellMs / libdeflateMs);
 }
 
-void peakMemory()
+void peakMemory(Shape shape)
 {
-    const Fixture &f = fixture();
+    const Fixture &f = fixture(shape);
     const OldPath old;
     // Peak memory of one decode: reset the high-water mark, decode, compare with the resident size before.
 #ifdef __GLIBC__
@@ -408,6 +433,9 @@ void peakMemory()
     if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
         clear.close();
         const long before = statusKb("VmRSS:");
+#ifdef __GLIBC__
+        const struct mallinfo2 heapBefore = mallinfo2();
+#endif
         {
             DataSetList list = clientPath(f);
             // Every cell is readable once decoded: read them all, nothing more is built.
@@ -415,12 +443,21 @@ void peakMemory()
             const long peak = statusKb("VmHWM:");
             const long kept = statusKb("VmRSS:");
             const double extra = double(peak - before) * 1024.0;
-            std::printf("peak memory of one decode, every cell readable and read: %.1f MB = %.2f x the "
+            std::printf("%s: peak memory of one decode, every cell readable and read: %.1f MB = %.2f x the "
                         "decompressed stream (goal <= 1.50; old path %.2f, %.2f with every row built)\n",
-                        extra / 1e6, extra / double(f.decompressed), old.peakDecode, old.peakEveryRow);
+                        replygen::shapeName(shape), extra / 1e6, extra / double(f.decompressed),
+                        old.peakDecode, old.peakEveryRow);
             std::printf("memory the decoded table keeps: %.1f MB = %.2f x the decompressed stream\n",
                         double(kept - before) * 1024.0 / 1e6,
                         double(kept - before) * 1024.0 / double(f.decompressed));
+#ifdef __GLIBC__
+            // What the table holds, as against memory the decode freed that the C library keeps resident.
+            const struct mallinfo2 heap = mallinfo2();
+            const double held =
+                double(heap.uordblks + heap.hblkhd) - double(heapBefore.uordblks + heapBefore.hblkhd);
+            std::printf("of which allocated to the table: %.1f MB = %.2f x the decompressed stream\n",
+                        held / 1e6, held / double(f.decompressed));
+#endif
         }
     } else {
         std::printf("peak memory: /proc/self/clear_refs not available\n");
@@ -431,25 +468,42 @@ void peakMemory()
 
 int main(int argc, char **argv)
 {
-    // --no-summary: only Google Benchmark's own runs (for profiling).
+    // --no-summary: only Google Benchmark's own runs (for profiling); --reply SHAPE (repeatable): only those
+    // replies (default: every shape of the generator).
     bool withSummary = true;
+    std::vector<Shape> shapes;
+    int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--no-summary") == 0) {
             withSummary = false;
-            std::copy(argv + i + 1, argv + argc, argv + i);
-            --argc;
-            break;
+        } else if (qstrcmp(argv[i], "--reply") == 0 && i + 1 < argc) {
+            const auto shape = replygen::shapeByName(argv[++i]);
+            if (!shape) {
+                std::fprintf(stderr, "bench_decode: unknown reply %s\n", argv[i]);
+                return 2;
+            }
+            shapes.push_back(*shape);
+        } else {
+            argv[kept++] = argv[i];
         }
     }
-    // Memory first, in a process that has not yet decoded anything.
-    if (withSummary)
-        peakMemory();
+    argc = kept;
+    if (shapes.empty())
+        shapes.assign(std::begin(replygen::kShapes), std::end(replygen::kShapes));
+    // Memory first, each reply made just before its decode.
+    if (withSummary) {
+        for (const Shape shape : shapes)
+            peakMemory(shape);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    registerBenchmarks(shapes);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (withSummary)
-        summary();
+    if (withSummary) {
+        for (const Shape shape : shapes)
+            summary(shape);
+    }
     return 0;
 }

@@ -1,10 +1,12 @@
-// dsdump printing a 50,000-row x 10-column reply to /dev/null, next to a process that only inflates the
-// reply's zlib stream (zlib, into a buffer of the right size), both as whole processes started the same way,
-// alternating. Prints medians and their ratio; figures are never checked.
-//   bench_dsdump [runs]          (default 7)
-//   bench_dsdump --write DIR     (writes the reply, reply.json, and its stream, stream.z, into DIR)
-//   bench_dsdump --inflate FILE  (the inflating process: reads FILE, inflates it, writes the bytes to stdout)
-#include "bench/ReplyFixture.h"
+// dsdump printing a generated reply to /dev/null, next to a process that only inflates the reply's zlib
+// stream (zlib, into a buffer of the right size), both as whole processes started the same way, alternating;
+// for each reply of the generator (clinics, every-kind, authorizations). Prints medians and their ratio per
+// reply; figures are never checked.
+//   bench_dsdump [runs] [SHAPE...]    (default 7 runs, every shape)
+//   bench_dsdump --write DIR [SHAPE]  (writes the reply, reply.json, and its stream, stream.z, into DIR)
+//   bench_dsdump --inflate FILE SIZE  (the inflating process: reads FILE, inflates it, writes the bytes to
+//   stdout)
+#include "bench/ReplyGenerator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,32 +57,29 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+bool writeReply(const replygen::Reply &r, const QDir &dir)
 {
-    if (argc == 4 && qstrcmp(argv[1], "--inflate") == 0)
-        return inflateFile(argv[2], QByteArray(argv[3]).toLongLong());
-    QCoreApplication app(argc, argv);
-    const int runs = argc == 2 ? std::max(1, QByteArray(argv[1]).toInt()) : 7;
-    const QDir bin(QCoreApplication::applicationDirPath());
-
-    const ReplyFixture f = ReplyFixture::make();
-    QTemporaryDir temporary;
-    const bool onlyWrite = argc == 3 && qstrcmp(argv[1], "--write") == 0;
-    const QDir dir(onlyWrite ? QString::fromLocal8Bit(argv[2]) : temporary.path());
-    const QString reply = dir.filePath(QStringLiteral("reply.json"));
-    const QString stream = dir.filePath(QStringLiteral("stream.z"));
-    for (const auto &[name, bytes] : {std::pair{reply, f.reply}, {stream, f.compressed}}) {
-        QFile out(name);
+    for (const auto &[name, bytes] :
+         {std::pair{QStringLiteral("reply.json"), r.body}, {QStringLiteral("stream.z"), r.compressed}}) {
+        QFile out(dir.filePath(name));
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            return 1;
+            return false;
     }
-    if (onlyWrite)
-        return 0;
+    return true;
+}
+
+// The figures of one reply; returns dsdump / inflate.
+double benchReply(replygen::Shape shape, int runs, const QDir &bin)
+{
+    const replygen::Reply r = replygen::make(shape, replygen::benchmarkRows(shape));
+    QTemporaryDir dir;
+    if (!writeReply(r, QDir(dir.path())))
+        std::exit(1);
+    const QString reply = QDir(dir.path()).filePath(QStringLiteral("reply.json"));
+    const QString stream = QDir(dir.path()).filePath(QStringLiteral("stream.z"));
     const QString dsdump = bin.filePath(QStringLiteral("dsdump"));
     const QString self = QCoreApplication::applicationFilePath();
-    const QStringList inflateArgs{QStringLiteral("--inflate"), stream, QString::number(f.decompressed)};
+    const QStringList inflateArgs{QStringLiteral("--inflate"), stream, QString::number(r.decompressed)};
 
     // Warm the page cache and the loader for both.
     runMs(dsdump, {reply});
@@ -93,11 +92,47 @@ int main(int argc, char **argv)
     }
     const double d = median(dump);
     const double z = median(inflate);
-    std::printf("reply of %d rows x 10 columns: JSON %.1f MB, zlib stream %.1f MB, %.1f MB inflated\n",
-                ReplyFixture::kRows, f.reply.size() / 1e6, f.compressed.size() / 1e6, f.decompressed / 1e6);
-    std::printf("whole processes, medians of %d runs, output to /dev/null\n", runs);
+    std::printf("%s: %d rows x %d columns, JSON %.1f MB, zlib stream %.1f MB, %.1f MB inflated\n",
+                replygen::shapeName(shape), r.rows, r.columns, r.body.size() / 1e6, r.compressed.size() / 1e6,
+                r.decompressed / 1e6);
     std::printf("  dsdump reply.json:            %8.1f ms\n", d);
     std::printf("  inflate the stream alone:     %8.1f ms\n", z);
-    std::printf("dsdump / inflate: %.2f (goal <= 2.0)\n", d / z);
+    std::printf("  dsdump / inflate: %.2f (goal <= 2.0)\n", d / z);
+    std::fflush(stdout);
+    return d / z;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--inflate") == 0)
+        return inflateFile(argv[2], QByteArray(argv[3]).toLongLong());
+    QCoreApplication app(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--write") == 0) {
+        const auto shape = replygen::shapeByName(argc > 3 ? argv[3] : "clinics");
+        if (!shape)
+            return 2;
+        return writeReply(replygen::make(*shape, replygen::benchmarkRows(*shape)),
+                          QDir(QString::fromLocal8Bit(argv[2])))
+                   ? 0
+                   : 1;
+    }
+    int runs = 7;
+    std::vector<replygen::Shape> shapes;
+    for (int i = 1; i < argc; ++i) {
+        if (const auto shape = replygen::shapeByName(argv[i]))
+            shapes.push_back(*shape);
+        else
+            runs = std::max(1, QByteArray(argv[i]).toInt());
+    }
+    if (shapes.empty())
+        shapes.assign(std::begin(replygen::kShapes), std::end(replygen::kShapes));
+    const QDir bin(QCoreApplication::applicationDirPath());
+    std::printf("whole processes, medians of %d runs, output to /dev/null\n", runs);
+    double worst = 0;
+    for (const replygen::Shape shape : shapes)
+        worst = std::max(worst, benchReply(shape, runs, bin));
+    std::printf("dsdump / inflate, worst reply: %.2f (goal <= 2.0)\n", worst);
     return 0;
 }

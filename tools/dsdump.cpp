@@ -1,6 +1,7 @@
 // dsdump [FILE|-]
 // Reads a data-set list reply (JSON) or a binary storage stream (raw or zlib) and prints each data set's
 // columns and rows as tab-separated text. Null is \N; tab, CR, LF and backslash inside values are escaped.
+#include "tools/ShortestDecimal.h"
 #include "wireformat/BinaryStorage.h"
 #include "wireformat/DataSetList.h"
 #include "wireformat/ServerError.h"
@@ -254,8 +255,14 @@ void putCell(Output &out, const MemTable &t, const MemColumnView &v, int row, in
         }
         return;
     }
-    case FieldType::Float:
+    case FieldType::Float: {
+        char *o = out.room(24);
+        if (putShortestDecimal(o, v.real(row))) {
+            out.commit(o);
+            return;
+        }
         break;
+    }
     }
     out.putEscaped(qtText(t, row, column));
 }

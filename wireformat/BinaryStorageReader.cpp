@@ -4,11 +4,11 @@
 #include "wireformat/ServerError.h"
 #include "wireformat/Zlib.h"
 
-#include <QUuid>
 #include <QVarLengthArray>
 #include <QtEndian>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -36,6 +36,9 @@ QString decodeAnsi(const char *data, qsizetype size)
     decodeAnsiInto(data, size, reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
+
+// A GUID's text with its braces.
+constexpr int kGuidLength = 38;
 
 double fromExtended(const uchar *p)
 {
@@ -211,8 +214,13 @@ private:
     void readInto(VK kind, MemStore &store, int row, int column);
     // After the first rows, sizes the columns for the rows the rest of the list seems to hold.
     void reserveFor(MemStore &store, qsizetype listStart) const;
-    QVariant readValue(VK kind);
-    // Checks a value and steps over it with the same checks as readValue, making nothing.
+    // Values that need more than a load, each read straight from its bytes.
+    double single();
+    double extended();
+    double bcd();
+    qint64 timeStamp();
+    void guid(char16_t *text);
+    // Checks a value and steps over it with the same checks as readInto, making nothing.
     void checkValue(VK kind);
     void skip(qsizetype n)
     {
@@ -607,11 +615,19 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
         break;
     }
     case VK::Single:
+        c.f64[row] = single();
+        break;
     case VK::Double:
+        c.f64[row] = f64();
+        break;
     case VK::Extended:
+        c.f64[row] = extended();
+        break;
     case VK::Currency:
+        c.f64[row] = double(le<qint64>()) / 10000.0;
+        break;
     case VK::Bcd:
-        c.f64[row] = kind == VK::Double ? f64() : readValue(kind).toDouble();
+        c.f64[row] = bcd();
         break;
     case VK::DateTime: {
         const double ms = f64();
@@ -620,11 +636,9 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
         c.i64[row] = qint64(std::llround(ms));
         break;
     }
-    case VK::DateTimeStamp: {
-        const QDateTime dt = readValue(kind).toDateTime();
-        c.i64[row] = memdate::msOf(dt.date(), dt.time());
+    case VK::DateTimeStamp:
+        c.i64[row] = timeStamp();
         break;
-    }
     case VK::Date: {
         const auto day = le<qint32>();
         if (!dateFromDayNumber(day).isValid())
@@ -685,143 +699,122 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
         return;
     }
     case VK::Guid: {
-        const QString id = readValue(kind).toString();
-        store.setText(row, column, reinterpret_cast<const char16_t *>(id.constData()), id.size());
+        char16_t text[kGuidLength];
+        guid(text);
+        store.setText(row, column, text, kGuidLength);
         return;
     }
     }
     c.clearNull(row);
 }
 
-QVariant Reader::readValue(VK kind)
+double Reader::single()
 {
-    switch (kind) {
-    case VK::Boolean:
-        return le<quint16>() != 0;
-    case VK::SByte:
-        return qint32(qint8(u8()));
-    case VK::Byte:
-        return qint32(u8());
-    case VK::Int16:
-        return qint32(le<qint16>());
-    case VK::UInt16:
-        return qint32(le<quint16>());
-    case VK::Int32:
-        return le<qint32>();
-    case VK::UInt32:
-        return qint64(le<quint32>());
-    case VK::Int64:
-        return le<qint64>();
-    case VK::UInt64: {
-        const auto v = le<quint64>();
-        if (v > quint64(std::numeric_limits<qint64>::max()))
-            malformed(QStringLiteral("inteiro sem sinal grande demais"));
-        return qint64(v);
-    }
-    case VK::Single: {
-        const auto bits = le<quint32>();
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return double(f);
-    }
-    case VK::Double:
-        return f64();
-    case VK::Extended: {
-        need(10);
-        const double d = fromExtended(m_p + m_pos);
-        m_pos += 10;
-        return d;
-    }
-    case VK::Currency:
-        return double(le<qint64>()) / 10000.0;
-    case VK::Bcd: {
-        const quint8 n = u8();
-        need(n);
-        if (n < 2)
-            malformed(QStringLiteral("valor BCD curto demais"));
-        const uchar *b = m_p + m_pos;
-        const int precision = b[0];
-        const bool negative = b[1] & 0x80;
-        const int scale = b[1] & 0x3F;
-        if (precision > 2 * (n - 2) || scale > precision)
-            malformed(QStringLiteral("valor BCD inválido"));
-        QString digits;
-        for (int i = 0; i < precision; ++i) {
-            const uchar byte = b[2 + i / 2];
-            const int digit = i % 2 ? byte & 0x0F : byte >> 4;
-            if (digit > 9)
-                malformed(QStringLiteral("dígito BCD inválido"));
-            if (i == precision - scale)
-                digits.append(QLatin1Char('.'));
-            digits.append(QLatin1Char(char('0' + digit)));
+    const auto bits = le<quint32>();
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return double(f);
+}
+
+double Reader::extended()
+{
+    need(10);
+    const double d = fromExtended(m_p + m_pos);
+    m_pos += 10;
+    return d;
+}
+
+// A packed decimal: its length n, then precision, sign and scale, then the digits two to a byte. The value is
+// the correctly rounded double of its digits, as parsing them as text gives, without making the text: up to
+// 19 significant digits fit an integer, and one that a double holds exactly (below 2^53) divided by an exact
+// power of ten (up to 10^22) is a single correctly rounded operation. Longer ones (a precision beyond a
+// double's digits) are parsed from their characters on the stack.
+double Reader::bcd()
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr quint64 kExact = quint64(1) << 53;
+    const quint8 n = u8();
+    need(n);
+    if (n < 2)
+        malformed(QStringLiteral("valor BCD curto demais"));
+    const uchar *b = m_p + m_pos;
+    const int precision = b[0];
+    const bool negative = b[1] & 0x80;
+    const int scale = b[1] & 0x3F;
+    if (precision > 2 * (n - 2) || scale > precision)
+        malformed(QStringLiteral("valor BCD inválido"));
+    quint64 mantissa = 0;
+    int significant = 0;
+    for (int i = 0; i < precision; ++i) {
+        const uchar byte = b[2 + i / 2];
+        const int digit = i % 2 ? byte & 0x0F : byte >> 4;
+        if (digit > 9)
+            malformed(QStringLiteral("dígito BCD inválido"));
+        if (significant || digit) {
+            ++significant;
+            mantissa = mantissa * 10 + quint64(digit); // wraps past 19 digits: then unused
         }
-        m_pos += n;
-        if (digits.isEmpty() || digits.startsWith(QLatin1Char('.')))
-            digits.prepend(QLatin1Char('0'));
-        const double v = digits.toDouble();
-        return negative ? -v : v;
     }
-    case VK::DateTime: {
-        const double ms = f64();
-        if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
-            malformed(QStringLiteral("data e hora fora do intervalo"));
-        const auto total = qint64(std::llround(ms));
-        const qint64 day = total >= 0 ? total / 86400000 : -((-total + 86399999) / 86400000);
-        const qint64 rest = total - day * 86400000;
-        return QDateTime(dateFromDayNumber(day), QTime::fromMSecsSinceStartOfDay(int(rest)), Qt::UTC);
+    double v = 0;
+    if (significant <= 19 && mantissa <= kExact && scale < int(std::size(kPow10))) {
+        v = double(mantissa) / kPow10[scale];
+    } else {
+        // At most 255 digits and the point.
+        char text[258];
+        char *o = text;
+        for (int i = 0; i < precision; ++i) {
+            if (i == precision - scale)
+                *o++ = '.';
+            const uchar byte = b[2 + i / 2];
+            *o++ = char('0' + (i % 2 ? byte & 0x0F : byte >> 4));
+        }
+        // Beyond the largest double the parse overflows: infinity, as the text's parse gave.
+        if (std::from_chars(text, o, v).ec == std::errc::result_out_of_range)
+            v = HUGE_VAL;
     }
-    case VK::DateTimeStamp: {
-        const auto y = le<quint16>();
-        const auto mo = le<quint16>();
-        const auto d = le<quint16>();
-        const auto h = le<quint16>();
-        const auto mi = le<quint16>();
-        const auto s = le<quint16>();
-        const auto fraction = le<quint32>();
-        const QDateTime dt(QDate(y, mo, d), QTime(h, mi, s, int(std::min<quint32>(fraction, 999))), Qt::UTC);
-        if (!dt.isValid())
-            malformed(QStringLiteral("carimbo de data e hora inválido"));
-        return dt;
+    m_pos += n;
+    return negative ? -v : v;
+}
+
+// The time stamp's fields (year, month, day, hour, minute, second, then milliseconds as UInt32) as
+// milliseconds from day 1; a date or time that does not exist is malformed, not midnight.
+qint64 Reader::timeStamp()
+{
+    const auto y = le<quint16>();
+    const auto mo = le<quint16>();
+    const auto d = le<quint16>();
+    const auto h = le<quint16>();
+    const auto mi = le<quint16>();
+    const auto s = le<quint16>();
+    const auto fraction = le<quint32>();
+    const QDate date(y, mo, d);
+    if (!date.isValid() || h > 23 || mi > 59 || s > 59)
+        malformed(QStringLiteral("carimbo de data e hora inválido"));
+    return memdate::dayOf(date) * memdate::kMsPerDay + ((h * 60 + mi) * 60 + s) * qint64(1000) +
+           std::min<quint32>(fraction, 999);
+}
+
+// {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}: the first three fields little-endian, the last eight bytes in
+// order.
+void Reader::guid(char16_t *text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    need(16);
+    const uchar *g = m_p + m_pos;
+    const uchar bytes[16] = {g[3], g[2], g[1],  g[0],  g[5],  g[4],  g[7],  g[6],
+                             g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]};
+    char16_t *o = text;
+    *o++ = u'{';
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *o++ = u'-';
+        *o++ = char16_t(kHex[bytes[i] >> 4]);
+        *o++ = char16_t(kHex[bytes[i] & 15]);
     }
-    case VK::Date: {
-        const QDate d = dateFromDayNumber(le<qint32>());
-        if (!d.isValid())
-            malformed(QStringLiteral("data inválida"));
-        return d;
-    }
-    case VK::Time: {
-        const auto ms = le<qint32>();
-        if (ms < 0 || ms >= 86400000)
-            malformed(QStringLiteral("hora inválida"));
-        return QTime::fromMSecsSinceStartOfDay(ms);
-    }
-    case VK::Ansi: {
-        const auto n = le<quint32>();
-        need(n);
-        const QString s = decodeAnsi(reinterpret_cast<const char *>(m_p + m_pos), n);
-        m_pos += n;
-        return s;
-    }
-    case VK::Wide:
-        return wide(le<quint32>());
-    case VK::Bytes: {
-        const auto n = le<quint32>();
-        need(n);
-        const QByteArray b(reinterpret_cast<const char *>(m_p + m_pos), n);
-        m_pos += n;
-        return b;
-    }
-    case VK::Guid: {
-        need(16);
-        const uchar *g = m_p + m_pos;
-        const QUuid id(qFromLittleEndian<quint32>(g), qFromLittleEndian<quint16>(g + 4),
-                       qFromLittleEndian<quint16>(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14],
-                       g[15]);
-        m_pos += 16;
-        return id.toString(QUuid::WithBraces).toUpper();
-    }
-    }
-    return {};
+    *o = u'}';
+    m_pos += 16;
 }
 
 void Reader::checkValue(VK kind)
@@ -884,8 +877,10 @@ void Reader::checkValue(VK kind)
         skip(le<quint32>());
         return;
     case VK::Bcd:
+        bcd();
+        return;
     case VK::DateTimeStamp:
-        readValue(kind); // rare: checked by building
+        timeStamp();
         return;
     }
 }

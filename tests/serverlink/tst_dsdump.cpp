@@ -1,3 +1,4 @@
+#include "tools/ShortestDecimal.h"
 #include "wireformat/DataSetList.h"
 
 #include <QFile>
@@ -7,6 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -136,6 +140,71 @@ private slots:
         const Run r = dsdump(dir.path() + QStringLiteral("/nada.json"));
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.err.contains(QStringLiteral("cannot open")));
+    }
+
+    // dsdump prints decimal values itself: the same text as Qt's shortest form, for every scale and digit
+    // count a decimal column holds, trailing zeros and signs included.
+    void decimalsPrintAsQtPrintsThem_data()
+    {
+        QTest::addColumn<int>("scale");
+        for (int scale = 0; scale <= 8; ++scale)
+            QTest::addRow("scale %d", scale) << scale;
+    }
+
+    void decimalsPrintAsQtPrintsThem()
+    {
+        QFETCH(int, scale);
+        quint64 state = 0x9E3779B97F4A7C15ULL + quint64(scale);
+        auto next = [&state] {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return state;
+        };
+        int fast = 0;
+        int all = 0;
+        for (int digits = 1; digits <= 15; ++digits) {
+            const auto limit = quint64(std::pow(10.0, digits));
+            for (int i = 0; i < 3000; ++i) {
+                quint64 c = next() % limit;
+                const auto cut = quint64(std::pow(10.0, double(next() % quint64(digits))));
+                if (i % 3 == 0)
+                    c = c / cut * cut; // trailing zeros
+                const double v = (i % 4 == 0 ? -1.0 : 1.0) * double(c) / std::pow(10.0, scale);
+                char text[32];
+                char *o = text;
+                ++all;
+                if (!putShortestDecimal(o, v))
+                    continue;
+                ++fast;
+                QCOMPARE(QByteArray(text, o - text),
+                         QString::number(v, 'g', QLocale::FloatingPointShortest).toLatin1());
+            }
+        }
+        // Every one of them is a decimal of at most 15 digits: none left to the general path.
+        QCOMPARE(fast, all);
+    }
+
+    void otherDoublesAreLeftToTheGeneralPath_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("a third") << 1.0 / 3.0;
+        QTest::newRow("16 digits") << 1234567890123456.0;
+        QTest::newRow("1e15") << 1e15;
+        QTest::newRow("nine decimals") << 0.123456789;
+        QTest::newRow("smallest") << std::numeric_limits<double>::denorm_min();
+        QTest::newRow("largest") << std::numeric_limits<double>::max();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+    }
+
+    void otherDoublesAreLeftToTheGeneralPath()
+    {
+        QFETCH(double, value);
+        char text[32];
+        char *o = text;
+        QVERIFY(!putShortestDecimal(o, value));
+        QCOMPARE(o, text);
     }
 };
 
