@@ -81,8 +81,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: renovex-bench-receiver HOST PORT NAME TARGET [CHAVE SIG-PORT]\n");
         return 2;
     }
-    const QString host = args.at(1);
-    const QString name = args.at(3);
+    const QString &host = args.at(1);
+    const QString &name = args.at(3);
     UpdateReceiver receiver(args.at(4));
     if (!receiver.prepare()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args.at(4)));
