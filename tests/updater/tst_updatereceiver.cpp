@@ -265,6 +265,14 @@ void TestUpdateReceiver::signature_data()
     QTest::newRow("the other key's own signature, checked by it")
         << QString::fromLatin1(fixture("outra-chave-teste.pub").trimmed())
         << reply(fixture("programa.bin.outra-chave.sig")) << program << int(F::None);
+    // The other key's signature has two 32-byte integers; the same value with a needless leading zero is not
+    // DER.
+    QByteArray padded = fixture("programa.bin.outra-chave.sig");
+    padded[1] = static_cast<char>(padded.at(1) + 1);
+    padded[3] = static_cast<char>(padded.at(3) + 1);
+    padded.insert(4, '\0');
+    QTest::newRow("needless leading zero") << QString::fromLatin1(fixture("outra-chave-teste.pub").trimmed())
+                                           << reply(padded) << program << int(F::BadSignature);
     QTest::newRow("truncated signature")
         << chave << reply(good.left(good.size() - 1)) << program << int(F::BadSignature);
     QTest::newRow("signature's first half")
