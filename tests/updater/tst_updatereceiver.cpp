@@ -290,6 +290,9 @@ void TestUpdateReceiver::signature_data()
     QTest::newRow("chave cut short") << chave.left(80) << reply(good) << program << -1;
     QTest::newRow("chave with text after it")
         << chave + QStringLiteral("AAAA") << reply(good) << program << -1;
+    QTest::newRow("chave with a compressed point")
+        << QString::fromLatin1(fixture("chave-teste-comprimida.pub").trimmed()) << reply(good) << program
+        << -1;
     QTest::newRow("chave is a signature")
         << QString::fromLatin1(good.toBase64()) << reply(good) << program << -1;
 }
