@@ -63,19 +63,27 @@ best_renovex=0
 best_signed=0
 best_socat=0
 peak_kib=0
-for run in $(seq "$runs"); do
-  port=$(free_port)
-  serve "$port"
+# One transfer by the updater's code from the server(s) started for it; sets ns and raises peak_kib. Further
+# arguments go to the receiver.
+updater_run() {
+  local t0 t1 line kib
   rm -f "$work/renovex.out"
   t0=$(now)
-  line=$("$receiver" 127.0.0.1 "$port" Rodarezuror.exe "$work/renovex.out")
+  line=$("$receiver" 127.0.0.1 "$port" Rodarezuror.exe "$work/renovex.out" "$@")
   t1=$(now)
-  wait "$server_pid" 2>/dev/null || true
+  wait "$server_pid" ${sig_pid:+"$sig_pid"} 2>/dev/null || true
   server_pid=
+  sig_pid=
   cmp -s "$work/content" "$work/renovex.out" || { echo "bench: updater's copy differs" >&2; exit 1; }
   ns=$((t1 - t0))
   kib=$(sed -E 's/.*peak_rss_kib=([0-9]+).*/\1/' <<<"$line")
-  ((kib > peak_kib)) && peak_kib=$kib
+  if ((kib > peak_kib)); then peak_kib=$kib; fi
+}
+
+for run in $(seq "$runs"); do
+  port=$(free_port)
+  serve "$port"
+  updater_run
   ((best_renovex == 0 || ns < best_renovex)) && best_renovex=$ns
 
   # With "chave": the signature's server first, then the file's; both are in the time.
@@ -85,17 +93,7 @@ for run in $(seq "$runs"); do
   sig_port=$port
   port=$(free_port)
   serve "$port"
-  rm -f "$work/renovex.out"
-  t0=$(now)
-  line=$("$receiver" 127.0.0.1 "$port" Rodarezuror.exe "$work/renovex.out" "$chave" "$sig_port")
-  t1=$(now)
-  wait "$server_pid" "$sig_pid" 2>/dev/null || true
-  server_pid=
-  sig_pid=
-  cmp -s "$work/content" "$work/renovex.out" || { echo "bench: updater's signed copy differs" >&2; exit 1; }
-  ns=$((t1 - t0))
-  kib=$(sed -E 's/.*peak_rss_kib=([0-9]+).*/\1/' <<<"$line")
-  ((kib > peak_kib)) && peak_kib=$kib
+  updater_run "$chave" "$sig_port"
   ((best_signed == 0 || ns < best_signed)) && best_signed=$ns
 
   port=$(free_port)
