@@ -23,7 +23,7 @@ namespace {
 const QString kSecao = QStringLiteral("Configuracao");
 const QString kTitulo = QStringLiteral("Atençao");
 const QString kArquivoMantido = QStringLiteral(" O arquivo atual foi mantido.");
-const QString kSufixoAssinatura = QStringLiteral(".sig");
+const QString kSignatureSuffix = QStringLiteral(".sig");
 
 // Reading stops at this much waiting in the socket; the rest stays with the system until we catch up.
 constexpr qint64 kBufferDoSocket = qint64(1024) * 1024;
@@ -66,11 +66,11 @@ public:
 };
 
 // An update whose signature does not match the configured key: refused, the program as it was.
-QString recusa(const QString &nome, const QString &motivo)
+QString refusalText(const QString &name, const QString &reason)
 {
     return QStringLiteral("Atualização recusada: a assinatura de \"%1\" não confere%2. O programa atual foi "
                           "mantido.")
-        .arg(nome, motivo.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(motivo));
+        .arg(name, reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
 }
 
 void mostra(QWidget *pai, QMessageBox::Icon icone, const QString &texto)
@@ -183,11 +183,11 @@ void TForm1::leServidor()
             m_porta = static_cast<quint16>(valor);
     }
     // Without a key the file is taken as it comes: servers of the network that sign nothing keep working.
-    m_verificacao.reset();
+    m_signatureCheck.reset();
     const QString chave = LerIni(sCaminho_System, QStringLiteral("chave"), kSecao).trimmed();
     if (!chave.isEmpty() && m_erroConfiguracao.isEmpty()) {
-        m_verificacao = signatureCheckFor(chave);
-        if (!m_verificacao)
+        m_signatureCheck = signatureCheckFor(chave);
+        if (!m_signatureCheck)
             m_erroConfiguracao =
                 QStringLiteral(
                     "Chave de verificação das atualizações inválida em %1: o valor de \"chave\" não "
@@ -210,7 +210,7 @@ void TForm1::FormClose()
     m_tempoLimite->stop();
     if (m_recebimento)
         m_recebimento->abandon();
-    m_assinatura.reset();
+    m_signatureTransfer.reset();
 }
 
 void TForm1::Timer1Timer()
@@ -258,10 +258,10 @@ void TForm1::ATUALIZARClick()
         return;
     }
     // The signature comes first: a missing or oversized one is refused before the program file is moved.
-    if (m_verificacao)
-        m_assinatura = std::make_unique<UpdateReceiver>(
+    if (m_signatureCheck)
+        m_signatureTransfer = std::make_unique<UpdateReceiver>(
             UpdateReceiver::InMemory{platform::SignatureCheck::kMaxSignatureSize});
-    m_pedido = toWindows1252(m_assinatura ? m_sistema + kSufixoAssinatura : m_sistema);
+    m_pedido = toWindows1252(m_signatureTransfer ? m_sistema + kSignatureSuffix : m_sistema);
     m_pedidoPendente = true;
     if (semConexao) {
         ClientSocket1->connectToHost(m_servidor, m_porta);
@@ -297,22 +297,22 @@ void TForm1::ClientSocket1Read()
     if (m_encerrando || !m_recebimento || !m_pedidoEnviado)
         return;
     m_tempoLimite->start();
-    avanca(emAndamento().receive(*ClientSocket1));
+    advance(currentTransfer().receive(*ClientSocket1));
 }
 
 // The signature while it is being fetched, then the program file.
-UpdateReceiver &TForm1::emAndamento() const
+UpdateReceiver &TForm1::currentTransfer() const
 {
-    return m_assinatura ? *m_assinatura : *m_recebimento;
+    return m_signatureTransfer ? *m_signatureTransfer : *m_recebimento;
 }
 
-void TForm1::avanca(UpdateReceiver::State estado)
+void TForm1::advance(UpdateReceiver::State estado)
 {
-    if (m_assinatura) {
+    if (m_signatureTransfer) {
         if (estado == UpdateReceiver::State::Failed)
-            falha(textoDaAssinatura());
+            falha(signatureFaultText());
         else if (estado == UpdateReceiver::State::Complete)
-            pedePrograma();
+            requestProgramFile();
         return;
     }
     mostraProgresso();
@@ -323,21 +323,21 @@ void TForm1::avanca(UpdateReceiver::State estado)
 }
 
 // The signature is in hand: its connection ends, and the program file is asked for on a new one.
-void TForm1::pedePrograma()
+void TForm1::requestProgramFile()
 {
-    m_recebimento->requireSignature(std::move(m_verificacao), m_assinatura->content());
-    m_assinatura.reset();
-    m_trocandoConexao = true;
+    m_recebimento->requireSignature(std::move(m_signatureCheck), m_signatureTransfer->content());
+    m_signatureTransfer.reset();
+    m_switchingConnection = true;
     ClientSocket1->abort();
-    m_trocandoConexao = false;
+    m_switchingConnection = false;
     m_pedido = toWindows1252(m_sistema);
     m_pedidoEnviado = false;
     m_pedidoPendente = true;
     // Not from inside the old connection's notification.
-    QMetaObject::invokeMethod(this, &TForm1::conectaPrograma, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TForm1::connectForProgramFile, Qt::QueuedConnection);
 }
 
-void TForm1::conectaPrograma()
+void TForm1::connectForProgramFile()
 {
     if (m_encerrando)
         return;
@@ -362,14 +362,14 @@ void TForm1::mostraProgresso()
 
 void TForm1::ClientSocket1Disconnect()
 {
-    if (m_encerrando || m_trocandoConexao)
+    if (m_encerrando || m_switchingConnection)
         return;
     if (m_recebimento && m_pedidoEnviado) {
         // Whatever arrived with the close still counts.
-        UpdateReceiver &recebendo = emAndamento();
-        if (recebendo.receive(*ClientSocket1) != UpdateReceiver::State::Complete)
-            recebendo.endOfInput();
-        avanca(recebendo.state());
+        UpdateReceiver &transfer = currentTransfer();
+        if (transfer.receive(*ClientSocket1) != UpdateReceiver::State::Complete)
+            transfer.endOfInput();
+        advance(transfer.state());
         return;
     }
     falha(QStringLiteral("Problema de conexão. O servidor de atualização %1:%2 encerrou a conexão.")
@@ -381,7 +381,7 @@ void TForm1::ClientSocket1Disconnect()
 void TForm1::ClientSocket1Error(QAbstractSocket::SocketError erro)
 {
     // A close by the server is judged by what had arrived by then.
-    if (m_encerrando || m_trocandoConexao || erro == QAbstractSocket::RemoteHostClosedError)
+    if (m_encerrando || m_switchingConnection || erro == QAbstractSocket::RemoteHostClosedError)
         return;
     falha(QStringLiteral("Problema de conexão. Não foi possível falar com o servidor de atualização %1:%2 "
                          "(%3).")
@@ -442,8 +442,8 @@ QString TForm1::textoDaFalha() const
                    .arg(QDir::toNativeSeparators(r.targetPath()), r.fileError()) +
                kArquivoMantido;
     case UpdateReceiver::Fault::BadSignature:
-        return recusa(nome,
-                      QStringLiteral("ela não é deste arquivo ou não foi feita pela chave configurada"));
+        return refusalText(nome,
+                           QStringLiteral("ela não é deste arquivo ou não foi feita pela chave configurada"));
     case UpdateReceiver::Fault::TooLarge:
     case UpdateReceiver::Fault::None:
         break;
@@ -451,27 +451,28 @@ QString TForm1::textoDaFalha() const
     return QStringLiteral("Ocorreu um erro na atualização.") + kArquivoMantido;
 }
 
-QString TForm1::textoDaAssinatura() const
+QString TForm1::signatureFaultText() const
 {
-    const UpdateReceiver &r = *m_assinatura;
+    const UpdateReceiver &r = *m_signatureTransfer;
     const QString nome = m_sistema;
     switch (r.fault()) {
     case UpdateReceiver::Fault::NoReply:
-        return recusa(nome, QStringLiteral("o servidor não enviou \"%1\"").arg(nome + kSufixoAssinatura));
+        return refusalText(nome, QStringLiteral("o servidor não enviou \"%1\"").arg(nome + kSignatureSuffix));
     case UpdateReceiver::Fault::EmptyFile:
-        return recusa(nome, QStringLiteral("a assinatura veio vazia"));
+        return refusalText(nome, QStringLiteral("a assinatura veio vazia"));
     case UpdateReceiver::Fault::NegativeLength:
     case UpdateReceiver::Fault::TooLarge:
-        return recusa(nome, QStringLiteral("tamanho de assinatura inválido: %1 bytes").arg(r.announced()));
+        return refusalText(nome,
+                           QStringLiteral("tamanho de assinatura inválido: %1 bytes").arg(r.announced()));
     case UpdateReceiver::Fault::TooMuchData:
     case UpdateReceiver::Fault::ClosedEarly:
-        return recusa(nome, QStringLiteral("a assinatura não chegou com o tamanho informado"));
+        return refusalText(nome, QStringLiteral("a assinatura não chegou com o tamanho informado"));
     case UpdateReceiver::Fault::WriteFailed:
     case UpdateReceiver::Fault::BadSignature:
     case UpdateReceiver::Fault::None:
         break;
     }
-    return recusa(nome, QString());
+    return refusalText(nome, QString());
 }
 
 void TForm1::falha(const QString &texto)
@@ -482,7 +483,7 @@ void TForm1::falha(const QString &texto)
     if (m_recebimento)
         m_recebimento->abandon();
     ClientSocket1->abort();
-    m_assinatura.reset();
+    m_signatureTransfer.reset();
     mostra(this, QMessageBox::Critical, texto);
     // The window has no title-bar buttons: it ends itself after the message.
     close();

@@ -65,15 +65,15 @@ private:
     void montaJanela();
     void leServidor();
     void enviaPedido();
-    UpdateReceiver &emAndamento() const;
-    void avanca(UpdateReceiver::State estado);
-    void pedePrograma();
-    void conectaPrograma();
+    UpdateReceiver &currentTransfer() const;
+    void advance(UpdateReceiver::State estado);
+    void requestProgramFile();
+    void connectForProgramFile();
     void mostraProgresso();
     void concluiAtualizacao();
     void falha(const QString &texto);
     QString textoDaFalha() const;
-    QString textoDaAssinatura() const;
+    QString signatureFaultText() const;
 
     std::unique_ptr<Ui::TForm1> m_ui;
     // Not widgets, so outside the form; tests find them by these object names all the same.
@@ -96,7 +96,7 @@ private:
     QTimer *m_tempoLimite = nullptr;
     std::unique_ptr<UpdateReceiver> m_recebimento;
     // With "chave": the check the program file must pass, and the signature fetched before it.
-    std::unique_ptr<platform::SignatureCheck> m_verificacao;
-    std::unique_ptr<UpdateReceiver> m_assinatura;
-    bool m_trocandoConexao = false;
+    std::unique_ptr<platform::SignatureCheck> m_signatureCheck;
+    std::unique_ptr<UpdateReceiver> m_signatureTransfer;
+    bool m_switchingConnection = false;
 };

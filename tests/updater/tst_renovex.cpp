@@ -61,12 +61,12 @@ QByteArray fixture(const QString &name)
     return readAll(QStringLiteral(RZ_FIXTURE_DIR "/assinatura/") + name);
 }
 
-QString chaveTeste()
+QString testKey()
 {
     return QString::fromLatin1(fixture(QStringLiteral("chave-teste.pub")).trimmed());
 }
 
-const QString kRecusa =
+const QString kRefused =
     QStringLiteral("Atualização recusada: a assinatura de \"Rodarezuror.exe\" não confere "
                    "(%1). O programa atual foi mantido.");
 
@@ -709,7 +709,7 @@ void TestRenovex::signedRequests()
     const QString target = m_dir->filePath(QStringLiteral("Rodarezuror.exe"));
     QVERIFY(writeFile(target, "old"));
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort(),
-             QStringLiteral("chave = %1\r\n").arg(chaveTeste()));
+             QStringLiteral("chave = %1\r\n").arg(testKey()));
     startForm();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe.sig"), 5000);
     QCOMPARE(m_server->connections, 1);
@@ -741,25 +741,29 @@ void TestRenovex::signedUpdate_data()
     const QByteArray good = fixture(QStringLiteral("programa.bin.sig"));
     QByteArray changed = program;
     changed[0] = static_cast<char>(changed.at(0) ^ 0x20);
-    const QString naoE = QStringLiteral("ela não é deste arquivo ou não foi feita pela chave configurada");
+    const QString notThisFileOrKey =
+        QStringLiteral("ela não é deste arquivo ou não foi feita pela chave configurada");
 
-    QTest::newRow("good signature") << chaveTeste() << program << good
+    QTest::newRow("good signature") << testKey() << program << good
                                     << QStringLiteral("Atualização realizada com sucesso.");
-    QTest::newRow("file changed after signing") << chaveTeste() << changed << good << kRecusa.arg(naoE);
+    QTest::newRow("file changed after signing")
+        << testKey() << changed << good << kRefused.arg(notThisFileOrKey);
     QTest::newRow("signature of another file")
-        << chaveTeste() << program << fixture(QStringLiteral("outro-arquivo.sig")) << kRecusa.arg(naoE);
+        << testKey() << program << fixture(QStringLiteral("outro-arquivo.sig"))
+        << kRefused.arg(notThisFileOrKey);
     QTest::newRow("signed by another key")
-        << chaveTeste() << program << fixture(QStringLiteral("programa.bin.outra-chave.sig"))
-        << kRecusa.arg(naoE);
-    QTest::newRow("truncated signature") << chaveTeste() << program << good.left(50) << kRecusa.arg(naoE);
-    QTest::newRow("empty signature") << chaveTeste() << program << QByteArray()
-                                     << kRecusa.arg(QStringLiteral("a assinatura veio vazia"));
+        << testKey() << program << fixture(QStringLiteral("programa.bin.outra-chave.sig"))
+        << kRefused.arg(notThisFileOrKey);
+    QTest::newRow("truncated signature")
+        << testKey() << program << good.left(50) << kRefused.arg(notThisFileOrKey);
+    QTest::newRow("empty signature") << testKey() << program << QByteArray()
+                                     << kRefused.arg(QStringLiteral("a assinatura veio vazia"));
     QTest::newRow("no .sig on the server")
-        << chaveTeste() << program << QByteArray("-")
-        << kRecusa.arg(QStringLiteral("o servidor não enviou \"Rodarezuror.exe.sig\""));
+        << testKey() << program << QByteArray("-")
+        << kRefused.arg(QStringLiteral("o servidor não enviou \"Rodarezuror.exe.sig\""));
     QTest::newRow(".sig larger than any signature")
-        << chaveTeste() << program << QByteArray(4096, 'x')
-        << kRecusa.arg(QStringLiteral("tamanho de assinatura inválido: 4096 bytes"));
+        << testKey() << program << QByteArray(4096, 'x')
+        << kRefused.arg(QStringLiteral("tamanho de assinatura inválido: 4096 bytes"));
     QTest::newRow("chave malformed")
         << QStringLiteral("MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE") << program << good
         << QStringLiteral("Chave de verificação das atualizações inválida em %1: o valor de \"chave\" não é "

@@ -101,7 +101,7 @@ public:
 
     void addData(const char *data, qint64 size) override
     {
-        // BCryptHashData takes at most 4 GiB - 1 at a time.
+        // BCryptHashData takes a 32-bit length: a larger block goes in pieces.
         constexpr qint64 kPiece = qint64(1) << 30;
         while (m_ok && size > 0) {
             const qint64 piece = std::min(size, kPiece);
