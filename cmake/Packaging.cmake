@@ -51,7 +51,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME rodarezuror)
 set(CPACK_DEBIAN_CLIENT_DESCRIPTION "Health-card network client: procedure authorizations, registries, reports\n Rodarezuror and its updater Renovex.")
-# TLS (https) through Qt's OpenSSL back end, which loads libssl at run time; CUPS, opened when a print queue is
+# TLS (https) through Qt's OpenSSL back end, which loads libssl at run time (Renovex links its libcrypto for
+# the signature check, found by shlibdeps too); CUPS, opened when a print queue is
 # first used; Qt's own texts in pt-BR.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "libssl3, libcups2, qt6-translations-l10n, qt6-qpa-plugins, adduser")
 # A report's "E-mail..." hands its PDF to the desktop's mail program through xdg-email; without it, it says so.

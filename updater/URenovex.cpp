@@ -23,6 +23,7 @@ namespace {
 const QString kSecao = QStringLiteral("Configuracao");
 const QString kTitulo = QStringLiteral("Atençao");
 const QString kArquivoMantido = QStringLiteral(" O arquivo atual foi mantido.");
+const QString kSignatureSuffix = QStringLiteral(".sig");
 
 // Reading stops at this much waiting in the socket; the rest stays with the system until we catch up.
 constexpr qint64 kBufferDoSocket = qint64(1024) * 1024;
@@ -63,6 +64,14 @@ public:
     platform::Processes &m_tabela;
     bool m_proprioPedido = false;
 };
+
+// An update whose signature does not match the configured key: refused, the program as it was.
+QString refusalText(const QString &name, const QString &reason)
+{
+    return QStringLiteral("Atualização recusada: a assinatura de \"%1\" não confere%2. O programa atual foi "
+                          "mantido.")
+        .arg(name, reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
+}
 
 void mostra(QWidget *pai, QMessageBox::Icon icone, const QString &texto)
 {
@@ -173,6 +182,18 @@ void TForm1::leServidor()
         else
             m_porta = static_cast<quint16>(valor);
     }
+    // Without a key the file is taken as it comes: servers of the network that sign nothing keep working.
+    m_signatureCheck.reset();
+    const QString chave = LerIni(sCaminho_System, QStringLiteral("chave"), kSecao).trimmed();
+    if (!chave.isEmpty() && m_erroConfiguracao.isEmpty()) {
+        m_signatureCheck = signatureCheckFor(chave);
+        if (!m_signatureCheck)
+            m_erroConfiguracao =
+                QStringLiteral(
+                    "Chave de verificação das atualizações inválida em %1: o valor de \"chave\" não "
+                    "é uma chave pública P-256 em base64. Nada foi atualizado.")
+                    .arg(QDir::toNativeSeparators(sCaminho_System));
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -189,6 +210,7 @@ void TForm1::FormClose()
     m_tempoLimite->stop();
     if (m_recebimento)
         m_recebimento->abandon();
+    m_signatureTransfer.reset();
 }
 
 void TForm1::Timer1Timer()
@@ -235,7 +257,11 @@ void TForm1::ATUALIZARClick()
         falha(textoDaFalha());
         return;
     }
-    m_pedido = toWindows1252(m_sistema);
+    // The signature comes first: a missing or oversized one is refused before the program file is moved.
+    if (m_signatureCheck)
+        m_signatureTransfer = std::make_unique<UpdateReceiver>(
+            UpdateReceiver::InMemory{platform::SignatureCheck::kMaxSignatureSize});
+    m_pedido = toWindows1252(m_signatureTransfer ? m_sistema + kSignatureSuffix : m_sistema);
     m_pedidoPendente = true;
     if (semConexao) {
         ClientSocket1->connectToHost(m_servidor, m_porta);
@@ -271,12 +297,52 @@ void TForm1::ClientSocket1Read()
     if (m_encerrando || !m_recebimento || !m_pedidoEnviado)
         return;
     m_tempoLimite->start();
-    const UpdateReceiver::State estado = m_recebimento->receive(*ClientSocket1);
+    advance(currentTransfer().receive(*ClientSocket1));
+}
+
+// The signature while it is being fetched, then the program file.
+UpdateReceiver &TForm1::currentTransfer() const
+{
+    return m_signatureTransfer ? *m_signatureTransfer : *m_recebimento;
+}
+
+void TForm1::advance(UpdateReceiver::State estado)
+{
+    if (m_signatureTransfer) {
+        if (estado == UpdateReceiver::State::Failed)
+            falha(signatureFaultText());
+        else if (estado == UpdateReceiver::State::Complete)
+            requestProgramFile();
+        return;
+    }
     mostraProgresso();
     if (estado == UpdateReceiver::State::Failed)
         falha(textoDaFalha());
     else if (estado == UpdateReceiver::State::Complete)
         concluiAtualizacao();
+}
+
+// The signature is in hand: its connection ends, and the program file is asked for on a new one.
+void TForm1::requestProgramFile()
+{
+    m_recebimento->requireSignature(std::move(m_signatureCheck), m_signatureTransfer->content());
+    m_signatureTransfer.reset();
+    m_switchingConnection = true;
+    ClientSocket1->abort();
+    m_switchingConnection = false;
+    m_pedido = toWindows1252(m_sistema);
+    m_pedidoEnviado = false;
+    m_pedidoPendente = true;
+    // Not from inside the old connection's notification.
+    QMetaObject::invokeMethod(this, &TForm1::connectForProgramFile, Qt::QueuedConnection);
+}
+
+void TForm1::connectForProgramFile()
+{
+    if (m_encerrando)
+        return;
+    ClientSocket1->connectToHost(m_servidor, m_porta);
+    m_tempoLimite->start();
 }
 
 void TForm1::mostraProgresso()
@@ -296,18 +362,14 @@ void TForm1::mostraProgresso()
 
 void TForm1::ClientSocket1Disconnect()
 {
-    if (m_encerrando)
+    if (m_encerrando || m_switchingConnection)
         return;
     if (m_recebimento && m_pedidoEnviado) {
         // Whatever arrived with the close still counts.
-        if (m_recebimento->receive(*ClientSocket1) == UpdateReceiver::State::Complete) {
-            mostraProgresso();
-            concluiAtualizacao();
-            return;
-        }
-        m_recebimento->endOfInput();
-        mostraProgresso();
-        falha(textoDaFalha());
+        UpdateReceiver &transfer = currentTransfer();
+        if (transfer.receive(*ClientSocket1) != UpdateReceiver::State::Complete)
+            transfer.endOfInput();
+        advance(transfer.state());
         return;
     }
     falha(QStringLiteral("Problema de conexão. O servidor de atualização %1:%2 encerrou a conexão.")
@@ -319,7 +381,7 @@ void TForm1::ClientSocket1Disconnect()
 void TForm1::ClientSocket1Error(QAbstractSocket::SocketError erro)
 {
     // A close by the server is judged by what had arrived by then.
-    if (m_encerrando || erro == QAbstractSocket::RemoteHostClosedError)
+    if (m_encerrando || m_switchingConnection || erro == QAbstractSocket::RemoteHostClosedError)
         return;
     falha(QStringLiteral("Problema de conexão. Não foi possível falar com o servidor de atualização %1:%2 "
                          "(%3).")
@@ -379,10 +441,38 @@ QString TForm1::textoDaFalha() const
         return QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo %1 (%2).")
                    .arg(QDir::toNativeSeparators(r.targetPath()), r.fileError()) +
                kArquivoMantido;
+    case UpdateReceiver::Fault::BadSignature:
+        return refusalText(nome,
+                           QStringLiteral("ela não é deste arquivo ou não foi feita pela chave configurada"));
+    case UpdateReceiver::Fault::TooLarge:
     case UpdateReceiver::Fault::None:
         break;
     }
     return QStringLiteral("Ocorreu um erro na atualização.") + kArquivoMantido;
+}
+
+QString TForm1::signatureFaultText() const
+{
+    const UpdateReceiver &r = *m_signatureTransfer;
+    const QString nome = m_sistema;
+    switch (r.fault()) {
+    case UpdateReceiver::Fault::NoReply:
+        return refusalText(nome, QStringLiteral("o servidor não enviou \"%1\"").arg(nome + kSignatureSuffix));
+    case UpdateReceiver::Fault::EmptyFile:
+        return refusalText(nome, QStringLiteral("a assinatura veio vazia"));
+    case UpdateReceiver::Fault::NegativeLength:
+    case UpdateReceiver::Fault::TooLarge:
+        return refusalText(nome,
+                           QStringLiteral("tamanho de assinatura inválido: %1 bytes").arg(r.announced()));
+    case UpdateReceiver::Fault::TooMuchData:
+    case UpdateReceiver::Fault::ClosedEarly:
+        return refusalText(nome, QStringLiteral("a assinatura não chegou com o tamanho informado"));
+    case UpdateReceiver::Fault::WriteFailed:
+    case UpdateReceiver::Fault::BadSignature:
+    case UpdateReceiver::Fault::None:
+        break;
+    }
+    return refusalText(nome, QString());
 }
 
 void TForm1::falha(const QString &texto)
@@ -393,6 +483,7 @@ void TForm1::falha(const QString &texto)
     if (m_recebimento)
         m_recebimento->abandon();
     ClientSocket1->abort();
+    m_signatureTransfer.reset();
     mostra(this, QMessageBox::Critical, texto);
     // The window has no title-bar buttons: it ends itself after the message.
     close();

@@ -17,7 +17,8 @@ class TForm1;
 
 // The updater's only window: ends the program processes, fetches the program file named in Config_System.ini
 // from the update server and puts it in place, then ends every updater. Any fault is shown in a message and
-// the window ends itself, leaving the old file as it was.
+// the window ends itself, leaving the old file as it was. With a key in "chave", the file's signature
+// (NAME.sig) is fetched first, on a connection of its own, and the file is put in place only when it matches.
 class TForm1 : public QWidget
 {
     Q_OBJECT
@@ -64,10 +65,15 @@ private:
     void montaJanela();
     void leServidor();
     void enviaPedido();
+    UpdateReceiver &currentTransfer() const;
+    void advance(UpdateReceiver::State estado);
+    void requestProgramFile();
+    void connectForProgramFile();
     void mostraProgresso();
     void concluiAtualizacao();
     void falha(const QString &texto);
     QString textoDaFalha() const;
+    QString signatureFaultText() const;
 
     std::unique_ptr<Ui::TForm1> m_ui;
     // Not widgets, so outside the form; tests find them by these object names all the same.
@@ -89,4 +95,8 @@ private:
     int m_tempoLimiteMs;
     QTimer *m_tempoLimite = nullptr;
     std::unique_ptr<UpdateReceiver> m_recebimento;
+    // With "chave": the check the program file must pass, and the signature fetched before it.
+    std::unique_ptr<platform::SignatureCheck> m_signatureCheck;
+    std::unique_ptr<UpdateReceiver> m_signatureTransfer;
+    bool m_switchingConnection = false;
 };

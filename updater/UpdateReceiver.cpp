@@ -16,6 +16,10 @@ UpdateReceiver::UpdateReceiver(QString targetPath, qint64 blockSize)
       m_block(std::max<qint64>(blockSize, kHeaderSize), Qt::Uninitialized)
 {}
 
+UpdateReceiver::UpdateReceiver(InMemory memory)
+    : m_memoryLimit(memory.limit), m_block(std::max<qint64>(memory.limit, kHeaderSize), Qt::Uninitialized)
+{}
+
 UpdateReceiver::~UpdateReceiver()
 {
     abandon();
@@ -27,6 +31,8 @@ bool UpdateReceiver::prepare()
         return true;
     if (m_state == State::Failed || m_state == State::Complete)
         return false;
+    if (m_memoryLimit >= 0)
+        return true;
     // The target's permissions (a program file stays executable); a new file gets the usual ones.
     const QFileInfo existing(m_targetPath);
     const QFileDevice::Permissions permissions =
@@ -49,6 +55,12 @@ bool UpdateReceiver::prepare()
     m_file.reset();
     failWrite(text);
     return false;
+}
+
+void UpdateReceiver::requireSignature(std::unique_ptr<platform::SignatureCheck> check, QByteArray signature)
+{
+    m_check = std::move(check);
+    m_signature = std::move(signature);
 }
 
 UpdateReceiver::State UpdateReceiver::receive(QIODevice &source)
@@ -80,10 +92,17 @@ UpdateReceiver::State UpdateReceiver::receive(const char *data, qint64 size, boo
 
     const qint64 remaining = m_announced - m_received;
     const qint64 take = std::min(size, remaining);
-    const qint64 written = m_file->write(data, take);
-    if (written != take) {
-        failWrite(m_file->errorString());
-        return m_state;
+    if (m_memoryLimit >= 0) {
+        m_content.append(data, take);
+    } else {
+        const qint64 written = m_file->write(data, take);
+        if (written != take) {
+            failWrite(m_file->errorString());
+            return m_state;
+        }
+        // Hashed as it is written: the file is not read a second time.
+        if (m_check)
+            m_check->addData(data, take);
     }
     m_received += take;
     if (m_received == m_announced)
@@ -108,6 +127,10 @@ qint64 UpdateReceiver::takeHeader(const char *data, qint64 size)
         fail(Fault::NegativeLength);
         return used;
     }
+    if (m_memoryLimit >= 0 && m_announced > m_memoryLimit) {
+        fail(Fault::TooLarge);
+        return used;
+    }
     if (!prepare())
         return used;
     m_state = State::Content;
@@ -118,6 +141,15 @@ void UpdateReceiver::finish(bool moreWaiting)
 {
     if (moreWaiting) {
         fail(Fault::TooMuchData);
+        return;
+    }
+    if (m_memoryLimit >= 0) {
+        m_state = State::Complete;
+        return;
+    }
+    // Checked before the target is touched; a refused file goes like any unfinished one.
+    if (m_check && !m_check->verify(m_signature)) {
+        fail(Fault::BadSignature);
         return;
     }
     QString error;
@@ -169,4 +201,13 @@ void UpdateReceiver::failWrite(const QString &text)
 {
     m_fileError = text;
     fail(Fault::WriteFailed);
+}
+
+std::unique_ptr<platform::SignatureCheck> signatureCheckFor(const QString &chave)
+{
+    const QByteArray::FromBase64Result key =
+        QByteArray::fromBase64Encoding(chave.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!key || key.decoded.isEmpty())
+        return nullptr;
+    return platform::createSignatureCheck(key.decoded);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/platform/SignatureCheck.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -11,7 +13,10 @@ class QIODevice;
 // One transfer from the update server: the 8-byte little-endian length, then that many bytes. The content
 // streams into a temporary file beside the target, which replaces the target only when exactly the announced
 // length has arrived; on any fault the temporary file goes and the target stays as it was. Memory use is one
-// fixed block whatever the file's size.
+// fixed block whatever the file's size. With a signature check, the content is hashed as it is written and
+// put in place only when the signature matches.
+//
+// A small reply (a signature) can be kept in memory instead, up to a limit: a longer announced length fails.
 class UpdateReceiver
 {
 public:
@@ -31,17 +36,28 @@ public:
         NoReply,        // the connection closed before the length arrived
         ClosedEarly,    // the connection closed before all content arrived
         WriteFailed,    // the temporary file could not be created, written or put in place
+        TooLarge,       // in memory: the announced length is beyond the limit
+        BadSignature,   // the signature is not the configured key's signature of the content
+    };
+
+    struct InMemory
+    {
+        qint64 limit;
     };
 
     static constexpr int kHeaderSize = 8;
 
     explicit UpdateReceiver(QString targetPath, qint64 blockSize = qint64(256) * 1024);
+    // Keeps the content in memory (content()); nothing is written.
+    explicit UpdateReceiver(InMemory memory);
     ~UpdateReceiver();
     UpdateReceiver(const UpdateReceiver &) = delete;
     UpdateReceiver &operator=(const UpdateReceiver &) = delete;
 
     // Creates the temporary file now, so that an unwritable folder shows before anything is fetched.
     bool prepare();
+    // The content is put in place only when signature (DER) is check's signature of it. Before any content.
+    void requireSignature(std::unique_ptr<platform::SignatureCheck> check, QByteArray signature);
     // Takes every byte the device holds now. Bytes still waiting once the announced length is reached are
     // more than announced.
     State receive(QIODevice &source);
@@ -59,6 +75,8 @@ public:
     QString targetPath() const { return m_targetPath; }
     qint64 announced() const { return m_announced; }
     qint64 received() const { return m_received; }
+    // In memory: the content received.
+    const QByteArray &content() const { return m_content; }
 
 private:
     void fail(Fault fault);
@@ -68,6 +86,11 @@ private:
     qint64 takeHeader(const char *data, qint64 size);
 
     QString m_targetPath;
+    // In memory: at most this many bytes, kept in m_content; -1 for a file.
+    qint64 m_memoryLimit = -1;
+    QByteArray m_content;
+    std::unique_ptr<platform::SignatureCheck> m_check;
+    QByteArray m_signature;
     // The new content, beside the target until it is complete and renamed over it.
     std::unique_ptr<QFile> m_file;
     QByteArray m_block;
@@ -79,3 +102,7 @@ private:
     Fault m_fault = Fault::None;
     QString m_fileError;
 };
+
+// The check for Config_System.ini's "chave": a P-256 SubjectPublicKeyInfo in DER, in base64 on one line. Null
+// when the text is not one.
+std::unique_ptr<platform::SignatureCheck> signatureCheckFor(const QString &chave);

@@ -55,6 +55,21 @@ bool writeFile(const QString &path, const QByteArray &data)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
+// Test-only keys and signatures made with scripts/sign-update.
+QByteArray fixture(const QString &name)
+{
+    return readAll(QStringLiteral(RZ_FIXTURE_DIR "/assinatura/") + name);
+}
+
+QString testKey()
+{
+    return QString::fromLatin1(fixture(QStringLiteral("chave-teste.pub")).trimmed());
+}
+
+const QString kRefused =
+    QStringLiteral("Atualização recusada: a assinatura de \"Rodarezuror.exe\" não confere "
+                   "(%1). O programa atual foi mantido.");
+
 // One connection at a time; the test sends the reply piece by piece.
 class ScriptedServer : public QTcpServer
 {
@@ -119,6 +134,9 @@ private slots:
     void standinNames_data();
     void standinNames();
     void standinDropsStalledReader();
+    void signedRequests();
+    void signedUpdate_data();
+    void signedUpdate();
 
 private:
     quint16 startStandin(QProcess &server, const QString &folder, const QStringList &extra = {});
@@ -680,6 +698,119 @@ void TestRenovex::standinDropsStalledReader()
     server.kill();
     server.waitForFinished();
     QCOMPARE(got, header(13) + "program bytes");
+}
+
+// With "chave", the signature is asked for first on a connection of its own, then the program file on
+// another, with the same request bytes as without a key.
+void TestRenovex::signedRequests()
+{
+    const QByteArray program = fixture(QStringLiteral("programa.bin"));
+    const QByteArray signature = fixture(QStringLiteral("programa.bin.sig"));
+    const QString target = m_dir->filePath(QStringLiteral("Rodarezuror.exe"));
+    QVERIFY(writeFile(target, "old"));
+    writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort(),
+             QStringLiteral("chave = %1\r\n").arg(testKey()));
+    startForm();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe.sig"), 5000);
+    QCOMPARE(m_server->connections, 1);
+    QPointer<QTcpSocket> first = m_server->client;
+    m_server->send(header(signature.size()) + signature);
+    // The updater closes the signature's connection once it holds the signature.
+    QTRY_VERIFY(!first || first->state() != QAbstractSocket::ConnectedState);
+    QTRY_COMPARE(m_server->connections, 2);
+    QTRY_COMPARE(m_server->request, QByteArray("Rodarezuror.exe.sigRodarezuror.exe"));
+    QCOMPARE(readAll(target), QByteArray("old"));
+    m_server->send(header(program.size()) + program);
+    QTRY_VERIFY(m_form.isNull());
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Atualização realizada com sucesso."));
+    QCOMPARE(readAll(target), program);
+}
+
+// The real window against the stand-in server, whose folder holds the program file and maybe NAME.sig. Only a
+// valid signature by the configured key puts the file in place; otherwise the message says the update was
+// refused, and the old file stays byte for byte with no temporary file.
+void TestRenovex::signedUpdate_data()
+{
+    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QByteArray>("served"); // the server's program file
+    QTest::addColumn<QByteArray>("sig");    // the server's Rodarezuror.exe.sig; "-" for none
+    QTest::addColumn<QString>("message");   // %1: the settings file's path
+
+    const QByteArray program = fixture(QStringLiteral("programa.bin"));
+    const QByteArray good = fixture(QStringLiteral("programa.bin.sig"));
+    QByteArray changed = program;
+    changed[0] = static_cast<char>(changed.at(0) ^ 0x20);
+    const QString notThisFileOrKey =
+        QStringLiteral("ela não é deste arquivo ou não foi feita pela chave configurada");
+
+    QTest::newRow("good signature") << testKey() << program << good
+                                    << QStringLiteral("Atualização realizada com sucesso.");
+    QTest::newRow("file changed after signing")
+        << testKey() << changed << good << kRefused.arg(notThisFileOrKey);
+    QTest::newRow("signature of another file")
+        << testKey() << program << fixture(QStringLiteral("outro-arquivo.sig"))
+        << kRefused.arg(notThisFileOrKey);
+    QTest::newRow("signed by another key")
+        << testKey() << program << fixture(QStringLiteral("programa.bin.outra-chave.sig"))
+        << kRefused.arg(notThisFileOrKey);
+    QTest::newRow("truncated signature")
+        << testKey() << program << good.left(50) << kRefused.arg(notThisFileOrKey);
+    QTest::newRow("empty signature") << testKey() << program << QByteArray()
+                                     << kRefused.arg(QStringLiteral("a assinatura veio vazia"));
+    QTest::newRow("no .sig on the server")
+        << testKey() << program << QByteArray("-")
+        << kRefused.arg(QStringLiteral("o servidor não enviou \"Rodarezuror.exe.sig\""));
+    QTest::newRow(".sig larger than any signature")
+        << testKey() << program << QByteArray(4096, 'x')
+        << kRefused.arg(QStringLiteral("tamanho de assinatura inválido: 4096 bytes"));
+    QTest::newRow("chave malformed")
+        << QStringLiteral("MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAE") << program << good
+        << QStringLiteral("Chave de verificação das atualizações inválida em %1: o valor de \"chave\" não é "
+                          "uma chave pública P-256 em base64. Nada foi atualizado.");
+}
+
+void TestRenovex::signedUpdate()
+{
+    QFETCH(QString, chave);
+    QFETCH(QByteArray, served);
+    QFETCH(QByteArray, sig);
+    QFETCH(QString, message);
+
+    QTemporaryDir folder;
+    QVERIFY(writeFile(folder.filePath(QStringLiteral("Rodarezuror.exe")), served));
+    if (sig != "-")
+        QVERIFY(writeFile(folder.filePath(QStringLiteral("Rodarezuror.exe.sig")), sig));
+    const QString target = m_dir->filePath(QStringLiteral("Rodarezuror.exe"));
+    const QByteArray old = pattern(5000, 4);
+    QVERIFY(writeFile(target, old));
+
+    QProcess server;
+    const quint16 port = startStandin(server, folder.path());
+    QVERIFY(port != 0);
+    writeIni(QStringLiteral("Rodarezuror.exe"), port, QStringLiteral("chave=%1\r\n").arg(chave));
+    startForm();
+    QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 10000);
+    server.kill();
+    server.waitForFinished();
+    const QByteArray log = server.readAllStandardError();
+
+    const bool replaced = message == QStringLiteral("Atualização realizada com sucesso.");
+    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_caixas.at(0).texto,
+             message.contains(QLatin1String("%1"))
+                 ? message.arg(QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("Config_System.ini"))))
+                 : message);
+    QCOMPARE(m_caixas.at(0).icone, replaced ? QMessageBox::Information : QMessageBox::Critical);
+    QCOMPARE(readAll(target), replaced ? served : old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             (QStringList{QStringLiteral("Config_System.ini"), QStringLiteral("Rodarezuror.exe")}));
+    // A malformed key fetches nothing; any other refusal is found before or after the program file moved,
+    // and never ends the updaters.
+    if (message.startsWith(QStringLiteral("Chave")))
+        QVERIFY2(!log.contains("serving") && !log.contains("refused"), log.constData());
+    if (!replaced)
+        QVERIFY(!m_log.join(QLatin1Char(',')).contains(QLatin1String("Renovex"), Qt::CaseInsensitive));
 }
 
 QTEST_MAIN(TestRenovex)

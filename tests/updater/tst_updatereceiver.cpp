@@ -41,6 +41,15 @@ void writeFile(const QString &path, const QByteArray &data)
     QCOMPARE(f.write(data), data.size());
 }
 
+// Test-only keys and signatures made with scripts/sign-update.
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(RZ_FIXTURE_DIR "/assinatura/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return f.readAll();
+}
+
 } // namespace
 
 class TestUpdateReceiver : public QObject
@@ -55,6 +64,8 @@ private slots:
     void faults_data();
     void faults();
     void unwritableTarget();
+    void signature_data();
+    void signature();
     void targetPath_data();
     void targetPath();
     void windows1252_data();
@@ -225,6 +236,106 @@ void TestUpdateReceiver::unwritableTarget()
         QCOMPARE(receiver.fault(), UpdateReceiver::Fault::WriteFailed);
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("prog.exe"))).isDir());
     }
+}
+
+// With a key, the signature comes first (in memory), then the file, hashed as it is written: only a valid
+// signature by that key puts it in place. Otherwise the old file stays byte for byte, with no temporary file.
+void TestUpdateReceiver::signature_data()
+{
+    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QByteArray>("signatureReply");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("fault");
+
+    using F = UpdateReceiver::Fault;
+    const QString chave = QString::fromLatin1(fixture("chave-teste.pub").trimmed());
+    const QByteArray program = fixture("programa.bin");
+    const QByteArray good = fixture("programa.bin.sig");
+    const auto reply = [](const QByteArray &signature) { return header(signature.size()) + signature; };
+    QByteArray changed = program;
+    changed[1500] = static_cast<char>(changed.at(1500) ^ 0x01);
+
+    QTest::newRow("good signature") << chave << reply(good) << program << int(F::None);
+    QTest::newRow("file changed by one byte") << chave << reply(good) << changed << int(F::BadSignature);
+    QTest::newRow("file one byte longer") << chave << reply(good) << program + 'x' << int(F::BadSignature);
+    QTest::newRow("signature of another file")
+        << chave << reply(fixture("outro-arquivo.sig")) << program << int(F::BadSignature);
+    QTest::newRow("signature by another key")
+        << chave << reply(fixture("programa.bin.outra-chave.sig")) << program << int(F::BadSignature);
+    QTest::newRow("the other key's own signature, checked by it")
+        << QString::fromLatin1(fixture("outra-chave-teste.pub").trimmed())
+        << reply(fixture("programa.bin.outra-chave.sig")) << program << int(F::None);
+    // The other key's signature has two 32-byte integers; the same value with a needless leading zero is not
+    // DER.
+    QByteArray padded = fixture("programa.bin.outra-chave.sig");
+    padded[1] = static_cast<char>(padded.at(1) + 1);
+    padded[3] = static_cast<char>(padded.at(3) + 1);
+    padded.insert(4, '\0');
+    QTest::newRow("needless leading zero") << QString::fromLatin1(fixture("outra-chave-teste.pub").trimmed())
+                                           << reply(padded) << program << int(F::BadSignature);
+    QTest::newRow("truncated signature")
+        << chave << reply(good.left(good.size() - 1)) << program << int(F::BadSignature);
+    QTest::newRow("signature's first half")
+        << chave << reply(good.left(36)) << program << int(F::BadSignature);
+    QTest::newRow("not DER") << chave << reply(QByteArray(64, 'A')) << program << int(F::BadSignature);
+    QTest::newRow("empty signature") << chave << header(0) << program << int(F::EmptyFile);
+    QTest::newRow("no .sig on the server") << chave << QByteArray() << program << int(F::NoReply);
+    QTest::newRow(".sig larger than any signature")
+        << chave << reply(good + good) << program << int(F::TooLarge);
+    QTest::newRow(".sig one byte beyond the longest")
+        << chave << reply(good + '\0') << program << int(F::TooLarge);
+    QTest::newRow(".sig cut short") << chave << reply(good).left(40) << program << int(F::ClosedEarly);
+    // A key the check cannot take: nothing is fetched at all.
+    QTest::newRow("chave not base64") << QStringLiteral("não é uma chave") << reply(good) << program << -1;
+    QTest::newRow("chave cut short") << chave.left(80) << reply(good) << program << -1;
+    QTest::newRow("chave with text after it")
+        << chave + QStringLiteral("AAAA") << reply(good) << program << -1;
+    QTest::newRow("chave with a compressed point")
+        << QString::fromLatin1(fixture("chave-teste-comprimida.pub").trimmed()) << reply(good) << program
+        << -1;
+    QTest::newRow("chave is a signature")
+        << QString::fromLatin1(good.toBase64()) << reply(good) << program << -1;
+}
+
+void TestUpdateReceiver::signature()
+{
+    QFETCH(QString, chave);
+    QFETCH(QByteArray, signatureReply);
+    QFETCH(QByteArray, content);
+    QFETCH(int, fault);
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("Rodarezuror.exe"));
+    const QByteArray old = pattern(777);
+    writeFile(target, old);
+
+    std::unique_ptr<platform::SignatureCheck> check = signatureCheckFor(chave);
+    QCOMPARE(check == nullptr, fault == -1);
+    if (check) {
+        UpdateReceiver signature(UpdateReceiver::InMemory{platform::SignatureCheck::kMaxSignatureSize});
+        QBuffer device(&signatureReply);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        if (signature.receive(device) != UpdateReceiver::State::Complete)
+            signature.endOfInput();
+        if (signature.state() == UpdateReceiver::State::Complete) {
+            UpdateReceiver receiver(target, 1000);
+            QVERIFY(receiver.prepare());
+            receiver.requireSignature(std::move(check), signature.content());
+            // In pieces, as the socket hands them over: the hash covers each one once.
+            QByteArray reply = header(content.size()) + content;
+            QBuffer file(&reply);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            receiver.receive(file);
+            QCOMPARE(int(receiver.fault()), fault);
+            QCOMPARE(receiver.state(), fault == int(UpdateReceiver::Fault::None)
+                                           ? UpdateReceiver::State::Complete
+                                           : UpdateReceiver::State::Failed);
+        } else {
+            QCOMPARE(int(signature.fault()), fault);
+        }
+    }
+    QCOMPARE(readAll(target), fault == int(UpdateReceiver::Fault::None) ? content : old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Rodarezuror.exe")});
 }
 
 void TestUpdateReceiver::targetPath_data()
