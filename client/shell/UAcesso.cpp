@@ -93,8 +93,9 @@ void TFAcesso::FormCreate()
     if (!services().launcher().openBesideExecutable(atualizador, motivo)) {
         // No update will run: the operator learns why, and the other open clients keep their work.
         MostraMensagem(
-            QStringLiteral("Não foi possível iniciar o atualizador %1 (%2). O sistema será encerrado; informe "
-                           "o suporte.")
+            QStringLiteral(
+                "Não foi possível iniciar o atualizador %1 (%2). O sistema será encerrado; informe "
+                "o suporte.")
                 .arg(QDir::toNativeSeparators(
                          platform::programPath(QCoreApplication::applicationDirPath(), atualizador)),
                      motivo),

@@ -184,7 +184,8 @@ void TstProcesses::ownerColumn()
     platform::Processes &tabela = platform::systemProcesses();
     QCOMPARE(tabela.currentSession(), qint64(::getuid()));
     const QList<platform::ProcessEntry> entradas = tabela.snapshot();
-    const auto proprio = std::ranges::find(entradas, QCoreApplication::applicationPid(), &platform::ProcessEntry::pid);
+    const auto proprio =
+        std::ranges::find(entradas, QCoreApplication::applicationPid(), &platform::ProcessEntry::pid);
     QVERIFY(proprio != entradas.end());
     QCOMPARE(proprio->session, tabela.currentSession());
     const auto init = std::ranges::find(entradas, qint64(1), &platform::ProcessEntry::pid);

@@ -128,10 +128,11 @@ void TstAcesso::version()
         // Which file and why, then this program alone ends: no update runs, the other clients stay.
         const QString arquivo = QDir::toNativeSeparators(
             platform::programPath(QCoreApplication::applicationDirPath(), QStringLiteral("renovex.exe")));
-        QCOMPARE(mensagens.texts,
-                 (QStringList{aviso, QStringLiteral("Não foi possível iniciar o atualizador %1 (%2). O sistema "
-                                                    "será encerrado; informe o suporte.")
-                                         .arg(arquivo, recusa)}));
+        QCOMPARE(
+            mensagens.texts,
+            (QStringList{aviso, QStringLiteral("Não foi possível iniciar o atualizador %1 (%2). O sistema "
+                                               "será encerrado; informe o suporte.")
+                                    .arg(arquivo, recusa)}));
         QVERIFY(m_env.clientServices.fakeProcesses.ended.isEmpty());
         QCOMPARE(m_env.clientServices.endings, 1);
         return;

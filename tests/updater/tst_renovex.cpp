@@ -499,10 +499,10 @@ void TestRenovex::processEndings()
     startForm();
     // At creation, before the connection: every VORNEXA first, then every prjMarvessa, any letter case; then
     // each ended program is waited for, so that its file is free.
-    const QStringList atCreation{QStringLiteral("end VORNEXA"),        QStringLiteral("end vornexa"),
-                                 QStringLiteral("end prjMarvessa"),    QStringLiteral("end PRJMARVESSA.EXE"),
-                                 QStringLiteral("wait 1001"),          QStringLiteral("wait 1002"),
-                                 QStringLiteral("wait 1003"),          QStringLiteral("wait 1004")};
+    const QStringList atCreation{QStringLiteral("end VORNEXA"),     QStringLiteral("end vornexa"),
+                                 QStringLiteral("end prjMarvessa"), QStringLiteral("end PRJMARVESSA.EXE"),
+                                 QStringLiteral("wait 1001"),       QStringLiteral("wait 1002"),
+                                 QStringLiteral("wait 1003"),       QStringLiteral("wait 1004")};
     QCOMPARE(m_log, atCreation);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
     QCOMPARE(m_log.value(atCreation.size()), QStringLiteral("connect"));
@@ -524,16 +524,19 @@ void TestRenovex::leftoversRemovedAtStart()
 {
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     const QDir dir(m_dir->path());
-    const QStringList sobras{QStringLiteral("Rodarezuror.exe.antigo"), QStringLiteral("Rodarezuror.exe.0badf00d.antigo"),
+    const QStringList sobras{QStringLiteral("Rodarezuror.exe.antigo"),
+                             QStringLiteral("Rodarezuror.exe.0badf00d.antigo"),
                              QStringLiteral("Rodarezuror.exe.1234abcd.novo")};
-    const QStringList ficam{QStringLiteral("Rodarezuror.exe.89abcdef.novo"), QStringLiteral("Outro.exe.antigo"),
-                            QStringLiteral("Rodarezuror.exe"), QStringLiteral("Rodarezuror.exe.txt")};
+    const QStringList ficam{QStringLiteral("Rodarezuror.exe.89abcdef.novo"),
+                            QStringLiteral("Outro.exe.antigo"), QStringLiteral("Rodarezuror.exe"),
+                            QStringLiteral("Rodarezuror.exe.txt")};
     for (const QString &nome : sobras + ficam)
         QVERIFY(writeFile(dir.filePath(nome), "x"));
     for (const QString &nome : {sobras.last(), QStringLiteral("Outro.exe.antigo")}) {
         QFile velho(dir.filePath(nome));
         QVERIFY(velho.open(QIODevice::ReadWrite));
-        QVERIFY(velho.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        QVERIFY(velho.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
     }
     startForm();
     for (const QString &nome : sobras)

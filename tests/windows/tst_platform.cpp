@@ -1,8 +1,8 @@
 #include "common/platform/FileReplace.h"
 #include "common/platform/Launcher.h"
 #include "common/platform/Locations.h"
-#include "common/platform/PrintQueues.h"
 #include "common/platform/MailClient.h"
+#include "common/platform/PrintQueues.h"
 #include "common/platform/Processes.h"
 #include "common/platform/windows/PrintDataType.h"
 #include "common/uFuncoes.h"
@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,7 +175,8 @@ void TestPlatform::launcherOpensBeside()
     QVERIFY(!platform::systemLauncher().openBesideExecutable(unico_ + QStringLiteral("_ausente.exe"), erro));
     QCOMPARE(erro, QStringLiteral("arquivo não encontrado"));
     // A file that is no program: the system's reason, whatever its language.
-    const QString falso = QDir(QCoreApplication::applicationDirPath()).filePath(unico_ + QStringLiteral("_falso.exe"));
+    const QString falso =
+        QDir(QCoreApplication::applicationDirPath()).filePath(unico_ + QStringLiteral("_falso.exe"));
     QVERIFY(writeBytes(falso, "isto nao e um programa"));
     erro.clear();
     QVERIFY(!platform::systemLauncher().openBesideExecutable(QFileInfo(falso).fileName(), erro));
@@ -205,9 +207,10 @@ void TestPlatform::sessionColumn()
 {
     platform::Processes &tabela = platform::systemProcesses();
     const QList<platform::ProcessEntry> entradas = tabela.snapshot();
-    const auto proprio = std::find_if(entradas.cbegin(), entradas.cend(), [](const platform::ProcessEntry &e) {
-        return e.pid == QCoreApplication::applicationPid();
-    });
+    const auto proprio =
+        std::find_if(entradas.cbegin(), entradas.cend(), [](const platform::ProcessEntry &e) {
+            return e.pid == QCoreApplication::applicationPid();
+        });
     QVERIFY(proprio != entradas.cend());
     QVERIFY(tabela.currentSession() >= 0);
     QCOMPARE(proprio->session, tabela.currentSession());
@@ -227,18 +230,19 @@ void TestPlatform::waitsForExit()
 
 void TestPlatform::replaceHeldFile_data()
 {
-    QTest::addColumn<bool>("holdsNew");   // the new file is held (a virus scanner), else the target
-    QTest::addColumn<int>("share");       // share mode of the holder
-    QTest::addColumn<int>("releaseMs");   // when the holder lets go; -1: never
+    QTest::addColumn<bool>("holdsNew"); // the new file is held (a virus scanner), else the target
+    QTest::addColumn<int>("share");     // share mode of the holder
+    QTest::addColumn<int>("releaseMs"); // when the holder lets go; -1: never
     QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("aside"); // the old file was moved aside to make room
 
     const int noDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    QTest::newRow("target released after a moment") << false << noDelete << 700 << true;
-    QTest::newRow("new file released after a moment") << true << noDelete << 700 << true;
-    QTest::newRow("target never released") << false << noDelete << -1 << false;
+    QTest::newRow("target released after a moment") << false << noDelete << 700 << true << false;
+    QTest::newRow("new file released after a moment") << true << noDelete << 700 << true << false;
+    QTest::newRow("target never released") << false << noDelete << -1 << false << false;
     // As Windows holds a running program's file: it may be renamed but not written over.
     QTest::newRow("target held like a running program")
-        << false << int(FILE_SHARE_READ | FILE_SHARE_DELETE) << -1 << true;
+        << false << int(FILE_SHARE_READ | FILE_SHARE_DELETE) << -1 << true << true;
 }
 
 // A file held without FILE_SHARE_DELETE cannot be renamed or replaced: replacing waits for it with growing
@@ -249,6 +253,7 @@ void TestPlatform::replaceHeldFile()
     QFETCH(int, share);
     QFETCH(int, releaseMs);
     QFETCH(bool, replaced);
+    QFETCH(bool, aside);
 
     const QString alvo = dir_.filePath(unico_ + QStringLiteral("_alvo.exe"));
     const QString antigo = alvo + QStringLiteral(".antigo");
@@ -271,7 +276,8 @@ void TestPlatform::replaceHeldFile()
         });
 
     QString erro;
-    const bool ok = platform::replaceFile(novo, alvo, erro, std::chrono::milliseconds(releaseMs >= 0 ? 10000 : 1500));
+    const bool ok =
+        platform::replaceFile(novo, alvo, erro, std::chrono::milliseconds(releaseMs >= 0 ? 10000 : 1500));
     if (release.joinable())
         release.join();
     else
@@ -279,19 +285,19 @@ void TestPlatform::replaceHeldFile()
 
     QCOMPARE(ok, replaced);
     QCOMPARE(readBytes(alvo), replaced ? QByteArray("programa novo") : QByteArray("programa antigo"));
+    QCOMPARE(QFile::exists(antigo), aside);
+    if (aside) {
+        // Removed at a later start, once nothing holds it.
+        QCOMPARE(readBytes(antigo), QByteArray("programa antigo"));
+        platform::removeReplaceLeftovers(alvo);
+        QVERIFY(!QFile::exists(antigo));
+    }
     if (replaced) {
         QVERIFY(erro.isEmpty());
         QVERIFY(!QFile::exists(novo.fileName()));
-        // Moved aside when it could not be written over; removed at a later start.
-        if (QFile::exists(antigo)) {
-            QCOMPARE(readBytes(antigo), QByteArray("programa antigo"));
-            platform::removeReplaceLeftovers(alvo);
-            QVERIFY(!QFile::exists(antigo));
-        }
     } else {
         QVERIFY(!erro.isEmpty());
         QCOMPARE(readBytes(novo.fileName()), QByteArray("programa novo"));
-        QVERIFY(!QFile::exists(antigo));
         QFile::remove(novo.fileName());
     }
 }
@@ -300,7 +306,8 @@ void TestPlatform::rawDataType_data()
 {
     QTest::addColumn<QStringList>("offered");
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("classic driver") << QStringList{"RAW", "RAW [FF appended]", "NT EMF 1.008", "TEXT"} << "RAW";
+    QTest::newRow("classic driver") << QStringList{"RAW", "RAW [FF appended]", "NT EMF 1.008", "TEXT"}
+                                    << "RAW";
     QTest::newRow("version 4 driver") << QStringList{"XPS2GDI", "XPS_PASS", "NT EMF 1.008"} << "XPS_PASS";
     QTest::newRow("both offered") << QStringList{"XPS_PASS", "RAW"} << "RAW";
     QTest::newRow("lower case") << QStringList{"raw", "xps_pass"} << "RAW";
@@ -315,26 +322,37 @@ void TestPlatform::rawDataType()
     QCOMPARE(platform::rawDataType(offered), chosen);
 }
 
-// Wine hands Simple MAPI on to the desktop's xdg-email; the test's PATH puts a recording one first
-// (tests/windows/xdg-email), which writes its arguments to RZ_XDG_EMAIL_LOG.
+// The hand-off through the system's Simple MAPI, under Wine: Wine passes it on as a mailto: link to the first
+// program of its "Mailers" list (the attachment is dropped there, and the owner window is not used). The list
+// is narrowed to xdg-email, and the test's PATH puts a recording one first (tests/windows/fakebin), which
+// writes its arguments to RZ_XDG_EMAIL_LOG.
 void TestPlatform::mailHandOff()
 {
+    if (!::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        QSKIP("Wine only: on Windows the mail program's own window would open");
     const QString registro = qEnvironmentVariable("RZ_XDG_EMAIL_LOG");
     if (registro.isEmpty())
         QSKIP("RZ_XDG_EMAIL_LOG is not set (run through CTest)");
-    const QString arquivoRegistro = registro.startsWith(QLatin1Char('/')) ? QStringLiteral("Z:") + registro : registro;
+    const QString arquivoRegistro =
+        registro.startsWith(QLatin1Char('/')) ? QStringLiteral("Z:") + registro : registro;
     QFile::remove(arquivoRegistro);
+    {
+        QSettings wine(QStringLiteral("HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser"),
+                       QSettings::NativeFormat);
+        wine.setValue(QStringLiteral("Mailers"), QStringLiteral("xdg-email"));
+    }
     const QString pdf = dir_.filePath(QStringLiteral("Relatório Autorizações.pdf"));
     QVERIFY(writeBytes(pdf, "%PDF-1.4\n"));
     QString erro;
-    const bool aceito = platform::systemMailClient().compose(QStringLiteral("Relatório Autorizações"), pdf, 0, erro);
+    const bool aceito =
+        platform::systemMailClient().compose(QStringLiteral("Relatório Autorizações"), pdf, 0, erro);
     QVERIFY2(aceito, qPrintable(erro));
-    QTRY_VERIFY(QFile::exists(arquivoRegistro));
-    const QStringList argumentos = QString::fromUtf8(readBytes(arquivoRegistro)).split(QLatin1Char('\n'));
-    QVERIFY2(argumentos.contains(QStringLiteral("--attach")), qPrintable(argumentos.join(QLatin1Char(' '))));
-    const QString anexo = argumentos.value(argumentos.indexOf(QStringLiteral("--attach")) + 1);
-    QVERIFY2(anexo.endsWith(QStringLiteral("/Relatório Autorizações.pdf")), qPrintable(anexo));
-    QVERIFY2(argumentos.contains(QStringLiteral("--subject")), qPrintable(argumentos.join(QLatin1Char(' '))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arquivoRegistro), 15000);
+    const QByteArray link = readBytes(arquivoRegistro).trimmed();
+    QVERIFY2(link.startsWith("mailto:"), link.constData());
+    // Wine writes the subject in the ANSI code page, percent-encoded.
+    const QString texto = QString::fromLatin1(QByteArray::fromPercentEncoding(link));
+    QVERIFY2(texto.contains(QStringLiteral("subject=Relatório Autorizações")), qPrintable(texto));
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

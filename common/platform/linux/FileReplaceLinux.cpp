@@ -16,7 +16,8 @@ bool openReplacement(QFile &file, QFileDevice::Permissions permissions)
 }
 
 // A rename here never waits for a file in use: a running program keeps its old file open under no name.
-bool replaceFile(QFile &written, const QString &target, QString &error, std::chrono::milliseconds /*patience*/)
+bool replaceFile(QFile &written, const QString &target, QString &error,
+                 std::chrono::milliseconds /*patience*/)
 {
     const bool flushed = written.flush();
     if (!flushed || ::fsync(written.handle()) != 0) {

@@ -13,7 +13,8 @@ class XdgMailClient final : public MailClient
 {
 public:
     // The desktop places the mail program's window; there is no owner to give it.
-    bool compose(const QString &subject, const QString &attachment, quintptr /*owner*/, QString &error) override
+    bool compose(const QString &subject, const QString &attachment, quintptr /*owner*/,
+                 QString &error) override
     {
         const QString xdgEmail = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
         const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));

@@ -36,8 +36,17 @@ bool inUse(DWORD code)
     return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
 }
 
+// A folder or a read-only file in the target's place refuses the rename as a held file does, but waiting does
+// not help and it is never moved aside: reported at once.
+bool refusesForGood(const std::wstring &target)
+{
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
 // Renames from to to; 0 when done, else the system's error code.
-DWORD move(const std::wstring &from, const std::wstring &to, DWORD flags)
+DWORD moveFile(const std::wstring &from, const std::wstring &to, DWORD flags)
 {
     return ::MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
 }
@@ -48,12 +57,12 @@ std::wstring moveAside(const QString &target)
 {
     const std::wstring from = nativePath(target);
     std::wstring aside = nativePath(target + QStringLiteral(".antigo"));
-    if (move(from, aside, MOVEFILE_REPLACE_EXISTING) == 0)
+    if (moveFile(from, aside, MOVEFILE_REPLACE_EXISTING) == 0)
         return aside;
     aside = nativePath(QStringLiteral("%1.%2.antigo")
                            .arg(target)
                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-    return move(from, aside, 0) == 0 ? aside : std::wstring();
+    return moveFile(from, aside, 0) == 0 ? aside : std::wstring();
 }
 
 } // namespace
@@ -80,23 +89,25 @@ bool replaceFile(QFile &written, const QString &target, QString &error, std::chr
 
     // A file in use is tried again, the pauses growing from a tenth of a second to two seconds.
     const QDeadlineTimer deadline(patience);
-    DWORD code = move(from, to, MOVEFILE_REPLACE_EXISTING);
-    for (DWORD pause = 100; code != 0 && inUse(code) && !deadline.hasExpired(); pause = std::min(pause * 2, 2000UL)) {
+    DWORD code = moveFile(from, to, MOVEFILE_REPLACE_EXISTING);
+    const bool held = code != 0 && inUse(code) && !refusesForGood(to);
+    for (DWORD pause = 100; held && code != 0 && inUse(code) && !deadline.hasExpired();
+         pause = std::min(pause * 2, 2000UL)) {
         ::Sleep(static_cast<DWORD>(std::min<qint64>(pause, std::max<qint64>(deadline.remainingTime(), 1))));
-        code = move(from, to, MOVEFILE_REPLACE_EXISTING);
+        code = moveFile(from, to, MOVEFILE_REPLACE_EXISTING);
     }
     if (code == 0)
         return true;
 
     // A running program's file cannot be written over but can be renamed: the old one goes aside (removed
     // at a later start) and the new one takes its name. Failing that, the old one is put back.
-    if (inUse(code)) {
+    if (held && inUse(code)) {
         const std::wstring aside = moveAside(target);
         if (!aside.empty()) {
-            code = move(from, to, 0);
+            code = moveFile(from, to, 0);
             if (code == 0)
                 return true;
-            if (move(aside, to, 0) != 0) {
+            if (moveFile(aside, to, 0) != 0) {
                 error = QStringLiteral("%1; o programa anterior ficou em %2")
                             .arg(systemText(code), QString::fromStdWString(aside));
                 return false;

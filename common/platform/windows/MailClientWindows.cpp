@@ -47,9 +47,9 @@ using SendMailA = ULONG(WINAPI *)(LHANDLE, ULONG_PTR, MapiMessage *, FLAGS, ULON
 constexpr ULONG kUnicodeNotSupported = 27;
 constexpr ULONG kAttachmentTooLarge = 28;
 
-const QString kNoMailProgram = QStringLiteral(
-    "nenhum programa de e-mail padrão está configurado neste computador; escolha um nos Aplicativos padrão do "
-    "Windows");
+const QString kNoMailProgram = QStringLiteral("nenhum programa de e-mail padrão está configurado neste "
+                                              "computador; escolha um nos Aplicativos padrão do "
+                                              "Windows");
 
 // What the operator can do about each answer of the mail program.
 QString reasonOf(ULONG result, const QString &path)
@@ -61,9 +61,10 @@ QString reasonOf(ULONG result, const QString &path)
     case MAPI_E_FAILURE:
         // Also the answer of a mail program built for the other architecture (a 32-bit Outlook beside this
         // 64-bit program), which the system's MAPI cannot load.
-        return QStringLiteral("o programa de e-mail padrão não atendeu ao pedido (MAPI %1); verifique se ele está "
-                              "instalado e configurado como padrão e se é da mesma versão, 32 ou 64 bits, que "
-                              "este programa")
+        return QStringLiteral(
+                   "o programa de e-mail padrão não atendeu ao pedido (MAPI %1); verifique se ele está "
+                   "instalado e configurado como padrão e se é da mesma versão, 32 ou 64 bits, que "
+                   "este programa")
             .arg(result);
     case MAPI_E_ATTACHMENT_NOT_FOUND:
     case MAPI_E_ATTACHMENT_OPEN_FAILURE:
@@ -80,7 +81,8 @@ QString reasonOf(ULONG result, const QString &path)
     case MAPI_E_TOO_MANY_SESSIONS:
     case MAPI_E_INVALID_SESSION:
     case MAPI_E_MESSAGE_IN_USE:
-        return QStringLiteral("o programa de e-mail está ocupado; feche as mensagens abertas nele e tente de novo");
+        return QStringLiteral(
+            "o programa de e-mail está ocupado; feche as mensagens abertas nele e tente de novo");
     case MAPI_E_NETWORK_FAILURE:
         return QStringLiteral("o programa de e-mail não conseguiu falar com o servidor de e-mail");
     default:

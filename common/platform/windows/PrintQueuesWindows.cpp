@@ -36,8 +36,8 @@ QStringList dataTypesOf(HANDLE printer)
     if (needed == 0)
         return {};
     std::vector<BYTE> types(needed);
-    if (!::EnumPrintProcessorDatatypesW(details->pServerName, details->pPrintProcessor, 1, types.data(), needed,
-                                        &needed, &count))
+    if (!::EnumPrintProcessorDatatypesW(details->pServerName, details->pPrintProcessor, 1, types.data(),
+                                        needed, &needed, &count))
         return {};
     const auto *list = reinterpret_cast<const DATATYPES_INFO_1W *>(types.data());
     QStringList out;
