@@ -43,8 +43,7 @@ struct MapiMessageW
 using SendMailW = ULONG(WINAPI *)(LHANDLE, ULONG_PTR, MapiMessageW *, FLAGS, ULONG);
 using SendMailA = ULONG(WINAPI *)(LHANDLE, ULONG_PTR, MapiMessage *, FLAGS, ULONG);
 
-// Answers of newer MAPI versions that MinGW's mapi.h does not name.
-constexpr ULONG kUnicodeNotSupported = 27;
+// An answer of newer MAPI versions that MinGW's mapi.h does not name.
 constexpr ULONG kAttachmentTooLarge = 28;
 
 const QString kNoMailProgram = QStringLiteral("nenhum programa de e-mail padrão está configurado neste "
@@ -118,20 +117,16 @@ public:
             message.nFileCount = 1;
             message.lpFiles = &file;
             result = sendW(0, uiParam, &message, MAPI_DIALOG | MAPI_LOGON_UI, 0);
-        }
-        // A system whose MAPISendMailW passes nothing on (no Unicode provider) may still take the ANSI call.
-        if (result == MAPI_E_NOT_SUPPORTED || result == kUnicodeNotSupported) {
-            if (auto sendA = reinterpret_cast<SendMailA>(mapi.resolve("MAPISendMail"))) {
-                QByteArray subjectA = subject.toLocal8Bit();
-                QByteArray pathA = path.toLocal8Bit();
-                QByteArray nameA = name.toLocal8Bit();
-                MapiFileDesc file{0, 0, ULONG(-1), pathA.data(), nameA.data(), nullptr};
-                MapiMessage message{};
-                message.lpszSubject = subjectA.data();
-                message.nFileCount = 1;
-                message.lpFiles = &file;
-                result = sendA(0, uiParam, &message, MAPI_DIALOG | MAPI_LOGON_UI, 0);
-            }
+        } else if (auto sendA = reinterpret_cast<SendMailA>(mapi.resolve("MAPISendMail"))) {
+            QByteArray subjectA = subject.toLocal8Bit();
+            QByteArray pathA = path.toLocal8Bit();
+            QByteArray nameA = name.toLocal8Bit();
+            MapiFileDesc file{0, 0, ULONG(-1), pathA.data(), nameA.data(), nullptr};
+            MapiMessage message{};
+            message.lpszSubject = subjectA.data();
+            message.nFileCount = 1;
+            message.lpFiles = &file;
+            result = sendA(0, uiParam, &message, MAPI_DIALOG | MAPI_LOGON_UI, 0);
         }
         // The operator closing the compose window is no fault.
         if (result == SUCCESS_SUCCESS || result == MAPI_E_USER_ABORT)
