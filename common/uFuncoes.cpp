@@ -216,18 +216,20 @@ bool confere(const QString &exe, const QStringList &nomes, bool ignoraCaixa)
     });
 }
 
-// Ends the matching processes, the calling process last so that a name that includes it ends all others
-// first. Returns the outcome of the last attempt, 0 when nothing matched.
+// Ends the matching processes of the caller's own session, the calling process last so that a name that
+// includes it ends all others first. Returns the outcome of the last attempt, 0 when nothing matched.
 int encerra(const QString &nome, bool ignoraCaixa, platform::Processes &tabela,
             const platform::FailureReport &relataFalha)
 {
     const QStringList nomes = nomesProcurados(nome);
     const qint64 proprio = QCoreApplication::applicationPid();
+    const qint64 sessao = tabela.currentSession();
     int resultado = 0;
     bool incluiProprio = false;
     const QList<platform::ProcessEntry> entradas = tabela.snapshot();
     for (const platform::ProcessEntry &entrada : entradas) {
-        if (!confere(entrada.exeName, nomes, ignoraCaixa))
+        // Another session's program is another operator's work (Remote Desktop, fast user switching).
+        if (entrada.session != sessao || !confere(entrada.exeName, nomes, ignoraCaixa))
             continue;
         if (entrada.pid == proprio) {
             incluiProprio = true;

@@ -43,6 +43,7 @@ inline QString PrefixoCartaoPadrao()
     return QStringLiteral("636019");
 }
 
+// Both process operations end only processes of the caller's own session (Windows) or user (Linux).
 // Ends the processes of programa (exact name, ".exe" optional) in tabela; a refused ending goes to
 // relataFalha and the scan goes on.
 void ApagaProcessos(const QString &programa, platform::Processes &tabela,

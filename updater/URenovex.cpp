@@ -1,6 +1,7 @@
 #include "updater/URenovex.h"
 
 #include "common/Windows1252.h"
+#include "common/platform/FileReplace.h"
 #include "common/platform/Processes.h"
 #include "common/uFuncoes.h"
 #include "ui_URenovex.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -44,24 +46,37 @@ QString motivoDoSocket(QAbstractSocket::SocketError erro, const QString &textoDo
     }
 }
 
-// Holds back the ending of this process until both passes over the updaters have run: the first pass
-// would otherwise end this process before the second reaches updaters named in another letter case.
-class FimProprioAdiado final : public platform::Processes
+// Another table seen through: the two below change only what ending a process does.
+class TabelaRepassada : public platform::Processes
 {
 public:
-    explicit FimProprioAdiado(platform::Processes &tabela) : m_tabela(tabela) {}
+    explicit TabelaRepassada(platform::Processes &tabela) : m_tabela(tabela) {}
 
     QList<platform::ProcessEntry> snapshot() override { return m_tabela.snapshot(); }
+    qint64 currentSession() override { return m_tabela.currentSession(); }
+    bool terminate(qint64 pid) override { return m_tabela.terminate(pid); }
+    bool waitForExit(qint64 pid, int timeoutMs) override { return m_tabela.waitForExit(pid, timeoutMs); }
+
+private:
+    platform::Processes &m_tabela;
+};
+
+// Holds back the ending of this process until both passes over the updaters have run: the first pass
+// would otherwise end this process before the second reaches updaters named in another letter case.
+class FimProprioAdiado final : public TabelaRepassada
+{
+public:
+    using TabelaRepassada::TabelaRepassada;
+
     bool terminate(qint64 pid) override
     {
         if (pid == QCoreApplication::applicationPid()) {
             m_proprioPedido = true;
             return true;
         }
-        return m_tabela.terminate(pid);
+        return TabelaRepassada::terminate(pid);
     }
 
-    platform::Processes &m_tabela;
     bool m_proprioPedido = false;
 };
 
@@ -72,6 +87,23 @@ QString refusalText(const QString &name, const QString &reason)
                           "mantido.")
         .arg(name, reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason));
 }
+
+// Keeps the ids of the processes whose ending the system accepted, to wait for them afterwards.
+class EncerradosRegistrados final : public TabelaRepassada
+{
+public:
+    using TabelaRepassada::TabelaRepassada;
+
+    bool terminate(qint64 pid) override
+    {
+        const bool encerrado = TabelaRepassada::terminate(pid);
+        if (encerrado && !m_pids.contains(pid))
+            m_pids.append(pid);
+        return encerrado;
+    }
+
+    QList<qint64> m_pids;
+};
 
 void mostra(QWidget *pai, QMessageBox::Icon icone, const QString &texto)
 {
@@ -148,12 +180,10 @@ void TForm1::relataFalha(const QString &texto)
 
 void TForm1::FormCreate()
 {
-    ApagaProcessos(QStringLiteral("VORNEXA.EXE"));
-    KillTask(QStringLiteral("VORNEXA.EXE"));
-    ApagaProcessos(QStringLiteral("prjMarvessa.exe"));
-    KillTask(QStringLiteral("prjMarvessa.exe"));
+    encerraProgramas();
 
     sCaminho_System = QDir(m_pasta).absolutePath() + QLatin1Char('/') + QStringLiteral("Config_System.ini");
+    removeSobras();
 
     leServidor();
 
@@ -163,6 +193,29 @@ void TForm1::FormCreate()
         m_tempoLimite->start();
     }
     Timer1->start();
+}
+
+// Each name goes through both operations, ApagaProcessos first. A program lets go of its file only once it
+// has exited, so the ended ones are waited for (up to a bound) before anything is fetched.
+void TForm1::encerraProgramas()
+{
+    EncerradosRegistrados encerrados(m_processos);
+    for (const QString &nome : {QStringLiteral("VORNEXA.EXE"), QStringLiteral("prjMarvessa.exe")}) {
+        ::ApagaProcessos(nome, encerrados, m_relataFalha);
+        ::KillTask(nome, encerrados);
+    }
+    const QDeadlineTimer prazo(kEsperaEncerradosMs);
+    for (const qint64 pid : std::as_const(encerrados.m_pids))
+        m_processos.waitForExit(pid, int(prazo.remainingTime()));
+}
+
+// What an earlier update left beside the program file: the old file moved aside, an unfinished new one.
+void TForm1::removeSobras()
+{
+    const QString destino =
+        resolveTargetPath(m_pasta, LerIni(sCaminho_System, QStringLiteral("sistema"), kSecao));
+    if (!destino.isEmpty())
+        platform::removeReplaceLeftovers(destino);
 }
 
 void TForm1::leServidor()

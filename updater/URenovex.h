@@ -26,6 +26,8 @@ class TForm1 : public QWidget
 public:
     static constexpr quint16 kPortaPadrao = 2038;
     static constexpr int kTempoLimitePadraoMs = 30000;
+    // How long the ended programs may take to exit, all together.
+    static constexpr int kEsperaEncerradosMs = 10000;
     static QString servidorPadrao() { return QStringLiteral("127.0.0.1"); }
 
     // processos: the process table the window ends programs in; relataFalha: where a refused ending goes.
@@ -61,6 +63,8 @@ private slots:
 
 private:
     void FormCreate();
+    void encerraProgramas();
+    void removeSobras();
     void FormClose();
     void montaJanela();
     void leServidor();

@@ -33,7 +33,8 @@ bool UpdateReceiver::prepare()
         return false;
     if (m_memoryLimit >= 0)
         return true;
-    // The target's permissions (a program file stays executable); a new file gets the usual ones.
+    // On Linux the target's permissions (a program file stays executable), or the usual ones for a new file;
+    // on Windows the folder's access list.
     const QFileInfo existing(m_targetPath);
     const QFileDevice::Permissions permissions =
         existing.exists() ? existing.permissions()
@@ -46,7 +47,7 @@ bool UpdateReceiver::prepare()
             QStringLiteral("%1.%2.novo")
                 .arg(m_targetPath)
                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        if (m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, permissions))
+        if (platform::openReplacement(*m_file, permissions))
             return true;
         if (m_file->error() != QFileDevice::OpenError || !m_file->exists())
             break;

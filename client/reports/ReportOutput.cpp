@@ -221,7 +221,7 @@ bool saveCsv(const TextJob &textJob, const QString &file)
     return writeFile(file, reportCsvBytes(textJob));
 }
 
-void mailJob(const TextJob &textJob)
+void mailJob(const TextJob &textJob, QWidget *parent)
 {
     // A file of its own per message: the mail program reads it when the message goes, maybe much later.
     const QDir folder(QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
@@ -239,7 +239,9 @@ void mailJob(const TextJob &textJob)
             MsgErro);
         return;
     }
-    if (!services().mailClient().compose(textJob.title, file, error))
+    // The asking window owns the mail window: it stays behind it, and cannot ask again meanwhile.
+    const quintptr owner = parent ? quintptr(parent->window()->winId()) : 0;
+    if (!services().mailClient().compose(textJob.title, file, owner, error))
         MostraMensagem(QStringLiteral("Não foi possível abrir o programa de e-mail: %1\n"
                                       "O relatório foi gravado em %2; anexe-o a uma mensagem.")
                            .arg(error, file),
@@ -522,7 +524,7 @@ void TFVisualizaRelatorio::bPDFClick()
 
 void TFVisualizaRelatorio::bEmailClick()
 {
-    mailJob(m_textJob);
+    mailJob(m_textJob, this);
 }
 
 void TFVisualizaRelatorio::bCSVClick()

@@ -45,7 +45,7 @@ bool saveJob(const TextJob &textJob, const QString &file);
 bool saveCsv(const TextJob &textJob, const QString &file);
 // Writes the job as PDF and hands it to the system's mail program with the title as subject; where that
 // fails, says so and names the PDF written.
-void mailJob(const TextJob &textJob);
+void mailJob(const TextJob &textJob, QWidget *parent);
 
 // The preview window: one page at a time, zoom, first/previous/next/last, print setup, print, save, open,
 // search, PDF, e-mail and CSV.

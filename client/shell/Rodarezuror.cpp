@@ -6,6 +6,7 @@
 #include "client/shell/ProgramVersion.h"
 #include "client/shell/UMenu.h"
 #include "common/Language.h"
+#include "common/platform/FileReplace.h"
 #include "common/platform/FontConfig.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rodarezuror"));
     installLanguage(app);
+    // An update that had to move this program's file aside left the old one behind.
+    platform::removeReplaceLeftovers(QCoreApplication::applicationFilePath());
 
     const ClientSettings settings = ClientSettings::load(ClientSettings::fileBesideExecutable());
     settings.apply();

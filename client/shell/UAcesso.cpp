@@ -16,6 +16,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -86,7 +88,21 @@ void TFAcesso::FormCreate()
     if (m_ui->LVersao->text() == QStringLiteral("Versão ") + versao)
         return;
     MostraMensagem(QStringLiteral("Sistema será atualizado para versão ") + versao, MsgInformacao);
-    services().launcher().openBesideExecutable(QStringLiteral("renovex.exe"));
+    const QString atualizador = QStringLiteral("renovex.exe");
+    QString motivo;
+    if (!services().launcher().openBesideExecutable(atualizador, motivo)) {
+        // No update will run: the operator learns why, and the other open clients keep their work.
+        MostraMensagem(
+            QStringLiteral(
+                "Não foi possível iniciar o atualizador %1 (%2). O sistema será encerrado; informe "
+                "o suporte.")
+                .arg(QDir::toNativeSeparators(
+                         platform::programPath(QCoreApplication::applicationDirPath(), atualizador)),
+                     motivo),
+            MsgErro);
+        services().endProgram();
+        return;
+    }
     KillTask(QStringLiteral("Rodarezuror.exe"), services().processes());
     ApagaProcessos(QStringLiteral("Rodarezuror.exe"), services().processes(),
                    [](const QString &texto) { services().reportFailure(texto); });

@@ -10,8 +10,8 @@ class Launcher
 public:
     virtual ~Launcher() = default;
     // fileName as the system names it ("renovex.exe"); the platform maps it to its own executable name.
-    // Returns whether the start was accepted; callers may ignore it.
-    virtual bool openBesideExecutable(const QString &fileName) = 0;
+    // False, with the system's reason in error, when the program could not be started.
+    virtual bool openBesideExecutable(const QString &fileName, QString &error) = 0;
 };
 
 // The system's launcher.

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <unistd.h>
 
 // Real processes are copies of sleep under unique names; nothing the test did not start is ever matched.
 class TstProcesses : public QObject
@@ -23,6 +25,10 @@ private slots:
     void killTaskWithoutProcess();
     void ownProcessLast();
     void failureReportedAndScanGoesOn();
+    void otherSessionsSpared_data();
+    void otherSessionsSpared();
+    void ownerColumn();
+    void waitsForExit();
 
 private:
     std::unique_ptr<QProcess> startProgram(const QString &exeName);
@@ -140,6 +146,65 @@ void TstProcesses::failureReportedAndScanGoesOn()
     relatos.clear();
     KillTask(QStringLiteral("vornexa.exe"), fake);
     QVERIFY(relatos.isEmpty());
+}
+
+void TstProcesses::otherSessionsSpared_data()
+{
+    QTest::addColumn<bool>("killTask");
+    QTest::newRow("ApagaProcessos") << false;
+    QTest::newRow("KillTask") << true;
+}
+
+// Another operator's client on the same machine (another Windows session, another user here) keeps running;
+// so does one whose session the system would not tell.
+void TstProcesses::otherSessionsSpared()
+{
+    QFETCH(bool, killTask);
+    FakeProcesses fake;
+    fake.session = 2;
+    fake.entries = {{10, QStringLiteral("Rodarezuror"), 2},
+                    {11, QStringLiteral("Rodarezuror"), 1},
+                    {12, QStringLiteral("Rodarezuror"), 3},
+                    {13, QStringLiteral("Rodarezuror"), -1},
+                    {14, QStringLiteral("Rodarezuror"), 2}};
+    if (killTask)
+        QCOMPARE(KillTask(QStringLiteral("Rodarezuror.exe"), fake), 1);
+    else
+        ApagaProcessos(QStringLiteral("Rodarezuror.exe"), fake, {});
+    QCOMPARE(fake.ended, (QList<qint64>{10, 14}));
+    fake.ended.clear();
+    fake.entries = {{11, QStringLiteral("Rodarezuror"), 1}};
+    QCOMPARE(KillTask(QStringLiteral("Rodarezuror.exe"), fake), 0);
+    QVERIFY(fake.ended.isEmpty());
+}
+
+// Each process is marked with its user; this process is of the current one, the system's first of root.
+void TstProcesses::ownerColumn()
+{
+    platform::Processes &tabela = platform::systemProcesses();
+    QCOMPARE(tabela.currentSession(), qint64(::getuid()));
+    const QList<platform::ProcessEntry> entradas = tabela.snapshot();
+    const auto proprio =
+        std::ranges::find(entradas, QCoreApplication::applicationPid(), &platform::ProcessEntry::pid);
+    QVERIFY(proprio != entradas.end());
+    QCOMPARE(proprio->session, tabela.currentSession());
+    const auto init = std::ranges::find(entradas, qint64(1), &platform::ProcessEntry::pid);
+    if (init != entradas.end())
+        QCOMPARE(init->session, qint64(0));
+}
+
+// Waiting ends when the process has exited, also while it is left unreaped by its parent.
+void TstProcesses::waitsForExit()
+{
+    auto p = startProgram(m_uniquePrefix + QStringLiteral("_espera"));
+    QVERIFY(p);
+    platform::Processes &tabela = platform::systemProcesses();
+    const qint64 pid = p->processId();
+    QVERIFY(!tabela.waitForExit(pid, 200));
+    QVERIFY(tabela.terminate(pid));
+    QVERIFY(tabela.waitForExit(pid, 5000));
+    p->waitForFinished(5000);
+    QVERIFY(tabela.waitForExit(pid, 0));
 }
 
 QTEST_GUILESS_MAIN(TstProcesses)

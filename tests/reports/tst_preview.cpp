@@ -57,8 +57,10 @@ struct Mail : platform::MailClient
     bool accepts = true;
     QStringList subjects;
     QStringList attachments;
-    bool compose(const QString &subject, const QString &attachment, QString &error) override
+    QList<quintptr> owners;
+    bool compose(const QString &subject, const QString &attachment, quintptr owner, QString &error) override
     {
+        owners.append(owner);
         subjects.append(subject);
         attachments.append(attachment);
         if (!accepts)
@@ -332,6 +334,8 @@ void TstPreview::email()
     preview.show();
     QTest::mouseClick(button(&preview, "bEmail"), Qt::LeftButton);
     QCOMPARE(testServices.mail.subjects, QStringList{sampleJob().title});
+    // The preview owns the mail window.
+    QCOMPARE(testServices.mail.owners, QList<quintptr>{quintptr(preview.winId())});
     const QString pdf = testServices.mail.attachments.value(0);
     QVERIFY2(pdf.endsWith(QStringLiteral(".pdf")), qPrintable(pdf));
     QFile f(pdf);

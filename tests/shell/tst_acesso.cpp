@@ -6,6 +6,7 @@
 #include "tests/support/Controls.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -82,15 +83,20 @@ void TstAcesso::version_data()
 {
     QTest::addColumn<QString>("versaoServidor");
     QTest::addColumn<bool>("atualiza");
-    QTest::newRow("same version") << programVersion() << false;
-    QTest::newRow("newer") << "99.0.0" << true;
-    QTest::newRow("trailing blank") << programVersion() + QLatin1Char(' ') << true;
+    QTest::addColumn<QString>("recusa"); // the system's reason for not starting the updater; empty: started
+    QTest::newRow("same version") << programVersion() << false << "";
+    QTest::newRow("newer") << "99.0.0" << true << "";
+    QTest::newRow("trailing blank") << programVersion() + QLatin1Char(' ') << true << "";
+    QTest::newRow("updater missing") << "99.0.0" << true << "arquivo não encontrado";
+    QTest::newRow("updater blocked") << "99.0.0" << true << "Acesso negado.";
 }
 
 void TstAcesso::version()
 {
     QFETCH(QString, versaoServidor);
     QFETCH(bool, atualiza);
+    QFETCH(QString, recusa);
+    m_env.clientServices.fakeLauncher.refusal = recusa;
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("servidor.ini"));
     {
@@ -116,9 +122,22 @@ void TstAcesso::version()
         QCOMPARE(m_env.clientServices.endings, 0);
         return;
     }
-    QCOMPARE(mensagens.texts,
-             QStringList{QStringLiteral("Sistema será atualizado para versão ") + versaoServidor});
+    const QString aviso = QStringLiteral("Sistema será atualizado para versão ") + versaoServidor;
     QCOMPARE(m_env.clientServices.fakeLauncher.opened, QStringList{QStringLiteral("renovex.exe")});
+    if (!recusa.isEmpty()) {
+        // Which file and why, then this program alone ends: no update runs, the other clients stay.
+        const QString arquivo = QDir::toNativeSeparators(
+            platform::programPath(QCoreApplication::applicationDirPath(), QStringLiteral("renovex.exe")));
+        QCOMPARE(
+            mensagens.texts,
+            (QStringList{aviso, QStringLiteral("Não foi possível iniciar o atualizador %1 (%2). O sistema "
+                                               "será encerrado; informe o suporte.")
+                                    .arg(arquivo, recusa)}));
+        QVERIFY(m_env.clientServices.fakeProcesses.ended.isEmpty());
+        QCOMPARE(m_env.clientServices.endings, 1);
+        return;
+    }
+    QCOMPARE(mensagens.texts, QStringList{aviso});
     // KillTask, then ApagaProcessos: the client is ended by both; nothing else is touched.
     QCOMPARE(m_env.clientServices.fakeProcesses.ended, (QList<qint64>{424242, 424242}));
     QCOMPARE(m_env.clientServices.endings, 1);

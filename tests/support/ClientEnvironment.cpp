@@ -8,10 +8,11 @@
 #include <QApplication>
 #include <QTest>
 
-bool ClientEnvironment::RecordingLauncher::openBesideExecutable(const QString &name)
+bool ClientEnvironment::RecordingLauncher::openBesideExecutable(const QString &name, QString &error)
 {
     opened.append(name);
-    return true;
+    error = refusal;
+    return refusal.isEmpty();
 }
 
 ClientEnvironment::RecordedServices::RecordedServices()
@@ -65,6 +66,7 @@ void ClientEnvironment::RecordedServices::reset()
     pinnedToday = QDate();
     fakeProcesses.ended.clear();
     fakeLauncher.opened.clear();
+    fakeLauncher.refusal.clear();
 }
 
 ClientEnvironment::ClientEnvironment() = default;

@@ -26,11 +26,13 @@
 class ClientEnvironment
 {
 public:
-    // Records the programs opened beside the executable instead of starting them.
+    // Records the programs opened beside the executable instead of starting them; refuses them with
+    // refusal when that is set.
     struct RecordingLauncher : platform::Launcher
     {
         QStringList opened;
-        bool openBesideExecutable(const QString &name) override;
+        QString refusal;
+        bool openBesideExecutable(const QString &name, QString &error) override;
     };
 
     // The client's services over the recorded machine; the date, the print queues and the print panel may be

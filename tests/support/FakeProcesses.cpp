@@ -25,3 +25,11 @@ bool FakeProcesses::terminate(qint64 pid)
     }
     return true;
 }
+
+bool FakeProcesses::waitForExit(qint64 pid, int /*timeoutMs*/)
+{
+    waited.append(pid);
+    if (log)
+        log->append(QStringLiteral("wait %1").arg(pid));
+    return !stillRunning.contains(pid);
+}

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -129,6 +130,7 @@ private slots:
     void request();
     void processEndings();
     void processFailureReported();
+    void leftoversRemovedAtStart();
     void standinServer_data();
     void standinServer();
     void standinNames_data();
@@ -513,12 +515,15 @@ void TestRenovex::processEndings()
 {
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     startForm();
-    // At creation, before the connection: every VORNEXA first, then every prjMarvessa, any letter case.
-    const QStringList atCreation{QStringLiteral("end VORNEXA"), QStringLiteral("end vornexa"),
-                                 QStringLiteral("end prjMarvessa"), QStringLiteral("end PRJMARVESSA.EXE")};
+    // At creation, before the connection: every VORNEXA first, then every prjMarvessa, any letter case; then
+    // each ended program is waited for, so that its file is free.
+    const QStringList atCreation{QStringLiteral("end VORNEXA"),     QStringLiteral("end vornexa"),
+                                 QStringLiteral("end prjMarvessa"), QStringLiteral("end PRJMARVESSA.EXE"),
+                                 QStringLiteral("wait 1001"),       QStringLiteral("wait 1002"),
+                                 QStringLiteral("wait 1003"),       QStringLiteral("wait 1004")};
     QCOMPARE(m_log, atCreation);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
-    QCOMPARE(m_log.value(4), QStringLiteral("connect"));
+    QCOMPARE(m_log.value(atCreation.size()), QStringLiteral("connect"));
 
     m_server->send(header(3) + "abc");
     QTRY_VERIFY(m_form.isNull());
@@ -529,6 +534,33 @@ void TestRenovex::processEndings()
     QVERIFY(!m_processes.ended.contains(1005));
     QVERIFY(!m_processes.ended.contains(1008));
     QCOMPARE(m_caixas.size(), 1);
+}
+
+// The old program moved aside and unfinished new files of an earlier update go at the next start; a new file
+// still being written (changed in the last minutes) and other programs' files stay.
+void TestRenovex::leftoversRemovedAtStart()
+{
+    writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
+    const QDir dir(m_dir->path());
+    const QStringList sobras{QStringLiteral("Rodarezuror.exe.antigo"),
+                             QStringLiteral("Rodarezuror.exe.0badf00d.antigo"),
+                             QStringLiteral("Rodarezuror.exe.1234abcd.novo")};
+    const QStringList ficam{QStringLiteral("Rodarezuror.exe.89abcdef.novo"),
+                            QStringLiteral("Outro.exe.antigo"), QStringLiteral("Rodarezuror.exe"),
+                            QStringLiteral("Rodarezuror.exe.txt")};
+    for (const QString &nome : sobras + ficam)
+        QVERIFY(writeFile(dir.filePath(nome), "x"));
+    for (const QString &nome : {sobras.last(), QStringLiteral("Outro.exe.antigo")}) {
+        QFile velho(dir.filePath(nome));
+        QVERIFY(velho.open(QIODevice::ReadWrite));
+        QVERIFY(velho.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
+    }
+    startForm();
+    for (const QString &nome : sobras)
+        QVERIFY2(!dir.exists(nome), qPrintable(nome));
+    for (const QString &nome : ficam)
+        QVERIFY2(dir.exists(nome), qPrintable(nome));
 }
 
 void TestRenovex::processFailureReported()

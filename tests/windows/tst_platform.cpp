@@ -1,7 +1,10 @@
+#include "common/platform/FileReplace.h"
 #include "common/platform/Launcher.h"
 #include "common/platform/Locations.h"
+#include "common/platform/MailClient.h"
 #include "common/platform/PrintQueues.h"
 #include "common/platform/Processes.h"
+#include "common/platform/windows/PrintDataType.h"
 #include "common/uFuncoes.h"
 
 #include <QCoreApplication>
@@ -10,10 +13,30 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <thread>
+
+#include <windows.h>
+
+namespace {
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
 
 // The Windows implementations of the platform interfaces, on the system (or Wine). The processes are copies
 // of rz_sleeper under unique names; nothing the test did not start is ever matched.
@@ -29,6 +52,13 @@ private slots:
     void launcherOpensBeside();
     void printQueues();
     void importFile();
+    void sessionColumn();
+    void waitsForExit();
+    void replaceHeldFile_data();
+    void replaceHeldFile();
+    void rawDataType_data();
+    void rawDataType();
+    void mailHandOff();
 
 private:
     std::unique_ptr<QProcess> startProgram(const QString &exeName);
@@ -137,11 +167,21 @@ void TestPlatform::launcherOpensBeside()
     const QString ao_lado = QDir(QCoreApplication::applicationDirPath()).filePath(nome);
     QFile::remove(ao_lado);
     QVERIFY(QFile::copy(sleeper(), ao_lado));
-    QVERIFY(platform::systemLauncher().openBesideExecutable(nome.toLower()));
+    QString erro;
+    QVERIFY(platform::systemLauncher().openBesideExecutable(nome.toLower(), erro));
     QTRY_VERIFY(naTabela(nome) || naTabela(nome.toLower()));
     QVERIFY(KillTask(nome, platform::systemProcesses()) != 0);
     QTRY_VERIFY(!naTabela(nome) && !naTabela(nome.toLower()));
-    QVERIFY(!platform::systemLauncher().openBesideExecutable(unico_ + QStringLiteral("_ausente.exe")));
+    QVERIFY(!platform::systemLauncher().openBesideExecutable(unico_ + QStringLiteral("_ausente.exe"), erro));
+    QCOMPARE(erro, QStringLiteral("arquivo não encontrado"));
+    // A file that is no program: the system's reason, whatever its language.
+    const QString falso =
+        QDir(QCoreApplication::applicationDirPath()).filePath(unico_ + QStringLiteral("_falso.exe"));
+    QVERIFY(writeBytes(falso, "isto nao e um programa"));
+    erro.clear();
+    QVERIFY(!platform::systemLauncher().openBesideExecutable(QFileInfo(falso).fileName(), erro));
+    QFile::remove(falso);
+    QVERIFY(!erro.isEmpty());
 }
 
 void TestPlatform::printQueues()
@@ -159,6 +199,160 @@ void TestPlatform::printQueues()
 void TestPlatform::importFile()
 {
     QCOMPARE(platform::doctorsImportFile(), QStringLiteral("c:\\medicos.csv"));
+}
+
+// Every entry carries its session; this process's is the current one. (Wine has a single session: the filter
+// itself is shown with a table of several sessions in tst_processes.)
+void TestPlatform::sessionColumn()
+{
+    platform::Processes &tabela = platform::systemProcesses();
+    const QList<platform::ProcessEntry> entradas = tabela.snapshot();
+    const auto proprio =
+        std::find_if(entradas.cbegin(), entradas.cend(), [](const platform::ProcessEntry &e) {
+            return e.pid == QCoreApplication::applicationPid();
+        });
+    QVERIFY(proprio != entradas.cend());
+    QVERIFY(tabela.currentSession() >= 0);
+    QCOMPARE(proprio->session, tabela.currentSession());
+}
+
+void TestPlatform::waitsForExit()
+{
+    auto p = startProgram(unico_ + QStringLiteral("_espera.exe"));
+    QVERIFY(p);
+    platform::Processes &tabela = platform::systemProcesses();
+    const qint64 pid = p->processId();
+    QVERIFY(!tabela.waitForExit(pid, 200));
+    QVERIFY(tabela.terminate(pid));
+    QVERIFY(tabela.waitForExit(pid, 5000));
+    p->waitForFinished(5000);
+}
+
+void TestPlatform::replaceHeldFile_data()
+{
+    QTest::addColumn<bool>("holdsNew"); // the new file is held (a virus scanner), else the target
+    QTest::addColumn<int>("share");     // share mode of the holder
+    QTest::addColumn<int>("releaseMs"); // when the holder lets go; -1: never
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("aside"); // the old file was moved aside to make room
+
+    const int noDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    QTest::newRow("target released after a moment") << false << noDelete << 700 << true << false;
+    QTest::newRow("new file released after a moment") << true << noDelete << 700 << true << false;
+    QTest::newRow("target never released") << false << noDelete << -1 << false << false;
+    // As Windows holds a running program's file: it may be renamed but not written over.
+    QTest::newRow("target held like a running program")
+        << false << int(FILE_SHARE_READ | FILE_SHARE_DELETE) << -1 << true << true;
+}
+
+// A file held without FILE_SHARE_DELETE cannot be renamed or replaced: replacing waits for it with growing
+// pauses, and when it stays held, fails with the system's reason and both files as they were.
+void TestPlatform::replaceHeldFile()
+{
+    QFETCH(bool, holdsNew);
+    QFETCH(int, share);
+    QFETCH(int, releaseMs);
+    QFETCH(bool, replaced);
+    QFETCH(bool, aside);
+
+    const QString alvo = dir_.filePath(unico_ + QStringLiteral("_alvo.exe"));
+    const QString antigo = alvo + QStringLiteral(".antigo");
+    QFile::remove(antigo);
+    QVERIFY(writeBytes(alvo, "programa antigo"));
+    QFile novo(alvo + QStringLiteral(".0000abcd.novo"));
+    QFile::remove(novo.fileName());
+    QVERIFY(platform::openReplacement(novo, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(novo.write("programa novo"), qint64(13));
+
+    const std::wstring segurado = QDir::toNativeSeparators(holdsNew ? novo.fileName() : alvo).toStdWString();
+    HANDLE holder = ::CreateFileW(segurado.c_str(), GENERIC_READ, DWORD(share), nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(holder != INVALID_HANDLE_VALUE);
+    std::thread release;
+    if (releaseMs >= 0)
+        release = std::thread([holder, releaseMs] {
+            ::Sleep(DWORD(releaseMs));
+            ::CloseHandle(holder);
+        });
+
+    QString erro;
+    const bool ok =
+        platform::replaceFile(novo, alvo, erro, std::chrono::milliseconds(releaseMs >= 0 ? 10000 : 1500));
+    if (release.joinable())
+        release.join();
+    else
+        ::CloseHandle(holder);
+
+    QCOMPARE(ok, replaced);
+    QCOMPARE(readBytes(alvo), replaced ? QByteArray("programa novo") : QByteArray("programa antigo"));
+    QCOMPARE(QFile::exists(antigo), aside);
+    if (aside) {
+        // Removed at a later start, once nothing holds it.
+        QCOMPARE(readBytes(antigo), QByteArray("programa antigo"));
+        platform::removeReplaceLeftovers(alvo);
+        QVERIFY(!QFile::exists(antigo));
+    }
+    if (replaced) {
+        QVERIFY(erro.isEmpty());
+        QVERIFY(!QFile::exists(novo.fileName()));
+    } else {
+        QVERIFY(!erro.isEmpty());
+        QCOMPARE(readBytes(novo.fileName()), QByteArray("programa novo"));
+        QFile::remove(novo.fileName());
+    }
+}
+
+void TestPlatform::rawDataType_data()
+{
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("classic driver") << QStringList{"RAW", "RAW [FF appended]", "NT EMF 1.008", "TEXT"}
+                                    << "RAW";
+    QTest::newRow("version 4 driver") << QStringList{"XPS2GDI", "XPS_PASS", "NT EMF 1.008"} << "XPS_PASS";
+    QTest::newRow("both offered") << QStringList{"XPS_PASS", "RAW"} << "RAW";
+    QTest::newRow("lower case") << QStringList{"raw", "xps_pass"} << "RAW";
+    QTest::newRow("not told") << QStringList{} << "RAW";
+    QTest::newRow("neither") << QStringList{"NT EMF 1.008"} << "RAW";
+}
+
+void TestPlatform::rawDataType()
+{
+    QFETCH(QStringList, offered);
+    QFETCH(QString, chosen);
+    QCOMPARE(platform::rawDataType(offered), chosen);
+}
+
+// The hand-off through the system's Simple MAPI, under Wine: Wine passes it on as a mailto: link to the first
+// program of its "Mailers" list (the attachment is dropped there, and the owner window is not used). The list
+// is narrowed to xdg-email, and the test's PATH puts a recording one first (tests/windows/fakebin), which
+// writes its arguments to RZ_XDG_EMAIL_LOG.
+void TestPlatform::mailHandOff()
+{
+    if (!::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        QSKIP("Wine only: on Windows the mail program's own window would open");
+    const QString registro = qEnvironmentVariable("RZ_XDG_EMAIL_LOG");
+    if (registro.isEmpty())
+        QSKIP("RZ_XDG_EMAIL_LOG is not set (run through CTest)");
+    const QString arquivoRegistro =
+        registro.startsWith(QLatin1Char('/')) ? QStringLiteral("Z:") + registro : registro;
+    QFile::remove(arquivoRegistro);
+    {
+        QSettings wine(QStringLiteral("HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser"),
+                       QSettings::NativeFormat);
+        wine.setValue(QStringLiteral("Mailers"), QStringLiteral("xdg-email"));
+    }
+    const QString pdf = dir_.filePath(QStringLiteral("Relatório Autorizações.pdf"));
+    QVERIFY(writeBytes(pdf, "%PDF-1.4\n"));
+    QString erro;
+    const bool aceito =
+        platform::systemMailClient().compose(QStringLiteral("Relatório Autorizações"), pdf, 0, erro);
+    QVERIFY2(aceito, qPrintable(erro));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arquivoRegistro), 15000);
+    const QByteArray link = readBytes(arquivoRegistro).trimmed();
+    QVERIFY2(link.startsWith("mailto:"), link.constData());
+    // Wine writes the subject in the ANSI code page, percent-encoded.
+    const QString texto = QString::fromLatin1(QByteArray::fromPercentEncoding(link));
+    QVERIFY2(texto.contains(QStringLiteral("subject=Relatório Autorizações")), qPrintable(texto));
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

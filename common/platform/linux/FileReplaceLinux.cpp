@@ -10,7 +10,14 @@
 
 namespace platform {
 
-bool replaceFile(QFile &written, const QString &target, QString &error)
+bool openReplacement(QFile &file, QFileDevice::Permissions permissions)
+{
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, permissions);
+}
+
+// A rename here never waits for a file in use: a running program keeps its old file open under no name.
+bool replaceFile(QFile &written, const QString &target, QString &error,
+                 std::chrono::milliseconds /*patience*/)
 {
     const bool flushed = written.flush();
     if (!flushed || ::fsync(written.handle()) != 0) {

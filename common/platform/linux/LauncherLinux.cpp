@@ -11,12 +11,26 @@ namespace {
 class LinuxLauncher final : public Launcher
 {
 public:
-    bool openBesideExecutable(const QString &fileName) override
+    bool openBesideExecutable(const QString &fileName, QString &error) override
     {
         const QString path = programPath(QCoreApplication::applicationDirPath(), fileName);
-        if (!QFileInfo(path).isExecutable())
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            error = QStringLiteral("arquivo não encontrado");
             return false;
-        return QProcess::startDetached(path, {}, QFileInfo(path).absolutePath());
+        }
+        if (!info.isExecutable()) {
+            error = QStringLiteral("o arquivo não é um programa executável");
+            return false;
+        }
+        QProcess program;
+        program.setProgram(path);
+        program.setWorkingDirectory(info.absolutePath());
+        if (!program.startDetached()) {
+            error = program.errorString();
+            return false;
+        }
+        return true;
     }
 };
 

@@ -12,7 +12,9 @@ namespace {
 class XdgMailClient final : public MailClient
 {
 public:
-    bool compose(const QString &subject, const QString &attachment, QString &error) override
+    // The desktop places the mail program's window; there is no owner to give it.
+    bool compose(const QString &subject, const QString &attachment, quintptr /*owner*/,
+                 QString &error) override
     {
         const QString xdgEmail = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
         const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));

@@ -14,12 +14,14 @@ namespace {
 class WindowsLauncher final : public Launcher
 {
 public:
-    bool openBesideExecutable(const QString &fileName) override
+    bool openBesideExecutable(const QString &fileName, QString &error) override
     {
         const QString path =
             QDir::toNativeSeparators(programPath(QCoreApplication::applicationDirPath(), fileName));
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path)) {
+            error = QStringLiteral("arquivo não encontrado");
             return false;
+        }
         // The command line is the quoted program name alone; CreateProcessW may write into it.
         std::wstring commandLine = L"\"" + path.toStdWString() + L"\"";
         const std::wstring program = path.toStdWString();
@@ -28,8 +30,11 @@ public:
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION started{};
         if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              folder.c_str(), &startup, &started))
+                              folder.c_str(), &startup, &started)) {
+            // Quarantined, blocked by policy, not a program: the system's own words.
+            error = qt_error_string(int(::GetLastError()));
             return false;
+        }
         ::CloseHandle(started.hThread);
         ::CloseHandle(started.hProcess);
         return true;

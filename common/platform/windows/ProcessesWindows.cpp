@@ -7,6 +7,14 @@
 namespace platform {
 namespace {
 
+// The session of a process; -1 when the system does not tell (a process of another account may not let us
+// ask), which keeps it out of every ending by name.
+qint64 sessionOf(DWORD pid)
+{
+    DWORD session = 0;
+    return ::ProcessIdToSessionId(pid, &session) ? qint64(session) : -1;
+}
+
 class WindowsProcesses final : public Processes
 {
 public:
@@ -19,10 +27,13 @@ public:
         PROCESSENTRY32W entry{};
         entry.dwSize = sizeof(entry);
         for (BOOL more = ::Process32FirstW(snap, &entry); more; more = ::Process32NextW(snap, &entry))
-            entries.append({qint64(entry.th32ProcessID), QString::fromWCharArray(entry.szExeFile)});
+            entries.append({qint64(entry.th32ProcessID), QString::fromWCharArray(entry.szExeFile),
+                            sessionOf(entry.th32ProcessID)});
         ::CloseHandle(snap);
         return entries;
     }
+
+    qint64 currentSession() override { return sessionOf(::GetCurrentProcessId()); }
 
     bool terminate(qint64 pid) override
     {
@@ -34,6 +45,19 @@ public:
         const bool ended = ::TerminateProcess(process, 0) != 0;
         ::CloseHandle(process);
         return ended;
+    }
+
+    bool waitForExit(qint64 pid, int timeoutMs) override
+    {
+        if (pid <= 0)
+            return true;
+        HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+        // No such process any more; a refusal means it is someone else's, which we did not end.
+        if (!process)
+            return ::GetLastError() != ERROR_ACCESS_DENIED;
+        const DWORD waited = ::WaitForSingleObject(process, static_cast<DWORD>(qMax(0, timeoutMs)));
+        ::CloseHandle(process);
+        return waited == WAIT_OBJECT_0;
     }
 };
 
