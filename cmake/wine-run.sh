@@ -15,12 +15,21 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # wakes (the spooler) would hold that pipe open after the program ends.
 out=$(mktemp)
 log=$(mktemp)
+# The Linux stand-in servers a test starts write their port files under this folder; one that a crashed test
+# left running is ended here, by the process id in its file.
+ports=$(mktemp -d)
+export RZ_SERVER_PORT_DIR
+RZ_SERVER_PORT_DIR=$(winpath "$ports")
 status=0
 if [[ $(basename "$1") == tst_*.exe ]]; then
   wine "$@" -o "$log,txt" </dev/null >"$out" 2>&1 || status=$?
 else
   wine "$@" </dev/null >"$out" 2>&1 || status=$?
 fi
+for f in "$ports"/*/porta; do
+  [[ -f $f ]] && read -r _ pid <"$f" || continue
+  [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == */standin-* ]] && kill "$pid" 2>/dev/null || true
+done
 cat "$out" "$log"
-rm -f "$out" "$log"
+rm -rf "$out" "$log" "$ports"
 exit "$status"
