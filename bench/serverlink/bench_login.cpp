@@ -222,7 +222,6 @@ int main(int argc, char **argv)
         &onThread, [&] { proxy.reset(); }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
-    server.terminate();
-    server.waitForFinished(10000);
+    server.stop();
     return status;
 }
