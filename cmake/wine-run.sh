@@ -8,8 +8,11 @@ qt=$1
 shift
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 export WINEPATH="$(winpath "$qt/bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
-export QT_PLUGIN_PATH=$qt/plugins
 export WINEDEBUG=${WINEDEBUG:--all}
+# Wine hides the Unix QT_* variables from Windows programs (it renames them WINEQT_*): a test's platform
+# (CTest sets QT_QPA_PLATFORM=offscreen) reaches it as an argument. Qt finds its plugins beside its DLLs.
+qt_args=()
+[[ -n ${QT_QPA_PLATFORM:-} ]] && qt_args+=(-platform "$QT_QPA_PLATFORM")
 # A Qt Test program without a console writes its log to the debugger, which Wine drops: the log goes to a file
 # and is printed from there. Output goes through files, never the caller's pipe: a Wine service the program
 # wakes (the spooler) would hold that pipe open after the program ends.
@@ -22,7 +25,7 @@ export RZ_SERVER_PORT_DIR
 RZ_SERVER_PORT_DIR=$(winpath "$ports")
 status=0
 if [[ $(basename "$1") == tst_*.exe ]]; then
-  wine "$@" -o "$log,txt" </dev/null >"$out" 2>&1 || status=$?
+  wine "$@" "${qt_args[@]}" -o "$log,txt" </dev/null >"$out" 2>&1 || status=$?
 else
   wine "$@" </dev/null >"$out" 2>&1 || status=$?
 fi
