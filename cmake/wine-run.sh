@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a program of the Windows build under Wine (CTest's emulator for that build):
 #   wine-run.sh QT_PREFIX PROGRAM.exe [ARGS...]
-# Qt's DLLs and MinGW's runtime come from their folders here, Qt's plugins from QT_PREFIX/plugins. The Wine
+# Qt's DLLs and MinGW's runtime come from their folders here. The Wine
 # prefix is WINEPREFIX's (one per CI run), else Wine's default.
 set -euo pipefail
 qt=$1
@@ -9,10 +9,12 @@ shift
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 export WINEPATH="$(winpath "$qt/bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
 export WINEDEBUG=${WINEDEBUG:--all}
-# Wine hides the Unix QT_* variables from Windows programs (it renames them WINEQT_*): a test's platform
-# (CTest sets QT_QPA_PLATFORM=offscreen) reaches it as an argument. Qt finds its plugins beside its DLLs.
-qt_args=()
-[[ -n ${QT_QPA_PLATFORM:-} ]] && qt_args+=(-platform "$QT_QPA_PLATFORM")
+# Wine keeps the Unix QT_* variables from Windows programs and hands them WINEQT_* as QT_* instead (as WINEPATH
+# becomes PATH): a test's platform (CTest sets QT_QPA_PLATFORM=offscreen) goes that way. Qt finds its plugins
+# beside its DLLs.
+for v in ${!QT_*}; do
+  export "WINE$v=${!v}"
+done
 # A Qt Test program without a console writes its log to the debugger, which Wine drops: the log goes to a file
 # and is printed from there. Output goes through files, never the caller's pipe: a Wine service the program
 # wakes (the spooler) would hold that pipe open after the program ends.
@@ -25,7 +27,7 @@ export RZ_SERVER_PORT_DIR
 RZ_SERVER_PORT_DIR=$(winpath "$ports")
 status=0
 if [[ $(basename "$1") == tst_*.exe ]]; then
-  wine "$@" "${qt_args[@]}" -o "$log,txt" </dev/null >"$out" 2>&1 || status=$?
+  wine "$@" -o "$log,txt" </dev/null >"$out" 2>&1 || status=$?
 else
   wine "$@" </dev/null >"$out" 2>&1 || status=$?
 fi

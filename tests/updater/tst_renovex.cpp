@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -607,6 +608,10 @@ void TestRenovex::standinNames()
     QVERIFY(writeFile(root.filePath(QStringLiteral("segredo.txt")), "secret"));
     QVERIFY(
         QFile::link(root.filePath(QStringLiteral("segredo.txt")), folder + QStringLiteral("/atalho.txt")));
+    // Windows makes a shortcut file, not a link the stand-in would follow.
+    if (QByteArray(QTest::currentDataTag()) == "link out of the folder" &&
+        !QFileInfo(folder + QStringLiteral("/atalho.txt")).isSymbolicLink())
+        QSKIP("no symbolic link here");
 
     ServerProcess server;
     const quint16 port = startStandin(server, folder);
