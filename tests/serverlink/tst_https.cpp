@@ -37,20 +37,13 @@ private slots:
     void httpsAgainstServerWithoutTls();
 
 private:
-    QString arquivo(const QString &nome) const { return QDir(m_pasta).filePath(nome); }
+    QString arquivo(const QString &nome) const { return m_dir.filePath(nome); }
     QTemporaryDir m_dir;
-    QString m_pasta = m_dir.path(); // the certificates' folder
 };
 
 void TstHttps::initTestCase()
 {
     QVERIFY(QSslSocket::supportsSsl());
-    // Made beforehand by the same script where this test cannot run it (the Windows build under Wine).
-    if (qEnvironmentVariableIsSet("RZ_CERT_DIR")) {
-        m_pasta = qEnvironmentVariable("RZ_CERT_DIR");
-        QVERIFY(QFile::exists(arquivo(QStringLiteral("alheia/ca.pem"))));
-        return;
-    }
     const QString script = QStringLiteral(RZ_SOURCE_DIR "/scripts/demo-cert");
     auto gera = [&](const QStringList &args) {
         QProcess p;
