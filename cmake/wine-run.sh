@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a program of the Windows build under Wine (CTest's emulator for that build):
 #   wine-run.sh QT_PREFIX PROGRAM.exe [ARGS...]
-# Qt's DLLs and MinGW's runtime come from their folders here. The Wine
-# prefix is WINEPREFIX's (one per CI run), else Wine's default.
+# Qt's DLLs and MinGW's runtime come from their folders here. The Wine prefix is WINEPREFIX's (one per CI run),
+# else Wine's default.
 set -euo pipefail
 qt=$1
 shift

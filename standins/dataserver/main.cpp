@@ -105,8 +105,8 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     if (!config.portFile.isEmpty() &&
         !writePortFile(config.portFile, static_cast<quint16>(portNumber), error)) {
-        std::fprintf(stderr, "standin-dataserver: cannot write %s: %s\n", config.portFile.toUtf8().constData(),
-                     error.toUtf8().constData());
+        std::fprintf(stderr, "standin-dataserver: cannot write %s: %s\n",
+                     config.portFile.toUtf8().constData(), error.toUtf8().constData());
         return 1;
     }
     std::fprintf(stderr, "standin-dataserver: %s database %s, http://%s:%d/datasnap/rest/\n",

@@ -88,9 +88,10 @@ int main(int argc, char *argv[])
                 qPrintable(dir.absoluteFilePath()));
     std::fflush(stdout);
     QString error;
-    if (parser.isSet(portFileOption) && !writePortFile(parser.value(portFileOption), server.serverPort(), error)) {
-        std::fprintf(stderr, "standin-updateserver: cannot write %s: %s\n", qPrintable(parser.value(portFileOption)),
-                     qPrintable(error));
+    if (parser.isSet(portFileOption) &&
+        !writePortFile(parser.value(portFileOption), server.serverPort(), error)) {
+        std::fprintf(stderr, "standin-updateserver: cannot write %s: %s\n",
+                     qPrintable(parser.value(portFileOption)), qPrintable(error));
         return 1;
     }
     return QCoreApplication::exec();

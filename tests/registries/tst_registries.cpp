@@ -29,8 +29,8 @@
 // The professionals and procedures registries against the stand-in data server, driven as the operator does.
 namespace {
 // The professionals' import file where the program looks for it, removed at the end of the case: under a
-// temporary home folder on Linux, the fixed c:\\medicos.csv (of the test's Wine prefix) on Windows. outra is a
-// folder for another file.
+// temporary home folder on Linux, the fixed c:\\medicos.csv (of the test's Wine prefix) on Windows. outra is
+// a folder for another file.
 struct ImportFile
 {
     QTemporaryDir casa;
@@ -854,8 +854,7 @@ void TestRegistries::import()
     auto w = abre<TFCadProfissionais>();
     ModalWatcher vistas(responde());
     QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
-    mensagens.prepend(QStringLiteral("Confirma Importar %1 ?")
-                          .arg(QDir::toNativeSeparators(casa.path())));
+    mensagens.prepend(QStringLiteral("Confirma Importar %1 ?").arg(QDir::toNativeSeparators(casa.path())));
     QCOMPARE(vistas.texts, mensagens);
     const QString sql = QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '%1' "
                                        "order by 1");

@@ -22,8 +22,8 @@ quint16 startUpdateServer(ServerProcess &process, const QString &folder, const Q
     QString error;
     const quint16 port = process.start(
         QDir(qEnvironmentVariable("RZ_BIN_DIR")).filePath(QStringLiteral("standin-updateserver")),
-        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"), serverPath(folder),
-                    QStringLiteral("--pause"), QStringLiteral("100")} +
+        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"),
+                    serverPath(folder), QStringLiteral("--pause"), QStringLiteral("100")} +
             extra,
         error);
     if (!port)

@@ -13,8 +13,7 @@
 // table (no handle to wait on, no tie to the test), so the test follows and ends them by the Unix process id
 // the server writes to its port file, through /proc and kill.
 namespace {
-template <typename F>
-F wineFunction(const char *name)
+template <typename F> F wineFunction(const char *name)
 {
     return reinterpret_cast<F>(
         reinterpret_cast<void *>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), name)));
