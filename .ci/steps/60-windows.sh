@@ -3,8 +3,8 @@
 # for MinGW from RZ_QT_MINGW, the archive in ../shared/windows/, or the Qt scripts/windows built on this machine
 # earlier; the step fails when there is none); the tests run under Wine (one prefix for the whole step); the
 # packages are checked under Wine (tests/windows/installer_wine.sh); then the installed client logs in and
-# authorizes against the Linux stand-in data server on Xvfb, and the installed Renovex.exe replaces the program
-# file from the Linux stand-in update server (tests/windows/e2e_wine.sh).
+# authorizes against the Linux stand-in data server on Xvfb; told of a new version it starts the installed
+# Renovex.exe, which replaces the program file from the Linux stand-in update server (tests/windows/e2e_wine.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -48,7 +48,7 @@ echo "60-windows: end to end under Wine"
 # A new session on the end-to-end run's display: the first one started without a display.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
-RZ_BIN_DIR=$root/build/bin bash tests/windows/e2e_wine.sh "$install"
+RZ_BIN_DIR=$root/build/bin RZ_WINDOWS_BIN_DIR=$root/build-windows/bin bash tests/windows/e2e_wine.sh "$install"
 
 echo "60-windows: silent uninstall"
 # A program of the end-to-end run whose window is gone may still be ending, its files still in use; the

@@ -19,8 +19,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -163,13 +161,13 @@ int main(int argc, char **argv)
     QStringList &messages = recorder.messages;
 
     QTemporaryDir dir;
-    QProcess server;
+    ServerProcess server;
     QString error;
     const quint16 serverPort =
-        startServerProcess(server, options.value(QStringLiteral("server")),
-                           {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                            dir.filePath(QStringLiteral("bench.sqlite"))},
-                           QRegularExpression(QStringLiteral("listening on (\\d+)")), error);
+        server.start(options.value(QStringLiteral("server")),
+                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+                      dir.filePath(QStringLiteral("bench.sqlite"))},
+                     error);
     if (!serverPort) {
         std::fprintf(stderr, "bench_login: the server did not start: %s\n", qPrintable(error));
         return 1;
@@ -224,7 +222,6 @@ int main(int argc, char **argv)
         &onThread, [&] { proxy.reset(); }, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
-    server.terminate();
-    server.waitForFinished(10000);
+    server.stop();
     return status;
 }

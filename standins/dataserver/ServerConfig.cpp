@@ -40,9 +40,10 @@ QString ServerConfig::usage()
 {
     return QStringLiteral(
         "Usage: standin-dataserver [--port N] [--host ADDR] [--db PATH] [--config FILE] [--threads N] "
-        "[--verbose]\n"
+        "[--port-file F] [--verbose]\n"
         "Serves the data server's REST calls (http://HOST:PORT/datasnap/rest/TSM/...).\n"
         "  --port N       TCP port, default 540; 0 picks a free port. Prints \"listening on PORT\".\n"
+        "  --port-file F  also writes \"PORT PID\" to F once it listens.\n"
         "  --host ADDR    address to listen on, default 127.0.0.1 (0.0.0.0: every interface).\n"
         "  --db PATH      SQLite database file, created and seeded on first start;\n"
         "                 default dataserver.sqlite beside the executable.\n"
@@ -91,6 +92,9 @@ bool ServerConfig::parseArguments(const QStringList &args, QString &error, bool 
         }
         if (a == QLatin1String("--port")) {
             if (!value(portArg))
+                return false;
+        } else if (a == QLatin1String("--port-file")) {
+            if (!value(portFile))
                 return false;
         } else if (a == QLatin1String("--db")) {
             if (!value(dbArg))

@@ -23,6 +23,7 @@ struct ServerConfig
     };
 
     quint16 port = 540;
+    QString portFile; // --port-file: where to write the port and the process id once listening
     // Loopback unless the settings open it to the network: the server runs whatever SQL it is sent.
     QString host = QStringLiteral("127.0.0.1");
     Backend backend = Backend::Sqlite;

@@ -4,6 +4,8 @@
 #include "standins/dataserver/ServerConfig.h"
 #include "standins/dataserver/TsmMethods.h"
 
+#include "standins/PortFile.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,6 +103,12 @@ int main(int argc, char *argv[])
     }
     std::printf("listening on %d\n", portNumber);
     std::fflush(stdout);
+    if (!config.portFile.isEmpty() &&
+        !writePortFile(config.portFile, static_cast<quint16>(portNumber), error)) {
+        std::fprintf(stderr, "standin-dataserver: cannot write %s: %s\n",
+                     config.portFile.toUtf8().constData(), error.toUtf8().constData());
+        return 1;
+    }
     std::fprintf(stderr, "standin-dataserver: %s database %s, http://%s:%d/datasnap/rest/\n",
                  config.backend == ServerConfig::Backend::Sqlite ? "SQLite" : "PostgreSQL",
                  (config.backend == ServerConfig::Backend::Sqlite ? config.sqlitePath : config.pgDatabase)

@@ -1,4 +1,5 @@
 // Stand-in for the update server: serves the files of one folder to the updater on loopback.
+#include "standins/PortFile.h"
 #include "standins/updateserver/UpdateServer.h"
 
 #include <QCommandLineParser>
@@ -34,7 +35,11 @@ int main(int argc, char *argv[])
         QStringLiteral("write-timeout"),
         QStringLiteral("Seconds a client may stop reading its reply before it is dropped (default 30)."),
         QStringLiteral("S"), QStringLiteral("30"));
+    const QCommandLineOption portFileOption(
+        QStringLiteral("port-file"), QStringLiteral("Also writes \"PORT PID\" to FILE once listening."),
+        QStringLiteral("FILE"));
     parser.addOption(portOption);
+    parser.addOption(portFileOption);
     parser.addOption(writeTimeoutOption);
     parser.addOption(dirOption);
     parser.addOption(listenOption);
@@ -82,5 +87,12 @@ int main(int argc, char *argv[])
     std::printf("listening on %s:%u serving %s\n", qPrintable(address.toString()), server.serverPort(),
                 qPrintable(dir.absoluteFilePath()));
     std::fflush(stdout);
+    QString error;
+    if (parser.isSet(portFileOption) &&
+        !writePortFile(parser.value(portFileOption), server.serverPort(), error)) {
+        std::fprintf(stderr, "standin-updateserver: cannot write %s: %s\n",
+                     qPrintable(parser.value(portFileOption)), qPrintable(error));
+        return 1;
+    }
     return QCoreApplication::exec();
 }

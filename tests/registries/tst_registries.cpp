@@ -3,6 +3,7 @@
 #include "client/registries/UCadProcedimentos.h"
 #include "client/registries/UCadProfissionais.h"
 #include "client/shell/UMenu.h"
+#include "common/platform/Locations.h"
 #include "common/uFuncoes.h"
 #include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
@@ -26,6 +27,33 @@
 #include <QToolButton>
 
 // The professionals and procedures registries against the stand-in data server, driven as the operator does.
+namespace {
+// The professionals' import file where the program looks for it, removed at the end of the case: under a
+// temporary home folder on Linux, the fixed c:\\medicos.csv (of the test's Wine prefix) on Windows. outra is
+// a folder for another file.
+struct ImportFile
+{
+    QTemporaryDir casa;
+    QTemporaryDir outra;
+    QByteArray casaAntes = qgetenv("HOME");
+
+    ImportFile() { qputenv("HOME", QFile::encodeName(casa.path())); }
+    ~ImportFile()
+    {
+        QFile::remove(path());
+        qputenv("HOME", casaAntes);
+    }
+    ImportFile(const ImportFile &) = delete;
+    ImportFile &operator=(const ImportFile &) = delete;
+    static QString path() { return platform::doctorsImportFile(); }
+    bool write(const QByteArray &bytes) const
+    {
+        QFile f(path());
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+};
+} // namespace
+
 class TestRegistries : public QObject
 {
     Q_OBJECT
@@ -725,14 +753,8 @@ void TestRegistries::requestsToTheServer()
     QFETCH(bool, procedimento);
     QFETCH(QStringList, pedidos);
     const bool importa = QByteArray(QTest::currentDataTag()) == "import";
-    QTemporaryDir casa;
-    const QByteArray casaAntes = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(casa.path()));
-    const auto devolveCasa = qScopeGuard([&] { qputenv("HOME", casaAntes); });
-    QFile arquivo(casa.filePath(QStringLiteral("medicos.csv")));
-    QVERIFY(arquivo.open(QIODevice::WriteOnly));
-    arquivo.write("4;ANA;C1\n9;BIA;C2\n");
-    arquivo.close();
+    const ImportFile casa;
+    QVERIFY(casa.write("4;ANA;C1\n9;BIA;C2\n"));
     loginState().CodEmpresa = QStringLiteral("47");
     profissionais(QStringLiteral("47"), {{4, QStringLiteral("ANA D'AVILA")}});
     procedimentos(QStringLiteral("47"), {QStringLiteral("00000004")});
@@ -815,17 +837,11 @@ void TestRegistries::import()
     QFETCH(QStringList, mensagens);
     QFETCH(QStringList, servidor);
     QFETCH(QString, titulo);
-    QTemporaryDir casa;
-    const QByteArray casaAntes = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(casa.path()));
-    const auto devolveCasa = qScopeGuard([&] { qputenv("HOME", casaAntes); });
+    const ImportFile casa;
     loginState().CodEmpresa = QStringLiteral("43");
     profissionais(QStringLiteral("43"), {{1, QStringLiteral("EXISTENTE")}});
     profissionais(QStringLiteral("44"), {{1, QStringLiteral("DE OUTRA EMPRESA")}});
-    QFile f(casa.filePath(QStringLiteral("medicos.csv")));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(arquivo);
-    f.close();
+    QVERIFY(casa.write(arquivo));
     proxy_->script = [](const LoopbackHttp::Request &pedido) -> std::optional<QByteArray> {
         if (!pedido.target.contains("Salvar") || !pedido.body.contains("RECUSADO"))
             return std::nullopt;
@@ -838,8 +854,7 @@ void TestRegistries::import()
     auto w = abre<TFCadProfissionais>();
     ModalWatcher vistas(responde());
     QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
-    mensagens.prepend(QStringLiteral("Confirma Importar %1 ?")
-                          .arg(QDir::toNativeSeparators(casa.filePath(QStringLiteral("medicos.csv")))));
+    mensagens.prepend(QStringLiteral("Confirma Importar %1 ?").arg(QDir::toNativeSeparators(casa.path())));
     QCOMPARE(vistas.texts, mensagens);
     const QString sql = QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '%1' "
                                        "order by 1");
@@ -855,14 +870,11 @@ void TestRegistries::import()
 // the confirmation asked again.
 void TestRegistries::importFromAnotherFile()
 {
-    QTemporaryDir casa;
-    const QByteArray casaAntes = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(casa.path()));
-    const auto devolveCasa = qScopeGuard([&] { qputenv("HOME", casaAntes); });
+    const ImportFile casa;
     loginState().CodEmpresa = QStringLiteral("45");
     profissionais(QStringLiteral("45"), {});
-    QDir(casa.path()).mkdir(QStringLiteral("outra"));
-    const QString outro = casa.filePath(QStringLiteral("outra/lista.csv"));
+    QVERIFY(QDir(casa.outra.path()).mkdir(QStringLiteral("outra")));
+    const QString outro = casa.outra.filePath(QStringLiteral("outra/lista.csv"));
     QFile f(outro);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("5;CARLA;CRM 5\n");
@@ -885,7 +897,7 @@ void TestRegistries::importFromAnotherFile()
         }
     });
     QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
-    QCOMPARE(pastaDoDialogo, QDir(casa.path()).absolutePath());
+    QVERIFY2(QDir(pastaDoDialogo) == QDir(QFileInfo(casa.path()).absolutePath()), qPrintable(pastaDoDialogo));
     QCOMPARE(vistas.value(2), QStringLiteral("Confirma Importar %1 ?").arg(QDir::toNativeSeparators(outro)));
     QCOMPARE(vistas.value(3), QStringLiteral("OK\nIncluídos: 1; atualizados: 0; recusados: 0."));
     QCOMPARE(noServidor(QStringLiteral("select CD_MEDICO, NM_MEDICO from CS_MEDICOS where LOJA = '45'")),
@@ -894,13 +906,12 @@ void TestRegistries::importFromAnotherFile()
 
 void TestRegistries::importFileMissing()
 {
-    QTemporaryDir casa;
-    const QByteArray casaAntes = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(casa.path()));
     auto w = abre<TFCadProfissionais>();
     ModalWatcher mensagens(responde());
-    QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
-    qputenv("HOME", casaAntes);
+    {
+        const ImportFile casa;
+        QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
+    }
     QCOMPARE(mensagens.texts.size(), 2);
     QVERIFY2(mensagens.texts.last().contains(QStringLiteral("medicos.csv")),
              qPrintable(mensagens.texts.last()));

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyleOptionTitleBar>
 #include <QTimer>
@@ -342,6 +343,8 @@ void TstRelAutorizacoes::twoPagePdf()
     QCOMPARE(j.r.jobs.first().pages.size(), 2);
     const QString pdf = j.r.dir.filePath(QStringLiteral("relatorio.pdf"));
     QVERIFY(saveJob(j.r.jobs.first(), pdf));
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("no pdftotext (poppler-utils) to read the PDF back");
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(p.waitForFinished(30000));

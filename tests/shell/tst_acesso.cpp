@@ -105,7 +105,7 @@ void TstAcesso::version()
     }
     TestServer proprio;
     QString erro;
-    QVERIFY2(proprio.start(TestServer::Backend::Sqlite, erro, {QStringLiteral("--config"), ini}),
+    QVERIFY2(proprio.start(TestServer::Backend::Sqlite, erro, {QStringLiteral("--config"), serverPath(ini)}),
              qPrintable(erro));
     m_env.module->setServer(QStringLiteral("127.0.0.1"), proprio.port());
     m_env.clientServices.fakeProcesses.entries = {{424242, QStringLiteral("Rodarezuror")},

@@ -1,9 +1,6 @@
 #include "tests/support/TestServer.h"
 
-#include "tests/support/ServerPlatform.h"
-
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -20,50 +17,15 @@ QString env(const char *name, const char *fallback = "")
 }
 } // namespace
 
-quint16 startServerProcess(QProcess &process, const QString &program, const QStringList &args,
-                           const QRegularExpression &portLine, QString &error, int timeoutMs)
-{
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    endWithTest(process);
-    process.start(program, args);
-    if (!process.waitForStarted(10000)) {
-        error = process.errorString();
-        return 0;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray out;
-    while (clock.elapsed() < timeoutMs) {
-        if (process.bytesAvailable() > 0 || process.waitForReadyRead(200)) {
-            out += process.readAllStandardOutput();
-            // Only whole lines: a port number may arrive in two pieces.
-            const QString lines = QString::fromUtf8(out.left(out.lastIndexOf('\n') + 1));
-            const QRegularExpressionMatch m = portLine.match(lines);
-            if (m.hasMatch()) {
-                const quint16 port = static_cast<quint16>(m.captured(1).toUInt());
-                if (port == 0)
-                    error = QStringLiteral("no port in \"%1\"").arg(m.captured(0));
-                return port;
-            }
-        }
-        if (process.state() == QProcess::NotRunning) {
-            error = QString::fromUtf8(process.readAllStandardError());
-            return 0;
-        }
-    }
-    error = QStringLiteral("no port named within %1 ms").arg(timeoutMs);
-    return 0;
-}
-
-quint16 startUpdateServer(QProcess &process, const QString &folder, const QStringList &extra)
+quint16 startUpdateServer(ServerProcess &process, const QString &folder, const QStringList &extra)
 {
     QString error;
-    const quint16 port = startServerProcess(
-        process, QDir(qEnvironmentVariable("RZ_BIN_DIR")).filePath(QStringLiteral("standin-updateserver")),
+    const quint16 port = process.start(
+        QDir(qEnvironmentVariable("RZ_BIN_DIR")).filePath(QStringLiteral("standin-updateserver")),
         QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--dir"),
                     serverPath(folder), QStringLiteral("--pause"), QStringLiteral("100")} +
             extra,
-        QRegularExpression(QStringLiteral(":(\\d+) serving")), error);
+        error);
     if (!port)
         qWarning("standin-updateserver did not start: %s", qPrintable(error));
     return port;
@@ -149,7 +111,7 @@ bool TestServer::lockAuthorizations(Backend backend, int ms, QString &error) con
 
 QByteArray TestServer::errors()
 {
-    return m_process ? m_process->readAllStandardError() : QByteArray();
+    return m_process ? m_process->readErrors() : QByteArray();
 }
 
 bool TestServer::resetPostgres(QString &error)
@@ -211,20 +173,12 @@ bool TestServer::startOnDatabaseOf(const TestServer &other, Backend backend, QSt
 
 bool TestServer::startProcess(const QStringList &args, QString &error)
 {
-    m_process = std::make_unique<QProcess>();
-    m_port = startServerProcess(*m_process, executable(), args,
-                                QRegularExpression(QStringLiteral("listening on (\\d+)")), error);
+    m_process = std::make_unique<ServerProcess>();
+    m_port = m_process->start(executable(), args, error);
     return m_port != 0;
 }
 
 void TestServer::stop()
 {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(10000)) {
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-    }
     m_process.reset();
 }

@@ -1,22 +1,16 @@
 #pragma once
 
-#include <QProcess>
-#include <QRegularExpression>
+#include "tests/support/ServerPlatform.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <memory>
 
-// Starts a server program and waits for the line that names its port (the first capture of portLine on its
-// standard output). Returns the port, or 0 with a reason in error when the program exits or names no port in
-// time. The program ends with the test process, so a crashed test leaves no server running.
-quint16 startServerProcess(QProcess &process, const QString &program, const QStringList &args,
-                           const QRegularExpression &portLine, QString &error, int timeoutMs = 30000);
-
 // A standin-updateserver process serving folder on a free port, pausing 100 ms between a client's pieces as
 // the real one waits for a name; 0 when it did not start.
-quint16 startUpdateServer(QProcess &process, const QString &folder, const QStringList &extra = {});
+quint16 startUpdateServer(ServerProcess &process, const QString &folder, const QStringList &extra = {});
 
 // A standin-dataserver process on loopback, on a free port, with a fresh SQLite file or the PostgreSQL
 // database named by the RZ_PG_* environment (RZ_PG=1 turns those cases on).
@@ -58,6 +52,6 @@ private:
     bool startProcess(const QStringList &args, QString &error);
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<ServerProcess> m_process;
     quint16 m_port = 0;
 };

@@ -11,10 +11,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -141,7 +141,7 @@ private slots:
     void signedUpdate();
 
 private:
-    quint16 startStandin(QProcess &server, const QString &folder, const QStringList &extra = {});
+    quint16 startStandin(ServerProcess &server, const QString &folder, const QStringList &extra = {});
     void writeIni(const QString &sistema, quint16 port, const QString &extra = QString());
     TForm1 *startForm(int tempoLimiteMs = 20000);
     void answerBoxes();
@@ -601,14 +601,13 @@ void TestRenovex::standinServer()
         QVERIFY(writeFile(served_dir.filePath(relative), content));
     QVERIFY(writeFile(m_dir->filePath(relative), "old"));
 
-    QProcess server;
+    ServerProcess server;
     const quint16 port = startStandin(server, served_dir.path());
     QVERIFY(port != 0);
     writeIni(sistema, port);
     startForm();
     QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 10000);
-    server.kill();
-    server.waitForFinished();
+    server.stop();
     QCOMPARE(m_caixas.size(), 1);
     if (served) {
         QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Atualização realizada com sucesso."));
@@ -622,7 +621,7 @@ void TestRenovex::standinServer()
     }
 }
 
-quint16 TestRenovex::startStandin(QProcess &server, const QString &folder, const QStringList &extra)
+quint16 TestRenovex::startStandin(ServerProcess &server, const QString &folder, const QStringList &extra)
 {
     return startUpdateServer(server, folder, extra);
 }
@@ -659,8 +658,12 @@ void TestRenovex::standinNames()
     QVERIFY(writeFile(root.filePath(QStringLiteral("segredo.txt")), "secret"));
     QVERIFY(
         QFile::link(root.filePath(QStringLiteral("segredo.txt")), folder + QStringLiteral("/atalho.txt")));
+    // Windows makes a shortcut file, not a link the stand-in would follow.
+    if (QByteArray(QTest::currentDataTag()) == "link out of the folder" &&
+        !QFileInfo(folder + QStringLiteral("/atalho.txt")).isSymbolicLink())
+        QSKIP("no symbolic link here");
 
-    QProcess server;
+    ServerProcess server;
     const quint16 port = startStandin(server, folder);
     QVERIFY(port != 0);
     QTcpSocket client;
@@ -678,8 +681,7 @@ void TestRenovex::standinNames()
         got += client.readAll();
     }
     got += client.readAll();
-    server.kill();
-    server.waitForFinished();
+    server.stop();
     QCOMPARE(client.state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(got, reply);
 }
@@ -688,6 +690,8 @@ void TestRenovex::standinNames()
 // client is served.
 void TestRenovex::standinDropsStalledReader()
 {
+    if (!ServerProcess::passesErrors())
+        QSKIP("the stand-in's standard error, which says whom it dropped, does not reach this test here");
     QTemporaryDir folder;
     QFile grande(folder.filePath(QStringLiteral("grande.exe")));
     QVERIFY(grande.open(QIODevice::WriteOnly));
@@ -695,11 +699,10 @@ void TestRenovex::standinDropsStalledReader()
     grande.close();
     QVERIFY(writeFile(folder.filePath(QStringLiteral("prog.exe")), "program bytes"));
 
-    QProcess server;
+    ServerProcess server;
     const quint16 port =
         startStandin(server, folder.path(), {QStringLiteral("--write-timeout"), QStringLiteral("1")});
     QVERIFY(port != 0);
-    server.setReadChannel(QProcess::StandardError);
     QTcpSocket parado;
     parado.setReadBufferSize(1); // reads nothing more: the kernel's buffers fill and the server stalls
     parado.connectToHost(QHostAddress::LocalHost, port);
@@ -710,8 +713,7 @@ void TestRenovex::standinDropsStalledReader()
     QByteArray log;
     QDeadlineTimer deadline(20000);
     while (!log.contains("stopped reading") && !deadline.hasExpired()) {
-        server.waitForReadyRead(100);
-        log += server.readAllStandardError();
+        log += server.readErrors(100);
     }
     QVERIFY2(log.contains("dropped a client that stopped reading"), log.constData());
 
@@ -727,8 +729,7 @@ void TestRenovex::standinDropsStalledReader()
         got += client.readAll();
     }
     got += client.readAll();
-    server.kill();
-    server.waitForFinished();
+    server.stop();
     QCOMPARE(got, header(13) + "program bytes");
 }
 

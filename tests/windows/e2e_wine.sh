@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # End to end on the Windows build: the installed Rodarezuror.exe under Wine on Xvfb against the Linux stand-in
-# data server (log in, authorize for the demo holder card), then the installed Renovex.exe replacing the
-# program file from the Linux stand-in update server.
+# data server (log in, authorize for the demo holder card), then the update hand-off: the client told of a new
+# version starts Renovex.exe, which replaces the program file from the Linux stand-in update server.
 #   e2e_wine.sh INSTALL_FOLDER [SCREENSHOT.png]
-# Needs RZ_BIN_DIR (the Linux build's programs) and WINEPREFIX (the prefix the client was installed in).
+# Needs RZ_BIN_DIR (the Linux build's programs), RZ_WINDOWS_BIN_DIR (the Windows build's) and WINEPREFIX (the
+# prefix the client was installed in); RZ_DISPLAYS="FIRST LAST" picks the Xvfb displays (default 301 to 330).
 set -euo pipefail
-: "${RZ_BIN_DIR:?}" "${WINEPREFIX:?}"
+: "${RZ_BIN_DIR:?}" "${RZ_WINDOWS_BIN_DIR:?}" "${WINEPREFIX:?}"
 install=$1
 shot=${2:-}
 source "$(dirname "$0")/../support/xsessao.sh"
-updater_pid=""
 cleanup() {
-  [[ -n $updater_pid ]] && kill "$updater_pid" 2>/dev/null
   wine taskkill /F /IM Rodarezuror.exe >/dev/null 2>&1 || true
+  wine taskkill /F /IM Renovex.exe >/dev/null 2>&1 || true
   xs_cleanup
 }
 trap cleanup EXIT
@@ -23,7 +23,8 @@ fail() {
   exit 1
 }
 
-xs_start_display 1280x800 301 330
+# shellcheck disable=SC2086
+xs_start_display 1280x800 ${RZ_DISPLAYS:-301 330}
 xs_start_server
 count() {
   python3 -c 'import sqlite3,sys; c=sqlite3.connect(sys.argv[1])
@@ -71,26 +72,53 @@ issued=$(count)
 xdotool key Return
 echo "e2e_wine: logged in and authorized (AUTORIZACOES: $before rows, then $issued)"
 
-# Renovex.exe fetches a new Rodarezuror.exe (the installed one with bytes appended) and replaces the program
-# file, with the client ended first as the client does before it starts the updater.
+# The update hand-off. The served program is the client linked with the next version (rz_next_client.exe of
+# the Windows build); a second data server on the same database announces that version. The installed client
+# says so, starts renovex.exe beside itself and ends; Renovex.exe fetches the program from the Linux stand-in
+# update server and replaces the program file. Renovex starts nothing: the operator starts the new client.
 wine taskkill /F /IM Rodarezuror.exe >/dev/null 2>&1 || true
-sleep 2
+xs_wait_gone '^Rodarezuror$' 20 || fail "the client did not end"
 mkdir -p "$xs_work/servidor"
-{ cat "$install/Rodarezuror.exe"; printf 'versao nova'; } >"$xs_work/servidor/Rodarezuror.exe"
-"$RZ_BIN_DIR/standin-updateserver" --port 0 --dir "$xs_work/servidor" >"$xs_work/updater.out" 2>&1 &
-updater_pid=$!
+cp "$RZ_WINDOWS_BIN_DIR/rz_next_client.exe" "$xs_work/servidor/Rodarezuror.exe"
+version() { (cd "$install" && wine "$1" --version </dev/null 2>/dev/null | tr -d '\r'); }
+installed=$(version Rodarezuror.exe)
+served=$(version "$(winepath -w "$xs_work/servidor/Rodarezuror.exe")")
+[[ $served == "Rodarezuror "* && $served != "$installed" ]] ||
+  fail "the served program reports \"$served\", the installed one \"$installed\""
+printf '[Servidor]\nVersao=%s\n' "${served#Rodarezuror }" >"$xs_work/proxima.ini"
+"$RZ_BIN_DIR/standin-dataserver" --port 0 --db "$xs_work/demo.sqlite" --config "$xs_work/proxima.ini" \
+  --port-file "$xs_work/proxima.porta" >/dev/null 2>"$xs_work/proxima.err" &
+xs_pids+=($!)
+"$RZ_BIN_DIR/standin-updateserver" --port 0 --dir "$xs_work/servidor" --port-file "$xs_work/atualizacao.porta" \
+  >"$xs_work/updater.out" 2>&1 &
+xs_pids+=($!)
 for _ in $(seq 1 100); do
-  uport=$(sed -n 's/^listening on [0-9.]*:\([0-9]*\) .*/\1/p' "$xs_work/updater.out" | head -1)
-  [[ -n $uport ]] && break
+  [[ -s $xs_work/proxima.porta && -s $xs_work/atualizacao.porta ]] && break
   sleep 0.1
 done
-[[ -n $uport ]] || fail "the update server did not start"
+read -r dport _ <"$xs_work/proxima.porta" || fail "the second data server did not start"
+read -r uport _ <"$xs_work/atualizacao.porta" || fail "the update server did not start"
+printf '[Servidor]\r\nHost=127.0.0.1\r\nPorta=%s\r\n[Cartao]\r\nPrefixo=636019\r\n' "$dport" >"$install/Rodarezuror.ini"
 printf '[Configuracao]\r\nsistema=Rodarezuror.exe\r\nservidor=127.0.0.1\r\nporta=%s\r\n' "$uport" >"$install/Config_System.ini"
-(cd "$install" && exec wine Renovex.exe >"$xs_work/renovex.out" 2>&1) &
+
+(cd "$install" && exec wine Rodarezuror.exe >"$xs_work/client2.out" 2>&1) &
 xs_pids+=($!)
-done_box=$(xs_wait_window '^Aten' 60) || fail "no message from Renovex"
+notice=$(xs_wait_window '^Mensgem Informativa$' 90) || fail "the client did not announce the update"
+xs_focus "$notice"
+xdotool key Return
+done_box=$(xs_wait_window '^Aten' 90) || fail "no message from Renovex"
+xs_wait_gone '^Vornexa Software$' 1 || fail "the client still shows its login window"
 xs_focus "$done_box"
 xdotool key Return
 xs_wait_gone '^Renovex$' 20 || fail "Renovex did not end"
 cmp -s "$install/Rodarezuror.exe" "$xs_work/servidor/Rodarezuror.exe" || fail "the program file was not replaced"
-echo "e2e_wine: Renovex.exe replaced Rodarezuror.exe ($(stat -c %s "$install/Rodarezuror.exe") bytes)"
+now=$(version Rodarezuror.exe)
+[[ $now == "$served" ]] || fail "the new program reports \"$now\", not \"$served\""
+echo "e2e_wine: told of ${served#Rodarezuror }, Renovex.exe replaced Rodarezuror.exe (\"$installed\" -> \"$now\")"
+
+# The new client opens its login window: the server expects its version, so no update is asked for again.
+(cd "$install" && exec wine Rodarezuror.exe >"$xs_work/client3.out" 2>&1) &
+xs_pids+=($!)
+xs_wait_window '^Vornexa Software$' 90 >/dev/null || fail "the new client did not open its login window"
+xs_wait_gone '^Mensgem Informativa$' 1 || fail "the new client asks for an update again"
+echo "e2e_wine: the new client opened its login window"
