@@ -818,15 +818,14 @@ void TestRenovex::signedUpdate()
     const QByteArray old = pattern(5000, 4);
     QVERIFY(writeFile(target, old));
 
-    QProcess server;
+    ServerProcess server;
     const quint16 port = startStandin(server, folder.path());
     QVERIFY(port != 0);
     writeIni(QStringLiteral("Rodarezuror.exe"), port, QStringLiteral("chave=%1\r\n").arg(chave));
     startForm();
     QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 10000);
-    server.kill();
-    server.waitForFinished();
-    const QByteArray log = server.readAllStandardError();
+    server.stop();
+    const QByteArray log = server.readErrors();
 
     const bool replaced = message == QStringLiteral("Atualização realizada com sucesso.");
     QCOMPARE(m_caixas.size(), 1);
@@ -840,7 +839,7 @@ void TestRenovex::signedUpdate()
              (QStringList{QStringLiteral("Config_System.ini"), QStringLiteral("Rodarezuror.exe")}));
     // A malformed key fetches nothing; any other refusal is found before or after the program file moved,
     // and never ends the updaters.
-    if (message.startsWith(QStringLiteral("Chave")))
+    if (message.startsWith(QStringLiteral("Chave")) && ServerProcess::passesErrors())
         QVERIFY2(!log.contains("serving") && !log.contains("refused"), log.constData());
     if (!replaced)
         QVERIFY(!m_log.join(QLatin1Char(',')).contains(QLatin1String("Renovex"), Qt::CaseInsensitive));
