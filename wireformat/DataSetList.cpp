@@ -166,29 +166,28 @@ private:
     QHash<qint64, const Node *> m_ids;
 };
 
-// A data set found in the reply, its Base64 decoded; its stream is read once the JSON tree is let go, so the
-// tree and the streams are never in memory together.
+// A data set found in the reply, its Base64 text still shared with the JSON tree. Once the tree is let go the
+// text is decoded in its own buffer and the stream read, one data set at a time, so the tree, the text and
+// the stream are never in memory together.
 struct Pending
 {
     QString name;
-    QByteArray compressed;
+    QByteArray text;
 };
 using PendingList = std::vector<Pending>;
 
-void appendDecoded(PendingList &list, const QString &name, const QByteArray &text)
-{
-    QByteArray compressed = fromBase64Lines(QByteArrayView(text));
-    if (!zlibstream::looksCompressed(compressed))
-        malformed(QStringLiteral("data set sem compressão zlib"));
-    list.push_back({name, std::move(compressed)});
-}
+QByteArray decodeBase64LinesInPlace(QByteArray text);
 
 DataSetList readTables(PendingList pending)
 {
     DataSetList list;
     list.reserve(qsizetype(pending.size()));
-    for (Pending &p : pending)
-        list.append({p.name, readBinaryStorage(std::move(p.compressed))});
+    for (Pending &p : pending) {
+        QByteArray compressed = decodeBase64LinesInPlace(std::move(p.text));
+        if (!zlibstream::looksCompressed(compressed))
+            malformed(QStringLiteral("data set sem compressão zlib"));
+        list.append({p.name, readBinaryStorage(std::move(compressed))});
+    }
     return list;
 }
 
@@ -210,7 +209,7 @@ PendingList readMarshalledObject(const Unmarshaller &u, const Node &value)
         const auto text = u.text(*item);
         if (!text)
             continue;
-        appendDecoded(list, QString::fromUtf8(*name), *text);
+        list.push_back({QString::fromUtf8(*name), *text});
     }
     return list;
 }
@@ -240,7 +239,7 @@ PendingList readList(const Node &value)
     PendingList sets;
     for (const auto &m : list.members) {
         if (m.second.isString())
-            appendDecoded(sets, QString::fromUtf8(m.first), m.second.text);
+            sets.push_back({QString::fromUtf8(m.first), m.second.text});
     }
     return sets;
 }
@@ -262,9 +261,12 @@ QString base64Lines(const QByteArray &data)
 
 namespace {
 
-// Standard alphabet with "=" padding; CR and LF anywhere are skipped, anything else is an error.
-template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype size)
+// Standard alphabet with "=" padding; CR and LF anywhere are skipped, anything else is an error. Writes to o
+// and returns the bytes written, at most size / 4 * 3 + 2. o may be in itself: each group of four is read
+// before its three bytes are written, and the writing never passes the reading.
+template <typename Char> qsizetype decodeBase64Lines(const Char *in, qsizetype size, uchar *o)
 {
+    uchar *const start = o;
     static const auto kTable = [] {
         std::array<qint8, 128> t{};
         t.fill(-1);
@@ -273,8 +275,6 @@ template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype 
             t[uchar(alphabet[i])] = qint8(i);
         return t;
     }();
-    QByteArray out(size / 4 * 3 + 3, Qt::Uninitialized);
-    auto *o = reinterpret_cast<uchar *>(out.data());
     quint32 group = 0;
     int filled = 0;
     int padding = 0;
@@ -332,20 +332,35 @@ template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype 
         *o++ = uchar(group >> 10);
         *o++ = uchar(group >> 2);
     }
-    out.truncate(reinterpret_cast<char *>(o) - out.constData());
+    return o - start;
+}
+
+template <typename Char> QByteArray decodeBase64LinesCopy(const Char *in, qsizetype size)
+{
+    QByteArray out(size / 4 * 3 + 3, Qt::Uninitialized);
+    out.truncate(decodeBase64Lines(in, size, reinterpret_cast<uchar *>(out.data())));
     return out;
+}
+
+// The text's buffer takes the bytes (copied first only when something else shares it): no second block, and
+// no hole left below the stream inflated next.
+QByteArray decodeBase64LinesInPlace(QByteArray text)
+{
+    char *buffer = text.data();
+    text.truncate(decodeBase64Lines(buffer, text.size(), reinterpret_cast<uchar *>(buffer)));
+    return text;
 }
 
 } // namespace
 
 QByteArray fromBase64Lines(const QString &text)
 {
-    return decodeBase64Lines(reinterpret_cast<const char16_t *>(text.constData()), text.size());
+    return decodeBase64LinesCopy(reinterpret_cast<const char16_t *>(text.constData()), text.size());
 }
 
 QByteArray fromBase64Lines(QByteArrayView text)
 {
-    return decodeBase64Lines(text.data(), text.size());
+    return decodeBase64LinesCopy(text.data(), text.size());
 }
 
 QString encodeDataSetString(const MemTable &table, const QString &name)
