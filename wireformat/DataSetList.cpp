@@ -261,6 +261,9 @@ QString base64Lines(const QByteArray &data)
 
 namespace {
 
+// Set in a placed character's table entry when the character is not in the alphabet.
+constexpr quint32 kOutside = 1U << 24;
+
 // Standard alphabet with "=" padding; CR and LF anywhere are skipped, anything else is an error. Writes to o
 // and returns the bytes written, at most size / 4 * 3 + 2. o may be in itself: each group of four is read
 // before its three bytes are written, and the writing never passes the reading.
@@ -275,6 +278,17 @@ template <typename Char> qsizetype decodeBase64Lines(const Char *in, qsizetype s
             t[uchar(alphabet[i])] = qint8(i);
         return t;
     }();
+    static const auto kPlaced = [] {
+        std::array<std::array<quint32, 256>, 4> t{};
+        for (int k = 0; k < 4; ++k) {
+            t[size_t(k)].fill(kOutside);
+            for (int c = 0; c < 128; ++c) {
+                if (kTable[size_t(c)] >= 0)
+                    t[size_t(k)][size_t(c)] = quint32(kTable[size_t(c)]) << (18 - 6 * k);
+            }
+        }
+        return t;
+    }();
     quint32 group = 0;
     int filled = 0;
     int padding = 0;
@@ -286,16 +300,12 @@ template <typename Char> qsizetype decodeBase64Lines(const Char *in, qsizetype s
                 const auto c1 = std::make_unsigned_t<Char>(in[i + 1]);
                 const auto c2 = std::make_unsigned_t<Char>(in[i + 2]);
                 const auto c3 = std::make_unsigned_t<Char>(in[i + 3]);
-                if ((c0 | c1 | c2 | c3) >= 128)
+                if ((c0 | c1 | c2 | c3) >= 256)
                     break;
-                // The table's -1 marks a character outside the alphabet: its sign is the point here.
-                const int v0 = kTable[c0]; // NOLINT(bugprone-signed-char-misuse)
-                const int v1 = kTable[c1]; // NOLINT(bugprone-signed-char-misuse)
-                const int v2 = kTable[c2]; // NOLINT(bugprone-signed-char-misuse)
-                const int v3 = kTable[c3]; // NOLINT(bugprone-signed-char-misuse)
-                if ((v0 | v1 | v2 | v3) < 0)
+                // Each character's six bits already in their place; kOutside marks any other character.
+                const quint32 g = kPlaced[0][c0] | kPlaced[1][c1] | kPlaced[2][c2] | kPlaced[3][c3];
+                if (g & kOutside)
                     break; // a line break, padding or a bad character: one at a time below
-                const quint32 g = quint32(v0) << 18 | quint32(v1) << 12 | quint32(v2) << 6 | quint32(v3);
                 o[0] = uchar(g >> 16);
                 o[1] = uchar(g >> 8);
                 o[2] = uchar(g);
