@@ -438,7 +438,8 @@ std::vector<Column> authorizationColumns()
     return c;
 }
 
-QByteArray writeStream(const std::vector<Column> &columns, const QString &name, int rows, quint64 seed)
+QByteArray writeStream(const std::vector<Column> &columns, const QString &name, int rows, quint64 seed,
+                       const Renames &renames)
 {
     Stream s;
     s.begin("Manager");
@@ -450,8 +451,9 @@ QByteArray writeStream(const std::vector<Column> &columns, const QString &name, 
     for (size_t i = 0; i < columns.size(); ++i) {
         const Column &c = columns[i];
         s.begin("Column");
-        s.propString("Name", QString::fromLatin1(c.name));
-        s.propString("SourceName", QString::fromLatin1(c.name));
+        const QString columnName = renames.value(QString::fromLatin1(c.name), QString::fromLatin1(c.name));
+        s.propString("Name", columnName);
+        s.propString("SourceName", columnName);
         s.propInt("SourceID", int(i) + 1);
         s.propEnum("DataType", c.dataType);
         if (c.precision)
@@ -513,19 +515,22 @@ QByteArray writeStream(const std::vector<Column> &columns, const QString &name, 
 }
 
 // The first reply of the decode benchmarks, as the client's writer writes it.
-QByteArray clinicsStream(int rows, const QString &name)
+QByteArray clinicsStream(int rows, const QString &name, const Renames &renames)
 {
     MemTable t;
-    t.addColumn(QStringLiteral("CODIGO"), FieldType::Integer);
-    t.addColumn(QStringLiteral("NOME"), FieldType::String, 60);
-    t.addColumn(QStringLiteral("CIDADE"), FieldType::String, 40);
-    t.addColumn(QStringLiteral("CARTAO"), FieldType::String, 16);
-    t.addColumn(QStringLiteral("STATUS"), FieldType::String, 1);
-    t.addColumn(QStringLiteral("LOJA"), FieldType::Integer);
-    t.addColumn(QStringLiteral("VALOR"), FieldType::LargeInt);
-    t.addColumn(QStringLiteral("DATA"), FieldType::Date);
-    t.addColumn(QStringLiteral("ALTERADO"), FieldType::DateTime);
-    t.addColumn(QStringLiteral("NASCIMENTO"), FieldType::Date);
+    auto add = [&](const QString &column, FieldType type, int size = 0) {
+        t.addColumn(renames.value(column, column), type, size);
+    };
+    add(QStringLiteral("CODIGO"), FieldType::Integer);
+    add(QStringLiteral("NOME"), FieldType::String, 60);
+    add(QStringLiteral("CIDADE"), FieldType::String, 40);
+    add(QStringLiteral("CARTAO"), FieldType::String, 16);
+    add(QStringLiteral("STATUS"), FieldType::String, 1);
+    add(QStringLiteral("LOJA"), FieldType::Integer);
+    add(QStringLiteral("VALOR"), FieldType::LargeInt);
+    add(QStringLiteral("DATA"), FieldType::Date);
+    add(QStringLiteral("ALTERADO"), FieldType::DateTime);
+    add(QStringLiteral("NASCIMENTO"), FieldType::Date);
     static const char *cidades[] = {"São Paulo", "Belo Horizonte", "Curitiba", "Porto Alegre", "Salvador"};
     for (int i = 0; i < rows; ++i) {
         t.appendRow({i, QStringLiteral("Beneficiário número %1 da Silva").arg(i),
@@ -567,7 +572,7 @@ int benchmarkRows(Shape shape)
     return shape == Shape::EveryKind ? 20000 : 50000;
 }
 
-Reply make(Shape shape, int rows, quint64 seed, ListForm form)
+Reply make(Shape shape, int rows, quint64 seed, ListForm form, const Renames &renames)
 {
     Reply out;
     out.rows = rows;
@@ -575,13 +580,13 @@ Reply make(Shape shape, int rows, quint64 seed, ListForm form)
     if (shape == Shape::Clinics) {
         out.dataSetName = QStringLiteral("Consulta");
         out.columns = 10;
-        stream = clinicsStream(rows, out.dataSetName);
+        stream = clinicsStream(rows, out.dataSetName, renames);
     } else {
         const bool everyKind = shape == Shape::EveryKind;
         out.dataSetName = everyKind ? QStringLiteral("Tipos") : QStringLiteral("Autorizacoes");
         const std::vector<Column> columns = everyKind ? everyKindColumns() : authorizationColumns();
         out.columns = int(columns.size());
-        stream = writeStream(columns, out.dataSetName, rows, seed);
+        stream = writeStream(columns, out.dataSetName, rows, seed, renames);
     }
     out.decompressed = stream.size();
     out.compressed = zlibstream::compress(stream, 6);

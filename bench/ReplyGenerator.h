@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -49,6 +50,10 @@ std::optional<Shape> shapeByName(QByteArrayView name);
 // The row count the benchmarks use for a shape.
 int benchmarkRows(Shape shape);
 
-Reply make(Shape shape, int rows, quint64 seed = 1, ListForm form = ListForm::Marshalled);
+// Column name -> the name the reply gives it instead; the values stay the same.
+using Renames = QHash<QString, QString>;
+
+Reply make(Shape shape, int rows, quint64 seed = 1, ListForm form = ListForm::Marshalled,
+           const Renames &renames = {});
 
 } // namespace replygen

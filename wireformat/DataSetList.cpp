@@ -166,29 +166,28 @@ private:
     QHash<qint64, const Node *> m_ids;
 };
 
-// A data set found in the reply, its Base64 decoded; its stream is read once the JSON tree is let go, so the
-// tree and the streams are never in memory together.
+// A data set found in the reply, its Base64 text still shared with the JSON tree. Once the tree is let go the
+// text is decoded in its own buffer and the stream read, one data set at a time, so the tree, the text and
+// the stream are never in memory together.
 struct Pending
 {
     QString name;
-    QByteArray compressed;
+    QByteArray text;
 };
 using PendingList = std::vector<Pending>;
 
-void appendDecoded(PendingList &list, const QString &name, const QByteArray &text)
-{
-    QByteArray compressed = fromBase64Lines(QByteArrayView(text));
-    if (!zlibstream::looksCompressed(compressed))
-        malformed(QStringLiteral("data set sem compressão zlib"));
-    list.push_back({name, std::move(compressed)});
-}
+QByteArray decodeBase64LinesInPlace(QByteArray text);
 
 DataSetList readTables(PendingList pending)
 {
     DataSetList list;
     list.reserve(qsizetype(pending.size()));
-    for (Pending &p : pending)
-        list.append({p.name, readBinaryStorage(std::move(p.compressed))});
+    for (Pending &p : pending) {
+        QByteArray compressed = decodeBase64LinesInPlace(std::move(p.text));
+        if (!zlibstream::looksCompressed(compressed))
+            malformed(QStringLiteral("data set sem compressão zlib"));
+        list.append({p.name, readBinaryStorage(std::move(compressed))});
+    }
     return list;
 }
 
@@ -210,7 +209,7 @@ PendingList readMarshalledObject(const Unmarshaller &u, const Node &value)
         const auto text = u.text(*item);
         if (!text)
             continue;
-        appendDecoded(list, QString::fromUtf8(*name), *text);
+        list.push_back({QString::fromUtf8(*name), *text});
     }
     return list;
 }
@@ -240,7 +239,7 @@ PendingList readList(const Node &value)
     PendingList sets;
     for (const auto &m : list.members) {
         if (m.second.isString())
-            appendDecoded(sets, QString::fromUtf8(m.first), m.second.text);
+            sets.push_back({QString::fromUtf8(m.first), m.second.text});
     }
     return sets;
 }
@@ -262,9 +261,15 @@ QString base64Lines(const QByteArray &data)
 
 namespace {
 
-// Standard alphabet with "=" padding; CR and LF anywhere are skipped, anything else is an error.
-template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype size)
+// Set in a placed character's table entry when the character is not in the alphabet.
+constexpr quint32 kOutside = 1U << 24;
+
+// Standard alphabet with "=" padding; CR and LF anywhere are skipped, anything else is an error. Writes to o
+// and returns the bytes written, at most size / 4 * 3 + 2. o may be in itself: each group of four is read
+// before its three bytes are written, and the writing never passes the reading.
+template <typename Char> qsizetype decodeBase64Lines(const Char *in, qsizetype size, uchar *o)
 {
+    uchar *const start = o;
     static const auto kTable = [] {
         std::array<qint8, 128> t{};
         t.fill(-1);
@@ -273,8 +278,17 @@ template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype 
             t[uchar(alphabet[i])] = qint8(i);
         return t;
     }();
-    QByteArray out(size / 4 * 3 + 3, Qt::Uninitialized);
-    auto *o = reinterpret_cast<uchar *>(out.data());
+    static const auto kPlaced = [] {
+        std::array<std::array<quint32, 256>, 4> t{};
+        for (int k = 0; k < 4; ++k) {
+            t[size_t(k)].fill(kOutside);
+            for (int c = 0; c < 128; ++c) {
+                if (kTable[size_t(c)] >= 0)
+                    t[size_t(k)][size_t(c)] = quint32(kTable[size_t(c)]) << (18 - 6 * k);
+            }
+        }
+        return t;
+    }();
     quint32 group = 0;
     int filled = 0;
     int padding = 0;
@@ -286,16 +300,12 @@ template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype 
                 const auto c1 = std::make_unsigned_t<Char>(in[i + 1]);
                 const auto c2 = std::make_unsigned_t<Char>(in[i + 2]);
                 const auto c3 = std::make_unsigned_t<Char>(in[i + 3]);
-                if ((c0 | c1 | c2 | c3) >= 128)
+                if ((c0 | c1 | c2 | c3) >= 256)
                     break;
-                // The table's -1 marks a character outside the alphabet: its sign is the point here.
-                const int v0 = kTable[c0]; // NOLINT(bugprone-signed-char-misuse)
-                const int v1 = kTable[c1]; // NOLINT(bugprone-signed-char-misuse)
-                const int v2 = kTable[c2]; // NOLINT(bugprone-signed-char-misuse)
-                const int v3 = kTable[c3]; // NOLINT(bugprone-signed-char-misuse)
-                if ((v0 | v1 | v2 | v3) < 0)
+                // Each character's six bits already in their place; kOutside marks any other character.
+                const quint32 g = kPlaced[0][c0] | kPlaced[1][c1] | kPlaced[2][c2] | kPlaced[3][c3];
+                if (g & kOutside)
                     break; // a line break, padding or a bad character: one at a time below
-                const quint32 g = quint32(v0) << 18 | quint32(v1) << 12 | quint32(v2) << 6 | quint32(v3);
                 o[0] = uchar(g >> 16);
                 o[1] = uchar(g >> 8);
                 o[2] = uchar(g);
@@ -332,20 +342,35 @@ template <typename Char> QByteArray decodeBase64Lines(const Char *in, qsizetype 
         *o++ = uchar(group >> 10);
         *o++ = uchar(group >> 2);
     }
-    out.truncate(reinterpret_cast<char *>(o) - out.constData());
+    return o - start;
+}
+
+template <typename Char> QByteArray decodeBase64LinesCopy(const Char *in, qsizetype size)
+{
+    QByteArray out(size / 4 * 3 + 3, Qt::Uninitialized);
+    out.truncate(decodeBase64Lines(in, size, reinterpret_cast<uchar *>(out.data())));
     return out;
+}
+
+// The text's buffer takes the bytes (copied first only when something else shares it): no second block, and
+// no hole left below the stream inflated next.
+QByteArray decodeBase64LinesInPlace(QByteArray text)
+{
+    char *buffer = text.data();
+    text.truncate(decodeBase64Lines(buffer, text.size(), reinterpret_cast<uchar *>(buffer)));
+    return text;
 }
 
 } // namespace
 
 QByteArray fromBase64Lines(const QString &text)
 {
-    return decodeBase64Lines(reinterpret_cast<const char16_t *>(text.constData()), text.size());
+    return decodeBase64LinesCopy(reinterpret_cast<const char16_t *>(text.constData()), text.size());
 }
 
 QByteArray fromBase64Lines(QByteArrayView text)
 {
-    return decodeBase64Lines(text.data(), text.size());
+    return decodeBase64LinesCopy(text.data(), text.size());
 }
 
 QString encodeDataSetString(const MemTable &table, const QString &name)

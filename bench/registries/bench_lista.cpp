@@ -1,9 +1,14 @@
 // "Profissionais" with a large list, as the operator meets it: from the click on the main window's button to
 // the grid painted with rows, next to the server's whole reply to the same query (the request sent and every
 // byte of the reply read, nothing decoded), in the same process against the stand-in data server.
-//   bench_lista [rows] [runs]   (default 50000 rows, 5 runs; medians)
-// It also prints the client thread's CPU time from the click to the painted rows, next to its CPU time for
-// reading the reply alone: the client's own work, which waiting for a core does not inflate.
+//   bench_lista [rows] [runs] [--reply NAME]...   (default 50000 rows, 5 runs; medians)
+// First the stand-in's own rows (SQLite, rows of CS_MEDICOS), then each generated reply (clinics, every-kind,
+// authorizations; --reply picks some, --reply none only the database): a second stand-in answers the list's
+// query with the generated body, whose columns CODIGO, NOME and CARTAO are named CD_MEDICO, NM_MEDICO and
+// CRM, so that the grid shows four of its columns while the client decodes all of them. It also prints the
+// client thread's CPU time from the click to the painted rows, next to its CPU time for reading the reply
+// alone: the client's own work, which waiting for a core does not inflate.
+#include "bench/ReplyGenerator.h"
 #include "client/app/LoginState.h"
 #include "client/registries/UCadProfissionais.h"
 #include "client/serverlink/UCC.h"
@@ -17,7 +22,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSaveFile>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -76,31 +83,12 @@ private:
     const QElapsedTimer &m_clock;
 };
 
-} // namespace
-
-int main(int argc, char *argv[])
+// Clicks "Profissionais" runs + 1 times (the first warms the client's code and fonts) against the server the
+// client's data module is pointed at, and prints the medians under title; goal: the ratio's goal is printed
+// (the database's rows: a canned reply costs its server next to nothing, which makes the ratio a different
+// one).
+bool measure(ClientEnvironment &env, TFMenu &menu, const QString &title, int runs, bool goal)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 50000;
-    const int runs = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5;
-    if (qEnvironmentVariableIsEmpty("RZ_BIN_DIR"))
-        qputenv("RZ_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
-
-    ClientEnvironment env;
-    if (!env.start())
-        return 1;
-    loginState().CodEmpresa = QStringLiteral("12");
-    loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
-    loginState().AcessosUsuario = QString(120, QLatin1Char('X'));
-    ClientEnvironment::command(
-        QStringLiteral("insert into CS_MEDICOS (LOJA, CD_MEDICO, NM_MEDICO, CRM) "
-                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                       "select '12', 1000 + i, printf('PROFISSIONAL %06d DA SILVA', i), "
-                       "printf('CRM-PR %05d', i) from n")
-            .arg(rows));
-
     const QString sql = TFCadProfissionais::registry().listSql(loginState().CodEmpresa, QString());
     QString text = sql;
     text.replace(QLatin1Char('%'), QLatin1Char('@'));
@@ -120,14 +108,6 @@ int main(int argc, char *argv[])
         return ms;
     };
 
-    TFMenu menu;
-    FMenu = &menu;
-    control<QTimer>(&menu, "Timer1")->stop();
-    menu.resize(1280, 800);
-    menu.show();
-    if (!QTest::qWaitForWindowExposed(&menu))
-        return 1;
-    menu.AplicaAcessos();
     auto *button = control<QToolButton>(&menu, "bProfissionais");
     auto *area = control<QMdiArea>(&menu, "Image1");
 
@@ -136,6 +116,7 @@ int main(int argc, char *argv[])
     QList<double> loading;
     QList<double> clickCpu;
     int gridRows = 0;
+    int tableColumns = 0;
     reply(); // warm-up: the server's caches, the connection
     for (int i = 0; i <= runs; ++i) {
         replies.append(reply());
@@ -155,12 +136,14 @@ int main(int argc, char *argv[])
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             if (clock.elapsed() > 60000) {
                 std::fprintf(stderr, "bench_lista: the rows were never painted\n");
-                return 1;
+                return false;
             }
         }
         QObject::disconnect(made);
         QMdiSubWindow *child = area->activeSubWindow();
         gridRows = child->widget()->findChild<QTableView *>()->model()->rowCount();
+        if (auto *form = qobject_cast<TFCadPadrao *>(child->widget()))
+            tableColumns = form->fdCad.columnCount();
         if (i > 0) { // the first run warms the client's code and fonts
             clicks.append(paint->ms);
             loading.append(paint->loadingMs);
@@ -174,14 +157,111 @@ int main(int argc, char *argv[])
     replyCpu.remove(0, 2); // the warm-up and the first run
     const double r = median(replies);
     const double c = median(clicks);
-    std::printf("\"Profissionais\" with %d rows in the grid, medians of %d runs\n", gridRows, runs);
+    std::printf("\"Profissionais\", %s: %d rows in the grid (%d columns read), medians of %d runs\n",
+                qPrintable(title), gridRows, tableColumns, runs);
     std::printf("  server's whole reply to the list's query:   %8.1f ms\n", r);
     std::printf("  click to the window at its size, \"Carregando...\": %8.1f ms\n", median(loading));
     std::printf("  click to the grid painted with rows:         %8.1f ms\n", c);
     std::printf(
         "  the client's CPU time, click to rows painted: %8.1f ms (reading the reply alone: %.1f ms)\n",
         median(clickCpu), median(replyCpu));
-    std::printf("click to rows / server's reply: %.2f (goal <= 1.15)\n", c / r);
+    std::printf("click to rows / server's reply: %.2f%s\n", c / r, goal ? " (goal <= 1.15)" : "");
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<QByteArray> numbers;
+    QList<replygen::Shape> shapes(std::begin(replygen::kShapes), std::end(replygen::kShapes));
+    bool shapesNamed = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--reply" && i + 1 < argc) {
+            const QByteArray name(argv[++i]);
+            if (!shapesNamed)
+                shapes.clear();
+            shapesNamed = true;
+            if (name == "none")
+                continue;
+            const std::optional<replygen::Shape> shape = replygen::shapeByName(name);
+            if (!shape) {
+                std::fprintf(stderr, "bench_lista: no reply %s (clinics, every-kind, authorizations, none)\n",
+                             name.constData());
+                return 2;
+            }
+            shapes.append(*shape);
+        } else {
+            numbers.append(a);
+        }
+    }
+    const int rows = !numbers.isEmpty() ? numbers.at(0).toInt() : 50000;
+    const int runs = numbers.size() > 1 ? std::max(1, numbers.at(1).toInt()) : 5;
+    if (qEnvironmentVariableIsEmpty("RZ_BIN_DIR"))
+        qputenv("RZ_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
+
+    ClientEnvironment env;
+    if (!env.start())
+        return 1;
+    loginState().CodEmpresa = QStringLiteral("12");
+    loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
+    loginState().AcessosUsuario = QString(120, QLatin1Char('X'));
+    ClientEnvironment::command(
+        QStringLiteral("insert into CS_MEDICOS (LOJA, CD_MEDICO, NM_MEDICO, CRM) "
+                       "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                       "select '12', 1000 + i, printf('PROFISSIONAL %06d DA SILVA', i), "
+                       "printf('CRM-PR %05d', i) from n")
+            .arg(rows));
+
+    TFMenu menu;
+    FMenu = &menu;
+    control<QTimer>(&menu, "Timer1")->stop();
+    menu.resize(1280, 800);
+    menu.show();
+    if (!QTest::qWaitForWindowExposed(&menu))
+        return 1;
+    menu.AplicaAcessos();
+
+    bool ok = measure(env, menu, QStringLiteral("the stand-in's rows"), runs, true);
+    // Each generated reply from a stand-in of its own, the list's query answered with the reply's bytes.
+    const QString sql = TFCadProfissionais::registry().listSql(loginState().CodEmpresa, QString());
+    const replygen::Renames renames{{QStringLiteral("CODIGO"), QStringLiteral("CD_MEDICO")},
+                                    {QStringLiteral("NOME"), QStringLiteral("NM_MEDICO")},
+                                    {QStringLiteral("CARTAO"), QStringLiteral("CRM")}};
+    QTemporaryDir dir;
+    for (const replygen::Shape shape : shapes) {
+        if (!ok)
+            break;
+        const replygen::Reply generated =
+            replygen::make(shape, replygen::benchmarkRows(shape), 1, replygen::ListForm::Marshalled, renames);
+        const QString file = dir.filePath(QString::fromLatin1(replygen::shapeName(shape)) + ".json");
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(generated.body) != generated.body.size() ||
+            !out.commit()) {
+            std::fprintf(stderr, "bench_lista: cannot write %s\n", qPrintable(file));
+            return 1;
+        }
+        TestServer canned;
+        QString error;
+        if (!canned.start(TestServer::Backend::Sqlite, error,
+                          {QStringLiteral("--canned-reply"), file, QStringLiteral("--canned-query"), sql})) {
+            std::fprintf(stderr, "bench_lista: stand-in: %s\n", qPrintable(error));
+            return 1;
+        }
+        env.module->setServer(QStringLiteral("127.0.0.1"), canned.port());
+        ok = measure(env, menu,
+                     QStringLiteral("generated reply %1 (%2 columns, body %3 MB)")
+                         .arg(QLatin1String(replygen::shapeName(shape)))
+                         .arg(generated.columns)
+                         .arg(double(generated.body.size()) / 1e6, 0, 'f', 1),
+                     runs, false);
+        env.module->setServer(QStringLiteral("127.0.0.1"), env.server.port());
+    }
     FMenu = nullptr;
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -118,12 +118,22 @@ bool ServerConfig::parseArguments(const QStringList &args, QString &error, bool 
             verboseArg = true;
         } else if (a == QLatin1String("--http-floor")) {
             httpFloor = true;
+        } else if (a == QLatin1String("--canned-reply")) {
+            if (!value(cannedReplyFile))
+                return false;
+        } else if (a == QLatin1String("--canned-query")) {
+            if (!value(cannedQuery))
+                return false;
         } else if (a == QLatin1String("--check")) {
             check = true;
         } else {
             error = QStringLiteral("unknown option %1").arg(a);
             return false;
         }
+    }
+    if (cannedReplyFile.isEmpty() != cannedQuery.isEmpty()) {
+        error = QStringLiteral("--canned-reply and --canned-query go together");
+        return false;
     }
     if (!configArg.isEmpty() && !loadIni(configArg, error))
         return false;

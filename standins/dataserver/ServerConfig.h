@@ -69,6 +69,11 @@ struct ServerConfig
     // --http-floor (for the benchmark, not in the usage): every request is answered 200 with an empty body by
     // an empty handler, nothing else done; the HTTP layer's own cost.
     bool httpFloor = false;
+    // --canned-reply FILE --canned-query SQL (for the benchmarks, not in the usage): a Pesquisar of exactly
+    // SQL ("@" read as "%") is answered with FILE's bytes as its body, read once at start; every other
+    // request runs as usual. Lets the client's list window be timed on generated replies.
+    QString cannedReplyFile;
+    QString cannedQuery;
 
     static QString defaultSqlitePath();
     static QString usage();

@@ -5,6 +5,7 @@
 #include "standins/dataserver/JsonParameter.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -157,7 +159,15 @@ RestReply RestReply::error(const QString &message, int status)
 
 TsmMethods::TsmMethods(Database &database, ServerConfig config)
     : m_database(database), m_config(std::move(config))
-{}
+{
+    if (!m_config.cannedReplyFile.isEmpty()) {
+        QFile file(m_config.cannedReplyFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + m_config.cannedReplyFile.toStdString() + ": " +
+                                     file.errorString().toStdString());
+        m_cannedReply = file.readAll().toStdString();
+    }
+}
 
 QString TsmMethods::serverName(const QString &verb, const QString &method)
 {
@@ -227,8 +237,12 @@ RestReply TsmMethods::pesquisar(const QStringList &parameters)
     // The client sends "@" wherever the query means "%".
     QString sql = parameters.first();
     sql.replace(QLatin1Char('@'), QLatin1Char('%'));
-    const QString name = QStringLiteral("Consulta");
     RestReply r;
+    if (!m_config.cannedQuery.isEmpty() && sql == m_config.cannedQuery) {
+        r.body = m_cannedReply;
+        return r;
+    }
+    const QString name = QStringLiteral("Consulta");
     r.body = DataSetListWriter::reply(name, m_database.queryBinaryStorage(sql, name));
     return r;
 }

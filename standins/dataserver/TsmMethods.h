@@ -22,6 +22,7 @@ struct RestReply
 class TsmMethods
 {
 public:
+    // Throws std::runtime_error when the file of --canned-reply cannot be read.
     TsmMethods(Database &database, ServerConfig config);
 
     // verb: "GET" or "POST"; method: the path's method segment as decoded (a POST name keeps its quotes);
@@ -44,4 +45,5 @@ private:
 
     Database &m_database;
     ServerConfig m_config;
+    std::string m_cannedReply; // the body of --canned-reply
 };

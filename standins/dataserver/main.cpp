@@ -14,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <malloc.h>
+#include <optional>
 #include <pthread.h>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -93,7 +95,14 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    TsmMethods methods(database, config);
+    std::optional<TsmMethods> tsm;
+    try {
+        tsm.emplace(database, config);
+    } catch (const std::runtime_error &e) {
+        std::fprintf(stderr, "standin-dataserver: %s\n", e.what());
+        return 1;
+    }
+    TsmMethods &methods = *tsm;
     HttpServer server(methods, config);
     const int portNumber = server.bind(config.host, config.port);
     if (portNumber <= 0) {

@@ -16,6 +16,7 @@
 #include "tests/support/ScopedServices.h"
 #include "tests/support/TestServer.h"
 #include "wireformat/BinaryStorage.h"
+#include "wireformat/BinaryStorageWriter.h"
 #include "wireformat/DataSetList.h"
 #include "wireformat/ServerError.h"
 #include "wireformat/Zlib.h"
@@ -92,6 +93,7 @@ private slots:
     void preparedReads();
     void pesquisarReplyBytes_data();
     void pesquisarReplyBytes();
+    void cannedReplyForBenchmarks();
 
 private:
     TestClient client();
@@ -1615,6 +1617,68 @@ void TestDataServer::pesquisarReplyBytes()
             DataSetListWriter::replyFromCompressed(name, zlibstream::compress(stream, 1));
         QCOMPARE(QByteArray::fromStdString(reply), expected);
         QCOMPARE(zlibstream::inflate(DataSetListWriter::compress(stream)), stream);
+    }
+}
+
+// --canned-reply answers the one statement of --canned-query with the file's bytes; any other statement still
+// reads the database, and the options are refused alone or with a file that cannot be read.
+void TestDataServer::cannedReplyForBenchmarks()
+{
+    QFETCH_GLOBAL(int, backend);
+    if (backend != int(TestServer::Backend::Sqlite))
+        QSKIP("back-end independent");
+    MemTable table;
+    table.addColumn(QStringLiteral("NM_MEDICO"), FieldType::String, 40);
+    table.appendRow({QStringLiteral("RESPOSTA PRONTA")});
+    const QByteArray body =
+        QJsonDocument(
+            QJsonObject{
+                {QStringLiteral("result"),
+                 QJsonArray{writeDataSetList(
+                     {{QStringLiteral("Consulta"), writeBinaryStorage(table, QStringLiteral("Consulta"))}},
+                     1)}}})
+            .toJson(QJsonDocument::Compact);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("reply.json"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(body);
+    out.close();
+    const QString query = QStringLiteral("select * from CS_MEDICOS where NM_MEDICO like '%A%'");
+
+    TestServer canned;
+    QString error;
+    QVERIFY2(canned.start(TestServer::Backend::Sqlite, error,
+                          {QStringLiteral("--canned-reply"), file, QStringLiteral("--canned-query"), query}),
+             qPrintable(error));
+    TestClient c(canned.port());
+    const MemTable answered = c.pesquisar(query); // sent with "@" for "%"
+    QCOMPARE(answered.rowCount(), 1);
+    QCOMPARE(answered.cell(0, 0).toString(), QStringLiteral("RESPOSTA PRONTA"));
+    QCOMPARE(c.pesquisar(QStringLiteral("select 7 as N")).cell(0, 0).toInt(), 7);
+    QVERIFY(c.pesquisar(query + QLatin1Char(' ')).columnCount() > 1); // CS_MEDICOS itself
+
+    struct Refused
+    {
+        QStringList args;
+        int status;
+        const char *message;
+    };
+    const Refused refused[] = {
+        {{QStringLiteral("--canned-reply"), file}, 2, "--canned-query"},
+        {{QStringLiteral("--canned-query"), query}, 2, "--canned-reply"},
+        {{QStringLiteral("--canned-reply"), dir.filePath(QStringLiteral("none.json")),
+          QStringLiteral("--canned-query"), query, QStringLiteral("--port"), QStringLiteral("0"),
+          QStringLiteral("--db"), dir.filePath(QStringLiteral("db.sqlite"))},
+         1,
+         "none.json"},
+    };
+    for (const Refused &r : refused) {
+        QProcess p;
+        p.start(TestServer::executable(), r.args);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), r.status);
+        QVERIFY2(p.readAllStandardError().contains(r.message), r.message);
     }
 }
 

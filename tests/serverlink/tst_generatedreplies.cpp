@@ -165,6 +165,47 @@ private slots:
         QCOMPARE(digest, readFixture(golden + QStringLiteral(".sha256")));
     }
 
+    // A reply with columns renamed (the list benchmark's) carries the same values under the new names, the
+    // other columns as they were; a name the shape lacks changes nothing.
+    void renamedColumnsKeepTheirValues_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("clinics") << int(Shape::Clinics);
+        QTest::newRow("every kind") << int(Shape::EveryKind);
+        QTest::newRow("authorizations") << int(Shape::AuthorizationsMonth);
+    }
+
+    void renamedColumnsKeepTheirValues()
+    {
+        QFETCH(int, shape);
+        const replygen::Renames renames{{QStringLiteral("CODIGO"), QStringLiteral("CD_MEDICO")},
+                                        {QStringLiteral("NOME"), QStringLiteral("NM_MEDICO")},
+                                        {QStringLiteral("CARTAO"), QStringLiteral("CRM")}};
+        auto digestOf = [](const replygen::Reply &reply) {
+            HttpResponse response;
+            response.status = 200;
+            response.body = reply.body;
+            const std::optional<DataSetList> list = readDataSetListReply(response);
+            return list && list->size() == 1 ? valueDigest(list->first().table).split('\n')
+                                             : QList<QByteArray>();
+        };
+        const QList<QByteArray> plain = digestOf(replygen::make(Shape(shape), 300));
+        const QList<QByteArray> renamed =
+            digestOf(replygen::make(Shape(shape), 300, 1, ListForm::Marshalled, renames));
+        QVERIFY(plain.size() > 1);
+        QCOMPARE(renamed.size(), plain.size());
+        int changed = 0;
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            const qsizetype space = plain[i].indexOf(' ');
+            const QString name = QString::fromUtf8(plain[i].left(space));
+            const QByteArray expected =
+                renames.contains(name) ? renames.value(name).toUtf8() + plain[i].mid(space) : plain[i];
+            changed += expected != plain[i];
+            QCOMPARE(renamed[i], expected);
+        }
+        QCOMPARE(changed, shape == int(Shape::AuthorizationsMonth) ? 1 : 3);
+    }
+
     // Values read straight from their bytes keep every check: a changed byte of the first (edge) row's
     // time stamp or money decimal is refused, not read as some other value.
     void malformedValuesAreRefused_data()

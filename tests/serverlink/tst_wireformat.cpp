@@ -171,6 +171,8 @@ private slots:
             << QStringLiteral("QUJDREVGR0hJ*ktMTU5PUFFS") << QByteArray() << false;
         QTest::newRow("non-ASCII inside a long run")
             << QStringLiteral("QUJDREVGR0hJSktM\u00e9U5PUFFS") << QByteArray() << false;
+        QTest::newRow("beyond Latin-1 inside a long run")
+            << QStringLiteral("QUJDREVGR0hJSktM\u0141U5PUFFS") << QByteArray() << false;
     }
 
     void base64Decoding()
