@@ -42,3 +42,6 @@ private:
 // A file or folder name as the server program sees it. Under Wine the servers are the Linux build's programs,
 // which need the Unix name of a Windows path; elsewhere the name is unchanged.
 QString serverPath(const QString &path);
+
+// Whether this test runs under Wine, for the few cases where Wine's libraries differ from Windows' own.
+bool runsUnderWine();

@@ -50,3 +50,8 @@ QString serverPath(const QString &path)
 {
     return path;
 }
+
+bool runsUnderWine()
+{
+    return false;
+}

@@ -105,3 +105,9 @@ QString serverPath(const QString &path)
     ::HeapFree(::GetProcessHeap(), 0, name);
     return out;
 }
+
+// Wine's ntdll names its version; Windows' has no such function.
+bool runsUnderWine()
+{
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
