@@ -2,7 +2,7 @@
 # Printing through Wine's spooler for real: a private CUPS daemon (its own folder, a free port on 127.0.0.1)
 # with a raw queue whose socket back end sends the job to a socat listener that writes it to a file; Wine shows
 # the queue as a Windows printer, and tst_platform's rawJobReachesQueue sends a text-mode job to it and compares
-# the file's bytes. Installs cups and socat when missing (as root). Needs WINEPREFIX (a session already
+# the file's bytes. Installs cups and socat when missing (through sudo when not root). Needs WINEPREFIX (a session already
 # started, as .ci/steps/60-windows.sh does) and the Windows build in BUILD (default build-windows).
 #   tests/windows/print_wine.sh [BUILD]
 set -euo pipefail
@@ -15,8 +15,10 @@ for p in cups socat; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if ((${#need[@]})); then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
@@ -25,6 +27,7 @@ chmod 755 "$dir"
 mkdir -p "$dir"/{spool,tmp,cache,state,log,out}
 chmod 1777 "$dir/tmp" "$dir/out"
 pids=()
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   rm -rf "$dir"
