@@ -21,6 +21,8 @@ private slots:
     void initTestCase();
     void verification_data();
     void verification();
+    void systemStoreTrustsCa_data();
+    void systemStoreTrustsCa();
     void httpsAgainstServerWithoutTls();
 
 private:
@@ -28,6 +30,25 @@ private:
     // server certificates, alheia/ with another CA).
     QString arquivo(const QString &nome) const { return m_certificados.filePath(nome); }
     QDir m_certificados;
+
+    // Starts the TLS relay with that certificate and key (without extension) in front of target; its port, 0
+    // with the reason in error.
+    quint16 startRelay(ServerProcess &relay, quint16 target, const QString &certificado, QString &error) const
+    {
+        return relay.start(
+            QDir(qEnvironmentVariable("RZ_BIN_DIR")).filePath(QStringLiteral("standin-tlsrelay")),
+            {QStringLiteral("--to"), QString::number(target), QStringLiteral("--cert"),
+             serverPath(arquivo(certificado + QStringLiteral(".pem"))), QStringLiteral("--key"),
+             serverPath(arquivo(certificado + QStringLiteral(".key")))},
+            error);
+    }
+    // Answers every request with Versao's reply.
+    static void answerVersao(LoopbackHttp &servidor)
+    {
+        const QByteArray corpo = R"({"result":["2.0.3"]})";
+        servidor.replyRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                          QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
+    }
 };
 
 void TstHttps::initTestCase()
@@ -82,19 +103,11 @@ void TstHttps::verification()
     if (erro.isEmpty() && !ca.isEmpty() && runsUnderWine())
         QSKIP("Wine's PFXImportCertStore refuses the CA file's certificates without a key: the network's CA "
               "cannot be trusted under Wine");
-    // Answers every request with Versao's reply.
     LoopbackHttp servidor;
-    const QByteArray corpo = R"({"result":["2.0.3"]})";
-    servidor.replyRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                      QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
+    answerVersao(servidor);
     ServerProcess relay;
     QString falha;
-    const quint16 porta =
-        relay.start(QDir(qEnvironmentVariable("RZ_BIN_DIR")).filePath(QStringLiteral("standin-tlsrelay")),
-                    {QStringLiteral("--to"), QString::number(servidor.port()), QStringLiteral("--cert"),
-                     serverPath(arquivo(certificado + QStringLiteral(".pem"))), QStringLiteral("--key"),
-                     serverPath(arquivo(certificado + QStringLiteral(".key")))},
-                    falha);
+    const quint16 porta = startRelay(relay, servidor.port(), certificado, falha);
     QVERIFY2(porta != 0, qPrintable(falha));
     TDSRestConnection conexao;
     conexao.Protocol = QStringLiteral("https");
@@ -122,6 +135,64 @@ void TstHttps::verification()
         if (motivo != QSslError::NoError)
             QVERIFY2(e.message().contains(QSslError(motivo).errorString()), qPrintable(e.message()));
     }
+}
+
+void TstHttps::systemStoreTrustsCa_data()
+{
+    QTest::addColumn<QString>("ca");   // CA file under the certificates' folder; empty: the system's store
+    QTest::addColumn<QString>("erro"); // empty: the call succeeds
+    QTest::newRow("no CA file") << QString() << QString();
+    QTest::newRow("CA file of another CA") << "alheia/ca.pem"
+                                           << "O certificado do servidor";
+}
+
+// The network's CA among the account's trusted roots: without CertificadoCA it is taken and the request
+// crosses unchanged; with CertificadoCA naming another CA the system's roots must not count. Adding a root
+// needs Wine (Windows asks the user, Linux needs root), and Wine's chain engine reads the roots once per
+// process, so these rows run alone: the CTest entry tst_https_systemroot sets RZ_HTTPS_SYSTEM_ROOT.
+void TstHttps::systemStoreTrustsCa()
+{
+    QFETCH(QString, ca);
+    QFETCH(QString, erro);
+    if (qEnvironmentVariable("RZ_HTTPS_SYSTEM_ROOT") != QLatin1String("1"))
+        QSKIP("runs alone, as tst_https_systemroot");
+    ScopedSystemRoot raiz(arquivo(QStringLiteral("rede/ca.pem")));
+    if (!raiz.added())
+        QSKIP(qPrintable(QStringLiteral("no root added: ") + raiz.error));
+    LoopbackHttp servidor;
+    answerVersao(servidor);
+    ServerProcess relay;
+    QString falha;
+    const quint16 porta = startRelay(relay, servidor.port(), QStringLiteral("rede/servidor"), falha);
+    QVERIFY2(porta != 0, qPrintable(falha));
+    TDSRestConnection conexao;
+    conexao.Protocol = QStringLiteral("https");
+    conexao.Host = QStringLiteral("localhost");
+    conexao.Port = porta;
+    conexao.CaFile = ca.isEmpty() ? QString() : arquivo(ca);
+    conexao.ConnectTimeout = conexao.ReadTimeout = 10000;
+    TSMClient proxy(&conexao, true);
+    QString falhou;
+    try {
+        QCOMPARE(proxy.Versao(), QStringLiteral("2.0.3"));
+    } catch (const ServerError &e) {
+        falhou = e.message();
+    }
+    if (erro.isEmpty()) {
+        QVERIFY2(falhou.isEmpty(), qPrintable(falhou));
+        QCOMPARE(servidor.requests.size(), 1);
+        QCOMPARE(servidor.requests.first().raw,
+                 conexao.requestBytes("GET", "TSM/Versao/", "application/JSON", nullptr));
+        return;
+    }
+    // Qt 6.4's Schannel back end checks a chain that ends in one of the system's roots no further: the CA
+    // file's list does not replace the system's there.
+    QEXPECT_FAIL("CA file of another CA",
+                 "Qt 6.4's Schannel back end takes a root the system trusts whatever CA the CA file names",
+                 Continue);
+    QVERIFY2(falhou.contains(erro), "a certificate the CA file's CA did not sign was taken");
+    QEXPECT_FAIL("CA file of another CA", "the request crossed the connection that was taken", Continue);
+    QVERIFY(servidor.requests.isEmpty());
 }
 
 void TstHttps::httpsAgainstServerWithoutTls()

@@ -55,3 +55,9 @@ bool runsUnderWine()
 {
     return false;
 }
+
+ScopedSystemRoot::ScopedSystemRoot(const QString & /*pemFile*/)
+    : error(QStringLiteral("the system's trusted roots need root to change"))
+{}
+
+ScopedSystemRoot::~ScopedSystemRoot() = default;
