@@ -185,13 +185,10 @@ void TstHttps::systemStoreTrustsCa()
                  conexao.requestBytes("GET", "TSM/Versao/", "application/JSON", nullptr));
         return;
     }
-    // Qt 6.4's Schannel back end checks a chain that ends in one of the system's roots no further: the CA
-    // file's list does not replace the system's there.
-    QEXPECT_FAIL("CA file of another CA",
-                 "Qt 6.4's Schannel back end takes a root the system trusts whatever CA the CA file names",
-                 Continue);
+    // Qt 6.4's Schannel back end takes a chain ending in a root the system trusts even with the CA list set;
+    // the client itself refuses it.
     QVERIFY2(falhou.contains(erro), "a certificate the CA file's CA did not sign was taken");
-    QEXPECT_FAIL("CA file of another CA", "the request crossed the connection that was taken", Continue);
+    // Nothing crossed the refused connection.
     QVERIFY(servidor.requests.isEmpty());
 }
 
