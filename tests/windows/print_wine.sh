@@ -30,6 +30,8 @@ pids=()
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # cupsd writes its cache as it ends.
+  wait "${pids[@]}" 2>/dev/null || true
   rm -rf "$dir"
 }
 trap cleanup EXIT
