@@ -19,8 +19,8 @@ if [[ -z ${RZ_QT_MINGW:-} && ! -f ../shared/windows/$qt_name.tar.xz &&
   exit 1
 fi
 bash scripts/windows
-# The Linux build's stand-in servers, for the end-to-end run.
-cmake --build build --target standin-dataserver standin-updateserver
+# The Linux build's stand-in servers, for the tests under Wine and the end-to-end run.
+cmake --build build --target standin-dataserver standin-updateserver standin-tlsrelay
 
 WINEPREFIX=$(mktemp -d /tmp/rz-wine.XXXXXX)
 export WINEPREFIX WINEDEBUG=-all

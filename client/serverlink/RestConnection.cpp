@@ -8,6 +8,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
+namespace {
+// Set on a TLS socket whose server chain did not reach the CA file's authorities.
+constexpr char kForeignRoot[] = "rzForeignRoot";
+} // namespace
+
 struct TDSRestConnection::Outcome
 {
     HttpResponse response;
@@ -101,6 +108,18 @@ std::unique_ptr<QTcpSocket> TDSRestConnection::createSocket() const
                 QStringLiteral("O arquivo de certificados %1 não existe ou não contém certificados.")
                     .arg(CaFile));
         tls.setCaCertificates(cas);
+        // Qt's Schannel back end takes a chain that ends in a root the system trusts even with the list set:
+        // a chain ending in a root of its own must reach one of the file's, or nothing is sent.
+        QSslSocket *tlsSocket = socket.get();
+        QObject::connect(tlsSocket, &QSslSocket::encrypted, tlsSocket, [tlsSocket, cas] {
+            const QList<QSslCertificate> chain = tlsSocket->peerCertificateChain();
+            const bool reachesCa = std::any_of(chain.cbegin(), chain.cend(),
+                                               [&](const QSslCertificate &c) { return cas.contains(c); });
+            if (reachesCa || chain.isEmpty() || !chain.last().isSelfSigned())
+                return;
+            tlsSocket->setProperty(kForeignRoot, true);
+            tlsSocket->abort();
+        });
     }
     socket->setSslConfiguration(tls);
     return socket;
@@ -117,6 +136,12 @@ void TDSRestConnection::connectSocket(QTcpSocket &socket) const
 QString TDSRestConnection::connectionFailure(const QTcpSocket &socket) const
 {
     const auto *tls = qobject_cast<const QSslSocket *>(&socket);
+    if (tls && tls->property(kForeignRoot).toBool())
+        return QStringLiteral("O certificado do servidor %1:%2 não é válido; a conexão foi recusada por "
+                              "segurança. %3")
+            .arg(Host)
+            .arg(Port)
+            .arg(QSslError(QSslError::CertificateUntrusted).errorString());
     if (tls && socket.error() == QAbstractSocket::SslHandshakeFailedError) {
         QStringList motivos;
         for (const QSslError &e : tls->sslHandshakeErrors())
@@ -223,6 +248,10 @@ TDSRestConnection::Outcome TDSRestConnection::exchange(const QByteArray &request
         if (closed)
             return;
         closed = true;
+        if (socket.property(kForeignRoot).toBool()) {
+            fail(connectionFailure(socket));
+            return;
+        }
         receive();
         if (parser.done())
             return;

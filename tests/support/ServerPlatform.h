@@ -42,3 +42,23 @@ private:
 // A file or folder name as the server program sees it. Under Wine the servers are the Linux build's programs,
 // which need the Unix name of a Windows path; elsewhere the name is unchanged.
 QString serverPath(const QString &path);
+
+// Whether this test runs under Wine, for the few cases where Wine's libraries differ from Windows' own.
+bool runsUnderWine();
+
+// Adds the CA certificate of a PEM file to the system's trusted roots for this account until the object
+// goes, where a test may do so without asking anyone: under Wine. Elsewhere (Linux's store needs root,
+// Windows asks the user in a window) it adds nothing and says why in error.
+class ScopedSystemRoot
+{
+public:
+    explicit ScopedSystemRoot(const QString &pemFile);
+    ~ScopedSystemRoot();
+    ScopedSystemRoot(const ScopedSystemRoot &) = delete;
+    ScopedSystemRoot &operator=(const ScopedSystemRoot &) = delete;
+    bool added() const { return !m_der.isEmpty(); }
+    QString error;
+
+private:
+    QByteArray m_der;
+};

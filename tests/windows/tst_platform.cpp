@@ -1,3 +1,4 @@
+#include "client/reports/TextMode.h"
 #include "common/platform/FileReplace.h"
 #include "common/platform/Launcher.h"
 #include "common/platform/Locations.h"
@@ -11,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -51,6 +53,7 @@ private slots:
     void killTaskWithoutProcess();
     void launcherOpensBeside();
     void printQueues();
+    void rawJobReachesQueue();
     void importFile();
     void sessionColumn();
     void waitsForExit();
@@ -194,6 +197,39 @@ void TestPlatform::printQueues()
     QString erro;
     QVERIFY(!filas.sendRaw(unico_ + QStringLiteral("_sem_fila"), QStringLiteral("teste"), "\x1b@x\f", erro));
     QVERIFY(!erro.isEmpty());
+}
+
+// A text-mode job through the spooler reaches the printer byte for byte: control codes, NUL, Windows-1252
+// accents, form feeds. Needs a queue that keeps what it receives (RZ_PRINT_QUEUE, and RZ_PRINT_CAPTURE the
+// file it writes: tests/windows/print_wine.sh sets up CUPS's raw queue for Wine); skipped without one.
+void TestPlatform::rawJobReachesQueue()
+{
+    const QString fila = qEnvironmentVariable("RZ_PRINT_QUEUE");
+    const QString captura = qEnvironmentVariable("RZ_PRINT_CAPTURE");
+    if (fila.isEmpty() || captura.isEmpty())
+        QSKIP(
+            "no capturing queue (RZ_PRINT_QUEUE, RZ_PRINT_CAPTURE): tests/windows/print_wine.sh sets one up");
+    platform::PrintQueues &filas = platform::systemPrintQueues();
+    QVERIFY2(filas.names().contains(fila), qPrintable(filas.names().join(QStringLiteral(", "))));
+
+    TextJob trabalho;
+    trabalho.lines = 10;
+    trabalho.columns = 20;
+    trabalho.pitch = FontPitch::S12cpp;
+    trabalho.lpp = LinesPerInch::Seis;
+    trabalho.accents = AccentMode::Transliterate;
+    TextPage pagina;
+    pagina.texts = {{1, 1, QStringLiteral("EMPRESA"), false},
+                    {2, 3, QStringLiteral("Título"), true},
+                    {4, 1, QStringLiteral("Autorização nº 12"), false}};
+    trabalho.pages = {pagina, pagina};
+    const QByteArray bytes = textModeBytes(trabalho);
+    QVERIFY(bytes.contains('\0'));
+
+    QString erro;
+    QVERIFY2(filas.sendRaw(fila, QStringLiteral("Rodarezuror"), bytes, erro), qPrintable(erro));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(captura).size() >= bytes.size(), 30000);
+    QCOMPARE(readBytes(captura), bytes);
 }
 
 void TestPlatform::importFile()

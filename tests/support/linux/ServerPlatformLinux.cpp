@@ -50,3 +50,14 @@ QString serverPath(const QString &path)
 {
     return path;
 }
+
+bool runsUnderWine()
+{
+    return false;
+}
+
+ScopedSystemRoot::ScopedSystemRoot(const QString & /*pemFile*/)
+    : error(QStringLiteral("the system's trusted roots need root to change"))
+{}
+
+ScopedSystemRoot::~ScopedSystemRoot() = default;

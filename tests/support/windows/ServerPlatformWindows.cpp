@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QThread>
 
+#include <QSslCertificate>
+
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include <string>
 
@@ -104,4 +108,69 @@ QString serverPath(const QString &path)
     const QString out = QString::fromUtf8(name);
     ::HeapFree(::GetProcessHeap(), 0, name);
     return out;
+}
+
+// Wine's ntdll names its version; Windows' has no such function.
+bool runsUnderWine()
+{
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+namespace {
+QString lastError()
+{
+    return qt_error_string(int(::GetLastError()));
+}
+
+// The account's trusted roots, open for changes; close with CertCloseStore.
+HCERTSTORE openUserRoots()
+{
+    return ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
+}
+} // namespace
+
+ScopedSystemRoot::ScopedSystemRoot(const QString &pemFile)
+{
+    if (!runsUnderWine()) {
+        error = QStringLiteral("Windows asks the user before a root is added");
+        return;
+    }
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(pemFile);
+    if (certificates.isEmpty()) {
+        error = QStringLiteral("no certificate in %1").arg(pemFile);
+        return;
+    }
+    const QByteArray der = certificates.first().toDer();
+    HCERTSTORE store = openUserRoots();
+    if (!store) {
+        error = lastError();
+        return;
+    }
+    if (::CertAddEncodedCertificateToStore(
+            store, X509_ASN_ENCODING, reinterpret_cast<const BYTE *>(der.constData()),
+            static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr))
+        m_der = der;
+    else
+        error = lastError();
+    ::CertCloseStore(store, 0);
+}
+
+ScopedSystemRoot::~ScopedSystemRoot()
+{
+    if (m_der.isEmpty())
+        return;
+    HCERTSTORE store = openUserRoots();
+    if (!store)
+        return;
+    PCCERT_CONTEXT own =
+        ::CertCreateCertificateContext(X509_ASN_ENCODING, reinterpret_cast<const BYTE *>(m_der.constData()),
+                                       static_cast<DWORD>(m_der.size()));
+    if (own) {
+        PCCERT_CONTEXT found =
+            ::CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, own, nullptr);
+        if (found)
+            ::CertDeleteCertificateFromStore(found); // frees found
+        ::CertFreeCertificateContext(own);
+    }
+    ::CertCloseStore(store, 0);
 }
