@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build: scripts/windows cross-builds the client, Renovex and the tests and makes the installer (Qt
 # for MinGW from RZ_QT_MINGW, the archive in ../shared/windows/, or the Qt scripts/windows built on this machine
-# earlier; the step fails when there is none); the tests run under Wine (one prefix for the whole step); the
-# packages are checked under Wine (tests/windows/installer_wine.sh); then the installed client logs in and
+# earlier; the step fails when there is none); the tests run under Wine (one prefix for the whole step); a
+# text-mode job goes through Wine's spooler to a CUPS queue (tests/windows/print_wine.sh); the packages are
+# checked under Wine (tests/windows/installer_wine.sh); then the installed client logs in and
 # authorizes against the Linux stand-in data server on Xvfb; told of a new version it starts the installed
 # Renovex.exe, which replaces the program file from the Linux stand-in update server (tests/windows/e2e_wine.sh).
 set -euo pipefail
@@ -36,6 +37,9 @@ wineboot -i </dev/null >/dev/null 2>&1
 
 echo "60-windows: tests under Wine"
 ctest --preset windows
+
+echo "60-windows: printing through Wine's spooler"
+bash tests/windows/print_wine.sh build-windows
 
 echo "60-windows: packages"
 version=$(sed -n 's/^project(Rodarezuror VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
