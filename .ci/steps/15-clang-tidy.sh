@@ -2,7 +2,8 @@
 # clang-tidy with the checks of .clang-tidy over the product's sources in the dev build's compile database
 # (generated files such as moc, ui_ and autogen output stay out); any warning fails the step. Prints the count per
 # check. About 13 s of CPU per file: some 9 minutes on 2 free cores when nothing is cached.
-#   .ci/steps/15-clang-tidy.sh [file-regex]   (default: common, wireformat, client, updater, standins, tools, tests/support)
+#   .ci/steps/15-clang-tidy.sh [file-regex]   (default: common, wireformat, client, updater, standins, tools, tests)
+# The tests outside tests/support get the naming check only (tests/.clang-tidy); everything else all the checks.
 #
 # A file found clean is remembered under ~/.cache/rodarezuror/clang-tidy by a key of its preprocessed text
 # (comments kept, for NOLINT), its compile flags, clang-tidy's version and every .clang-tidy of the tree; an
@@ -23,7 +24,7 @@ fi
 cmake --build "$build"
 
 escaped=$(printf '%s' "$root" | sed 's/[][\.*^$+?(){}|]/\\&/g')
-files=${1:-"^$escaped/(common|wireformat|client|updater|standins|tools|tests/support)/"}
+files=${1:-"^$escaped/(common|wireformat|client|updater|standins|tools|tests)/"}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/rodarezuror/clang-tidy
 mkdir -p "$cache"
 out=$(mktemp)
@@ -31,7 +32,7 @@ keys=$(mktemp)
 trap 'rm -f "$out" "$keys"' EXIT
 started=$(date +%s)
 
-config=$({ clang-tidy --version; git -C "$root" ls-files -z '*.clang-tidy' | (cd "$root" && xargs -0 cat); } |
+config=$({ clang-tidy --version; echo "naming only: tests outside tests/support"; git -C "$root" ls-files -z '*.clang-tidy' | (cd "$root" && xargs -0 cat); } |
   sha256sum | cut -c1-64)
 # One line per file: its key, then its path. The key leaves out the clone's folder so that clones share it.
 key_of() {
@@ -49,19 +50,32 @@ jq -r --arg re "$files" '.[] | select(.file | test($re)) | [.directory, .file, .
   xargs -0 -n3 -P "$(nproc)" bash -c 'printf "%s %s\n" "$(key_of "$1" "$2" "$3")" "$2"' _ >"$keys"
 
 todo=()
+todo_naming=()
 while read -r key file; do
   if [[ ${RZ_TIDY_NO_CACHE:-} == 1 || ! -e $cache/$key ]]; then
-    todo+=("^$(printf '%s' "$file" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$")
+    pattern="^$(printf '%s' "$file" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$"
+    if [[ $file == "$root"/tests/* && $file != "$root"/tests/support/* ]]; then
+      todo_naming+=("$pattern")
+    else
+      todo+=("$pattern")
+    fi
   fi
 done <"$keys"
 total=$(wc -l <"$keys")
-if ((${#todo[@]} == 0)); then
+checked=$((${#todo[@]} + ${#todo_naming[@]}))
+if ((checked == 0)); then
   echo "15-clang-tidy: clean ($total files unchanged since their last clean check) in $(($(date +%s) - started)) s"
   exit 0
 fi
 
 status=0
-"$tidy" -p "$build" -quiet -j "$(nproc)" "${todo[@]}" >"$out" 2>&1 || status=$?
+if ((${#todo[@]})); then
+  "$tidy" -p "$build" -quiet -j "$(nproc)" "${todo[@]}" >"$out" 2>&1 || status=$?
+fi
+if ((${#todo_naming[@]})); then
+  "$tidy" -p "$build" -quiet -j "$(nproc)" -checks='-*,readability-identifier-naming' "${todo_naming[@]}" \
+    >>"$out" 2>&1 || status=$?
+fi
 sed -i 's/\x1b\[[0-9;]*m//g' "$out"
 # A header's warning repeats for every file that includes it: count each place once.
 warnings=$(grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error): ' "$out" | sort -u || true)
@@ -78,4 +92,4 @@ if ((status)); then
   exit 1
 fi
 cut -d' ' -f1 "$keys" | (cd "$cache" && xargs touch)
-echo "15-clang-tidy: clean in $(($(date +%s) - started)) s (${#todo[@]} of $total files checked, the rest unchanged)"
+echo "15-clang-tidy: clean in $(($(date +%s) - started)) s ($checked of $total files checked, the rest unchanged)"
