@@ -6,7 +6,7 @@
 #include <QTranslator>
 
 namespace {
-QLocale brasil()
+QLocale brazil()
 {
     return QLocale(QLocale::Portuguese, QLocale::Brazil);
 }
@@ -14,16 +14,16 @@ QLocale brasil()
 
 void installQtTranslations(QCoreApplication &app)
 {
-    auto *tradutor = new QTranslator(&app);
-    if (tradutor->load(brasil(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(tradutor);
+    auto *translator = new QTranslator(&app);
+    if (translator->load(brazil(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
     else
-        delete tradutor;
+        delete translator;
 }
 
 void installLanguage(QCoreApplication &app)
 {
-    QLocale::setDefault(brasil());
+    QLocale::setDefault(brazil());
     installQtTranslations(app);
 }

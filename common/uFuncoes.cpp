@@ -9,253 +9,253 @@
 
 #include <algorithm>
 
-QString Esquerda(const QString &texto, int n)
+QString Esquerda(const QString &text, int n)
 {
-    return n <= 0 ? QString() : texto.left(n);
+    return n <= 0 ? QString() : text.left(n);
 }
 
-QString Direita(const QString &texto, int n)
+QString Direita(const QString &text, int n)
 {
-    return n <= 0 ? QString() : texto.right(n);
+    return n <= 0 ? QString() : text.right(n);
 }
 
-QString Replica(const QString &texto, int n)
+QString Replica(const QString &text, int n)
 {
-    return n <= 0 ? QString() : texto.repeated(n);
+    return n <= 0 ? QString() : text.repeated(n);
 }
 
-QString PreencheDireita(const QString &texto, int largura, QChar preenche)
+QString PreencheDireita(const QString &text, int width, QChar fillChar)
 {
-    if (largura <= 0)
+    if (width <= 0)
         return {};
-    return (texto + QString(largura, preenche)).left(largura);
+    return (text + QString(width, fillChar)).left(width);
 }
 
-QString PreencheEsquerda(const QString &texto, int largura, QChar preenche)
+QString PreencheEsquerda(const QString &text, int width, QChar fillChar)
 {
-    if (largura <= 0)
+    if (width <= 0)
         return {};
-    return (QString(largura, preenche) + texto).right(largura);
+    return (QString(width, fillChar) + text).right(width);
 }
 
-QString Centraliza(const QString &texto, int largura, QChar preenche)
+QString Centraliza(const QString &text, int width, QChar fillChar)
 {
-    const int k = (largura - static_cast<int>(texto.size())) / 2;
-    const QString fill(1, preenche);
-    return Esquerda(Replica(fill, k) + texto + Replica(fill, k + 2), largura);
+    const int k = (width - static_cast<int>(text.size())) / 2;
+    const QString fill(1, fillChar);
+    return Esquerda(Replica(fill, k) + text + Replica(fill, k + 2), width);
 }
 
-QString Copia(const QString &texto, int posicao, int quantidade)
+QString Copia(const QString &text, int position, int count)
 {
-    const int inicio = posicao < 1 ? 0 : posicao - 1;
-    if (inicio >= texto.size())
+    const int start = position < 1 ? 0 : position - 1;
+    if (start >= text.size())
         return {};
-    return quantidade < 1 ? texto.mid(inicio) : texto.mid(inicio, quantidade);
+    return count < 1 ? text.mid(start) : text.mid(start, count);
 }
 
-QString Apara(const QString &texto)
+QString Apara(const QString &text)
 {
-    qsizetype inicio = 0;
-    qsizetype fim = texto.size();
-    while (inicio < fim && texto.at(inicio).unicode() <= 32)
-        ++inicio;
-    while (fim > inicio && texto.at(fim - 1).unicode() <= 32)
-        --fim;
-    return texto.mid(inicio, fim - inicio);
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).unicode() <= 32)
+        ++start;
+    while (end > start && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(start, end - start);
 }
 
-QString ExtraiToken(QString &texto, const QString &separador, QString &token)
+QString ExtraiToken(QString &text, const QString &separator, QString &token)
 {
-    const qsizetype p = separador.isEmpty() ? -1 : texto.indexOf(separador);
+    const qsizetype p = separator.isEmpty() ? -1 : text.indexOf(separator);
     if (p < 0) {
-        token = texto;
-        texto.clear();
+        token = text;
+        text.clear();
     } else {
-        token = texto.left(p);
-        texto = texto.mid(p + 1);
+        token = text.left(p);
+        text = text.mid(p + 1);
     }
     return token;
 }
 
-QString Aspas(const QString &texto)
+QString Aspas(const QString &text)
 {
-    QString escapado = texto;
-    escapado.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + escapado + QLatin1Char('\'');
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
-QString NumeroComZeros(int largura, int decimais, double numero)
+QString NumeroComZeros(int width, int decimals, double number)
 {
-    if (decimais < 0)
-        decimais = 0;
+    if (decimals < 0)
+        decimals = 0;
     // Halves round away from zero, as fixed-point formatting of the platform does.
-    const double escala = std::pow(10.0, decimais);
-    const double arredondado = std::round(numero * escala) / escala + 0.0;
-    const QString texto = Apara(QString::number(arredondado, 'f', decimais));
-    return Direita(QString(qMax(largura, 0), QLatin1Char('0')) + texto, largura);
+    const double scale = std::pow(10.0, decimals);
+    const double rounded = std::round(number * scale) / scale + 0.0;
+    const QString text = Apara(QString::number(rounded, 'f', decimals));
+    return Direita(QString(qMax(width, 0), QLatin1Char('0')) + text, width);
 }
 
-QString DataSQL(const QDate &data)
+QString DataSQL(const QDate &date)
 {
-    return NumeroComZeros(2, 0, data.month()) + QLatin1Char('/') + NumeroComZeros(2, 0, data.day()) +
-           QLatin1Char('/') + NumeroComZeros(4, 0, data.year());
+    return NumeroComZeros(2, 0, date.month()) + QLatin1Char('/') + NumeroComZeros(2, 0, date.day()) +
+           QLatin1Char('/') + NumeroComZeros(4, 0, date.year());
 }
 
-QString FormataFone(const QString &texto)
+QString FormataFone(const QString &text)
 {
-    if (texto.size() == 11)
-        return QLatin1Char('(') + Copia(texto, 1, 2) + QLatin1Char(')') + Copia(texto, 3, 1) +
-               QLatin1Char('.') + Copia(texto, 4, 4) + QLatin1Char('.') + Copia(texto, 8, 4);
-    return QLatin1Char('(') + Copia(texto, 1, 2) + QLatin1Char(')') + Copia(texto, 3, 4) + QLatin1Char('.') +
-           Copia(texto, 7, 4);
+    if (text.size() == 11)
+        return QLatin1Char('(') + Copia(text, 1, 2) + QLatin1Char(')') + Copia(text, 3, 1) +
+               QLatin1Char('.') + Copia(text, 4, 4) + QLatin1Char('.') + Copia(text, 8, 4);
+    return QLatin1Char('(') + Copia(text, 1, 2) + QLatin1Char(')') + Copia(text, 3, 4) + QLatin1Char('.') +
+           Copia(text, 7, 4);
 }
 
-QVariant Iif(const QVariant &condicao, const QVariant &seVerdade, const QVariant &seFalso)
+QVariant Iif(const QVariant &condition, const QVariant &ifTrue, const QVariant &ifFalse)
 {
-    return condicao.toBool() ? seVerdade : seFalso;
+    return condition.toBool() ? ifTrue : ifFalse;
 }
 
-QString RemoveAcentos(const QString &texto)
+QString RemoveAcentos(const QString &text)
 {
-    static const QString acentuados = QStringLiteral("àâêôûãõáéíóúçüÀÂÊÔÛÃÕÁÉÍÓÚÇÜºª");
-    static const QString simples = QStringLiteral("aaeouaoaeioucuAAEOUAOAEIOUCUoa");
-    QString resultado = texto;
-    for (QChar &c : resultado) {
-        const qsizetype k = acentuados.indexOf(c);
+    static const QString accented = QStringLiteral("àâêôûãõáéíóúçüÀÂÊÔÛÃÕÁÉÍÓÚÇÜºª");
+    static const QString plain = QStringLiteral("aaeouaoaeioucuAAEOUAOAEIOUCUoa");
+    QString result = text;
+    for (QChar &c : result) {
+        const qsizetype k = accented.indexOf(c);
         if (k >= 0)
-            c = simples.at(k);
+            c = plain.at(k);
     }
-    return resultado;
+    return result;
 }
 
-QString SoNumeros(const QString &texto, bool permiteMenos)
+QString SoNumeros(const QString &text, bool allowMinus)
 {
-    const QString permitidos = permiteMenos ? QStringLiteral("-0123456789") : QStringLiteral("0123456789");
-    QString resultado;
-    for (QChar c : RemoveAcentos(texto)) {
-        if (permitidos.contains(c))
-            resultado.append(c);
+    const QString allowed = allowMinus ? QStringLiteral("-0123456789") : QStringLiteral("0123456789");
+    QString result;
+    for (QChar c : RemoveAcentos(text)) {
+        if (allowed.contains(c))
+            result.append(c);
     }
-    return resultado;
+    return result;
 }
 
-QString ApenasDigitos(const QString &texto)
+QString ApenasDigitos(const QString &text)
 {
-    QString resultado;
-    for (QChar c : texto) {
+    QString result;
+    for (QChar c : text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            resultado.append(c);
+            result.append(c);
     }
-    return resultado;
+    return result;
 }
 
-QString MaiusculasAscii(const QString &texto)
+QString MaiusculasAscii(const QString &text)
 {
-    QString resultado = texto;
-    for (QChar &c : resultado) {
+    QString result = text;
+    for (QChar &c : result) {
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             c = QChar(c.unicode() - 'a' + 'A');
     }
-    return resultado;
+    return result;
 }
 
-bool InteiroDecimal(const QString &texto, qint32 &valor)
+bool InteiroDecimal(const QString &text, qint32 &value)
 {
-    const QString digitos = Apara(texto);
-    if (digitos.isEmpty())
+    const QString digits = Apara(text);
+    if (digits.isEmpty())
         return false;
-    qint64 acumulado = 0;
-    for (QChar c : digitos) {
+    qint64 total = 0;
+    for (QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
-        acumulado = acumulado * 10 + (c.unicode() - '0');
-        if (acumulado > std::numeric_limits<qint32>::max())
+        total = total * 10 + (c.unicode() - '0');
+        if (total > std::numeric_limits<qint32>::max())
             return false;
     }
-    valor = static_cast<qint32>(acumulado);
+    value = static_cast<qint32>(total);
     return true;
 }
 
-QString CodificaSenha(const QString &texto, int n)
+QString CodificaSenha(const QString &text, int n)
 {
-    const QList<int> adendos = PasswordAddends::current();
-    QString resultado;
+    const QList<int> addends = PasswordAddends::current();
+    QString result;
     for (int i = 1; i <= n; ++i) {
         // Position i of the reversed text is character n - i + 1 of the original; missing ones read as blank.
-        const int origem = n - i;
-        const char16_t codigo = origem < texto.size() ? texto.at(origem).unicode() : u' ';
-        const int adendo = adendos.at((i - 1) % adendos.size());
-        resultado.append(QChar(static_cast<char16_t>((codigo + adendo) & 0xFFFF)));
+        const int source = n - i;
+        const char16_t code = source < text.size() ? text.at(source).unicode() : u' ';
+        const int addend = addends.at((i - 1) % addends.size());
+        result.append(QChar(static_cast<char16_t>((code + addend) & 0xFFFF)));
     }
-    return resultado;
+    return result;
 }
 
-bool TemAcesso(const QString &acessos, int posicao)
+bool TemAcesso(const QString &rights, int position)
 {
-    if (posicao < 1 || posicao > acessos.size())
+    if (position < 1 || position > rights.size())
         return false;
-    return acessos.at(posicao - 1) == QLatin1Char('X');
+    return rights.at(position - 1) == QLatin1Char('X');
 }
 
 namespace {
 
 // The system names programs as Windows does ("Renovex.exe"); here executables carry no ".exe", so an
 // entry matches the name as given or the name without its trailing ".exe".
-QStringList nomesProcurados(const QString &nome)
+QStringList namesToMatch(const QString &name)
 {
-    QStringList nomes{nome};
-    if (nome.size() > 4 && nome.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
-        nomes.append(nome.left(nome.size() - 4));
-    return nomes;
+    QStringList names{name};
+    if (name.size() > 4 && name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
+        names.append(name.left(name.size() - 4));
+    return names;
 }
 
-bool confere(const QString &exe, const QStringList &nomes, bool ignoraCaixa)
+bool matches(const QString &exe, const QStringList &names, bool ignoreCase)
 {
-    return std::ranges::any_of(nomes, [&](const QString &nome) {
-        return ignoraCaixa ? MaiusculasAscii(exe) == MaiusculasAscii(nome) : exe == nome;
+    return std::ranges::any_of(names, [&](const QString &name) {
+        return ignoreCase ? MaiusculasAscii(exe) == MaiusculasAscii(name) : exe == name;
     });
 }
 
 // Ends the matching processes of the caller's own session, the calling process last so that a name that
 // includes it ends all others first. Returns the outcome of the last attempt, 0 when nothing matched.
-int encerra(const QString &nome, bool ignoraCaixa, platform::Processes &tabela,
-            const platform::FailureReport &relataFalha)
+int endProcesses(const QString &name, bool ignoreCase, platform::Processes &processes,
+                 const platform::FailureReport &reportFailure)
 {
-    const QStringList nomes = nomesProcurados(nome);
-    const qint64 proprio = QCoreApplication::applicationPid();
-    const qint64 sessao = tabela.currentSession();
-    int resultado = 0;
-    bool incluiProprio = false;
-    const QList<platform::ProcessEntry> entradas = tabela.snapshot();
-    for (const platform::ProcessEntry &entrada : entradas) {
+    const QStringList names = namesToMatch(name);
+    const qint64 self = QCoreApplication::applicationPid();
+    const qint64 session = processes.currentSession();
+    int result = 0;
+    bool includesSelf = false;
+    const QList<platform::ProcessEntry> entries = processes.snapshot();
+    for (const platform::ProcessEntry &entry : entries) {
         // Another session's program is another operator's work (Remote Desktop, fast user switching).
-        if (entrada.session != sessao || !confere(entrada.exeName, nomes, ignoraCaixa))
+        if (entry.session != session || !matches(entry.exeName, names, ignoreCase))
             continue;
-        if (entrada.pid == proprio) {
-            incluiProprio = true;
+        if (entry.pid == self) {
+            includesSelf = true;
             continue;
         }
         try {
-            resultado = tabela.terminate(entrada.pid) ? 1 : 0;
+            result = processes.terminate(entry.pid) ? 1 : 0;
         } catch (...) {
-            if (relataFalha)
-                relataFalha(QStringLiteral("Falha ao encerrar o processo !"));
+            if (reportFailure)
+                reportFailure(QStringLiteral("Falha ao encerrar o processo !"));
         }
     }
-    if (incluiProprio)
-        resultado = tabela.terminate(proprio) ? 1 : 0;
-    return resultado;
+    if (includesSelf)
+        result = processes.terminate(self) ? 1 : 0;
+    return result;
 }
 
 } // namespace
 
-void ApagaProcessos(const QString &programa, platform::Processes &tabela,
-                    const platform::FailureReport &relataFalha)
+void ApagaProcessos(const QString &program, platform::Processes &processes,
+                    const platform::FailureReport &reportFailure)
 {
-    encerra(programa, false, tabela, relataFalha);
+    endProcesses(program, false, processes, reportFailure);
 }
 
-int KillTask(const QString &exeFileName, platform::Processes &tabela)
+int KillTask(const QString &exeFileName, platform::Processes &processes)
 {
-    return encerra(exeFileName, true, tabela, {});
+    return endProcesses(exeFileName, true, processes, {});
 }

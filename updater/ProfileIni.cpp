@@ -1,9 +1,8 @@
 #include "updater/ProfileIni.h"
 
-#include "common/Windows1252.h"
+#include "common/TextFile.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <memory>
 
@@ -11,19 +10,6 @@ namespace {
 
 // Settings files are a few hundred bytes; anything far larger is not one.
 constexpr qint64 kMaxIniSize = 1 << 20;
-
-QString decodeIni(const QByteArray &raw)
-{
-    if (raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(QStringConverter::Utf16);
-        return utf16(raw);
-    }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8(raw);
-    if (!utf8.hasError())
-        return text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
-    return fromWindows1252(raw);
-}
 
 QString unquote(const QString &value)
 {
@@ -37,16 +23,16 @@ QString unquote(const QString &value)
 
 } // namespace
 
-QString LerIni(const QString &arquivo, const QString &chave, const QString &secao)
+QString LerIni(const QString &path, const QString &key, const QString &section)
 {
     // The file object goes away on every path out, a failed read included.
-    auto file = std::make_unique<QFile>(arquivo);
+    auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly))
         return {};
     const QByteArray raw = file->read(kMaxIniSize);
     file.reset();
 
-    const QString text = decodeIni(raw);
+    const QString text = decodeTextFile(raw);
     bool inSection = false;
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         line = line.trimmed();
@@ -55,7 +41,7 @@ QString LerIni(const QString &arquivo, const QString &chave, const QString &seca
         if (line.front() == QLatin1Char('[')) {
             const qsizetype close = line.indexOf(QLatin1Char(']'));
             const QStringView name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
-            inSection = name.compare(secao.trimmed(), Qt::CaseInsensitive) == 0;
+            inSection = name.compare(section.trimmed(), Qt::CaseInsensitive) == 0;
             continue;
         }
         if (!inSection)
@@ -63,7 +49,7 @@ QString LerIni(const QString &arquivo, const QString &chave, const QString &seca
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;
-        if (line.left(eq).trimmed().compare(chave.trimmed(), Qt::CaseInsensitive) == 0)
+        if (line.left(eq).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0)
             return unquote(line.mid(eq + 1).trimmed().toString());
     }
     return {};

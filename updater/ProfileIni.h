@@ -2,8 +2,10 @@
 
 #include <QString>
 
-// Reads one string of a Windows INI file the way the system's profile functions do: section and key names
-// ignore case, blanks around names and values are dropped, a value in matching quotes loses them, lines that
-// start with ";" are comments and the first occurrence wins. A missing file, section or key gives "".
-// The file may be UTF-16 or UTF-8 (with or without a byte-order mark) or, failing that, Windows-1252.
-QString LerIni(const QString &arquivo, const QString &chave, const QString &secao);
+// Reads one string of a Windows INI file. A line means what it means to the profile functions and to the
+// client's IniFile: section and key names ignore case, blanks around names and values are dropped, a value in
+// matching quotes loses them, lines that start with ";" are comments and the first occurrence wins. Unlike
+// IniFile, every section of the name is read, a header's "]" may be missing, and only LF ends a line (a CR is
+// a blank at a line's end): docs/design.md says why. A missing file, section or key gives "". The text is
+// decoded by common/TextFile; a file past 1 MiB is read up to there.
+QString LerIni(const QString &path, const QString &key, const QString &section);

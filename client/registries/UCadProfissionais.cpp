@@ -4,10 +4,11 @@
 #include "client/app/Messages.h"
 #include "client/app/Queries.h"
 #include "client/app/Services.h"
-#include "client/registries/DoctorsFile.h"
+#include "client/registries/ProfessionalsFile.h"
 #include "client/registries/UConversaoJsonObject.h"
 #include "client/registries/uClass_Profissionais.h"
 #include "client/serverlink/UCM.h"
+#include "common/TextFile.h"
 #include "common/platform/Locations.h"
 #include "common/uFuncoes.h"
 #include "ui_UCadPadrao.h"
@@ -136,7 +137,7 @@ void TFCadProfissionais::JvToolBar1DblClick()
         setWindowTitle(QStringLiteral("%1 - %2").arg(number).arg(line));
         // Refused until it is saved.
         refused.append(QString::number(number));
-        const DoctorLine fields = splitDoctorLine(line);
+        const ProfessionalLine fields = splitProfessionalLine(line);
         qint32 code = 0;
         if (!InteiroDecimal(fields.code, code)) {
             MostraMensagem(QStringLiteral("Linha %1: código inválido; linha não importada.").arg(number),

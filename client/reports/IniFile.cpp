@@ -1,10 +1,10 @@
 #include "client/reports/IniFile.h"
 
+#include "common/TextFile.h"
 #include "common/Windows1252.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -30,27 +30,7 @@ IniFile::IniFile(QString path) : m_path(std::move(path))
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return;
-    QString text = decode(f.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    m_lines = text.split(QLatin1Char('\n'));
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
-}
-
-QString IniFile::decode(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                      : QStringConverter::Utf16BE);
-        return d.decode(bytes.mid(2));
-    }
-    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return text;
-    return fromWindows1252(body);
+    m_lines = fileLines(decodeTextFile(f.readAll()));
 }
 
 qsizetype IniFile::section(const QString &name) const
@@ -98,13 +78,6 @@ QString IniFile::readText(const QString &sectionName, const QString &keyName, co
         value.back() == value.front())
         value = value.mid(1, value.size() - 2);
     return value;
-}
-
-int IniFile::readInteger(const QString &sectionName, const QString &keyName, int fallback) const
-{
-    bool ok = false;
-    const int v = readText(sectionName, keyName, QString()).toInt(&ok, 10);
-    return ok ? v : fallback;
 }
 
 void IniFile::write(const QString &sectionName, const QString &keyName, const QString &value)

@@ -5,25 +5,22 @@
 
 // A Windows INI file read and written as the system's private-profile functions do: section and key names
 // ignore case, blanks around names and values are dropped, a value in matching quotes loses them, ";" starts
-// a comment line and the first occurrence wins. Writing replaces a key's value in place, or adds the key at
-// the end of its section, or the section at the end of the file, and keeps every other line.
+// a comment line and the first occurrence wins. A section is the block of lines under the first header of its
+// name ("[" name "]"); a later header of the same name is not read. Writing replaces a key's value in place,
+// or adds the key at the end of its section, or the section at the end of the file, and keeps every other
+// line.
 //
-// Reads UTF-16 or UTF-8 (with or without a byte-order mark) and, when the bytes are not UTF-8, Windows-1252.
-// Writes Windows-1252 with CRLF line ends, as the profile functions write a new file on Windows, so the
-// same file serves both programs.
+// The text is decoded by common/TextFile, lines ending in CR LF, LF or CR. Writes Windows-1252 with CRLF line
+// ends, as the profile functions write a new file on Windows, so the same file serves both programs.
 class IniFile
 {
 public:
     explicit IniFile(QString path);
 
     QString readText(const QString &section, const QString &key, const QString &fallback) const;
-    // The default when the key is absent or does not hold a decimal integer.
-    int readInteger(const QString &section, const QString &key, int fallback) const;
     void write(const QString &section, const QString &key, const QString &value);
     // Writes the lines back; false with the reason in error.
     bool save(QString &error) const;
-
-    static QString decode(const QByteArray &bytes);
 
 private:
     // Index of the section's header line, -1 when absent.

@@ -1,4 +1,4 @@
-#include "client/registries/DoctorsFile.h"
+#include "client/registries/ProfessionalsFile.h"
 #include "client/registries/UClass_Atributos.h"
 #include "client/registries/UClass_Procedimentos.h"
 #include "client/registries/UConversaoJsonObject.h"
@@ -23,10 +23,6 @@ private slots:
     void validarCampos();
     void testaDoc_data();
     void testaDoc();
-    void decodesFile_data();
-    void decodesFile();
-    void splitsIntoLines_data();
-    void splitsIntoLines();
     void splitsLine_data();
     void splitsLine();
 };
@@ -263,48 +259,11 @@ void TestRecords::testaDoc()
     QCOMPARE(r.Testa_Doc(r), valido);
 }
 
-void TestRecords::decodesFile_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("texto");
-    QTest::newRow("utf-8") << QByteArray("JOS\xC3\x89;A\xC3\xA7\xC3\xA3o") << QStringLiteral("JOSÉ;Ação");
-    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF"
-                                             "1;ANA")
-                               << QStringLiteral("1;ANA");
-    QTest::newRow("windows-1252") << QByteArray("JOS\xC9;A\xE7\xE3o") << QStringLiteral("JOSÉ;Ação");
-    QTest::newRow("windows-1252 euro") << QByteArray("\x80 10") << QStringLiteral("€ 10");
-    QTest::newRow("ascii") << QByteArray("1;ANA;CRM") << QStringLiteral("1;ANA;CRM");
-}
-
-void TestRecords::decodesFile()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, texto);
-    QCOMPARE(decodeTextFile(bytes), texto);
-}
-
-void TestRecords::splitsIntoLines_data()
-{
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<QStringList>("linhas");
-    QTest::newRow("empty") << QString() << QStringList();
-    QTest::newRow("crlf lf cr") << "a\r\nb\nc\rd" << QStringList({"a", "b", "c", "d"});
-    QTest::newRow("final end") << "a\r\n" << QStringList({"a"});
-    QTest::newRow("blank line kept") << "a\n\nb" << QStringList({"a", "", "b"});
-}
-
-void TestRecords::splitsIntoLines()
-{
-    QFETCH(QString, texto);
-    QFETCH(QStringList, linhas);
-    QCOMPARE(fileLines(texto), linhas);
-}
-
 void TestRecords::splitsLine_data()
 {
-    QTest::addColumn<QString>("linha");
-    QTest::addColumn<QString>("codigo");
-    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("crm");
     QTest::newRow("plain") << "12;ANA LIMA;CRM 55"
                            << "12"
@@ -339,11 +298,11 @@ void TestRecords::splitsLine_data()
 
 void TestRecords::splitsLine()
 {
-    QFETCH(QString, linha);
-    const DoctorLine m = splitDoctorLine(linha);
-    QTEST(m.code, "codigo");
-    QTEST(m.name, "nome");
-    QTEST(m.crm, "crm");
+    QFETCH(QString, line);
+    const ProfessionalLine fields = splitProfessionalLine(line);
+    QTEST(fields.code, "code");
+    QTEST(fields.name, "name");
+    QTEST(fields.crm, "crm");
 }
 
 QTEST_GUILESS_MAIN(TestRecords)

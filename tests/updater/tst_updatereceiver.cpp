@@ -438,6 +438,13 @@ void TestUpdateReceiver::readIni_data()
                                      << "é.exe";
     QTest::newRow("windows-1252") << QByteArray("[Configuracao]\nsistema=Atualiza\xE7\xE3o.exe\n")
                                   << "Atualização.exe";
+    QTest::newRow("utf-8 mark, windows-1252 body")
+        << QByteArray("\xEF\xBB\xBF[Configuracao]\r\nsistema=Atualiza\xE7\xE3o.exe\r\n") << "Atualização.exe";
+    // Unlike Relatorios.ini's reader: every section of the name is read, and a header's "]" may be missing.
+    QTest::newRow("later section of the same name")
+        << QByteArray("[Configuracao]\nporta=1\n[Outra]\n[Configuracao]\nsistema=b.exe\n") << "b.exe";
+    QTest::newRow("header without its bracket") << QByteArray("[Configuracao\nsistema=c.exe\n") << "c.exe";
+    QTest::newRow("only lf ends a line") << QByteArray("[Configuracao]\rsistema=d.exe\r") << "";
     QTest::newRow("utf-16") << QByteArray("\xFF\xFE") +
                                    QByteArray::fromRawData(
                                        reinterpret_cast<const char *>(u"[Configuracao]\nsistema=ç.exe\n"),
@@ -453,7 +460,7 @@ void TestUpdateReceiver::readIni()
     const QString path = dir.filePath(QStringLiteral("Config_System.ini"));
     writeFile(path, file);
     QCOMPARE(LerIni(path, QStringLiteral("sistema"), QStringLiteral("Configuracao")), expected);
-    QCOMPARE(LerIni(dir.filePath(QStringLiteral("nenhum.ini")), QStringLiteral("sistema"),
+    QCOMPARE(LerIni(dir.filePath(QStringLiteral("missing.ini")), QStringLiteral("sistema"),
                     QStringLiteral("Configuracao")),
              QString());
 }

@@ -1,19 +1,24 @@
-#include "client/registries/DoctorsFile.h"
+#include "common/TextFile.h"
 
 #include "common/Windows1252.h"
-#include "common/uFuncoes.h"
 
+#include <QByteArrayView>
 #include <QStringDecoder>
 
 QString decodeTextFile(const QByteArray &bytes)
 {
+    const QByteArrayView all(bytes);
+    if (all.startsWith("\xFF\xFE") || all.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(all.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                        : QStringConverter::Utf16BE);
+        return utf16.decode(all.sliced(2));
+    }
+    const QByteArrayView body = all.startsWith("\xEF\xBB\xBF") ? all.sliced(3) : all;
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        return fromWindows1252(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
+    QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return text;
+    return fromWindows1252(body.toByteArray());
 }
 
 QStringList fileLines(const QString &text)
@@ -32,15 +37,4 @@ QStringList fileLines(const QString &text)
     if (start < text.size())
         lines.append(text.mid(start));
     return lines;
-}
-
-DoctorLine splitDoctorLine(const QString &line)
-{
-    QString rest = line;
-    QString token;
-    DoctorLine d;
-    d.code = SoNumeros(Apara(ExtraiToken(rest, QStringLiteral(";"), token)), false);
-    d.name = Esquerda(Apara(ExtraiToken(rest, QStringLiteral(";"), token)), 40);
-    d.crm = Esquerda(Apara(ExtraiToken(rest, QStringLiteral(";"), token)), 20);
-    return d;
 }
