@@ -217,7 +217,7 @@ QSqlDatabase Database::connection()
         clientConnections().drop(m_id);
     }
     static std::atomic<quint64> counter{0};
-    const QString name = QStringLiteral("rz-cliente-%1-%2").arg(m_id).arg(counter++);
+    const QString name = QStringLiteral("rz-client-%1-%2").arg(m_id).arg(counter++);
     QSqlDatabase db = openConnection(name, false);
     clientConnections().databases[m_id].db = db;
     return db;
@@ -265,7 +265,7 @@ void Database::transaction(const std::function<void()> &body)
             throw failure(db, q.lastError());
     }
     t_inTransaction = true;
-    const auto fim = qScopeGuard([] { t_inTransaction = false; });
+    const auto leave = qScopeGuard([] { t_inTransaction = false; });
     try {
         body();
     } catch (...) {
@@ -559,7 +559,7 @@ int Database::insertAuthorization(const QVariantList &values)
 
 void Database::setUp()
 {
-    const QString name = QStringLiteral("rz-dono-%1").arg(m_id);
+    const QString name = QStringLiteral("rz-owner-%1").arg(m_id);
     {
         QSqlDatabase db = openConnection(name, true);
         try {
@@ -577,7 +577,7 @@ void Database::setUp()
 
 QString Database::checkIntegrity()
 {
-    const QString name = QStringLiteral("rz-verifica-%1").arg(m_id);
+    const QString name = QStringLiteral("rz-check-%1").arg(m_id);
     QStringList rows;
     {
         QSqlDatabase db = openConnection(name, true);

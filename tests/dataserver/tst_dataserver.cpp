@@ -67,7 +67,7 @@ private slots:
     void methodsNotProvided();
     void passwordChangeByCode_data();
     void passwordChangeByCode();
-    void salvarAndAtualizar();
+    void saveAndUpdate();
     void clientRegistries();
     void cardCheck_data();
     void cardCheck();
@@ -279,8 +279,8 @@ void TestDataServer::oneConnectionForEveryCall()
     TestClient c = client();
     for (int i = 0; i < 10; ++i) {
         QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
-        QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
-        QVERIFY(c.commandos(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
+        QCOMPARE(c.search(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
+        QVERIFY(c.runCommand(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
                     .contains(QLatin1String("OK")));
     }
     QCOMPARE(c.connection().connectionsOpened(), 1);
@@ -528,7 +528,7 @@ void TestDataServer::clientQueries()
 
     MemTable t;
     try {
-        t = client().pesquisar(sql);
+        t = client().search(sql);
     } catch (const ServerError &e) {
         QFAIL(qPrintable(e.message()));
     }
@@ -549,37 +549,36 @@ void TestDataServer::clientQueries()
 void TestDataServer::monthDayYearDates()
 {
     TestClient c = client();
-    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
+    c.runCommand(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
     const QStringList dates = {QStringLiteral("12/31/2023"), QStringLiteral("01/01/2024"),
                                QStringLiteral("02/29/2024"), QStringLiteral("03/31/2024"),
                                QStringLiteral("04/01/2024"), QStringLiteral("11/05/2024")};
     int number = 900000;
     for (const QString &d : dates) {
         const QString r =
-            c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, "
-                                       "STATUS) values (%1, '77', '%2', '10:00', '1')")
-                            .arg(number++)
-                            .arg(d));
+            c.runCommand(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, "
+                                        "STATUS) values (%1, '77', '%2', '10:00', '1')")
+                             .arg(number++)
+                             .arg(d));
         QVERIFY2(r.contains(QLatin1String("OK")), qPrintable(r));
     }
-    const MemTable t =
-        c.pesquisar(QStringLiteral("select DATA from AUTORIZACOES where LOJA = '77' and DATA >= "
-                                   "'01/01/2024' and DATA <= '03/31/2024' order by DATA"));
+    const MemTable t = c.search(QStringLiteral("select DATA from AUTORIZACOES where LOJA = '77' and DATA >= "
+                                               "'01/01/2024' and DATA <= '03/31/2024' order by DATA"));
     QCOMPARE(t.rowCount(), 3);
     QCOMPARE(t.columns().at(0).type, FieldType::Date);
     QCOMPARE(t.cell(0, 0).toDate(), QDate(2024, 1, 1));
     QCOMPARE(t.cell(1, 0).toDate(), QDate(2024, 2, 29));
     QCOMPARE(t.cell(2, 0).toDate(), QDate(2024, 3, 31));
 
-    const MemTable same = c.pesquisar(
+    const MemTable same = c.search(
         QStringLiteral("select AUTORIZACAO from AUTORIZACOES where LOJA = '77' and DATA = '11/05/2024'"));
     QCOMPARE(same.rowCount(), 1);
     const MemTable all =
-        c.pesquisar(QStringLiteral("select DATA from AUTORIZACOES where LOJA = '77' order by DATA desc"));
+        c.search(QStringLiteral("select DATA from AUTORIZACOES where LOJA = '77' order by DATA desc"));
     QCOMPARE(all.rowCount(), 6);
     QCOMPARE(all.cell(0, 0).toDate(), QDate(2024, 11, 5));
     QCOMPARE(all.cell(5, 0).toDate(), QDate(2023, 12, 31));
-    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
+    c.runCommand(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
 }
 
 void TestDataServer::statementErrorDoesNotStopTheServer_data()
@@ -608,13 +607,13 @@ void TestDataServer::statementErrorDoesNotStopTheServer()
     TestClient c = client();
     const QString error = errorOf([&] {
         if (query)
-            c.pesquisar(sql);
+            c.search(sql);
         else
-            c.commandos(sql);
+            c.runCommand(sql);
     });
     QVERIFY2(!error.isEmpty(), "the statement should have failed");
     // The schema is untouched and the next statement is served.
-    const MemTable t = c.pesquisar(QStringLiteral("select CODIGO from LOJAS order by CODIGO"));
+    const MemTable t = c.search(QStringLiteral("select CODIGO from LOJAS order by CODIGO"));
     QCOMPARE(t.rowCount(), 3);
     QCOMPARE(t.columnCount(), 1);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/rz-invasor.sqlite")));
@@ -626,19 +625,19 @@ void TestDataServer::transactionEndsWithItsRequest()
     QFETCH_GLOBAL(int, backend);
     TestClient c = client();
     if (backend == int(TestServer::Backend::Sqlite)) {
-        QVERIFY(!errorOf([&] { c.commandos(QStringLiteral("begin")); }).isEmpty());
+        QVERIFY(!errorOf([&] { c.runCommand(QStringLiteral("begin")); }).isEmpty());
         return;
     }
     // More requests than worker threads, each on its own connection, so every worker's connection has seen
     // one.
     c.connection().KeepAlive = false;
     for (int i = 0; i < 40; ++i)
-        c.commandos(QStringLiteral("begin"));
+        c.runCommand(QStringLiteral("begin"));
     QTest::qWait(20);
     for (int i = 0; i < 40; ++i) {
         // A leftover transaction would turn the query's read-only BEGIN into a warning.
         const MemTable t =
-            c.pesquisar(QStringLiteral("select current_setting('transaction_read_only') = 'on' as LIMPO"));
+            c.search(QStringLiteral("select current_setting('transaction_read_only') = 'on' as LIMPO"));
         QVERIFY(t.cell(0, 0).toBool());
     }
 }
@@ -690,61 +689,61 @@ void TestDataServer::passwordChangeByCode()
     TestClient c = client();
     const QString query =
         QStringLiteral("select SENHA, USENHA from USUARIOS where CODIGO = %1").arg(operatorCode);
-    const MemTable before = c.pesquisar(query);
+    const MemTable before = c.search(query);
     QCOMPARE(before.rowCount(), 1);
     const QVariant passwordBefore = before.cell(0, 0), usenhaBefore = before.cell(0, 1);
     const QString fresh = CodificaSenha(QStringLiteral("NOVA12"), 6);
 
     const QString reply =
-        c.commandos(QStringLiteral("update USUARIOS set USENHA = SENHA, SENHA = %1 where CODIGO = %2")
-                        .arg(Aspas(fresh), Aspas(codeInCommand)));
+        c.runCommand(QStringLiteral("update USUARIOS set USENHA = SENHA, SENHA = %1 where CODIGO = %2")
+                         .arg(Aspas(fresh), Aspas(codeInCommand)));
     QVERIFY2(reply.contains(QLatin1String("OK")), qPrintable(reply));
-    const MemTable after = c.pesquisar(query);
+    const MemTable after = c.search(query);
     QCOMPARE(after.cell(0, 0).toString(), fresh);
     QCOMPARE(after.cell(0, 1), passwordBefore);
 
-    c.commandos(QStringLiteral("update USUARIOS set SENHA = %1, USENHA = %2 where CODIGO = %3")
-                    .arg(Aspas(passwordBefore.toString()),
-                         usenhaBefore.isNull() ? QStringLiteral("null") : Aspas(usenhaBefore.toString()))
-                    .arg(operatorCode));
-    QCOMPARE(c.pesquisar(query).cell(0, 0), passwordBefore);
+    c.runCommand(QStringLiteral("update USUARIOS set SENHA = %1, USENHA = %2 where CODIGO = %3")
+                     .arg(Aspas(passwordBefore.toString()),
+                          usenhaBefore.isNull() ? QStringLiteral("null") : Aspas(usenhaBefore.toString()))
+                     .arg(operatorCode));
+    QCOMPARE(c.search(query).cell(0, 0), passwordBefore);
 }
 
-void TestDataServer::salvarAndAtualizar()
+void TestDataServer::saveAndUpdate()
 {
     TestClient c = client();
-    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
-    c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"));
+    c.runCommand(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
+    c.runCommand(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"));
     auto professionalJson = [](int code, const char *name) {
         return QByteArray(
                    R"({"type":"uClass_Profissionais.TCad_Profiss","id":1,"fields":{"FLoja":"77","FCd_Medico":)") +
                QByteArray::number(code) + R"(,"FNm_Medico":")" + name + R"(","FCRM":"CRM 1"}})";
     };
-    QVERIFY(!c.salvar(professionalJson(1, "ANA")).isEmpty());
-    const QString duplicate = errorOf([&] { c.salvar(professionalJson(1, "ANA")); });
+    QVERIFY(!c.save(professionalJson(1, "ANA")).isEmpty());
+    const QString duplicate = errorOf([&] { c.save(professionalJson(1, "ANA")); });
     QVERIFY2(!duplicate.isEmpty(), "a second insert of the same key must fail");
-    QVERIFY(!c.atualizar(professionalJson(1, "ANA MARIA O'HARA")).isEmpty());
+    QVERIFY(!c.update(professionalJson(1, "ANA MARIA O'HARA")).isEmpty());
     // The professionals' import sends new rows through Atualizar.
-    QVERIFY(!c.atualizar(professionalJson(2, "BIA")).isEmpty());
+    QVERIFY(!c.update(professionalJson(2, "BIA")).isEmpty());
     const MemTable m =
-        c.pesquisar(QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '77' "
-                                   "order by CD_MEDICO"));
+        c.search(QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '77' "
+                                "order by CD_MEDICO"));
     QCOMPARE(m.rowCount(), 2);
     QCOMPARE(m.cell(0, 1).toString(), QStringLiteral("ANA MARIA O'HARA"));
     QCOMPARE(m.cell(1, 0).toInt(), 2);
 
     const QByteArray procedure =
         R"({"type":"UClass_Procedimentos.TCad_Proced","id":1,"fields":{"FLoja":"77","FCd_Procedimento":"00000012","FNm_Procedimento":"RAIO X"}})";
-    QVERIFY(!c.salvar(procedure).isEmpty());
+    QVERIFY(!c.save(procedure).isEmpty());
     const MemTable p =
-        c.pesquisar(QStringLiteral("select CD_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '77'"));
+        c.search(QStringLiteral("select CD_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '77'"));
     QCOMPARE(p.rowCount(), 1);
     QCOMPARE(p.cell(0, 0).toString(), QStringLiteral("00000012"));
 
-    QVERIFY(!errorOf([&] { c.salvar(R"({"type":"X.TOutra","id":1,"fields":{}})"); }).isEmpty());
+    QVERIFY(!errorOf([&] { c.save(R"({"type":"X.TOutra","id":1,"fields":{}})"); }).isEmpty());
     QVERIFY(!errorOf([&] { c.post(QStringLiteral("Salvar"), "not json"); }).isEmpty());
-    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
-    QCOMPARE(c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"))
+    c.runCommand(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
+    QCOMPARE(c.runCommand(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"))
                  .contains(QLatin1String("OK")),
              true);
 }
@@ -754,8 +753,8 @@ void TestDataServer::salvarAndAtualizar()
 void TestDataServer::clientRegistries()
 {
     TestClient c = client();
-    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
-    c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
+    c.runCommand(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
+    c.runCommand(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
     TCad_Profiss professional;
     professional.setLoja(QStringLiteral("78"));
     professional.setCd_Medico(41);
@@ -767,37 +766,35 @@ void TestDataServer::clientRegistries()
     procedure.setNm_Procedimento(QString(99, QLatin1Char('X')));
     const QByteArray jsonProfessional = TConvertObjeto::ObjetoParaJSON(professional).value();
     const QByteArray jsonProcedure = TConvertObjeto::ObjetoParaJSON(procedure).value();
-    QVERIFY(!c.salvar(jsonProfessional).isEmpty());
-    QVERIFY(!c.salvar(jsonProcedure).isEmpty());
+    QVERIFY(!c.save(jsonProfessional).isEmpty());
+    QVERIFY(!c.save(jsonProcedure).isEmpty());
 
     const QString otherName = QStringLiteral("OUTRO OPERADOR");
     professional.setNm_Medico(otherName);
-    const QString duplicate =
-        errorOf([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(professional).value()); });
+    const QString duplicate = errorOf([&] { c.save(TConvertObjeto::ObjetoParaJSON(professional).value()); });
     QVERIFY2(duplicate.contains(QStringLiteral("já cadastrado")), qPrintable(duplicate));
     procedure.setNm_Procedimento(otherName);
-    QVERIFY(!errorOf([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(procedure).value()); }).isEmpty());
+    QVERIFY(!errorOf([&] { c.save(TConvertObjeto::ObjetoParaJSON(procedure).value()); }).isEmpty());
 
-    const MemTable m = c.pesquisar(
-        QStringLiteral("select LOJA, CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '78'"));
+    const MemTable m =
+        c.search(QStringLiteral("select LOJA, CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '78'"));
     QCOMPARE(m.rowCount(), 1);
     QCOMPARE(m.cell(0, 1).toInt(), 41);
     QCOMPARE(m.cell(0, 2).toString(), QStringLiteral("JOSÉ D'ÁVILA \\ \"ZÉ\""));
     QCOMPARE(m.cell(0, 3).toString(), QStringLiteral("0012"));
-    const MemTable p = c.pesquisar(
+    const MemTable p = c.search(
         QStringLiteral("select CD_PROCEDIMENTO, NM_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '78'"));
     QCOMPARE(p.rowCount(), 1);
     QCOMPARE(p.cell(0, 0).toString(), QStringLiteral("00000041"));
     QCOMPARE(p.cell(0, 1).toString(), QString(99, QLatin1Char('X')));
 
     // Atualizar changes the row in place.
-    QVERIFY(!c.atualizar(TConvertObjeto::ObjetoParaJSON(professional).value()).isEmpty());
-    QCOMPARE(c.pesquisar(QStringLiteral("select NM_MEDICO from CS_MEDICOS where LOJA = '78'"))
-                 .cell(0, 0)
-                 .toString(),
-             otherName);
-    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
-    c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
+    QVERIFY(!c.update(TConvertObjeto::ObjetoParaJSON(professional).value()).isEmpty());
+    QCOMPARE(
+        c.search(QStringLiteral("select NM_MEDICO from CS_MEDICOS where LOJA = '78'")).cell(0, 0).toString(),
+        otherName);
+    c.runCommand(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
+    c.runCommand(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
 }
 
 void TestDataServer::cardCheck_data()
@@ -912,10 +909,10 @@ void TestDataServer::authorization()
     QVERIFY(ok && number > 0);
 
     const MemTable t =
-        c.pesquisar(QStringLiteral("select LOJA, DATA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, "
-                                   "CD_DEPENDENTE, CD_MEDICO, STATUS from AUTORIZACOES where "
-                                   "AUTORIZACAO = %1")
-                        .arg(number));
+        c.search(QStringLiteral("select LOJA, DATA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, "
+                                "CD_DEPENDENTE, CD_MEDICO, STATUS from AUTORIZACOES where "
+                                "AUTORIZACAO = %1")
+                     .arg(number));
     QCOMPARE(t.rowCount(), 1);
     QCOMPARE(t.cell(0, 0).toString(), supplier);
     QCOMPARE(t.cell(0, 1).toDate(), QDate::currentDate());
@@ -938,7 +935,7 @@ void TestDataServer::simultaneousClients()
         {m_servers.at(backend)->port()}, nThreads, repetitions, QLatin1Char('4'),
         [](TestClient &c, int t, int i) {
             const QString mark = QStringLiteral("T%1-%2").arg(t).arg(i);
-            const MemTable m = c.pesquisar(
+            const MemTable m = c.search(
                 QStringLiteral("select CODIGO, '%1' as MARCA from LOJAS where CODIGO = '12'").arg(mark));
             return m.rowCount() == 1 && m.cell(0, 1).toString() == mark
                        ? QString()
@@ -947,7 +944,7 @@ void TestDataServer::simultaneousClients()
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     QCOMPARE(numbers.size(), nThreads * repetitions);
 
-    const MemTable t = client().pesquisar(
+    const MemTable t = client().search(
         QStringLiteral(
             "select AUTORIZACAO, CELULAR from AUTORIZACOES where AUTORIZACAO >= %1 and USUARIO = 1234")
             .arg(numbers.firstKey()));
@@ -969,11 +966,11 @@ void TestDataServer::twoServersOnOneDatabase()
 
     TestClient c = client();
     const int larger =
-        c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt();
+        c.search(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt();
     for (int n : {larger + 1, larger + 2})
-        c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
-                                   "(%1, '78', '05/02/2024', '10:00', '1')")
-                        .arg(n));
+        c.runCommand(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
+                                    "(%1, '78', '05/02/2024', '10:00', '1')")
+                         .arg(n));
 
     constexpr int nThreads = 6, repetitions = 10;
     const auto [failures, numbers] = authorizeAtOnce(ports, nThreads, repetitions, QLatin1Char('3'));
@@ -981,12 +978,12 @@ void TestDataServer::twoServersOnOneDatabase()
     QCOMPARE(numbers.size(), nThreads * repetitions);
     QVERIFY(numbers.firstKey() > larger + 2);
 
-    const MemTable t = c.pesquisar(QStringLiteral("select AUTORIZACAO, CELULAR from AUTORIZACOES where "
-                                                  "CELULAR like '3_%' and USUARIO = 1234"));
+    const MemTable t = c.search(QStringLiteral("select AUTORIZACAO, CELULAR from AUTORIZACOES where "
+                                               "CELULAR like '3_%' and USUARIO = 1234"));
     QCOMPARE(t.rowCount(), nThreads * repetitions);
     for (int r = 0; r < t.rowCount(); ++r)
         QCOMPARE(t.cell(r, 1).toString(), numbers.value(t.cell(r, 0).toInt()));
-    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
+    c.runCommand(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
 }
 
 // A database made before the numbers came from the database (PostgreSQL: without the sequence) goes on after
@@ -996,22 +993,22 @@ void TestDataServer::numberingGoesOnInAnExistingDatabase()
     QFETCH_GLOBAL(int, backend);
     TestClient c = client();
     const int larger =
-        c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt() + 40;
-    c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
-                               "(%1, '78', '05/02/2024', '10:00', '1')")
-                    .arg(larger));
+        c.search(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt() + 40;
+    c.runCommand(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
+                                "(%1, '78', '05/02/2024', '10:00', '1')")
+                     .arg(larger));
     QString error;
     if (backend == int(TestServer::Backend::Postgres))
         QVERIFY2(TestServer::runAsOwner(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), error),
                  qPrintable(error));
-    TestServer outro;
-    QVERIFY2(outro.startOnDatabaseOf(*m_servers.at(backend), TestServer::Backend(backend), error),
+    TestServer other;
+    QVERIFY2(other.startOnDatabaseOf(*m_servers.at(backend), TestServer::Backend(backend), error),
              qPrintable(error));
-    const QString r = TestClient(outro.port())
+    const QString r = TestClient(other.port())
                           .authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
                                      message("00000001", "1", "0", "41998765432"));
     QCOMPARE(r, QStringLiteral("00;%1;AUTORIZADO").arg(larger + 1));
-    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
+    c.runCommand(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
 }
 
 void TestDataServer::helpAndCommandLine()
@@ -1242,7 +1239,7 @@ void TestDataServer::hostileRequests()
 
     TestClient c(server.port());
     QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
-    const MemTable t = c.pesquisar(QStringLiteral("select NOME from LOJAS where CODIGO = '20'"));
+    const MemTable t = c.search(QStringLiteral("select NOME from LOJAS where CODIGO = '20'"));
     QCOMPARE(t.rowCount(), 1);
     QVERIFY(t.cell(0, 0).toString() != QLatin1String("X"));
 }
@@ -1270,7 +1267,7 @@ void TestDataServer::slowClientsDoNotHoldTheServer()
     QTest::qWait(100);
     TestClient c(server.port());
     QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
-    QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
+    QCOMPARE(c.search(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
     // Answered while every slow client was still waiting for its own reply.
     for (const auto &s : slow) {
         QCOMPARE(s->state(), QAbstractSocket::ConnectedState);
@@ -1353,7 +1350,7 @@ void TestDataServer::databaseDeadlineOfARequest()
     QVERIFY(other->wait(10000));
     QVERIFY2(locked, qPrintable(lockError));
     const MemTable rows =
-        c.pesquisar(QStringLiteral("select AUTORIZACAO from AUTORIZACOES where CELULAR = '%1'").arg(phone));
+        c.search(QStringLiteral("select AUTORIZACAO from AUTORIZACOES where CELULAR = '%1'").arg(phone));
     if (written) {
         QVERIFY2(reply.startsWith(QLatin1String("00;")), qPrintable(reply));
         QCOMPARE(rows.rowCount(), 1);
@@ -1470,14 +1467,14 @@ void TestDataServer::bodiesBeyondTheBudget()
                             "Content-Type: text/plain;charset=UTF-8\r\n";
     auto request = [&](qsizetype size) {
         const QByteArray start = R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = '12' -- )";
-        const QByteArray fim = R"("})";
+        const QByteArray end = R"("})";
         return head + "Content-Length: " + QByteArray::number(size) + "\r\n\r\n" + start +
-               QByteArray(size - start.size() - fim.size(), 'a') + fim;
+               QByteArray(size - start.size() - end.size(), 'a') + end;
     };
     const QByteArray fits = request(300000);
 
     // Another client holds its share: its head is in, its body trickles a byte every 200 ms.
-    std::atomic<bool> parar = false;
+    std::atomic<bool> stop = false;
     std::atomic<bool> inside = false;
     std::unique_ptr<QThread> holder(QThread::create([&] {
         QTcpSocket s;
@@ -1488,7 +1485,7 @@ void TestDataServer::bodiesBeyondTheBudget()
         s.write(fits.left(sent));
         s.waitForBytesWritten(5000);
         inside = true;
-        while (!parar && s.state() == QAbstractSocket::ConnectedState) {
+        while (!stop && s.state() == QAbstractSocket::ConnectedState) {
             QThread::msleep(200);
             s.write(fits.mid(sent++, 1));
             s.waitForBytesWritten(1000);
@@ -1507,7 +1504,7 @@ void TestDataServer::bodiesBeyondTheBudget()
     TestClient c(server.port());
     QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
 
-    parar = true;
+    stop = true;
     QVERIFY(holder->wait(5000));
     QTRY_COMPARE(statusOf(server.port(), fits, Sending::AtOnce, &reply), 200);
     QVERIFY2(reply.contains("OK - 1 registro(s) afetado(s)"), reply.constData());
@@ -1531,29 +1528,29 @@ void TestDataServer::preparedReads()
     TestClient c(server.port());
     const QString read = QStringLiteral("select FANTASIA from LOJAS where CODIGO = '15'");
     const auto cleanup = qScopeGuard([&] {
-        c.commandos(QStringLiteral("update LOJAS set FANTASIA = 'LABORATORIO VIDA' where CODIGO = '15'"));
+        c.runCommand(QStringLiteral("update LOJAS set FANTASIA = 'LABORATORIO VIDA' where CODIGO = '15'"));
     });
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("LABORATORIO VIDA"));
-    c.commandos(QStringLiteral("update LOJAS set FANTASIA = 'VIDA NOVA' where CODIGO = '15'"));
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("LABORATORIO VIDA"));
+    c.runCommand(QStringLiteral("update LOJAS set FANTASIA = 'VIDA NOVA' where CODIGO = '15'"));
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
 
     // More texts than a connection keeps: the oldest are let go, and prepared again when they come back.
     for (int i = 0; i < 40; ++i)
-        QCOMPARE(c.pesquisar(QStringLiteral("select %1 as N").arg(i)).cell(0, 0).toInt(), i);
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+        QCOMPARE(c.search(QStringLiteral("select %1 as N").arg(i)).cell(0, 0).toInt(), i);
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
 
     // A read that fails while it runs fails the same way again, and the others go on.
     const QString failing =
         pg ? QStringLiteral("select 1 / (CODIGO::integer - 15) as N from LOJAS")
            : QStringLiteral("select abs(-9223372036854775807 + 14 - CODIGO) as N from LOJAS");
-    const QString first = errorOf([&] { c.pesquisar(failing); });
+    const QString first = errorOf([&] { c.search(failing); });
     QVERIFY2(!first.isEmpty(), "the read must fail");
-    QCOMPARE(errorOf([&] { c.pesquisar(failing); }), first);
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    QCOMPARE(errorOf([&] { c.search(failing); }), first);
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
 
     // A read stopped because its client left.
     QVERIFY(sendEndlessReadAndLeave(server.port()));
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
     if (!pg)
         return;
 
@@ -1563,21 +1560,21 @@ void TestDataServer::preparedReads()
         pg ? QStringLiteral("select pg_sleep(30)")
            : QStringLiteral(
                  "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
-    QVERIFY(errorOf([&] { c.pesquisar(endless); }).startsWith(QStringLiteral("Banco de dados indisponível")));
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    QVERIFY(errorOf([&] { c.search(endless); }).startsWith(QStringLiteral("Banco de dados indisponível")));
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
     if (!pg)
         return;
 
     // A kept statement whose columns a schema change altered.
     const QString all = QStringLiteral("select * from LOJAS where CODIGO = '15'");
-    const int columns = c.pesquisar(all).columnCount();
+    const int columns = c.search(all).columnCount();
     QVERIFY2(TestServer::runAsOwner(QStringLiteral("alter table LOJAS add column RZ_EXTRA integer"), error),
              qPrintable(error));
     const auto dropColumn = qScopeGuard([] {
         QString ignored;
         TestServer::runAsOwner(QStringLiteral("alter table LOJAS drop column RZ_EXTRA"), ignored);
     });
-    QCOMPARE(c.pesquisar(all).columnCount(), columns + 1);
+    QCOMPARE(c.search(all).columnCount(), columns + 1);
 }
 
 void TestDataServer::pesquisarReplyBytes_data()
@@ -1652,11 +1649,11 @@ void TestDataServer::cannedReplyForBenchmarks()
                           {QStringLiteral("--canned-reply"), file, QStringLiteral("--canned-query"), query}),
              qPrintable(error));
     TestClient c(canned.port());
-    const MemTable answered = c.pesquisar(query); // sent with "@" for "%"
+    const MemTable answered = c.search(query); // sent with "@" for "%"
     QCOMPARE(answered.rowCount(), 1);
     QCOMPARE(answered.cell(0, 0).toString(), QStringLiteral("RESPOSTA PRONTA"));
-    QCOMPARE(c.pesquisar(QStringLiteral("select 7 as N")).cell(0, 0).toInt(), 7);
-    QVERIFY(c.pesquisar(query + QLatin1Char(' ')).columnCount() > 1); // CS_MEDICOS itself
+    QCOMPARE(c.search(QStringLiteral("select 7 as N")).cell(0, 0).toInt(), 7);
+    QVERIFY(c.search(query + QLatin1Char(' ')).columnCount() > 1); // CS_MEDICOS itself
 
     struct Refused
     {
