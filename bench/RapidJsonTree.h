@@ -7,7 +7,8 @@
 #include "wireformat/ServerError.h"
 
 // RapidJSON at its best on x86-64: its SSE2 scan of whitespace and unescaped string runs. That scan reads
-// aligned 16-byte blocks past the input's end, which AddressSanitizer reports: its builds take the plain scan.
+// aligned 16-byte blocks past the input's end, which AddressSanitizer reports: its builds take the plain
+// scan.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define RZ_RAPIDJSON_PLAIN_SCAN
