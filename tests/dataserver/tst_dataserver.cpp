@@ -109,13 +109,13 @@ private:
 };
 
 namespace {
-const QString prefix = QStringLiteral("636019");
-const QString holder =
-    DemoData::holderCard(prefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
-const QString blocked =
-    DemoData::holderCard(prefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000456"));
-const QString otherHolder =
-    DemoData::holderCard(prefix, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789"));
+const QString kPrefix = QStringLiteral("636019");
+const QString kHolder =
+    DemoData::holderCard(kPrefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
+const QString kBlocked =
+    DemoData::holderCard(kPrefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000456"));
+const QString kOtherHolder =
+    DemoData::holderCard(kPrefix, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789"));
 
 // The 54-character authorization message as the authorization window builds it.
 QString message(const QString &procedure, const QString &professional, const QString &dependent,
@@ -136,22 +136,22 @@ QString errorOf(const std::function<void()> &callText)
     }
     return QString();
 }
-// Authorizations sent at once: nThreads operators, repetitions calls each, operator t on ports[t % size]. The
-// phone of call i is phoneStart, t and i; after, when given, checks more after each call (a failure text, or
-// empty). Every answer must be "00" with a number no other answer got.
+// Authorizations sent at once: `operators` operators, `repetitions` calls each, operator t on ports[t %
+// size]. The phone of call i is phoneStart, t and i; after, when given, checks more after each call (a
+// failure text, or empty). Every answer must be "00" with a number no other answer got.
 struct Burst
 {
     QStringList failures;
     QMap<int, QString> numbers; // authorization number -> phone sent
 };
 
-Burst authorizeAtOnce(const QList<quint16> &ports, int nThreads, int repetitions, QChar phoneStart,
+Burst authorizeAtOnce(const QList<quint16> &ports, int operators, int repetitions, QChar phoneStart,
                       const std::function<QString(TestClient &, int t, int i)> &after = {})
 {
     Burst burst;
     QMutex lock;
     std::vector<std::unique_ptr<QThread>> threads;
-    for (int t = 0; t < nThreads; ++t) {
+    for (int t = 0; t < operators; ++t) {
         threads.emplace_back(QThread::create([&, t] {
             TestClient c(ports.at(t % ports.size()));
             for (int i = 0; i < repetitions; ++i) {
@@ -159,8 +159,8 @@ Burst authorizeAtOnce(const QList<quint16> &ports, int nThreads, int repetitions
                     QString(phoneStart) + QStringLiteral("%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
                 QString r;
                 try {
-                    r = c.authorize(QStringLiteral("12"), QStringLiteral("1234"), holder, QStringLiteral("0"),
-                                    message("00000001", "1", "0", phone));
+                    r = c.authorize(QStringLiteral("12"), QStringLiteral("1234"), kHolder,
+                                    QStringLiteral("0"), message("00000001", "1", "0", phone));
                 } catch (const std::exception &e) {
                     r = QString::fromUtf8(e.what());
                 }
@@ -473,8 +473,8 @@ void TestDataServer::clientQueries_data()
                                         "select NOME, STATUS, CPF as CIC, CEL_PESSOAL from MC_CARTOES "
                                         "where C_FRANQUIA = '%1' and C_CODIGO = '%2' and C_VIA = '%3' "
                                         "and C_DV = '%4'")
-                                        .arg(holder.mid(6, 2), holder.mid(9, 6), holder.mid(8, 1),
-                                             holder.mid(15, 1))
+                                        .arg(kHolder.mid(6, 2), kHolder.mid(9, 6), kHolder.mid(8, 1),
+                                             kHolder.mid(15, 1))
                                  << 1 << QStringLiteral("CEL_PESSOAL") << text
                                  << QVariant(QStringLiteral("41998765432"));
     QTest::newRow("holder card alias")
@@ -804,11 +804,11 @@ void TestDataServer::cardCheck_data()
     QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("reply");
     QTest::newRow("active holder") << "12"
-                                   << "7" << holder << "00";
+                                   << "7" << kHolder << "00";
     QTest::newRow("holder via 2") << "12"
-                                  << "7" << otherHolder << "00";
+                                  << "7" << kOtherHolder << "00";
     QTest::newRow("blocked holder") << "12"
-                                    << "7" << blocked << "CARTAO BLOQUEADO";
+                                    << "7" << kBlocked << "CARTAO BLOQUEADO";
     QTest::newRow("dependent") << "12"
                                << "7"
                                << "91000123000002"
@@ -821,24 +821,24 @@ void TestDataServer::cardCheck_data()
                                        << "7"
                                        << "91000123000009"
                                        << "CARTAO INEXISTENTE";
-    QString wrongDigit = holder;
-    wrongDigit[15] = QChar(u'0' + (holder.at(15).digitValue() + 1) % 10);
+    QString wrongDigit = kHolder;
+    wrongDigit[15] = QChar(u'0' + (kHolder.at(15).digitValue() + 1) % 10);
     QTest::newRow("wrong check digit") << "12"
                                        << "7" << wrongDigit << "CARTAO INEXISTENTE";
     QTest::newRow("other prefix") << "12"
-                                  << "7" << QStringLiteral("5") + holder.mid(1) << "CARTAO INVALIDO";
+                                  << "7" << QStringLiteral("5") + kHolder.mid(1) << "CARTAO INVALIDO";
     QTest::newRow("letters") << "12"
                              << "7"
                              << "91OOO123000001"
                              << "CARTAO INVALIDO";
     QTest::newRow("inactive supplier") << "20"
-                                       << "7" << holder << "ESTABELECIMENTO INATIVO";
+                                       << "7" << kHolder << "ESTABELECIMENTO INATIVO";
     QTest::newRow("unknown supplier") << "99"
-                                      << "7" << holder << "ESTABELECIMENTO INEXISTENTE";
+                                      << "7" << kHolder << "ESTABELECIMENTO INEXISTENTE";
     QTest::newRow("blocked operator") << "12"
-                                      << "9" << holder << "OPERADOR NAO AUTORIZADO";
+                                      << "9" << kHolder << "OPERADOR NAO AUTORIZADO";
     QTest::newRow("quote in supplier") << "12' or '1'='1"
-                                       << "7" << holder << "ESTABELECIMENTO INEXISTENTE";
+                                       << "7" << kHolder << "ESTABELECIMENTO INEXISTENTE";
 }
 
 void TestDataServer::cardCheck()
@@ -857,33 +857,33 @@ void TestDataServer::authorization_data()
     QTest::addColumn<QString>("msg");
     QTest::addColumn<QString>("reply"); // "00" stands for "00;NUMBER;AUTORIZADO"
     QTest::addColumn<int>("dependent");
-    QTest::newRow("holder") << "12" << holder << message("00000001", "2", "0", "41998765432") << "00" << 0;
+    QTest::newRow("holder") << "12" << kHolder << message("00000001", "2", "0", "41998765432") << "00" << 0;
     QTest::newRow("holder, 10-digit phone")
-        << "12" << holder << message("10101012", "3", "0", "4199876543") << "00" << 0;
+        << "12" << kHolder << message("10101012", "3", "0", "4199876543") << "00" << 0;
     QTest::newRow("dependent") << "12"
                                << "91000123000001" << message("00000002", "1", "1", "") << "00" << 1;
     QTest::newRow("no professional where there is none")
-        << "15" << holder << message("40301630", "0", "0", "41998765432") << "00" << 0;
+        << "15" << kHolder << message("40301630", "0", "0", "41998765432") << "00" << 0;
     QTest::newRow("no professional where there are some")
-        << "12" << holder << message("00000001", "0", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
+        << "12" << kHolder << message("00000001", "0", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
         << 0;
     QTest::newRow("professional of another supplier")
-        << "12" << holder << message("00000001", "9", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
+        << "12" << kHolder << message("00000001", "9", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
         << 0;
     QTest::newRow("procedure of another supplier")
-        << "12" << holder << message("40301630", "1", "0", "41998765432") << "PROCEDIMENTO NAO CADASTRADO"
+        << "12" << kHolder << message("40301630", "1", "0", "41998765432") << "PROCEDIMENTO NAO CADASTRADO"
         << 0;
     QTest::newRow("dependent code differs")
         << "12"
         << "91000123000001" << message("00000001", "1", "2", "") << "DEPENDENTE NAO CONFERE" << 0;
-    QTest::newRow("short phone") << "12" << holder << message("00000001", "1", "0", "419987654")
+    QTest::newRow("short phone") << "12" << kHolder << message("00000001", "1", "0", "419987654")
                                  << "CELULAR INVALIDO" << 0;
-    QTest::newRow("53 characters") << "12" << holder << message("00000001", "1", "0", "41998765432").left(53)
+    QTest::newRow("53 characters") << "12" << kHolder << message("00000001", "1", "0", "41998765432").left(53)
                                    << "MENSAGEM INVALIDA" << 0;
     QTest::newRow("moved separator")
-        << "12" << holder << QString(message("00000001", "1", "0", "41998765432")).replace(24, 1, u'0')
+        << "12" << kHolder << QString(message("00000001", "1", "0", "41998765432")).replace(24, 1, u'0')
         << "MENSAGEM INVALIDA" << 0;
-    QTest::newRow("blocked card") << "12" << blocked << message("00000001", "1", "0", "4133334444")
+    QTest::newRow("blocked card") << "12" << kBlocked << message("00000001", "1", "0", "4133334444")
                                   << "CARTAO BLOQUEADO" << 0;
 }
 
@@ -930,9 +930,9 @@ void TestDataServer::authorization()
 void TestDataServer::simultaneousClients()
 {
     QFETCH_GLOBAL(int, backend);
-    constexpr int nThreads = 8, repetitions = 12;
+    constexpr int kThreads = 8, kRepetitions = 12;
     const auto [failures, numbers] = authorizeAtOnce(
-        {m_servers.at(backend)->port()}, nThreads, repetitions, QLatin1Char('4'),
+        {m_servers.at(backend)->port()}, kThreads, kRepetitions, QLatin1Char('4'),
         [](TestClient &c, int t, int i) {
             const QString mark = QStringLiteral("T%1-%2").arg(t).arg(i);
             const MemTable m = c.search(
@@ -942,13 +942,13 @@ void TestDataServer::simultaneousClients()
                        : QStringLiteral("query answer mixed up for ") + mark;
         });
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-    QCOMPARE(numbers.size(), nThreads * repetitions);
+    QCOMPARE(numbers.size(), kThreads * kRepetitions);
 
     const MemTable t = client().search(
         QStringLiteral(
             "select AUTORIZACAO, CELULAR from AUTORIZACOES where AUTORIZACAO >= %1 and USUARIO = 1234")
             .arg(numbers.firstKey()));
-    QCOMPARE(t.rowCount(), nThreads * repetitions);
+    QCOMPARE(t.rowCount(), kThreads * kRepetitions);
     for (int r = 0; r < t.rowCount(); ++r)
         QCOMPARE(t.cell(r, 1).toString(), numbers.value(t.cell(r, 0).toInt()));
 }
@@ -972,15 +972,15 @@ void TestDataServer::twoServersOnOneDatabase()
                                     "(%1, '78', '05/02/2024', '10:00', '1')")
                          .arg(n));
 
-    constexpr int nThreads = 6, repetitions = 10;
-    const auto [failures, numbers] = authorizeAtOnce(ports, nThreads, repetitions, QLatin1Char('3'));
+    constexpr int kThreads = 6, kRepetitions = 10;
+    const auto [failures, numbers] = authorizeAtOnce(ports, kThreads, kRepetitions, QLatin1Char('3'));
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-    QCOMPARE(numbers.size(), nThreads * repetitions);
+    QCOMPARE(numbers.size(), kThreads * kRepetitions);
     QVERIFY(numbers.firstKey() > larger + 2);
 
     const MemTable t = c.search(QStringLiteral("select AUTORIZACAO, CELULAR from AUTORIZACOES where "
                                                "CELULAR like '3_%' and USUARIO = 1234"));
-    QCOMPARE(t.rowCount(), nThreads * repetitions);
+    QCOMPARE(t.rowCount(), kThreads * kRepetitions);
     for (int r = 0; r < t.rowCount(); ++r)
         QCOMPARE(t.cell(r, 1).toString(), numbers.value(t.cell(r, 0).toInt()));
     c.runCommand(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
@@ -1005,7 +1005,7 @@ void TestDataServer::numberingGoesOnInAnExistingDatabase()
     QVERIFY2(other.startOnDatabaseOf(*m_servers.at(backend), TestServer::Backend(backend), error),
              qPrintable(error));
     const QString r = TestClient(other.port())
-                          .authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
+                          .authorize(QStringLiteral("12"), QStringLiteral("7"), kHolder, QStringLiteral("0"),
                                      message("00000001", "1", "0", "41998765432"));
     QCOMPARE(r, QStringLiteral("00;%1;AUTORIZADO").arg(larger + 1));
     c.runCommand(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
@@ -1342,7 +1342,7 @@ void TestDataServer::databaseDeadlineOfARequest()
     TestClient c(server->port());
     const QString phone = QStringLiteral("5%1").arg(lock, 10, 10, QLatin1Char('0'));
     const QString reply = errorOf([&] {
-        const QString r = c.authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
+        const QString r = c.authorize(QStringLiteral("12"), QStringLiteral("7"), kHolder, QStringLiteral("0"),
                                       message("00000001", "1", "0", phone));
         throw ServerError(r);
     });
@@ -1357,9 +1357,9 @@ void TestDataServer::databaseDeadlineOfARequest()
         QCOMPARE(rows.cell(0, 0).toString(), reply.section(QLatin1Char(';'), 1, 1));
         return;
     }
-    static const QRegularExpression text(QStringLiteral(
+    static const QRegularExpression kUnavailable(QStringLiteral(
         "^Banco de dados indisponível; tente novamente em instantes\\. \\(referência (\\d+)\\)$"));
-    const QRegularExpressionMatch m = text.match(reply);
+    const QRegularExpressionMatch m = kUnavailable.match(reply);
     QVERIFY2(m.hasMatch(), qPrintable(reply));
     QVERIFY2(lockStillHeld, "the answer waited for the lock instead of the deadline");
     QCOMPARE(rows.rowCount(), 0);
@@ -1395,13 +1395,13 @@ void TestDataServer::commitWithoutAnswer()
     } remove;
     TestClient c(server.port());
     const QString reply = errorOf([&] {
-        throw ServerError(c.authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
+        throw ServerError(c.authorize(QStringLiteral("12"), QStringLiteral("7"), kHolder, QStringLiteral("0"),
                                       message("00000001", "1", "0", "51234567890")));
     });
-    static const QRegularExpression text(QStringLiteral(
+    static const QRegularExpression kUncertain(QStringLiteral(
         "^O banco de dados não confirmou a gravação da autorização; ela pode ter sido registrada\\. "
         "Confira no Relatório Autorizações antes de repetir\\. \\(referência \\d+\\)$"));
-    QVERIFY2(text.match(reply).hasMatch(), qPrintable(reply));
+    QVERIFY2(kUncertain.match(reply).hasMatch(), qPrintable(reply));
 }
 
 void TestDataServer::bodyForms_data()
@@ -1476,7 +1476,7 @@ void TestDataServer::bodiesBeyondTheBudget()
     // Another client holds its share: its head is in, its body trickles a byte every 200 ms.
     std::atomic<bool> stop = false;
     std::atomic<bool> inside = false;
-    std::unique_ptr<QThread> holder(QThread::create([&] {
+    std::unique_ptr<QThread> holdingClient(QThread::create([&] {
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, server.port());
         if (!s.waitForConnected(5000))
@@ -1492,7 +1492,7 @@ void TestDataServer::bodiesBeyondTheBudget()
         }
         s.abort();
     }));
-    holder->start();
+    holdingClient->start();
     QTRY_VERIFY(inside.load());
     QTest::qWait(300);
 
@@ -1505,7 +1505,7 @@ void TestDataServer::bodiesBeyondTheBudget()
     QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
 
     stop = true;
-    QVERIFY(holder->wait(5000));
+    QVERIFY(holdingClient->wait(5000));
     QTRY_COMPARE(statusOf(server.port(), fits, Sending::AtOnce, &reply), 200);
     QVERIFY2(reply.contains("OK - 1 registro(s) afetado(s)"), reply.constData());
 }
