@@ -5,13 +5,16 @@
 // previous path (the envelope through QJsonDocument, written back and parsed again) in the same run. Also
 // inflaters side by side (zlib, libdeflate, ISA-L) and the peak memory of a decode. Figures are printed,
 // never checked; each reply's summary ends in "every-cell ratio: X.XX" (median client path and read every
-// cell / median zlib inflate alone).
+// cell / median zlib inflate alone). The reply's JSON is also parsed by RapidJSON's reader into the same
+// tree, beside our own reader, alone and on the whole client path.
 //   bench_decode [--no-summary] [--reply SHAPE]... [Google Benchmark options]
+#include "bench/RapidJsonTree.h"
 #include "bench/ReplyGenerator.h"
 #include "wireformat/BinaryStorage.h"
 #include "wireformat/DataSetList.h"
 #include "wireformat/HttpResponse.h"
 #include "wireformat/JsonTree.h"
+#include "wireformat/ServerError.h"
 #include "wireformat/Zlib.h"
 
 #include <QFile>
@@ -165,6 +168,21 @@ qint64 readEveryCell(const MemTable &t)
 }
 #endif
 
+// ---- the reply's JSON through RapidJSON's reader (RapidJsonTree.h), into the tree our reader makes
+
+using jsontree::Node;
+
+// The client path with RapidJSON for the reply's JSON: the "result" array's first value to the tables.
+DataSetList rapidClientPath(const Fixture &f)
+{
+    Node root = rapidjsontree::parse(f.response.body);
+    for (auto &member : root.members) {
+        if (member.first == "result" && member.second.kind == Node::Array && !member.second.items.empty())
+            return readDataSetList(std::move(member.second.items.front()));
+    }
+    std::abort();
+}
+
 // The client's path: the reply as the connection returns it, to the tables (TSMClient::Pesquisar).
 DataSetList clientPath(const Fixture &f)
 {
@@ -239,6 +257,32 @@ void BM_DecodeReplyReadEveryCell(benchmark::State &state, Shape shape)
     state.SetBytesProcessed(state.iterations() * f.decompressed);
 }
 
+void BM_JsonParse(benchmark::State &state, Shape shape)
+{
+    const Fixture &f = fixture(shape);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(jsontree::parse(f.body).kind);
+    state.SetBytesProcessed(state.iterations() * f.body.size());
+}
+
+void BM_JsonParseRapid(benchmark::State &state, Shape shape)
+{
+    const Fixture &f = fixture(shape);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rapidjsontree::parse(f.body).kind);
+    state.SetBytesProcessed(state.iterations() * f.body.size());
+}
+
+void BM_DecodeReplyRapidJson(benchmark::State &state, Shape shape)
+{
+    const Fixture &f = fixture(shape);
+    for (auto _ : state) {
+        DataSetList list = rapidClientPath(f);
+        benchmark::DoNotOptimize(list.first().table.rowCount());
+    }
+    state.SetBytesProcessed(state.iterations() * f.decompressed);
+}
+
 void BM_PreviousClientPathReadEveryCell(benchmark::State &state, Shape shape)
 {
     const Fixture &f = fixture(shape);
@@ -277,6 +321,9 @@ void registerBenchmarks(const std::vector<Shape> &shapes)
 #endif
         {"BinaryStreamOnly", BM_BinaryStreamOnly},
         {"DecodeReply", BM_DecodeReply},
+        {"DecodeReplyRapidJson", BM_DecodeReplyRapidJson},
+        {"JsonParse", BM_JsonParse},
+        {"JsonParseRapid", BM_JsonParseRapid},
         {"DecodeReplyReadEveryCell", BM_DecodeReplyReadEveryCell},
         {"PreviousClientPathReadEveryCell", BM_PreviousClientPathReadEveryCell},
         {"DecodeReplyEveryCellAsVariant", BM_DecodeReplyEveryCellAsVariant},
@@ -365,6 +412,10 @@ void summary(Shape shape)
     std::printf("our inflater (libdeflate, buffer grown in steps): %.2f ms\n", ourInflateMs);
 
     const double jsonMs = medianMs([&] { benchmark::DoNotOptimize(jsontree::parse(f.body).kind); }, runs);
+    const double rapidJsonMs =
+        medianMs([&] { benchmark::DoNotOptimize(rapidjsontree::parse(f.body).kind); }, runs);
+    const double rapidDecodeMs =
+        medianMs([&] { benchmark::DoNotOptimize(rapidClientPath(f).first().table.rowCount()); }, runs);
     double base64Ms = 0, binaryMs = 0, readMs = 0;
     {
         const QString text = base64Lines(f.compressed);
@@ -382,6 +433,10 @@ void summary(Shape shape)
         "stages: JSON parse %.2f ms, Base64 %.2f ms, inflate %.2f ms, binary stream to columns (text copied) "
         "%.2f ms, read every cell %.2f ms\n",
         jsonMs, base64Ms, ourInflateMs, binaryMs, readMs);
+    std::printf(
+        "JSON parse to the tree: ours %.2f ms, RapidJSON %.2f ms (%.2f x ours); client path, body to an "
+        "open table: ours %.2f ms, with RapidJSON %.2f ms\n",
+        jsonMs, rapidJsonMs, rapidJsonMs / jsonMs, decodeMs, rapidDecodeMs);
 
     const double variantMs = medianMs(
         [&] {

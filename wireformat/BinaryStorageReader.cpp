@@ -15,6 +15,9 @@
 
 using namespace binarystorage;
 
+// The stream's UTF-16 texts are copied, or kept in place, as the host's char16_t.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the binary storage reader needs a little-endian target");
+
 namespace {
 
 // The ANSI code page of the server is taken as Windows-1252 (an open point, kept here).
@@ -144,12 +147,7 @@ private:
             return QString(QLatin1String("")); // empty, not null
         QString s(bytes / 2, Qt::Uninitialized);
         auto *o = reinterpret_cast<char16_t *>(s.data());
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
         std::memcpy(o, m_p + m_pos, size_t(bytes));
-#else
-        for (qsizetype i = 0; i < bytes / 2; ++i)
-            o[i] = qFromLittleEndian<quint16>(m_p + m_pos + 2 * i);
-#endif
         m_pos += bytes;
         return s;
     }
@@ -167,14 +165,8 @@ private:
             malformed(QStringLiteral("índice de nome %1 fora do dicionário").arg(index));
     }
 
-    bool atBegin() const
-    {
-        return peek() == kBegin;
-    }
-    bool atEnd() const
-    {
-        return peek() == kEnd;
-    }
+    bool atBegin() const { return peek() == kBegin; }
+    bool atEnd() const { return peek() == kEnd; }
     QString beginObject()
     {
         if (u8() != kBegin)
@@ -658,7 +650,6 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
         if (n % 2)
             malformed(QStringLiteral("texto UTF-16 com tamanho ímpar"));
         need(n);
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
         if (m_inPlace) {
             // The length before the text has been read: an odd start moves down onto its last byte.
             qsizetype at = m_pos;
@@ -671,15 +662,9 @@ void Reader::readInto(VK kind, MemStore &store, int row, int column)
             m_pos += n;
             return;
         }
-#endif
         char16_t *to = store.setTextUninitialized(row, column, n / 2);
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
         if (n)
             std::memcpy(to, m_p + m_pos, n);
-#else
-        for (quint32 i = 0; i < n / 2; ++i)
-            to[i] = qFromLittleEndian<quint16>(m_p + m_pos + 2 * i);
-#endif
         m_pos += n;
         return;
     }
@@ -950,11 +935,6 @@ void readStream(QByteArray stream, MemTable &table, QString *name)
 }
 
 } // namespace
-
-void readBinaryStorageInto(const QByteArray &stream, MemTable &table, QString *name)
-{
-    readStream(stream, table, name);
-}
 
 MemTable readBinaryStorage(const QByteArray &stream, QString *name)
 {

@@ -11,4 +11,3 @@
 // bytes. Given the bytes to keep (an rvalue), the reader lets the compressed bytes go once inflated.
 MemTable readBinaryStorage(const QByteArray &stream, QString *name = nullptr);
 MemTable readBinaryStorage(QByteArray &&stream, QString *name = nullptr);
-void readBinaryStorageInto(const QByteArray &stream, MemTable &table, QString *name = nullptr);

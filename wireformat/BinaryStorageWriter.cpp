@@ -12,6 +12,9 @@
 
 using namespace binarystorage;
 
+// A QString's UTF-16 is copied into the stream as it is.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the binary storage writer needs a little-endian target");
+
 namespace {
 
 class Writer
@@ -69,12 +72,7 @@ private:
     void wide(const QString &s)
     {
         le<quint32>(quint32(s.size() * 2));
-        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-            std::memcpy(put(s.size() * 2), s.utf16(), size_t(s.size()) * 2);
-        } else {
-            for (QChar c : s)
-                le<quint16>(c.unicode());
-        }
+        std::memcpy(put(s.size() * 2), s.utf16(), size_t(s.size()) * 2);
     }
 
     void begin(const char *name)

@@ -140,7 +140,6 @@ public:
         std::memmove(m_data + i, m_data + i + 1, size_t(m_size - i - 1) * sizeof(T));
         --m_size;
     }
-    void popBack() { --m_size; }
     void clear() { m_size = 0; }
     void shrinkToFit()
     {
@@ -303,11 +302,6 @@ public:
         const qint64 ms = int64(row);
         return QDateTime(memdate::dateOfMs(ms), memdate::timeOfMs(ms));
     }
-
-    // The whole arrays, for bulk readers.
-    const qint32 *int32Data() const { return m_data->i32.data(); }
-    const qint64 *int64Data() const { return m_data->i64.data(); }
-    const double *realData() const { return m_data->f64.data(); }
 
 private:
     const MemStore *m_store;

@@ -1,24 +1,17 @@
 #include "standins/dataserver/Database.h"
 
 #include "standins/dataserver/DataSetListWriter.h"
-#include "standins/dataserver/DemoData.h"
+#include "standins/dataserver/DatabaseSchema.h"
+#include "standins/dataserver/PostgresHelpers.h"
+#include "standins/dataserver/ResultReading.h"
+#include "standins/dataserver/SqliteHelpers.h"
 #include "standins/dataserver/StatementLimits.h"
-#include "wireformat/BinaryStorage.h"
 #include "wireformat/BinaryStorageWriter.h"
 
-#include <QHash>
 #include <QScopeGuard>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlRecord>
-#include <QSqlResult>
 
-#include <libpq-fe.h>
-#include <poll.h>
-#include <sqlite3.h>
-
-#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -93,375 +86,15 @@ thread_local bool t_watched = false;
 // A transaction of transaction() is open on this thread's connection.
 thread_local bool t_inTransaction = false;
 
-// Our own statements (BEGIN, COMMIT, ROLLBACK) on a client connection, which the authorizer lets through.
-thread_local int t_serverStatements = 0;
-struct ServerStatement
-{
-    ServerStatement() { ++t_serverStatements; }
-    ~ServerStatement() { --t_serverStatements; }
-    ServerStatement(const ServerStatement &) = delete;
-    ServerStatement &operator=(const ServerStatement &) = delete;
-};
-
-QString messageOf(const QSqlError &error)
-{
-    QString text = error.databaseText().trimmed();
-    // SQLite's text for "no error": the driver refused the statement itself (several statements in one).
-    if (text.isEmpty() || text == QLatin1String(sqlite3_errstr(SQLITE_OK)))
-        text = error.driverText().trimmed();
-    if (text.isEmpty())
-        text = QStringLiteral("erro desconhecido do banco de dados");
-    return text;
-}
-
-// Year, month and day of a text in either wire form, as one sortable number; -1 when it is not a date.
-int dateKey(const char *p, int n)
-{
-    auto digits = [&](int i, int k) {
-        int v = 0;
-        for (int j = i; j < i + k; ++j) {
-            if (j >= n || p[j] < '0' || p[j] > '9')
-                return -1;
-            v = v * 10 + (p[j] - '0');
-        }
-        return v;
-    };
-    int a = -1;
-    int m = -1;
-    int d = -1;
-    if (n >= 10 && p[4] == '-' && p[7] == '-') {
-        a = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-    } else if (n >= 10 && p[2] == '/' && p[5] == '/') {
-        m = digits(0, 2), d = digits(3, 2), a = digits(6, 4);
-    }
-    if (a < 0 || m < 0 || d < 0)
-        return -1;
-    return a * 10000 + m * 100 + d;
-}
-
-// Collation of date columns on SQLite: the client writes dates month/day/year, stored ones are ISO; both
-// compare as dates. Texts that are not dates fall back to byte order, after every date.
-int compareDates(void * /*context*/, int n1, const void *v1, int n2, const void *v2)
-{
-    const auto *a = static_cast<const char *>(v1);
-    const auto *b = static_cast<const char *>(v2);
-    const int ka = dateKey(a, n1);
-    const int kb = dateKey(b, n2);
-    if (ka >= 0 && kb >= 0)
-        return ka < kb ? -1 : (ka > kb ? 1 : 0);
-    if (ka >= 0)
-        return -1;
-    if (kb >= 0)
-        return 1;
-    const int r = std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
-    return r != 0 ? r : (n1 < n2 ? -1 : (n1 > n2 ? 1 : 0));
-}
-
-// Statements from the wire may read and change rows, nothing else: no schema changes, no other database
-// files, no pragmas, no transactions left open across requests, no function that hands out or takes
-// addresses inside this process.
-int authorizeClient(void * /*context*/, int action, const char * /*target*/, const char *functionName,
-                    const char * /*database*/, const char * /*trigger*/)
-{
-    switch (action) {
-    case SQLITE_FUNCTION:
-        for (const char *denied : {"fts3_tokenizer", "load_extension"})
-            if (functionName && sqlite3_stricmp(functionName, denied) == 0)
-                return SQLITE_DENY;
-        return SQLITE_OK;
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    case SQLITE_TRANSACTION:
-        return t_serverStatements > 0 ? SQLITE_OK : SQLITE_DENY;
-    default:
-        return SQLITE_DENY;
-    }
-}
-
-sqlite3 *handleSqlite(const QSqlDatabase &db)
-{
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
-}
-
-PGconn *handlePg(const QSqlDatabase &db)
-{
-    const QVariant v = db.driver()->handle();
-    // The driver registers the handle under the struct's name.
-    if (!v.isValid() || (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(v.constData());
-}
-
-sqlite3_stmt *statementHandle(const QSqlQuery &query)
-{
-    const QVariant h = query.result()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3_stmt *const *>(h.constData());
-}
-
-QString quoteIdentifier(const QString &name)
-{
-    QString t = name;
-    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + t + QLatin1Char('"');
-}
-
-QueryResult::Type declaredType(const QByteArray &decl, bool &known, int &size)
-{
-    known = true;
-    const QByteArray d = decl.toUpper();
-    const int paren = d.indexOf('(');
-    if (paren > 0)
-        size = d.mid(paren + 1, d.indexOf(')') - paren - 1).trimmed().toInt();
-    if (d.contains("INT"))
-        return QueryResult::Type::Integer;
-    if (d.contains("TIMESTAMP") || d.contains("DATETIME"))
-        return QueryResult::Type::DateTime;
-    if (d.contains("DATE"))
-        return QueryResult::Type::Date;
-    if (d.contains("TIME"))
-        return QueryResult::Type::Time;
-    if (d.contains("CHAR") || d.contains("TEXT") || d.contains("CLOB"))
-        return QueryResult::Type::Text;
-    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUMERIC") ||
-        d.contains("DECIMAL"))
-        return QueryResult::Type::Real;
-    if (d.contains("BOOL"))
-        return QueryResult::Type::Boolean;
-    known = false;
-    return QueryResult::Type::Text;
-}
-
-QueryResult::Type qtType(QMetaType::Type t)
-{
-    switch (t) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-        return QueryResult::Type::Integer;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return QueryResult::Type::Integer64;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QueryResult::Type::Real;
-    case QMetaType::Bool:
-        return QueryResult::Type::Boolean;
-    case QMetaType::QDate:
-        return QueryResult::Type::Date;
-    case QMetaType::QTime:
-        return QueryResult::Type::Time;
-    case QMetaType::QDateTime:
-        return QueryResult::Type::DateTime;
-    default:
-        return QueryResult::Type::Text;
-    }
-}
-
-QVariant convert(const QVariant &v, QueryResult::Type type)
-{
-    if (v.isNull())
-        return QVariant();
-    switch (type) {
-    case QueryResult::Type::Integer:
-        return QVariant(v.toInt());
-    case QueryResult::Type::Integer64:
-        return QVariant(v.toLongLong());
-    case QueryResult::Type::Real:
-        return QVariant(v.toDouble());
-    case QueryResult::Type::Boolean:
-        return QVariant(v.toBool());
-    case QueryResult::Type::Date: {
-        if (v.typeId() == QMetaType::QDate)
-            return v;
-        if (v.typeId() == QMetaType::QDateTime)
-            return QVariant(v.toDateTime().date());
-        const QDate d = Database::parseDate(v.toString());
-        return d.isValid() ? QVariant(d) : QVariant();
-    }
-    case QueryResult::Type::Time: {
-        if (v.typeId() == QMetaType::QTime)
-            return v;
-        QTime t = QTime::fromString(v.toString(), Qt::ISODate);
-        return t.isValid() ? QVariant(t) : QVariant();
-    }
-    case QueryResult::Type::DateTime: {
-        if (v.typeId() == QMetaType::QDateTime)
-            return v;
-        QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODate);
-        return t.isValid() ? QVariant(t) : QVariant();
-    }
-    case QueryResult::Type::Text:
-        return QVariant(v.toString());
-    }
-    return v;
-}
-
-// A column without a declared type (an expression): typed by what its values hold.
-QueryResult::Type inferType(const QList<QVariantList> &rows, int column)
-{
-    bool seen = false;
-    bool allIntegers = true;
-    bool fits32 = true;
-    bool allNumbers = true;
-    bool allDates = true;
-    for (const QVariantList &row : rows) {
-        const QVariant &v = row.at(column);
-        if (v.isNull())
-            continue;
-        seen = true;
-        const int t = v.typeId();
-        const bool isInteger = t == QMetaType::LongLong || t == QMetaType::Int;
-        allIntegers = allIntegers && isInteger;
-        if (isInteger) {
-            const qlonglong n = v.toLongLong();
-            fits32 =
-                fits32 && n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max();
-        }
-        allNumbers = allNumbers && (isInteger || t == QMetaType::Double);
-        if (t == QMetaType::QString) {
-            const QString s = v.toString();
-            allDates = allDates && s.size() == 10 && s.at(4) == QLatin1Char('-') &&
-                       QDate::fromString(s, Qt::ISODate).isValid();
-        } else {
-            allDates = false;
-        }
-    }
-    if (!seen)
-        return QueryResult::Type::Text;
-    if (allIntegers)
-        return fits32 ? QueryResult::Type::Integer : QueryResult::Type::Integer64;
-    if (allNumbers)
-        return QueryResult::Type::Real;
-    // SQLite's current_date and date() give ISO text; such a column is a date column.
-    if (allDates)
-        return QueryResult::Type::Date;
-    return QueryResult::Type::Text;
-}
-
-// A kept connection the server closed while it was idle (a restart, an administrator) is seen before use.
-bool pgAlive(PGconn *pg)
-{
-    if (PQstatus(pg) != CONNECTION_OK)
-        return false;
-    pollfd p{PQsocket(pg), POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && PQconsumeInput(pg) == 0)
-        return false;
-    return PQstatus(pg) == CONNECTION_OK;
-}
-
 void armWatch(const QSqlDatabase &db)
 {
     if (t_watched || !RequestDeadline::active())
         return;
-    if (PGconn *pg = handlePg(db)) {
+    if (pg_conn *pg = pgHandle(db)) {
         PgWatch::arm(pg, RequestDeadline::deadline());
         t_watched = true;
     }
 }
-
-bool needsParsing(QueryResult::Type type)
-{
-    return type == QueryResult::Type::Date || type == QueryResult::Type::Time ||
-           type == QueryResult::Type::DateTime;
-}
-
-// The rows of a query the SQLite driver has run, read from its statement itself: the driver's own fetch makes
-// a QString of every text and a QVariant of every value. Each value is given to the writer as the driver's
-// would have been after convert (the stream's bytes are the same), the reply's size counted alike. A text
-// of a text column, and an ISO date of a date column, in ASCII (nearly all of them) is read from the
-// statement's UTF-8 bytes into the column's value, whose string is reused from row to row, so that it costs
-// no allocation. The driver has stepped to the first row already. A step that fails gives the error as the
-// driver words it.
-QSqlError readSqliteRows(sqlite3_stmt *stmt, const QList<QueryResult::Column> &columns, ReplyLimit &size,
-                         QVariant *values, BinaryStorageWriter &writer)
-{
-    // Not busy: the driver's first step found no row (and reset the statement).
-    if (sqlite3_stmt_busy(stmt) == 0)
-        return {};
-    const int n = int(columns.size());
-    for (;;) {
-        for (int i = 0; i < n; ++i) {
-            const QueryResult::Type type = columns.at(i).type;
-            QVariant &v = values[i];
-            switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_NULL:
-                v = QVariant();
-                continue;
-            case SQLITE_INTEGER:
-                v = QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
-                break;
-            case SQLITE_FLOAT:
-                v = QVariant(sqlite3_column_double(stmt, i));
-                break;
-            case SQLITE_BLOB: {
-                // The value first, then its size, as SQLite asks.
-                const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt, i));
-                v = QVariant(QByteArray(blob, sqlite3_column_bytes(stmt, i)));
-                break;
-            }
-            default: {
-                const auto *text = sqlite3_column_text(stmt, i);
-                const int bytes = sqlite3_column_bytes(stmt, i);
-                uchar seen = 0;
-                for (int k = 0; k < bytes; ++k)
-                    seen |= text[k];
-                const bool ascii = seen < 0x80;
-                if (ascii && type == QueryResult::Type::Text) {
-                    if (v.typeId() != QMetaType::QString)
-                        v = QVariant(QString());
-                    auto *s = static_cast<QString *>(v.data());
-                    s->resize(bytes);
-                    std::copy(text, text + bytes, reinterpret_cast<char16_t *>(s->data()));
-                    size.add(bytes);
-                    continue;
-                }
-                // convert's date: the text trimmed, as a date in either wire form.
-                if (ascii && type == QueryResult::Type::Date && bytes > 0 && text[0] > ' ' &&
-                    text[bytes - 1] > ' ') {
-                    size.add(bytes);
-                    const int k = dateKey(reinterpret_cast<const char *>(text), bytes);
-                    const QDate d = k < 0 ? QDate() : QDate(k / 10000, (k / 100) % 100, k % 100);
-                    v = d.isValid() ? QVariant(d) : QVariant();
-                    continue;
-                }
-                const auto *utf16 = static_cast<const QChar *>(sqlite3_column_text16(stmt, i));
-                v = QVariant(QString(utf16, sqlite3_column_bytes16(stmt, i) / 2));
-                break;
-            }
-            }
-            size.add(v);
-            if (needsParsing(type))
-                v = convert(v, type);
-        }
-        writer.appendRow(values);
-        const int step = sqlite3_step(stmt);
-        if (step == SQLITE_ROW)
-            continue;
-        if (step == SQLITE_DONE)
-            return {};
-        // SQLite's generic error gives its specific code when the statement is reset.
-        const int code = step == SQLITE_ERROR ? sqlite3_reset(stmt) : step;
-        QSqlError error(QStringLiteral("Unable to fetch row"),
-                        QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))),
-                        QSqlError::ConnectionError, QString::number(code));
-        sqlite3_reset(stmt);
-        return error;
-    }
-}
-
-// Advisory lock key of the schema set-up on PostgreSQL (any constant, the same in every server).
-constexpr qint64 kSchemaLockPg = 0x527a45737175656dLL;
 
 } // namespace
 
@@ -501,40 +134,22 @@ Database::RequestScope::~RequestScope()
 DatabaseError Database::failure(const QSqlDatabase &db, const QSqlError &error, const TimeLimit *limit,
                                 bool committing)
 {
-    const QString text = messageOf(error);
+    const QString text = DatabaseError::textOf(error);
     const QString code = error.nativeErrorCode();
     using Kind = DatabaseError::Kind;
-    if (PGconn *pg = handlePg(db)) {
-        if (PgWatch::fired() || PQstatus(pg) != CONNECTION_OK)
-            return DatabaseError(text, committing ? Kind::Uncertain : Kind::Unavailable, code);
-        const Kind kind = DatabaseError::ofPgState(code);
-        if (kind != Kind::Statement)
-            return DatabaseError(text, kind, code);
-    } else if (sqlite3 *h = handleSqlite(db)) {
-        int number = code.toInt();
-        if (number == 0)
-            number = sqlite3_errcode(h);
-        if ((number & 0xff) == SQLITE_INTERRUPT && RequestDeadline::passed())
-            return DatabaseError(text, Kind::Unavailable, code);
-        const Kind kind = DatabaseError::ofSqliteCode(number, committing);
-        if (kind != Kind::Statement)
-            return DatabaseError(text, kind, code);
-    }
+    Kind kind = Kind::Statement;
+    if (pg_conn *pg = pgHandle(db))
+        kind = pgFailureKind(pg, code, committing);
+    else if (sqlite3 *h = sqliteHandle(db))
+        kind = sqliteFailureKind(h, code, committing);
+    if (kind != Kind::Statement)
+        return DatabaseError(text, kind, code);
     return DatabaseError(limit ? limit->reason(text) : text, Kind::Statement, code);
 }
 
 Database::~Database()
 {
     clientConnections().drop(m_id);
-}
-
-QDate Database::parseDate(const QString &text)
-{
-    const QByteArray b = text.trimmed().toLatin1();
-    const int k = dateKey(b.constData(), static_cast<int>(b.size()));
-    if (k < 0)
-        return QDate();
-    return QDate(k / 10000, (k / 100) % 100, k % 100);
 }
 
 QSqlDatabase Database::openConnection(const QString &name, bool owner)
@@ -558,7 +173,7 @@ QSqlDatabase Database::openConnection(const QString &name, bool owner)
         db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(seconds));
     }
     if (!db.open()) {
-        const QString error = messageOf(db.lastError());
+        const QString error = DatabaseError::textOf(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
         throw DatabaseError(error, DatabaseError::Kind::Unavailable);
@@ -568,16 +183,7 @@ QSqlDatabase Database::openConnection(const QString &name, bool owner)
         armWatch(db);
     }
     if (sqlite) {
-        sqlite3 *h = handleSqlite(db);
-        if (!h)
-            throw DatabaseError(QStringLiteral("driver SQLite sem acesso ao banco"),
-                                DatabaseError::Kind::Unavailable);
-        sqlite3_create_collation_v2(h, "DATAMDY", SQLITE_UTF8, nullptr, compareDates, nullptr);
-        TimeLimit::waitForLocks(h);
-        if (!owner) {
-            sqlite3_set_authorizer(h, authorizeClient, nullptr);
-            TimeLimit::setUpSqlite(h, qint64(m_config.replySize) << 20);
-        }
+        setUpSqliteConnection(db, !owner, qint64(m_config.replySize) << 20);
     } else {
         // The client writes date literals month/day/year (DataSQL).
         QSqlQuery q(db);
@@ -598,7 +204,7 @@ QSqlDatabase Database::connection()
     const auto it = clientConnections().databases.find(m_id);
     if (it != clientConnections().databases.end()) {
         const QSqlDatabase &kept = it->second.db;
-        PGconn *pg = handlePg(kept);
+        pg_conn *pg = pgHandle(kept);
         // Inside a transaction the connection is kept whatever its state: a new one would run the rest of
         // the transaction's statements outside it. A lost one fails at its next statement and rolls back.
         if (kept.isOpen() && (!pg || t_inTransaction || pgAlive(pg))) {
@@ -611,7 +217,7 @@ QSqlDatabase Database::connection()
         clientConnections().drop(m_id);
     }
     static std::atomic<quint64> counter{0};
-    const QString name = QStringLiteral("rz-cliente-%1-%2").arg(m_id).arg(counter++);
+    const QString name = QStringLiteral("rz-client-%1-%2").arg(m_id).arg(counter++);
     QSqlDatabase db = openConnection(name, false);
     clientConnections().databases[m_id].db = db;
     return db;
@@ -623,10 +229,10 @@ void Database::releaseConnection() const
     bool dropIt = false;
     if (it != clientConnections().databases.end() && it->second.db.isOpen()) {
         const QSqlDatabase &db = it->second.db;
-        if (PGconn *pg = handlePg(db)) {
+        if (pg_conn *pg = pgHandle(db)) {
             // A lost connection, or one the deadline cut, is opened again by the next request; dropping it
             // rolls back whatever it had begun (and its prepared reads go with it).
-            dropIt = PQstatus(pg) != CONNECTION_OK || PgWatch::fired() || RequestDeadline::passed();
+            dropIt = !pgConnected(pg) || PgWatch::fired() || RequestDeadline::passed();
             if (!dropIt)
                 rollBack(db);
         } else {
@@ -641,17 +247,10 @@ void Database::releaseConnection() const
 
 void Database::rollBack(const QSqlDatabase &db)
 {
-    if (sqlite3 *h = handleSqlite(db)) {
-        if (sqlite3_get_autocommit(h) == 0) {
-            const ServerStatement server;
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("ROLLBACK"));
-        }
-    } else if (PGconn *pg = handlePg(db)) {
-        // A command may have opened a transaction; it must not leak into the next request.
-        if (PQstatus(pg) == CONNECTION_OK && PQtransactionStatus(pg) != PQTRANS_IDLE)
-            PQclear(PQexec(pg, "ROLLBACK"));
-    }
+    if (sqlite3 *h = sqliteHandle(db))
+        rollBackSqlite(db, h);
+    else if (pg_conn *pg = pgHandle(db))
+        pgRollBack(pg);
 }
 
 void Database::transaction(const std::function<void()> &body)
@@ -662,11 +261,11 @@ void Database::transaction(const std::function<void()> &body)
         // a read would have to become a write.
         const ServerStatement server;
         QSqlQuery q(db);
-        if (!q.exec(handleSqlite(db) ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
+        if (!q.exec(sqliteHandle(db) ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")))
             throw failure(db, q.lastError());
     }
     t_inTransaction = true;
-    const auto fim = qScopeGuard([] { t_inTransaction = false; });
+    const auto leave = qScopeGuard([] { t_inTransaction = false; });
     try {
         body();
     } catch (...) {
@@ -678,34 +277,9 @@ void Database::transaction(const std::function<void()> &body)
 
 void Database::commitTransaction(const QSqlDatabase &db)
 {
-    if (PGconn *pg = handlePg(db)) {
-        // Past the deadline the COMMIT is not sent: a rollback is a sure answer, a COMMIT whose answer does
-        // not come is not.
-        if (PgWatch::fired() || RequestDeadline::passed()) {
-            rollBack(db);
-            throw DatabaseError(QStringLiteral("o prazo do pedido passou antes do COMMIT"),
-                                DatabaseError::Kind::Unavailable);
-        }
-        // libpq itself, to read the command's tag: a transaction that had failed answers "ROLLBACK".
-        PGresult *r = PQexec(pg, "COMMIT");
-        const bool ok =
-            r && PQresultStatus(r) == PGRES_COMMAND_OK && std::strcmp(PQcmdStatus(r), "COMMIT") == 0;
-        if (ok) {
-            PQclear(r);
-            return;
-        }
-        const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-        const QString text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-        const QString code = QString::fromLatin1(state ? state : "");
-        PQclear(r);
-        using Kind = DatabaseError::Kind;
-        Kind kind = Kind::Unavailable;
-        if (!r || PQstatus(pg) != CONNECTION_OK || PgWatch::fired())
-            kind = Kind::Uncertain; // sent, its answer lost
-        else if (state)
-            kind = DatabaseError::ofPgState(code); // refused: rolled back (deferred checks, disk full)
-        rollBack(db);
-        throw DatabaseError(text.isEmpty() ? QStringLiteral("COMMIT falhou") : text, kind, code);
+    if (pg_conn *pg = pgHandle(db)) {
+        pgCommit(pg);
+        return;
     }
     // SQLite commits in this process with the write lock held: nothing to wait for, so the deadline does
     // not interrupt it half-way.
@@ -718,61 +292,6 @@ void Database::commitTransaction(const QSqlDatabase &db)
     q.finish();
     rollBack(db);
     throw error;
-}
-
-QList<QueryResult::Column> Database::readColumns(QSqlQuery &query, ServerConfig::Backend backend,
-                                                 QList<bool> &declared)
-{
-    QList<QueryResult::Column> columns;
-    const QSqlRecord rec = query.record();
-    const int n = rec.count();
-    declared = QList<bool>(n, true);
-    sqlite3_stmt *stmt = backend == ServerConfig::Backend::Sqlite ? statementHandle(query) : nullptr;
-    for (int i = 0; i < n; ++i) {
-        QueryResult::Column c;
-        const QSqlField f = rec.field(i);
-        c.name = f.name();
-        if (stmt) {
-            const char *decl = sqlite3_column_decltype(stmt, i);
-            bool known = false;
-            c.type = declaredType(QByteArray(decl ? decl : ""), known, c.size);
-            declared[i] = known;
-        } else {
-            // PostgreSQL folds unquoted names to lower case; the client's SQL names everything in capitals.
-            c.name = c.name.toUpper();
-            c.type = qtType(static_cast<QMetaType::Type>(f.metaType().id()));
-            if (c.type == QueryResult::Type::Text && f.length() > 0)
-                c.size = f.length();
-        }
-        columns.append(c);
-    }
-    return columns;
-}
-
-QueryResult Database::readResult(QSqlQuery &query, ServerConfig::Backend backend, ReplyLimit *limit)
-{
-    QueryResult r;
-    QList<bool> declared;
-    r.columns = readColumns(query, backend, declared);
-    const int n = int(r.columns.size());
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            row.append(query.value(i));
-            if (limit)
-                limit->add(row.constLast());
-        }
-        r.rows.append(std::move(row));
-    }
-    for (int i = 0; i < n; ++i) {
-        QueryResult::Column &c = r.columns[i];
-        if (!declared.at(i))
-            c.type = inferType(r.rows, i);
-        for (QVariantList &row : r.rows)
-            row[i] = convert(row.at(i), c.type);
-    }
-    return r;
 }
 
 QString Database::pgTimeoutSql() const
@@ -798,8 +317,8 @@ void Database::runQuery(const QString &sql, const Reading &reading)
 void Database::runPrepared(const QString &sql, const Reading &reading, bool &kept)
 {
     QSqlDatabase db = connection();
-    sqlite3 *sqlite = handleSqlite(db);
-    PGconn *pg = handlePg(db);
+    sqlite3 *sqlite = sqliteHandle(db);
+    pg_conn *pg = pgHandle(db);
     Connection &conn = clientConnections().databases[m_id];
     auto found = conn.reads.find(sql);
     kept = found != conn.reads.end();
@@ -813,8 +332,7 @@ void Database::runPrepared(const QString &sql, const Reading &reading, bool &kep
                 conn.pgStale.append(oldest->second.pgName);
             conn.reads.erase(oldest);
         }
-        for (const QByteArray &name : std::as_const(conn.pgStale))
-            PQclear(PQexec(pg, ("DEALLOCATE " + name).constData()));
+        pgDeallocate(pg, conn.pgStale);
         conn.pgStale.clear();
         PreparedRead read;
         if (sqlite) {
@@ -824,7 +342,7 @@ void Database::runPrepared(const QString &sql, const Reading &reading, bool &kep
             read.query.setForwardOnly(true);
             if (!read.query.prepare(sql))
                 throw failure(db, read.query.lastError());
-            checkReadOnlySqlite(statementHandle(read.query));
+            checkReadOnlySqlite(sqliteStatement(read.query));
         } else if (pg) {
             static std::atomic<quint64> counter{0};
             read.pgName = "rz_read_" + QByteArray::number(counter++);
@@ -900,14 +418,14 @@ QByteArray Database::queryBinaryStorage(const QString &sql, const QString &name)
         BinaryStorageWriter writer(DataSetListWriter::memColumns(columns), name);
         const int n = int(columns.size());
         QVariantList values(n);
-        if (sqlite3_stmt *stmt = statementHandle(q)) {
+        if (sqlite3_stmt *stmt = sqliteStatement(q)) {
             error = readSqliteRows(stmt, columns, size, values.data(), writer);
             if (!error.isValid())
                 stream = writer.finish();
             return;
         }
-        // Numbers and texts go to the writer as the driver gives them (it converts them as convert would);
-        // dates and times are parsed here.
+        // Numbers and texts go to the writer as the driver gives them (it converts them as convertValue
+        // would); dates and times are parsed here.
         QList<bool> needsConversion(n);
         for (int i = 0; i < n; ++i)
             needsConversion[i] = needsParsing(columns.at(i).type);
@@ -918,7 +436,7 @@ QByteArray Database::queryBinaryStorage(const QString &sql, const QString &name)
                 if (v.isNull())
                     values[i] = QVariant();
                 else if (needsConversion.at(i))
-                    values[i] = convert(v, columns.at(i).type);
+                    values[i] = convertValue(v, columns.at(i).type);
                 else
                     values[i] = std::move(v);
             }
@@ -935,7 +453,7 @@ qsizetype Database::queryRaw(const QString &sql)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
-        throw DatabaseError(messageOf(q.lastError()));
+        throw DatabaseError(DatabaseError::textOf(q.lastError()));
     const int n = q.record().count();
     qsizetype rows = 0;
     while (q.next()) {
@@ -951,8 +469,8 @@ int Database::command(const QString &sql)
     int rows = 0;
     transaction([&] {
         const QSqlDatabase db = connection();
-        sqlite3 *sqlite = handleSqlite(db);
-        PGconn *pg = handlePg(db);
+        sqlite3 *sqlite = sqliteHandle(db);
+        pg_conn *pg = pgHandle(db);
         QSqlQuery q(db);
         // An earlier command may have changed the session's time limit.
         if (pg && !q.exec(pgTimeoutSql()))
@@ -1041,11 +559,11 @@ int Database::insertAuthorization(const QVariantList &values)
 
 void Database::setUp()
 {
-    const QString name = QStringLiteral("rz-dono-%1").arg(m_id);
+    const QString name = QStringLiteral("rz-owner-%1").arg(m_id);
     {
         QSqlDatabase db = openConnection(name, true);
         try {
-            createSchema(db);
+            createSchema(db, m_config);
         } catch (...) {
             db.close();
             db = QSqlDatabase();
@@ -1059,13 +577,13 @@ void Database::setUp()
 
 QString Database::checkIntegrity()
 {
-    const QString name = QStringLiteral("rz-verifica-%1").arg(m_id);
+    const QString name = QStringLiteral("rz-check-%1").arg(m_id);
     QStringList rows;
     {
         QSqlDatabase db = openConnection(name, true);
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
-            rows << messageOf(q.lastError());
+            rows << DatabaseError::textOf(q.lastError());
         while (q.next())
             rows << q.value(0).toString();
         q.finish();
@@ -1073,122 +591,4 @@ QString Database::checkIntegrity()
     }
     QSqlDatabase::removeDatabase(name);
     return rows.join(QLatin1Char('\n'));
-}
-
-void Database::createSchema(QSqlDatabase &db) const
-{
-    const bool sqlite = m_config.backend == ServerConfig::Backend::Sqlite;
-    QSqlQuery q(db);
-    auto exec = [&](const QString &sql) {
-        if (!q.exec(sql))
-            throw DatabaseError(messageOf(q.lastError()));
-    };
-    // Several servers may start at once on one database: the check and the creation run under one lock
-    // (SQLite's write lock, taken by BEGIN IMMEDIATE; on PostgreSQL an advisory lock of the owner's session,
-    // which also covers the grants below, since concurrent GRANTs on one object fail).
-    bool exists = false;
-    if (sqlite) {
-        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
-        exec(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'LOJAS'"));
-        exists = q.next();
-        if (exists)
-            exec(QStringLiteral("COMMIT"));
-    } else {
-        exec(QStringLiteral("select pg_advisory_lock(%1)").arg(kSchemaLockPg));
-        exec(QStringLiteral("select to_regclass('lojas') is not null"));
-        exists = q.next() && q.value(0).toBool();
-    }
-    if (!exists) {
-        if (!sqlite && !db.transaction())
-            throw DatabaseError(messageOf(db.lastError()));
-        try {
-            const QString data = sqlite ? QStringLiteral("DATE COLLATE DATAMDY") : QStringLiteral("DATE");
-            const QStringList ddl = {
-                QStringLiteral(
-                    "CREATE TABLE LOJAS (CODIGO VARCHAR(6) NOT NULL PRIMARY KEY, FANTASIA VARCHAR(60), "
-                    "NOME VARCHAR(80), STATUS VARCHAR(1), CIDADE VARCHAR(60))"),
-                QStringLiteral(
-                    "CREATE TABLE USUARIOS (CODIGO INTEGER NOT NULL PRIMARY KEY, SENHA VARCHAR(6), "
-                    "USENHA VARCHAR(6), NOME VARCHAR(60), ACESSOS_AUTO VARCHAR(200), STATUS VARCHAR(1), "
-                    "FORNECEDORES VARCHAR(200))"),
-                QStringLiteral(
-                    "CREATE TABLE MC_CARTOES (C_FRANQUIA VARCHAR(2) NOT NULL, C_CODIGO VARCHAR(6) NOT NULL, "
-                    "C_VIA VARCHAR(1) NOT NULL, C_DV VARCHAR(1) NOT NULL, NOME VARCHAR(60), "
-                    "STATUS VARCHAR(1), CPF VARCHAR(14), CEL_PESSOAL VARCHAR(11), "
-                    "PRIMARY KEY (C_FRANQUIA, C_CODIGO, C_VIA))"),
-                QStringLiteral(
-                    "CREATE TABLE DEPENDENTES (C_FRANQUIA VARCHAR(2) NOT NULL, C_CODIGO VARCHAR(6) NOT NULL, "
-                    "CD_DEPENDENTE INTEGER NOT NULL, NOME VARCHAR(60), "
-                    "PRIMARY KEY (C_FRANQUIA, C_CODIGO, CD_DEPENDENTE))"),
-                QStringLiteral(
-                    "CREATE TABLE CS_MEDICOS (LOJA VARCHAR(6) NOT NULL, CD_MEDICO INTEGER NOT NULL, "
-                    "NM_MEDICO VARCHAR(70), CRM VARCHAR(20), PRIMARY KEY (LOJA, CD_MEDICO))"),
-                QStringLiteral(
-                    "CREATE TABLE CS_PROCEDIMENTOS (LOJA VARCHAR(6) NOT NULL, CD_PROCEDIMENTO VARCHAR(8) NOT "
-                    "NULL, NM_PROCEDIMENTO VARCHAR(99), PRIMARY KEY (LOJA, CD_PROCEDIMENTO))"),
-                QStringLiteral(
-                    "CREATE TABLE AUTORIZACOES (AUTORIZACAO INTEGER NOT NULL PRIMARY KEY, LOJA VARCHAR(6) "
-                    "NOT NULL, DATA %1 NOT NULL, HORA VARCHAR(5), C_FRANQUIA VARCHAR(2), CARTAO "
-                    "VARCHAR(2), C_CODIGO VARCHAR(6), CD_PROCEDIMENTO VARCHAR(8), CD_DEPENDENTE INTEGER, "
-                    "CD_MEDICO INTEGER, STATUS VARCHAR(1), USUARIO INTEGER, CELULAR VARCHAR(11))")
-                    .arg(data),
-                QStringLiteral("CREATE INDEX AUTORIZACOES_LOJA_DATA ON AUTORIZACOES (LOJA, DATA)"),
-            };
-            for (const QString &s : ddl)
-                exec(s);
-            if (sqlite) {
-                // Dates written by the client as month/day/year are kept in ISO form like the others.
-                for (const char *when : {"INSERT", "UPDATE OF DATA"}) {
-                    exec(QStringLiteral(
-                             "CREATE TRIGGER AUTORIZACOES_DATA_%1 AFTER %2 ON AUTORIZACOES "
-                             "WHEN NEW.DATA GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]' BEGIN "
-                             "UPDATE AUTORIZACOES SET DATA = substr(NEW.DATA, 7, 4) || '-' || "
-                             "substr(NEW.DATA, 1, 2) || '-' || substr(NEW.DATA, 4, 2) "
-                             "WHERE rowid = NEW.rowid; END")
-                             .arg(QLatin1String(when).startsWith(QLatin1String("INS"))
-                                      ? QStringLiteral("INS")
-                                      : QStringLiteral("UPD"),
-                                  QLatin1String(when)));
-                }
-            }
-            if (m_config.seedDemo)
-                DemoData::seed(db, m_config.cardPrefix, QDate::currentDate());
-            if (sqlite)
-                exec(QStringLiteral("COMMIT"));
-            else if (!db.commit())
-                throw DatabaseError(messageOf(db.lastError()));
-        } catch (...) {
-            if (sqlite)
-                q.exec(QStringLiteral("ROLLBACK"));
-            else
-                db.rollback();
-            throw;
-        }
-    }
-    if (!sqlite) {
-        // Authorization numbers come from a sequence, which hands each number out once whatever the number
-        // of servers on the database. A database made before it existed gets it here, starting after the
-        // highest number issued, so the numbering goes on where it was.
-        exec(QStringLiteral("select to_regclass('autorizacoes_numero') is not null"));
-        if (!(q.next() && q.value(0).toBool())) {
-            exec(QStringLiteral(
-                "CREATE SEQUENCE AUTORIZACOES_NUMERO AS integer OWNED BY AUTORIZACOES.AUTORIZACAO"));
-            exec(QStringLiteral(
-                "select setval('autorizacoes_numero', m) from (select max(AUTORIZACAO) as m from "
-                "AUTORIZACOES) t where m is not null"));
-        }
-        // Requests run as the client role: rows only, no DDL, no temporary tables.
-        const QString client = quoteIdentifier(m_config.pgClient.user);
-        const QString database = quoteIdentifier(m_config.pgDatabase);
-        exec(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, client));
-        exec(QStringLiteral("REVOKE TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(database));
-        exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
-        exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(client));
-        exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
-                 .arg(client));
-        // nextval, and setval to move past numbers a client command wrote itself.
-        exec(QStringLiteral("GRANT USAGE, SELECT, UPDATE ON SEQUENCE AUTORIZACOES_NUMERO TO %1").arg(client));
-        exec(QStringLiteral("select pg_advisory_unlock(%1)").arg(kSchemaLockPg));
-    }
 }

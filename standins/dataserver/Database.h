@@ -5,7 +5,6 @@
 #include "standins/dataserver/ServerConfig.h"
 #include "standins/dataserver/StatementLimits.h"
 
-#include <QDate>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,8 +15,10 @@
 
 struct ClientConnections;
 
-// The database behind the server. Statements from the wire run on a client connection with the client's
-// rights only: one of the connection set the calling thread holds, else one the thread opened for itself.
+// The database behind the server: its connections and the statements run on them. Statements from the wire
+// run on a client connection with the client's rights only: one of the connection set the calling thread
+// holds, else one the thread opened for itself. The schema is DatabaseSchema's; what SQLite and PostgreSQL
+// each need beyond Qt's driver, SqliteHelpers' and PostgresHelpers'.
 class Database
 {
 public:
@@ -100,15 +101,6 @@ public:
     void releaseConnection() const;
 
     QSqlDatabase connection();
-    // Every row of the query; with a limit, the reply's size is counted as the rows come.
-    static QueryResult readResult(QSqlQuery &query, ServerConfig::Backend backend,
-                                  ReplyLimit *limit = nullptr);
-    // The columns of an executed query; declared[i] is false for an SQLite column without a declared type,
-    // which its values type.
-    static QList<QueryResult::Column> readColumns(QSqlQuery &query, ServerConfig::Backend backend,
-                                                  QList<bool> &declared);
-    // Date forms of the wire: month/day/year as DataSQL writes it, and ISO year-month-day.
-    static QDate parseDate(const QString &text);
 
 private:
     // Runs a client query forward-only, read-only and under the time limit, and hands its rows to reading
@@ -128,7 +120,6 @@ private:
                                  const TimeLimit *limit = nullptr, bool committing = false);
     static void commitTransaction(const QSqlDatabase &db);
     static void rollBack(const QSqlDatabase &db);
-    void createSchema(QSqlDatabase &db) const;
     QString pgTimeoutSql() const;
 
     ServerConfig m_config;

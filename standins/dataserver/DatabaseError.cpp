@@ -1,5 +1,7 @@
 #include "standins/dataserver/DatabaseError.h"
 
+#include <QSqlError>
+
 #include <sqlite3.h>
 
 DatabaseError::Kind DatabaseError::ofPgState(const QString &sqlstate)
@@ -34,4 +36,15 @@ DatabaseError::Kind DatabaseError::ofSqliteCode(int code, bool committing)
     default:
         return Kind::Statement;
     }
+}
+
+QString DatabaseError::textOf(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    // SQLite's text for "no error": the driver refused the statement itself (several statements in one).
+    if (text.isEmpty() || text == QLatin1String(sqlite3_errstr(SQLITE_OK)))
+        text = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("erro desconhecido do banco de dados");
+    return text;
 }

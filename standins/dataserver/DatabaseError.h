@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+class QSqlError;
+
 // A statement failed. Kind::Statement: the statement's own error, its text the database's message, told to
 // the client. The other kinds are the database being away, full or lost in the middle of a commit: the text
 // is the driver's (host and port included) and goes to the server's log only.
@@ -30,6 +32,8 @@ public:
     // COMMIT.
     static Kind ofPgState(const QString &sqlstate);
     static Kind ofSqliteCode(int code, bool committing);
+    // The database's text of a failed statement, else the driver's.
+    static QString textOf(const QSqlError &error);
 
 private:
     QString m_message;

@@ -259,15 +259,14 @@ private:
     // (a short wait at most), so that closing does not reset the connection before the 503 is read.
     static void refuse(socket_t sock)
     {
-        static const char ocupado[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
-                                      "Connection: close\r\n\r\n";
+        static const char busy[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+                                   "Connection: close\r\n\r\n";
         pollfd p{sock, POLLIN, 0};
         if (::poll(&p, 1, 20) > 0) {
             char request[16 * 1024];
             [[maybe_unused]] const ssize_t received = ::recv(sock, request, sizeof request, MSG_DONTWAIT);
         }
-        [[maybe_unused]] const ssize_t n =
-            ::send(sock, ocupado, sizeof ocupado - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        [[maybe_unused]] const ssize_t n = ::send(sock, busy, sizeof busy - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         ::shutdown(sock, SHUT_WR);
         ::close(sock);
     }
@@ -279,9 +278,9 @@ private:
     {
         ::shutdown(sock, SHUT_WR);
         char discarded[16 * 1024];
-        const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         size_t total = 0;
-        while (total < size_t(4) * 1024 * 1024 && std::chrono::steady_clock::now() < fim) {
+        while (total < size_t(4) * 1024 * 1024 && std::chrono::steady_clock::now() < until) {
             pollfd p{sock, POLLIN, 0};
             if (::poll(&p, 1, 200) <= 0)
                 break;
@@ -385,7 +384,7 @@ std::optional<QByteArray> HttpServer::Impl::receiveBody(const httplib::Request &
         body.reserve(static_cast<qsizetype>(*declared) + JsonParameter::kPadding);
     }
     bool tooLarge = false;
-    bool ocupado = false;
+    bool busy = false;
     const bool received = reader([&](const char *data, size_t n) {
         const size_t total = static_cast<size_t>(body.size()) + n;
         if (total > maximum || total > budget.largestBody()) {
@@ -398,7 +397,7 @@ std::optional<QByteArray> HttpServer::Impl::receiveBody(const httplib::Request &
             const size_t grown = std::min(std::max({total, 2 * capacity, size_t(64) * 1024}),
                                           std::min(maximum, budget.largestBody()));
             if (!share.cover(grown, waitFor)) {
-                ocupado = true;
+                busy = true;
                 return false;
             }
             body.reserve(static_cast<qsizetype>(grown) + JsonParameter::kPadding);
@@ -408,7 +407,7 @@ std::optional<QByteArray> HttpServer::Impl::receiveBody(const httplib::Request &
     });
     if (tooLarge)
         return refuse(413, QString::fromUtf8(LimitedStream::text(LimitedStream::Failure::Body)));
-    if (ocupado)
+    if (busy)
         return noRoom();
     if (!received) {
         // The stream failed (time, size) or the library refused the body: its status stands.

@@ -274,8 +274,8 @@ bool ServerConfig::loadIni(const QString &path, QString &error)
     }
     if (ini.contains(QStringLiteral("Cartao/Prefixo"))) {
         const QString prefix = iniText(ini, QStringLiteral("Cartao/Prefixo")).trimmed();
-        static const QRegularExpression seisDigitos(QStringLiteral("^[0-9]{6}$"));
-        if (!seisDigitos.match(prefix).hasMatch()) {
+        static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
+        if (!sixDigits.match(prefix).hasMatch()) {
             error = QStringLiteral("[Cartao] Prefixo wants six digits");
             return false;
         }

@@ -121,7 +121,7 @@ RestReply databaseFailure(const QString &method, const DatabaseError &e)
     return RestReply::error(text + QStringLiteral(" (referência %1)").arg(reference));
 }
 
-bool soDigitos(const QString &s)
+bool allDigits(const QString &s)
 {
     if (s.isEmpty())
         return false;
@@ -129,7 +129,7 @@ bool soDigitos(const QString &s)
                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-QString oitoDigitos(const QString &code)
+QString eightDigits(const QString &code)
 {
     const QString t = code.trimmed();
     return t.size() >= 8 ? t.right(8) : PreencheEsquerda(t, 8, QLatin1Char('0'));
@@ -381,7 +381,7 @@ QString TsmMethods::authorize(const QString &supplierCode, const QString &user, 
 
     // The card: a holder's 16 digits starting with the issuer prefix, or a dependent's 14.
     const QString number = card.trimmed();
-    if (!soDigitos(number))
+    if (!allDigits(number))
         return QStringLiteral("CARTAO INVALIDO");
     QString franchise;
     QString code;
@@ -435,7 +435,7 @@ QString TsmMethods::authorize(const QString &supplierCode, const QString &user, 
     const QString professional = msg.mid(25, 8);
     const QString messageDependent = msg.mid(34, 8);
     const QString phone = msg.mid(43, 11);
-    if (!soDigitos(procedure) || !soDigitos(professional) || !soDigitos(messageDependent))
+    if (!allDigits(procedure) || !allDigits(professional) || !allDigits(messageDependent))
         return QStringLiteral("MENSAGEM INVALIDA");
     if (messageDependent.toInt() != dependent)
         return QStringLiteral("DEPENDENTE NAO CONFERE");
@@ -446,7 +446,7 @@ QString TsmMethods::authorize(const QString &supplierCode, const QString &user, 
             QStringLiteral("select CD_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = ?"), {supplier});
         while (q.next()) {
             const QString c = q.value(0).toString();
-            if (oitoDigitos(c) == procedure) {
+            if (eightDigits(c) == procedure) {
                 procedureCode = c;
                 break;
             }
@@ -472,10 +472,10 @@ QString TsmMethods::authorize(const QString &supplierCode, const QString &user, 
 
     const QString phoneDigits = phone.trimmed();
     if (dependent == 0) {
-        if (!soDigitos(phoneDigits) || (phoneDigits.size() != 10 && phoneDigits.size() != 11) ||
+        if (!allDigits(phoneDigits) || (phoneDigits.size() != 10 && phoneDigits.size() != 11) ||
             phone.left(phoneDigits.size()) != phoneDigits)
             return QStringLiteral("CELULAR INVALIDO");
-    } else if (!phoneDigits.isEmpty() && !soDigitos(phoneDigits)) {
+    } else if (!phoneDigits.isEmpty() && !allDigits(phoneDigits)) {
         return QStringLiteral("CELULAR INVALIDO");
     }
 

@@ -32,7 +32,7 @@ QJsonArray TestClient::post(const QString &method, const QByteArray &body)
     return submit("POST", "TSM/%22" + encodeUrlSegment(method) + "%22/", &body);
 }
 
-MemTable TestClient::pesquisar(const QString &sql)
+MemTable TestClient::search(const QString &sql)
 {
     QString text = sql;
     text.replace(QLatin1Char('%'), QLatin1Char('@'));
@@ -42,17 +42,17 @@ MemTable TestClient::pesquisar(const QString &sql)
     return list->first().table;
 }
 
-QString TestClient::commandos(const QString &command)
+QString TestClient::runCommand(const QString &command)
 {
     return m_proxy->Commandos_SQLs(QJsonObject{{QStringLiteral("COMANDO"), command}});
 }
 
-QString TestClient::salvar(const QByteArray &json)
+QString TestClient::save(const QByteArray &json)
 {
     return m_proxy->Salvar(JsonText::fromText(json));
 }
 
-QString TestClient::atualizar(const QByteArray &json)
+QString TestClient::update(const QByteArray &json)
 {
     return m_proxy->Atualizar(JsonText::fromText(json));
 }

@@ -24,10 +24,10 @@ public:
     TSMClient &proxy() { return *m_proxy; }
     TDSRestConnection &connection() { return *m_connection; }
     // Pesquisar as ExecutaConsulta sends it ("%" as "@"), its first data set.
-    MemTable pesquisar(const QString &sql);
-    QString commandos(const QString &command);
-    QString salvar(const QByteArray &json);
-    QString atualizar(const QByteArray &json);
+    MemTable search(const QString &sql);
+    QString runCommand(const QString &command);
+    QString save(const QByteArray &json);
+    QString update(const QByteArray &json);
     QString version();
     QString authorize(const QString &supplierCode, const QString &user, const QString &card,
                       const QString &value, const QString &msg);

@@ -67,7 +67,7 @@ private slots:
     void methodsNotProvided();
     void passwordChangeByCode_data();
     void passwordChangeByCode();
-    void salvarAndAtualizar();
+    void saveAndUpdate();
     void clientRegistries();
     void cardCheck_data();
     void cardCheck();
@@ -109,13 +109,13 @@ private:
 };
 
 namespace {
-const QString prefix = QStringLiteral("636019");
-const QString holder =
-    DemoData::holderCard(prefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
-const QString blocked =
-    DemoData::holderCard(prefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000456"));
-const QString otherHolder =
-    DemoData::holderCard(prefix, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789"));
+const QString kPrefix = QStringLiteral("636019");
+const QString kHolder =
+    DemoData::holderCard(kPrefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
+const QString kBlocked =
+    DemoData::holderCard(kPrefix, QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000456"));
+const QString kOtherHolder =
+    DemoData::holderCard(kPrefix, QStringLiteral("92"), QStringLiteral("2"), QStringLiteral("000789"));
 
 // The 54-character authorization message as the authorization window builds it.
 QString message(const QString &procedure, const QString &professional, const QString &dependent,
@@ -136,22 +136,22 @@ QString errorOf(const std::function<void()> &callText)
     }
     return QString();
 }
-// Authorizations sent at once: nThreads operators, repetitions calls each, operator t on ports[t % size]. The
-// phone of call i is phoneStart, t and i; after, when given, checks more after each call (a failure text, or
-// empty). Every answer must be "00" with a number no other answer got.
+// Authorizations sent at once: `operators` operators, `repetitions` calls each, operator t on ports[t %
+// size]. The phone of call i is phoneStart, t and i; after, when given, checks more after each call (a
+// failure text, or empty). Every answer must be "00" with a number no other answer got.
 struct Burst
 {
     QStringList failures;
     QMap<int, QString> numbers; // authorization number -> phone sent
 };
 
-Burst authorizeAtOnce(const QList<quint16> &ports, int nThreads, int repetitions, QChar phoneStart,
+Burst authorizeAtOnce(const QList<quint16> &ports, int operators, int repetitions, QChar phoneStart,
                       const std::function<QString(TestClient &, int t, int i)> &after = {})
 {
     Burst burst;
     QMutex lock;
     std::vector<std::unique_ptr<QThread>> threads;
-    for (int t = 0; t < nThreads; ++t) {
+    for (int t = 0; t < operators; ++t) {
         threads.emplace_back(QThread::create([&, t] {
             TestClient c(ports.at(t % ports.size()));
             for (int i = 0; i < repetitions; ++i) {
@@ -159,8 +159,8 @@ Burst authorizeAtOnce(const QList<quint16> &ports, int nThreads, int repetitions
                     QString(phoneStart) + QStringLiteral("%1%2").arg(t).arg(i, 9, 10, QLatin1Char('0'));
                 QString r;
                 try {
-                    r = c.authorize(QStringLiteral("12"), QStringLiteral("1234"), holder, QStringLiteral("0"),
-                                    message("00000001", "1", "0", phone));
+                    r = c.authorize(QStringLiteral("12"), QStringLiteral("1234"), kHolder,
+                                    QStringLiteral("0"), message("00000001", "1", "0", phone));
                 } catch (const std::exception &e) {
                     r = QString::fromUtf8(e.what());
                 }
@@ -279,8 +279,8 @@ void TestDataServer::oneConnectionForEveryCall()
     TestClient c = client();
     for (int i = 0; i < 10; ++i) {
         QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
-        QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
-        QVERIFY(c.commandos(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
+        QCOMPARE(c.search(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
+        QVERIFY(c.runCommand(QStringLiteral("update LOJAS set CIDADE = CIDADE where CODIGO = '12'"))
                     .contains(QLatin1String("OK")));
     }
     QCOMPARE(c.connection().connectionsOpened(), 1);
@@ -473,8 +473,8 @@ void TestDataServer::clientQueries_data()
                                         "select NOME, STATUS, CPF as CIC, CEL_PESSOAL from MC_CARTOES "
                                         "where C_FRANQUIA = '%1' and C_CODIGO = '%2' and C_VIA = '%3' "
                                         "and C_DV = '%4'")
-                                        .arg(holder.mid(6, 2), holder.mid(9, 6), holder.mid(8, 1),
-                                             holder.mid(15, 1))
+                                        .arg(kHolder.mid(6, 2), kHolder.mid(9, 6), kHolder.mid(8, 1),
+                                             kHolder.mid(15, 1))
                                  << 1 << QStringLiteral("CEL_PESSOAL") << text
                                  << QVariant(QStringLiteral("41998765432"));
     QTest::newRow("holder card alias")
@@ -528,7 +528,7 @@ void TestDataServer::clientQueries()
 
     MemTable t;
     try {
-        t = client().pesquisar(sql);
+        t = client().search(sql);
     } catch (const ServerError &e) {
         QFAIL(qPrintable(e.message()));
     }
@@ -549,37 +549,36 @@ void TestDataServer::clientQueries()
 void TestDataServer::monthDayYearDates()
 {
     TestClient c = client();
-    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
+    c.runCommand(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
     const QStringList dates = {QStringLiteral("12/31/2023"), QStringLiteral("01/01/2024"),
                                QStringLiteral("02/29/2024"), QStringLiteral("03/31/2024"),
                                QStringLiteral("04/01/2024"), QStringLiteral("11/05/2024")};
     int number = 900000;
     for (const QString &d : dates) {
         const QString r =
-            c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, "
-                                       "STATUS) values (%1, '77', '%2', '10:00', '1')")
-                            .arg(number++)
-                            .arg(d));
+            c.runCommand(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, "
+                                        "STATUS) values (%1, '77', '%2', '10:00', '1')")
+                             .arg(number++)
+                             .arg(d));
         QVERIFY2(r.contains(QLatin1String("OK")), qPrintable(r));
     }
-    const MemTable t =
-        c.pesquisar(QStringLiteral("select DATA from AUTORIZACOES where LOJA = '77' and DATA >= "
-                                   "'01/01/2024' and DATA <= '03/31/2024' order by DATA"));
+    const MemTable t = c.search(QStringLiteral("select DATA from AUTORIZACOES where LOJA = '77' and DATA >= "
+                                               "'01/01/2024' and DATA <= '03/31/2024' order by DATA"));
     QCOMPARE(t.rowCount(), 3);
     QCOMPARE(t.columns().at(0).type, FieldType::Date);
     QCOMPARE(t.cell(0, 0).toDate(), QDate(2024, 1, 1));
     QCOMPARE(t.cell(1, 0).toDate(), QDate(2024, 2, 29));
     QCOMPARE(t.cell(2, 0).toDate(), QDate(2024, 3, 31));
 
-    const MemTable same = c.pesquisar(
+    const MemTable same = c.search(
         QStringLiteral("select AUTORIZACAO from AUTORIZACOES where LOJA = '77' and DATA = '11/05/2024'"));
     QCOMPARE(same.rowCount(), 1);
     const MemTable all =
-        c.pesquisar(QStringLiteral("select DATA from AUTORIZACOES where LOJA = '77' order by DATA desc"));
+        c.search(QStringLiteral("select DATA from AUTORIZACOES where LOJA = '77' order by DATA desc"));
     QCOMPARE(all.rowCount(), 6);
     QCOMPARE(all.cell(0, 0).toDate(), QDate(2024, 11, 5));
     QCOMPARE(all.cell(5, 0).toDate(), QDate(2023, 12, 31));
-    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
+    c.runCommand(QStringLiteral("delete from AUTORIZACOES where LOJA = '77'"));
 }
 
 void TestDataServer::statementErrorDoesNotStopTheServer_data()
@@ -608,13 +607,13 @@ void TestDataServer::statementErrorDoesNotStopTheServer()
     TestClient c = client();
     const QString error = errorOf([&] {
         if (query)
-            c.pesquisar(sql);
+            c.search(sql);
         else
-            c.commandos(sql);
+            c.runCommand(sql);
     });
     QVERIFY2(!error.isEmpty(), "the statement should have failed");
     // The schema is untouched and the next statement is served.
-    const MemTable t = c.pesquisar(QStringLiteral("select CODIGO from LOJAS order by CODIGO"));
+    const MemTable t = c.search(QStringLiteral("select CODIGO from LOJAS order by CODIGO"));
     QCOMPARE(t.rowCount(), 3);
     QCOMPARE(t.columnCount(), 1);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/rz-invasor.sqlite")));
@@ -626,19 +625,19 @@ void TestDataServer::transactionEndsWithItsRequest()
     QFETCH_GLOBAL(int, backend);
     TestClient c = client();
     if (backend == int(TestServer::Backend::Sqlite)) {
-        QVERIFY(!errorOf([&] { c.commandos(QStringLiteral("begin")); }).isEmpty());
+        QVERIFY(!errorOf([&] { c.runCommand(QStringLiteral("begin")); }).isEmpty());
         return;
     }
     // More requests than worker threads, each on its own connection, so every worker's connection has seen
     // one.
     c.connection().KeepAlive = false;
     for (int i = 0; i < 40; ++i)
-        c.commandos(QStringLiteral("begin"));
+        c.runCommand(QStringLiteral("begin"));
     QTest::qWait(20);
     for (int i = 0; i < 40; ++i) {
         // A leftover transaction would turn the query's read-only BEGIN into a warning.
         const MemTable t =
-            c.pesquisar(QStringLiteral("select current_setting('transaction_read_only') = 'on' as LIMPO"));
+            c.search(QStringLiteral("select current_setting('transaction_read_only') = 'on' as LIMPO"));
         QVERIFY(t.cell(0, 0).toBool());
     }
 }
@@ -690,61 +689,61 @@ void TestDataServer::passwordChangeByCode()
     TestClient c = client();
     const QString query =
         QStringLiteral("select SENHA, USENHA from USUARIOS where CODIGO = %1").arg(operatorCode);
-    const MemTable before = c.pesquisar(query);
+    const MemTable before = c.search(query);
     QCOMPARE(before.rowCount(), 1);
     const QVariant passwordBefore = before.cell(0, 0), usenhaBefore = before.cell(0, 1);
     const QString fresh = CodificaSenha(QStringLiteral("NOVA12"), 6);
 
     const QString reply =
-        c.commandos(QStringLiteral("update USUARIOS set USENHA = SENHA, SENHA = %1 where CODIGO = %2")
-                        .arg(Aspas(fresh), Aspas(codeInCommand)));
+        c.runCommand(QStringLiteral("update USUARIOS set USENHA = SENHA, SENHA = %1 where CODIGO = %2")
+                         .arg(Aspas(fresh), Aspas(codeInCommand)));
     QVERIFY2(reply.contains(QLatin1String("OK")), qPrintable(reply));
-    const MemTable after = c.pesquisar(query);
+    const MemTable after = c.search(query);
     QCOMPARE(after.cell(0, 0).toString(), fresh);
     QCOMPARE(after.cell(0, 1), passwordBefore);
 
-    c.commandos(QStringLiteral("update USUARIOS set SENHA = %1, USENHA = %2 where CODIGO = %3")
-                    .arg(Aspas(passwordBefore.toString()),
-                         usenhaBefore.isNull() ? QStringLiteral("null") : Aspas(usenhaBefore.toString()))
-                    .arg(operatorCode));
-    QCOMPARE(c.pesquisar(query).cell(0, 0), passwordBefore);
+    c.runCommand(QStringLiteral("update USUARIOS set SENHA = %1, USENHA = %2 where CODIGO = %3")
+                     .arg(Aspas(passwordBefore.toString()),
+                          usenhaBefore.isNull() ? QStringLiteral("null") : Aspas(usenhaBefore.toString()))
+                     .arg(operatorCode));
+    QCOMPARE(c.search(query).cell(0, 0), passwordBefore);
 }
 
-void TestDataServer::salvarAndAtualizar()
+void TestDataServer::saveAndUpdate()
 {
     TestClient c = client();
-    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
-    c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"));
+    c.runCommand(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
+    c.runCommand(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"));
     auto professionalJson = [](int code, const char *name) {
         return QByteArray(
                    R"({"type":"uClass_Profissionais.TCad_Profiss","id":1,"fields":{"FLoja":"77","FCd_Medico":)") +
                QByteArray::number(code) + R"(,"FNm_Medico":")" + name + R"(","FCRM":"CRM 1"}})";
     };
-    QVERIFY(!c.salvar(professionalJson(1, "ANA")).isEmpty());
-    const QString duplicate = errorOf([&] { c.salvar(professionalJson(1, "ANA")); });
+    QVERIFY(!c.save(professionalJson(1, "ANA")).isEmpty());
+    const QString duplicate = errorOf([&] { c.save(professionalJson(1, "ANA")); });
     QVERIFY2(!duplicate.isEmpty(), "a second insert of the same key must fail");
-    QVERIFY(!c.atualizar(professionalJson(1, "ANA MARIA O'HARA")).isEmpty());
+    QVERIFY(!c.update(professionalJson(1, "ANA MARIA O'HARA")).isEmpty());
     // The professionals' import sends new rows through Atualizar.
-    QVERIFY(!c.atualizar(professionalJson(2, "BIA")).isEmpty());
+    QVERIFY(!c.update(professionalJson(2, "BIA")).isEmpty());
     const MemTable m =
-        c.pesquisar(QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '77' "
-                                   "order by CD_MEDICO"));
+        c.search(QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '77' "
+                                "order by CD_MEDICO"));
     QCOMPARE(m.rowCount(), 2);
     QCOMPARE(m.cell(0, 1).toString(), QStringLiteral("ANA MARIA O'HARA"));
     QCOMPARE(m.cell(1, 0).toInt(), 2);
 
     const QByteArray procedure =
         R"({"type":"UClass_Procedimentos.TCad_Proced","id":1,"fields":{"FLoja":"77","FCd_Procedimento":"00000012","FNm_Procedimento":"RAIO X"}})";
-    QVERIFY(!c.salvar(procedure).isEmpty());
+    QVERIFY(!c.save(procedure).isEmpty());
     const MemTable p =
-        c.pesquisar(QStringLiteral("select CD_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '77'"));
+        c.search(QStringLiteral("select CD_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '77'"));
     QCOMPARE(p.rowCount(), 1);
     QCOMPARE(p.cell(0, 0).toString(), QStringLiteral("00000012"));
 
-    QVERIFY(!errorOf([&] { c.salvar(R"({"type":"X.TOutra","id":1,"fields":{}})"); }).isEmpty());
+    QVERIFY(!errorOf([&] { c.save(R"({"type":"X.TOutra","id":1,"fields":{}})"); }).isEmpty());
     QVERIFY(!errorOf([&] { c.post(QStringLiteral("Salvar"), "not json"); }).isEmpty());
-    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
-    QCOMPARE(c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"))
+    c.runCommand(QStringLiteral("delete from CS_MEDICOS where LOJA = '77'"));
+    QCOMPARE(c.runCommand(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '77'"))
                  .contains(QLatin1String("OK")),
              true);
 }
@@ -754,8 +753,8 @@ void TestDataServer::salvarAndAtualizar()
 void TestDataServer::clientRegistries()
 {
     TestClient c = client();
-    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
-    c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
+    c.runCommand(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
+    c.runCommand(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
     TCad_Profiss professional;
     professional.setLoja(QStringLiteral("78"));
     professional.setCd_Medico(41);
@@ -767,37 +766,35 @@ void TestDataServer::clientRegistries()
     procedure.setNm_Procedimento(QString(99, QLatin1Char('X')));
     const QByteArray jsonProfessional = TConvertObjeto::ObjetoParaJSON(professional).value();
     const QByteArray jsonProcedure = TConvertObjeto::ObjetoParaJSON(procedure).value();
-    QVERIFY(!c.salvar(jsonProfessional).isEmpty());
-    QVERIFY(!c.salvar(jsonProcedure).isEmpty());
+    QVERIFY(!c.save(jsonProfessional).isEmpty());
+    QVERIFY(!c.save(jsonProcedure).isEmpty());
 
     const QString otherName = QStringLiteral("OUTRO OPERADOR");
     professional.setNm_Medico(otherName);
-    const QString duplicate =
-        errorOf([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(professional).value()); });
+    const QString duplicate = errorOf([&] { c.save(TConvertObjeto::ObjetoParaJSON(professional).value()); });
     QVERIFY2(duplicate.contains(QStringLiteral("já cadastrado")), qPrintable(duplicate));
     procedure.setNm_Procedimento(otherName);
-    QVERIFY(!errorOf([&] { c.salvar(TConvertObjeto::ObjetoParaJSON(procedure).value()); }).isEmpty());
+    QVERIFY(!errorOf([&] { c.save(TConvertObjeto::ObjetoParaJSON(procedure).value()); }).isEmpty());
 
-    const MemTable m = c.pesquisar(
-        QStringLiteral("select LOJA, CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '78'"));
+    const MemTable m =
+        c.search(QStringLiteral("select LOJA, CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '78'"));
     QCOMPARE(m.rowCount(), 1);
     QCOMPARE(m.cell(0, 1).toInt(), 41);
     QCOMPARE(m.cell(0, 2).toString(), QStringLiteral("JOSÉ D'ÁVILA \\ \"ZÉ\""));
     QCOMPARE(m.cell(0, 3).toString(), QStringLiteral("0012"));
-    const MemTable p = c.pesquisar(
+    const MemTable p = c.search(
         QStringLiteral("select CD_PROCEDIMENTO, NM_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '78'"));
     QCOMPARE(p.rowCount(), 1);
     QCOMPARE(p.cell(0, 0).toString(), QStringLiteral("00000041"));
     QCOMPARE(p.cell(0, 1).toString(), QString(99, QLatin1Char('X')));
 
     // Atualizar changes the row in place.
-    QVERIFY(!c.atualizar(TConvertObjeto::ObjetoParaJSON(professional).value()).isEmpty());
-    QCOMPARE(c.pesquisar(QStringLiteral("select NM_MEDICO from CS_MEDICOS where LOJA = '78'"))
-                 .cell(0, 0)
-                 .toString(),
-             otherName);
-    c.commandos(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
-    c.commandos(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
+    QVERIFY(!c.update(TConvertObjeto::ObjetoParaJSON(professional).value()).isEmpty());
+    QCOMPARE(
+        c.search(QStringLiteral("select NM_MEDICO from CS_MEDICOS where LOJA = '78'")).cell(0, 0).toString(),
+        otherName);
+    c.runCommand(QStringLiteral("delete from CS_MEDICOS where LOJA = '78'"));
+    c.runCommand(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = '78'"));
 }
 
 void TestDataServer::cardCheck_data()
@@ -807,11 +804,11 @@ void TestDataServer::cardCheck_data()
     QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("reply");
     QTest::newRow("active holder") << "12"
-                                   << "7" << holder << "00";
+                                   << "7" << kHolder << "00";
     QTest::newRow("holder via 2") << "12"
-                                  << "7" << otherHolder << "00";
+                                  << "7" << kOtherHolder << "00";
     QTest::newRow("blocked holder") << "12"
-                                    << "7" << blocked << "CARTAO BLOQUEADO";
+                                    << "7" << kBlocked << "CARTAO BLOQUEADO";
     QTest::newRow("dependent") << "12"
                                << "7"
                                << "91000123000002"
@@ -824,24 +821,24 @@ void TestDataServer::cardCheck_data()
                                        << "7"
                                        << "91000123000009"
                                        << "CARTAO INEXISTENTE";
-    QString wrongDigit = holder;
-    wrongDigit[15] = QChar(u'0' + (holder.at(15).digitValue() + 1) % 10);
+    QString wrongDigit = kHolder;
+    wrongDigit[15] = QChar(u'0' + (kHolder.at(15).digitValue() + 1) % 10);
     QTest::newRow("wrong check digit") << "12"
                                        << "7" << wrongDigit << "CARTAO INEXISTENTE";
     QTest::newRow("other prefix") << "12"
-                                  << "7" << QStringLiteral("5") + holder.mid(1) << "CARTAO INVALIDO";
+                                  << "7" << QStringLiteral("5") + kHolder.mid(1) << "CARTAO INVALIDO";
     QTest::newRow("letters") << "12"
                              << "7"
                              << "91OOO123000001"
                              << "CARTAO INVALIDO";
     QTest::newRow("inactive supplier") << "20"
-                                       << "7" << holder << "ESTABELECIMENTO INATIVO";
+                                       << "7" << kHolder << "ESTABELECIMENTO INATIVO";
     QTest::newRow("unknown supplier") << "99"
-                                      << "7" << holder << "ESTABELECIMENTO INEXISTENTE";
+                                      << "7" << kHolder << "ESTABELECIMENTO INEXISTENTE";
     QTest::newRow("blocked operator") << "12"
-                                      << "9" << holder << "OPERADOR NAO AUTORIZADO";
+                                      << "9" << kHolder << "OPERADOR NAO AUTORIZADO";
     QTest::newRow("quote in supplier") << "12' or '1'='1"
-                                       << "7" << holder << "ESTABELECIMENTO INEXISTENTE";
+                                       << "7" << kHolder << "ESTABELECIMENTO INEXISTENTE";
 }
 
 void TestDataServer::cardCheck()
@@ -860,33 +857,33 @@ void TestDataServer::authorization_data()
     QTest::addColumn<QString>("msg");
     QTest::addColumn<QString>("reply"); // "00" stands for "00;NUMBER;AUTORIZADO"
     QTest::addColumn<int>("dependent");
-    QTest::newRow("holder") << "12" << holder << message("00000001", "2", "0", "41998765432") << "00" << 0;
+    QTest::newRow("holder") << "12" << kHolder << message("00000001", "2", "0", "41998765432") << "00" << 0;
     QTest::newRow("holder, 10-digit phone")
-        << "12" << holder << message("10101012", "3", "0", "4199876543") << "00" << 0;
+        << "12" << kHolder << message("10101012", "3", "0", "4199876543") << "00" << 0;
     QTest::newRow("dependent") << "12"
                                << "91000123000001" << message("00000002", "1", "1", "") << "00" << 1;
     QTest::newRow("no professional where there is none")
-        << "15" << holder << message("40301630", "0", "0", "41998765432") << "00" << 0;
+        << "15" << kHolder << message("40301630", "0", "0", "41998765432") << "00" << 0;
     QTest::newRow("no professional where there are some")
-        << "12" << holder << message("00000001", "0", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
+        << "12" << kHolder << message("00000001", "0", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
         << 0;
     QTest::newRow("professional of another supplier")
-        << "12" << holder << message("00000001", "9", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
+        << "12" << kHolder << message("00000001", "9", "0", "41998765432") << "PROFISSIONAL NAO CADASTRADO"
         << 0;
     QTest::newRow("procedure of another supplier")
-        << "12" << holder << message("40301630", "1", "0", "41998765432") << "PROCEDIMENTO NAO CADASTRADO"
+        << "12" << kHolder << message("40301630", "1", "0", "41998765432") << "PROCEDIMENTO NAO CADASTRADO"
         << 0;
     QTest::newRow("dependent code differs")
         << "12"
         << "91000123000001" << message("00000001", "1", "2", "") << "DEPENDENTE NAO CONFERE" << 0;
-    QTest::newRow("short phone") << "12" << holder << message("00000001", "1", "0", "419987654")
+    QTest::newRow("short phone") << "12" << kHolder << message("00000001", "1", "0", "419987654")
                                  << "CELULAR INVALIDO" << 0;
-    QTest::newRow("53 characters") << "12" << holder << message("00000001", "1", "0", "41998765432").left(53)
+    QTest::newRow("53 characters") << "12" << kHolder << message("00000001", "1", "0", "41998765432").left(53)
                                    << "MENSAGEM INVALIDA" << 0;
     QTest::newRow("moved separator")
-        << "12" << holder << QString(message("00000001", "1", "0", "41998765432")).replace(24, 1, u'0')
+        << "12" << kHolder << QString(message("00000001", "1", "0", "41998765432")).replace(24, 1, u'0')
         << "MENSAGEM INVALIDA" << 0;
-    QTest::newRow("blocked card") << "12" << blocked << message("00000001", "1", "0", "4133334444")
+    QTest::newRow("blocked card") << "12" << kBlocked << message("00000001", "1", "0", "4133334444")
                                   << "CARTAO BLOQUEADO" << 0;
 }
 
@@ -912,10 +909,10 @@ void TestDataServer::authorization()
     QVERIFY(ok && number > 0);
 
     const MemTable t =
-        c.pesquisar(QStringLiteral("select LOJA, DATA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, "
-                                   "CD_DEPENDENTE, CD_MEDICO, STATUS from AUTORIZACOES where "
-                                   "AUTORIZACAO = %1")
-                        .arg(number));
+        c.search(QStringLiteral("select LOJA, DATA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, "
+                                "CD_DEPENDENTE, CD_MEDICO, STATUS from AUTORIZACOES where "
+                                "AUTORIZACAO = %1")
+                     .arg(number));
     QCOMPARE(t.rowCount(), 1);
     QCOMPARE(t.cell(0, 0).toString(), supplier);
     QCOMPARE(t.cell(0, 1).toDate(), QDate::currentDate());
@@ -933,25 +930,25 @@ void TestDataServer::authorization()
 void TestDataServer::simultaneousClients()
 {
     QFETCH_GLOBAL(int, backend);
-    constexpr int nThreads = 8, repetitions = 12;
+    constexpr int kThreads = 8, kRepetitions = 12;
     const auto [failures, numbers] = authorizeAtOnce(
-        {m_servers.at(backend)->port()}, nThreads, repetitions, QLatin1Char('4'),
+        {m_servers.at(backend)->port()}, kThreads, kRepetitions, QLatin1Char('4'),
         [](TestClient &c, int t, int i) {
             const QString mark = QStringLiteral("T%1-%2").arg(t).arg(i);
-            const MemTable m = c.pesquisar(
+            const MemTable m = c.search(
                 QStringLiteral("select CODIGO, '%1' as MARCA from LOJAS where CODIGO = '12'").arg(mark));
             return m.rowCount() == 1 && m.cell(0, 1).toString() == mark
                        ? QString()
                        : QStringLiteral("query answer mixed up for ") + mark;
         });
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-    QCOMPARE(numbers.size(), nThreads * repetitions);
+    QCOMPARE(numbers.size(), kThreads * kRepetitions);
 
-    const MemTable t = client().pesquisar(
+    const MemTable t = client().search(
         QStringLiteral(
             "select AUTORIZACAO, CELULAR from AUTORIZACOES where AUTORIZACAO >= %1 and USUARIO = 1234")
             .arg(numbers.firstKey()));
-    QCOMPARE(t.rowCount(), nThreads * repetitions);
+    QCOMPARE(t.rowCount(), kThreads * kRepetitions);
     for (int r = 0; r < t.rowCount(); ++r)
         QCOMPARE(t.cell(r, 1).toString(), numbers.value(t.cell(r, 0).toInt()));
 }
@@ -969,24 +966,24 @@ void TestDataServer::twoServersOnOneDatabase()
 
     TestClient c = client();
     const int larger =
-        c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt();
+        c.search(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt();
     for (int n : {larger + 1, larger + 2})
-        c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
-                                   "(%1, '78', '05/02/2024', '10:00', '1')")
-                        .arg(n));
+        c.runCommand(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
+                                    "(%1, '78', '05/02/2024', '10:00', '1')")
+                         .arg(n));
 
-    constexpr int nThreads = 6, repetitions = 10;
-    const auto [failures, numbers] = authorizeAtOnce(ports, nThreads, repetitions, QLatin1Char('3'));
+    constexpr int kThreads = 6, kRepetitions = 10;
+    const auto [failures, numbers] = authorizeAtOnce(ports, kThreads, kRepetitions, QLatin1Char('3'));
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-    QCOMPARE(numbers.size(), nThreads * repetitions);
+    QCOMPARE(numbers.size(), kThreads * kRepetitions);
     QVERIFY(numbers.firstKey() > larger + 2);
 
-    const MemTable t = c.pesquisar(QStringLiteral("select AUTORIZACAO, CELULAR from AUTORIZACOES where "
-                                                  "CELULAR like '3_%' and USUARIO = 1234"));
-    QCOMPARE(t.rowCount(), nThreads * repetitions);
+    const MemTable t = c.search(QStringLiteral("select AUTORIZACAO, CELULAR from AUTORIZACOES where "
+                                               "CELULAR like '3_%' and USUARIO = 1234"));
+    QCOMPARE(t.rowCount(), kThreads * kRepetitions);
     for (int r = 0; r < t.rowCount(); ++r)
         QCOMPARE(t.cell(r, 1).toString(), numbers.value(t.cell(r, 0).toInt()));
-    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
+    c.runCommand(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
 }
 
 // A database made before the numbers came from the database (PostgreSQL: without the sequence) goes on after
@@ -996,22 +993,22 @@ void TestDataServer::numberingGoesOnInAnExistingDatabase()
     QFETCH_GLOBAL(int, backend);
     TestClient c = client();
     const int larger =
-        c.pesquisar(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt() + 40;
-    c.commandos(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
-                               "(%1, '78', '05/02/2024', '10:00', '1')")
-                    .arg(larger));
+        c.search(QStringLiteral("select max(AUTORIZACAO) as M from AUTORIZACOES")).cell(0, 0).toInt() + 40;
+    c.runCommand(QStringLiteral("insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, STATUS) values "
+                                "(%1, '78', '05/02/2024', '10:00', '1')")
+                     .arg(larger));
     QString error;
     if (backend == int(TestServer::Backend::Postgres))
         QVERIFY2(TestServer::runAsOwner(QStringLiteral("drop sequence AUTORIZACOES_NUMERO"), error),
                  qPrintable(error));
-    TestServer outro;
-    QVERIFY2(outro.startOnDatabaseOf(*m_servers.at(backend), TestServer::Backend(backend), error),
+    TestServer other;
+    QVERIFY2(other.startOnDatabaseOf(*m_servers.at(backend), TestServer::Backend(backend), error),
              qPrintable(error));
-    const QString r = TestClient(outro.port())
-                          .authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
+    const QString r = TestClient(other.port())
+                          .authorize(QStringLiteral("12"), QStringLiteral("7"), kHolder, QStringLiteral("0"),
                                      message("00000001", "1", "0", "41998765432"));
     QCOMPARE(r, QStringLiteral("00;%1;AUTORIZADO").arg(larger + 1));
-    c.commandos(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
+    c.runCommand(QStringLiteral("delete from AUTORIZACOES where LOJA = '78'"));
 }
 
 void TestDataServer::helpAndCommandLine()
@@ -1242,7 +1239,7 @@ void TestDataServer::hostileRequests()
 
     TestClient c(server.port());
     QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
-    const MemTable t = c.pesquisar(QStringLiteral("select NOME from LOJAS where CODIGO = '20'"));
+    const MemTable t = c.search(QStringLiteral("select NOME from LOJAS where CODIGO = '20'"));
     QCOMPARE(t.rowCount(), 1);
     QVERIFY(t.cell(0, 0).toString() != QLatin1String("X"));
 }
@@ -1270,7 +1267,7 @@ void TestDataServer::slowClientsDoNotHoldTheServer()
     QTest::qWait(100);
     TestClient c(server.port());
     QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
-    QCOMPARE(c.pesquisar(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
+    QCOMPARE(c.search(QStringLiteral("select CODIGO from LOJAS where CODIGO = '12'")).rowCount(), 1);
     // Answered while every slow client was still waiting for its own reply.
     for (const auto &s : slow) {
         QCOMPARE(s->state(), QAbstractSocket::ConnectedState);
@@ -1345,7 +1342,7 @@ void TestDataServer::databaseDeadlineOfARequest()
     TestClient c(server->port());
     const QString phone = QStringLiteral("5%1").arg(lock, 10, 10, QLatin1Char('0'));
     const QString reply = errorOf([&] {
-        const QString r = c.authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
+        const QString r = c.authorize(QStringLiteral("12"), QStringLiteral("7"), kHolder, QStringLiteral("0"),
                                       message("00000001", "1", "0", phone));
         throw ServerError(r);
     });
@@ -1353,16 +1350,16 @@ void TestDataServer::databaseDeadlineOfARequest()
     QVERIFY(other->wait(10000));
     QVERIFY2(locked, qPrintable(lockError));
     const MemTable rows =
-        c.pesquisar(QStringLiteral("select AUTORIZACAO from AUTORIZACOES where CELULAR = '%1'").arg(phone));
+        c.search(QStringLiteral("select AUTORIZACAO from AUTORIZACOES where CELULAR = '%1'").arg(phone));
     if (written) {
         QVERIFY2(reply.startsWith(QLatin1String("00;")), qPrintable(reply));
         QCOMPARE(rows.rowCount(), 1);
         QCOMPARE(rows.cell(0, 0).toString(), reply.section(QLatin1Char(';'), 1, 1));
         return;
     }
-    static const QRegularExpression text(QStringLiteral(
+    static const QRegularExpression kUnavailable(QStringLiteral(
         "^Banco de dados indisponível; tente novamente em instantes\\. \\(referência (\\d+)\\)$"));
-    const QRegularExpressionMatch m = text.match(reply);
+    const QRegularExpressionMatch m = kUnavailable.match(reply);
     QVERIFY2(m.hasMatch(), qPrintable(reply));
     QVERIFY2(lockStillHeld, "the answer waited for the lock instead of the deadline");
     QCOMPARE(rows.rowCount(), 0);
@@ -1398,13 +1395,13 @@ void TestDataServer::commitWithoutAnswer()
     } remove;
     TestClient c(server.port());
     const QString reply = errorOf([&] {
-        throw ServerError(c.authorize(QStringLiteral("12"), QStringLiteral("7"), holder, QStringLiteral("0"),
+        throw ServerError(c.authorize(QStringLiteral("12"), QStringLiteral("7"), kHolder, QStringLiteral("0"),
                                       message("00000001", "1", "0", "51234567890")));
     });
-    static const QRegularExpression text(QStringLiteral(
+    static const QRegularExpression kUncertain(QStringLiteral(
         "^O banco de dados não confirmou a gravação da autorização; ela pode ter sido registrada\\. "
         "Confira no Relatório Autorizações antes de repetir\\. \\(referência \\d+\\)$"));
-    QVERIFY2(text.match(reply).hasMatch(), qPrintable(reply));
+    QVERIFY2(kUncertain.match(reply).hasMatch(), qPrintable(reply));
 }
 
 void TestDataServer::bodyForms_data()
@@ -1470,16 +1467,16 @@ void TestDataServer::bodiesBeyondTheBudget()
                             "Content-Type: text/plain;charset=UTF-8\r\n";
     auto request = [&](qsizetype size) {
         const QByteArray start = R"({"COMANDO":"update LOJAS set NOME = NOME where CODIGO = '12' -- )";
-        const QByteArray fim = R"("})";
+        const QByteArray end = R"("})";
         return head + "Content-Length: " + QByteArray::number(size) + "\r\n\r\n" + start +
-               QByteArray(size - start.size() - fim.size(), 'a') + fim;
+               QByteArray(size - start.size() - end.size(), 'a') + end;
     };
     const QByteArray fits = request(300000);
 
     // Another client holds its share: its head is in, its body trickles a byte every 200 ms.
-    std::atomic<bool> parar = false;
+    std::atomic<bool> stop = false;
     std::atomic<bool> inside = false;
-    std::unique_ptr<QThread> holder(QThread::create([&] {
+    std::unique_ptr<QThread> holdingClient(QThread::create([&] {
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, server.port());
         if (!s.waitForConnected(5000))
@@ -1488,14 +1485,14 @@ void TestDataServer::bodiesBeyondTheBudget()
         s.write(fits.left(sent));
         s.waitForBytesWritten(5000);
         inside = true;
-        while (!parar && s.state() == QAbstractSocket::ConnectedState) {
+        while (!stop && s.state() == QAbstractSocket::ConnectedState) {
             QThread::msleep(200);
             s.write(fits.mid(sent++, 1));
             s.waitForBytesWritten(1000);
         }
         s.abort();
     }));
-    holder->start();
+    holdingClient->start();
     QTRY_VERIFY(inside.load());
     QTest::qWait(300);
 
@@ -1507,8 +1504,8 @@ void TestDataServer::bodiesBeyondTheBudget()
     TestClient c(server.port());
     QCOMPARE(c.version(), QStringLiteral(RZ_PROJECT_VERSION));
 
-    parar = true;
-    QVERIFY(holder->wait(5000));
+    stop = true;
+    QVERIFY(holdingClient->wait(5000));
     QTRY_COMPARE(statusOf(server.port(), fits, Sending::AtOnce, &reply), 200);
     QVERIFY2(reply.contains("OK - 1 registro(s) afetado(s)"), reply.constData());
 }
@@ -1531,29 +1528,29 @@ void TestDataServer::preparedReads()
     TestClient c(server.port());
     const QString read = QStringLiteral("select FANTASIA from LOJAS where CODIGO = '15'");
     const auto cleanup = qScopeGuard([&] {
-        c.commandos(QStringLiteral("update LOJAS set FANTASIA = 'LABORATORIO VIDA' where CODIGO = '15'"));
+        c.runCommand(QStringLiteral("update LOJAS set FANTASIA = 'LABORATORIO VIDA' where CODIGO = '15'"));
     });
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("LABORATORIO VIDA"));
-    c.commandos(QStringLiteral("update LOJAS set FANTASIA = 'VIDA NOVA' where CODIGO = '15'"));
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("LABORATORIO VIDA"));
+    c.runCommand(QStringLiteral("update LOJAS set FANTASIA = 'VIDA NOVA' where CODIGO = '15'"));
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
 
     // More texts than a connection keeps: the oldest are let go, and prepared again when they come back.
     for (int i = 0; i < 40; ++i)
-        QCOMPARE(c.pesquisar(QStringLiteral("select %1 as N").arg(i)).cell(0, 0).toInt(), i);
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+        QCOMPARE(c.search(QStringLiteral("select %1 as N").arg(i)).cell(0, 0).toInt(), i);
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
 
     // A read that fails while it runs fails the same way again, and the others go on.
     const QString failing =
         pg ? QStringLiteral("select 1 / (CODIGO::integer - 15) as N from LOJAS")
            : QStringLiteral("select abs(-9223372036854775807 + 14 - CODIGO) as N from LOJAS");
-    const QString first = errorOf([&] { c.pesquisar(failing); });
+    const QString first = errorOf([&] { c.search(failing); });
     QVERIFY2(!first.isEmpty(), "the read must fail");
-    QCOMPARE(errorOf([&] { c.pesquisar(failing); }), first);
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    QCOMPARE(errorOf([&] { c.search(failing); }), first);
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
 
     // A read stopped because its client left.
     QVERIFY(sendEndlessReadAndLeave(server.port()));
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
     if (!pg)
         return;
 
@@ -1563,21 +1560,21 @@ void TestDataServer::preparedReads()
         pg ? QStringLiteral("select pg_sleep(30)")
            : QStringLiteral(
                  "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
-    QVERIFY(errorOf([&] { c.pesquisar(endless); }).startsWith(QStringLiteral("Banco de dados indisponível")));
-    QCOMPARE(c.pesquisar(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
+    QVERIFY(errorOf([&] { c.search(endless); }).startsWith(QStringLiteral("Banco de dados indisponível")));
+    QCOMPARE(c.search(read).cell(0, 0).toString(), QStringLiteral("VIDA NOVA"));
     if (!pg)
         return;
 
     // A kept statement whose columns a schema change altered.
     const QString all = QStringLiteral("select * from LOJAS where CODIGO = '15'");
-    const int columns = c.pesquisar(all).columnCount();
+    const int columns = c.search(all).columnCount();
     QVERIFY2(TestServer::runAsOwner(QStringLiteral("alter table LOJAS add column RZ_EXTRA integer"), error),
              qPrintable(error));
     const auto dropColumn = qScopeGuard([] {
         QString ignored;
         TestServer::runAsOwner(QStringLiteral("alter table LOJAS drop column RZ_EXTRA"), ignored);
     });
-    QCOMPARE(c.pesquisar(all).columnCount(), columns + 1);
+    QCOMPARE(c.search(all).columnCount(), columns + 1);
 }
 
 void TestDataServer::pesquisarReplyBytes_data()
@@ -1652,11 +1649,11 @@ void TestDataServer::cannedReplyForBenchmarks()
                           {QStringLiteral("--canned-reply"), file, QStringLiteral("--canned-query"), query}),
              qPrintable(error));
     TestClient c(canned.port());
-    const MemTable answered = c.pesquisar(query); // sent with "@" for "%"
+    const MemTable answered = c.search(query); // sent with "@" for "%"
     QCOMPARE(answered.rowCount(), 1);
     QCOMPARE(answered.cell(0, 0).toString(), QStringLiteral("RESPOSTA PRONTA"));
-    QCOMPARE(c.pesquisar(QStringLiteral("select 7 as N")).cell(0, 0).toInt(), 7);
-    QVERIFY(c.pesquisar(query + QLatin1Char(' ')).columnCount() > 1); // CS_MEDICOS itself
+    QCOMPARE(c.search(QStringLiteral("select 7 as N")).cell(0, 0).toInt(), 7);
+    QVERIFY(c.search(query + QLatin1Char(' ')).columnCount() > 1); // CS_MEDICOS itself
 
     struct Refused
     {

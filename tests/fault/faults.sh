@@ -91,7 +91,7 @@ check() { # TAG FAULT DATABASE ROWS-COMMAND...
 
 # ---- SQLite: the database file on a 16 MiB tmpfs.
 sqlite_faults() {
-  local dir=$work/sqlite db=$work/sqlite/dados.sqlite port
+  local dir=$work/sqlite db=$work/sqlite/data.sqlite port
   mkdir -p "$dir"
   mount -t tmpfs -o size=16m tmpfs "$dir"
   port=$(free_port)
