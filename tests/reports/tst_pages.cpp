@@ -44,7 +44,7 @@ void TstPages::pageFrame_data()
     QTest::addColumn<int>("bodyLines");
     QTest::addColumn<bool>("withNames");
 
-    const QString columns = TFrelAutorizacoes::columnTitles;
+    const QString columns = TFrelAutorizacoes::kColumnTitles;
     QTest::newRow("padrao") << QByteArray() << columns << 3 << false;
     QTest::newRow("deslocamentos") << QByteArray("[REL_AUTORIZACOES]\r\nLIN_INI=2\r\nCOL_INI=3\r\n")
                                    << columns << 2 << false;
@@ -69,8 +69,8 @@ void TstPages::pageFrame()
     ReportFixture r;
     if (!ini.isEmpty())
         r.writeIni(ini);
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
-    r.job.Configura(TFrelAutorizacoes::title, QStringLiteral("Periodo: 01/12/2026 a 17/12/2026"), cab03, 96,
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
+    r.job.Configura(TFrelAutorizacoes::kTitle, QStringLiteral("Periodo: 01/12/2026 a 17/12/2026"), cab03, 96,
                     QString());
     TextPrinter &rdp = r.job.RDP();
     rdp.Abrir();
@@ -102,7 +102,7 @@ void TstPages::pageFrame()
 void TstPages::pageNumberPast999()
 {
     ReportFixture r;
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 10, QString());
     r.job.RDP().Abrir();
     for (int i = 1; i < 1001; ++i)
@@ -122,12 +122,12 @@ void TstPages::pageNumberPast999()
 void TstPages::footerFollowsTheSetting()
 {
     ReportFixture r;
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 5, QString());
     r.job.RDP().Abrir();
-    r.change([](ReportValues &v) { v.rodape = QStringLiteral("Não"); });
+    r.change([](ReportValues &v) { v.footer = QStringLiteral("Não"); });
     r.job.RDP().Novapagina();
-    r.change([](ReportValues &v) { v.rodape = QStringLiteral("Sim"); });
+    r.change([](ReportValues &v) { v.footer = QStringLiteral("Sim"); });
     r.job.RDP().Fechar();
     const TextJob &t = r.jobs.first();
     QCOMPARE(t.pages.at(0).grid(66, 96).at(64).text.trimmed(), QString());

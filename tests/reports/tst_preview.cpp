@@ -1,6 +1,6 @@
 #include "client/app/Services.h"
-#include "client/reports/ReportDocument.h"
 #include "client/reports/ConfiguracaoImpressao.h"
+#include "client/reports/ReportDocument.h"
 #include "client/reports/ReportOutput.h"
 #include "client/reports/VisualizaRelatorio.h"
 #include "common/platform/MailClient.h"

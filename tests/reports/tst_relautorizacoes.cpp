@@ -187,7 +187,7 @@ void TstRelAutorizacoes::listsThePeriod()
     QTest::keyClick(control<QPushButton>(&j.w, "Bok"), Qt::Key_Return);
     QCOMPARE(j.r.jobs.size(), 1);
     QVERIFY(j.r.previews.first());
-    QCOMPARE(j.r.jobs.first().title, TFrelAutorizacoes::title);
+    QCOMPARE(j.r.jobs.first().title, TFrelAutorizacoes::kTitle);
     QVERIFY(matchesGolden(QStringLiteral("relatorio-periodo"), jobText(j.r.jobs.first())));
     QVERIFY(j.ready());
     // Emptied when the window is ready and when a page ends; the page number while it is printed.
@@ -324,7 +324,7 @@ void TstRelAutorizacoes::previewOnScreen()
         QTest::keyClick(preview, Qt::Key_Escape);
     });
     j.run();
-    QCOMPARE(caption, TFrelAutorizacoes::title);
+    QCOMPARE(caption, TFrelAutorizacoes::kTitle);
     QCOMPARE(pages, (QStringList{QStringLiteral("Página 1 de 2"), QStringLiteral("Página 2 de 2"),
                                  QStringLiteral("Página 2 de 2"), QStringLiteral("Página 1 de 2")}));
     QVERIFY(!nextAtEnd);
@@ -354,7 +354,7 @@ void TstRelAutorizacoes::twoPagePdf()
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QCOMPARE(int(text.count(QLatin1Char('\f'))), 2);
     const QStringList pages = text.split(QLatin1Char('\f'));
-    QVERIFY2(pages.at(0).contains(TFrelAutorizacoes::title), qPrintable(text.left(400)));
+    QVERIFY2(pages.at(0).contains(TFrelAutorizacoes::kTitle), qPrintable(text.left(400)));
     QVERIFY(pages.at(0).contains(QStringLiteral("Pag.: 001")));
     QVERIFY(pages.at(1).contains(QStringLiteral("Pag.: 002")));
     QVERIFY(pages.at(1).contains(QStringLiteral("TOTAL DE AUTORIZACOES: 70")));
