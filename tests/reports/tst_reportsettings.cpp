@@ -17,7 +17,7 @@
 
 // Relatorios.ini and the settings window: defaults, the "Sim" rules, both encodings, the write order, and a
 // value that is not a number.
-class TstReportSettings : public QObject
+class TestReportSettings : public QObject
 {
     Q_OBJECT
 private slots:
@@ -53,18 +53,18 @@ private:
     std::optional<ScopedServices> m_installed;
 };
 
-void TstReportSettings::init()
+void TestReportSettings::init()
 {
     m_messages.clear();
     m_installed.emplace(m_services);
 }
 
-void TstReportSettings::cleanup()
+void TestReportSettings::cleanup()
 {
     m_installed.reset();
 }
 
-void TstReportSettings::noFileGivesTheDefaults()
+void TestReportSettings::noFileGivesTheDefaults()
 {
     ReportFixture r;
     r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
@@ -87,7 +87,7 @@ void TstReportSettings::noFileGivesTheDefaults()
     QVERIFY(!QFile::exists(r.job.settingsFile()));
 }
 
-void TstReportSettings::yesNoFromFile_data()
+void TestReportSettings::yesNoFromFile_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("text");
@@ -103,7 +103,7 @@ void TstReportSettings::yesNoFromFile_data()
                                 << "Sim" << true;
 }
 
-void TstReportSettings::yesNoFromFile()
+void TestReportSettings::yesNoFromFile()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
@@ -116,7 +116,7 @@ void TstReportSettings::yesNoFromFile()
     QCOMPARE(r.job.RDP().Preview, preview);
 }
 
-void TstReportSettings::writesTheKeysInOrder()
+void TestReportSettings::writesTheKeysInOrder()
 {
     ReportFixture r;
     r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
@@ -141,7 +141,7 @@ void TstReportSettings::writesTheKeysInOrder()
 }
 
 // Other sections, comments and keys stay; known keys change in place, new ones join their section.
-void TstReportSettings::writeKeepsTheRest()
+void TestReportSettings::writeKeepsTheRest()
 {
     ReportFixture r;
     r.writeIni("; relatorios\n[OUTRO]\nLIN=40\n\n[REL_AUTORIZACOES]\nCOL=132\nEXTRA=1\n\n[FIM]\nX=Y\n");
@@ -159,7 +159,7 @@ void TstReportSettings::writeKeepsTheRest()
         QStringLiteral("40"));
 }
 
-void TstReportSettings::invalidNumberWritesNothing_data()
+void TestReportSettings::invalidNumberWritesNothing_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("label");
@@ -173,7 +173,7 @@ void TstReportSettings::invalidNumberWritesNothing_data()
                                   << "Coluna Inicial:";
 }
 
-void TstReportSettings::invalidNumberWritesNothing()
+void TestReportSettings::invalidNumberWritesNothing()
 {
     QFETCH(QString, field);
     QFETCH(QString, label);
@@ -196,7 +196,7 @@ void TstReportSettings::invalidNumberWritesNothing()
     QCOMPARE(r.readIni(), QByteArray("[REL_AUTORIZACOES]\r\nLIN=60\r\n"));
 }
 
-void TstReportSettings::configuraWithInvalidNumber()
+void TestReportSettings::configuraWithInvalidNumber()
 {
     ReportFixture r;
     r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
@@ -205,7 +205,7 @@ void TstReportSettings::configuraWithInvalidNumber()
                              r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString()));
 }
 
-void TstReportSettings::graphicDoesNotRevertToEpson()
+void TestReportSettings::graphicDoesNotRevertToEpson()
 {
     ReportFixture r;
     r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
@@ -220,7 +220,7 @@ void TstReportSettings::graphicDoesNotRevertToEpson()
 }
 
 // Edita reloads the section when the window shows; the operator's values are saved with "&Ok".
-void TstReportSettings::editaShowsTheWindow()
+void TestReportSettings::editaShowsTheWindow()
 {
     ReportFixture r;
     r.writeIni("[REL_AUTORIZACOES]\r\nTF=S17cpp\r\n");
@@ -240,7 +240,7 @@ void TstReportSettings::editaShowsTheWindow()
     QVERIFY(r.readIni().contains("LPP=Oito\r\n"));
 }
 
-void TstReportSettings::refusedValueInFile_data()
+void TestReportSettings::refusedValueInFile_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("field");
@@ -269,7 +269,7 @@ void TstReportSettings::refusedValueInFile_data()
 
 // A value the window would refuse, stored in the file: named once, its default used for the run and shown in
 // the window, so "&Ok" writes the default back.
-void TstReportSettings::refusedValueInFile()
+void TestReportSettings::refusedValueInFile()
 {
     QFETCH(QByteArray, line);
     QFETCH(QString, field);
@@ -297,5 +297,5 @@ void TstReportSettings::refusedValueInFile()
     QCOMPARE(m_messages.size(), 1);
 }
 
-QTEST_MAIN(TstReportSettings)
+QTEST_MAIN(TestReportSettings)
 #include "tst_reportsettings.moc"
