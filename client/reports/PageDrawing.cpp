@@ -21,7 +21,7 @@ struct Metrics
 
 const Metrics &metrics()
 {
-    static const Metrics m = [] {
+    static const Metrics kMetrics = [] {
         Metrics r;
         r.family = monospaceFamily();
         QFont f(r.family);
@@ -34,7 +34,7 @@ const Metrics &metrics()
             r.advance = 0.6;
         return r;
     }();
-    return m;
+    return kMetrics;
 }
 
 } // namespace

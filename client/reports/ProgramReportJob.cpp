@@ -1,6 +1,7 @@
 #include "client/reports/ProgramReportJob.h"
 
 #include "client/reports/ReportOutput.h"
+#include "client/reports/VisualizaRelatorio.h"
 
 #include <QPointer>
 #include <QWidget>

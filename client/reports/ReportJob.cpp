@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString yes = QStringLiteral("Sim");
+const QString kYes = QStringLiteral("Sim");
 
 ReportJob *&installedJob()
 {
@@ -65,7 +65,7 @@ void ReportJob::LoadRel(const QString &NomeDaSecao, quint8 _colunas, const QStri
 
 bool ReportJob::preview() const
 {
-    return m_values.preview == yes;
+    return m_values.preview == kYes;
 }
 
 void ReportJob::Configura(const QString &pcab01, const QString &pCab02, const QString &pCab03, int ptraco,
@@ -77,50 +77,50 @@ void ReportJob::Configura(const QString &pcab01, const QString &pCab02, const QS
     m_line = 0;
     const QString jobTitle = titulo.isEmpty() ? pcab01 : titulo;
     m_printer.TitulodoRelatorio = jobTitle;
-    static const QList<std::pair<QString, FontPitch>> pitches = {
+    static const QList<std::pair<QString, FontPitch>> kPitches = {
         {QStringLiteral("S05cpp"), FontPitch::S05cpp},
         {QStringLiteral("S10cpp"), FontPitch::S10cpp},
         {QStringLiteral("S12cpp"), FontPitch::S12cpp},
         {QStringLiteral("S17cpp"), FontPitch::S17cpp},
         {QStringLiteral("S20cpp"), FontPitch::S20cpp}};
-    for (const auto &[name, pitch] : pitches) {
-        if (m_values.tf == name)
+    for (const auto &[name, pitch] : kPitches) {
+        if (m_values.pitch == name)
             m_printer.FonteTamanhoPadrao = pitch;
     }
     m_printer.TamanhoQteLPP = m_values.lpp == QLatin1String("Seis") ? LinesPerInch::Seis : LinesPerInch::Oito;
-    m_printer.Acentuacao = m_values.acento == yes ? AccentMode::Transliterate : AccentMode::SemAcento;
-    m_printer.TamanhoQteColunas = checkedValue(kCol, m_values.col);
-    m_printer.TamanhoQteLinhas = checkedValue(kLin, m_values.lin);
-    m_printer.Preview = m_values.preview == yes;
-    m_printer.Remalina = m_values.rimalina == yes;
-    m_printer.PaginaZebrada = m_values.zebrada == yes;
+    m_printer.Acentuacao = m_values.accents == kYes ? AccentMode::Transliterate : AccentMode::SemAcento;
+    m_printer.TamanhoQteColunas = checkedValue(kCol, m_values.columns);
+    m_printer.TamanhoQteLinhas = checkedValue(kLin, m_values.lines);
+    m_printer.Preview = m_values.preview == kYes;
+    m_printer.Remalina = m_values.sideStrips == kYes;
+    m_printer.PaginaZebrada = m_values.zebra == kYes;
     m_printer.CaptionPreview = jobTitle;
-    if (m_values.grafico)
+    if (m_values.graphic)
         m_printer.Impressora = PrinterModel::Grafico;
-    m_firstLine = checkedValue(kLinIni, m_values.linIni);
-    m_firstColumn = checkedValue(kColIni, m_values.colIni);
+    m_firstLine = checkedValue(kLinIni, m_values.firstLine);
+    m_firstColumn = checkedValue(kColIni, m_values.firstColumn);
     m_rule = quint8(ptraco);
 }
 
 void ReportJob::RDPNewPage(int Pagina)
 {
-    const int L = m_firstLine;
-    const int C = m_firstColumn;
-    const int right = m_printer.TamanhoQteColunas - C - 16;
-    m_line = L + 1;
-    if (m_values.cabecalho == yes) {
-        m_printer.Imp(L + 1, C + 1, loginState().NomeEmpresa);
-        m_printer.ImpF(L + 2, C + 1, m_cab01, FontStyle::Negrito);
-        m_printer.Imp(L + 2, right, QStringLiteral("Pag.: ") + NumeroComZeros(3, 0, Pagina));
-        m_printer.Imp(L + 3, C + 1, m_cab02);
-        m_printer.Imp(L + 3, right, QStringLiteral("Data: ") + shortDate(services().today()));
-        m_printer.Imp(L + 4, C + 1, Replica(QStringLiteral("="), m_rule));
+    const int top = m_firstLine;
+    const int left = m_firstColumn;
+    const int right = m_printer.TamanhoQteColunas - left - 16;
+    m_line = top + 1;
+    if (m_values.header == kYes) {
+        m_printer.Imp(top + 1, left + 1, loginState().NomeEmpresa);
+        m_printer.ImpF(top + 2, left + 1, m_cab01, FontStyle::Negrito);
+        m_printer.Imp(top + 2, right, QStringLiteral("Pag.: ") + NumeroComZeros(3, 0, Pagina));
+        m_printer.Imp(top + 3, left + 1, m_cab02);
+        m_printer.Imp(top + 3, right, QStringLiteral("Data: ") + shortDate(services().today()));
+        m_printer.Imp(top + 4, left + 1, Replica(QStringLiteral("="), m_rule));
         if (!m_cab03.isEmpty()) {
-            m_printer.Imp(L + 5, C + 1, m_cab03);
-            m_printer.Imp(L + 6, C + 1, Replica(QStringLiteral("="), m_rule));
-            m_line = L + 7;
+            m_printer.Imp(top + 5, left + 1, m_cab03);
+            m_printer.Imp(top + 6, left + 1, Replica(QStringLiteral("="), m_rule));
+            m_line = top + 7;
         } else {
-            m_line = L + 5;
+            m_line = top + 5;
         }
     }
     services().showPrintProgress(QStringLiteral("Imprimindo Pagina: ") + QString::number(Pagina));
@@ -130,7 +130,7 @@ void ReportJob::RDPBeforeNewPage(int Pagina)
 {
     Q_UNUSED(Pagina);
     services().showPrintProgress(QString());
-    if (m_values.rodape == yes)
+    if (m_values.footer == kYes)
         m_printer.Imp(m_printer.TamanhoQteLinhas - 1, m_firstColumn + 1,
                       Replica(QStringLiteral("="), m_rule));
 }

@@ -51,43 +51,43 @@ ReportValues readReportValues(const QString &file, const QString &section, int d
                                  .arg(fallback));
         return QString::number(value);
     };
-    v.lin = integer(kLin, defaults.lin.toInt());
-    v.col = integer(kCol, defaultColumns);
-    v.linIni = integer(kLinIni, defaults.linIni.toInt());
-    v.colIni = integer(kColIni, defaults.colIni.toInt());
+    v.lines = integer(kLin, defaults.lines.toInt());
+    v.columns = integer(kCol, defaultColumns);
+    v.firstLine = integer(kLinIni, defaults.firstLine.toInt());
+    v.firstColumn = integer(kColIni, defaults.firstColumn.toInt());
     v.lpp = ini.readText(section, QStringLiteral("LPP"), defaults.lpp);
-    v.tf = ini.readText(section, QStringLiteral("TF"), defaultPitch);
-    v.acento = ini.readText(section, QStringLiteral("ACENTO"), defaults.acento);
+    v.pitch = ini.readText(section, QStringLiteral("TF"), defaultPitch);
+    v.accents = ini.readText(section, QStringLiteral("ACENTO"), defaults.accents);
     v.preview = ini.readText(section, QStringLiteral("PREVIEW"), defaults.preview);
-    v.rimalina = ini.readText(section, QStringLiteral("RIMALINA"), defaults.rimalina);
-    v.zebrada = ini.readText(section, QStringLiteral("ZEBRADA"), defaults.zebrada);
-    v.rodape = ini.readText(section, QStringLiteral("RODAPE"), defaults.rodape);
-    v.cabecalho = ini.readText(section, QStringLiteral("CABECALHO"), defaults.cabecalho);
-    v.grafico =
+    v.sideStrips = ini.readText(section, QStringLiteral("RIMALINA"), defaults.sideStrips);
+    v.zebra = ini.readText(section, QStringLiteral("ZEBRADA"), defaults.zebra);
+    v.footer = ini.readText(section, QStringLiteral("RODAPE"), defaults.footer);
+    v.header = ini.readText(section, QStringLiteral("CABECALHO"), defaults.header);
+    v.graphic =
         ini.readText(section, QStringLiteral("PGFRAFICO"), QStringLiteral("Sim")) == QLatin1String("Sim");
     return v;
 }
 
 bool writeReportValues(const QString &file, const QString &section, const ReportValues &v, QString &error)
 {
-    const int lin = checkedValue(kLin, v.lin);
-    const int col = checkedValue(kCol, v.col);
-    const int linIni = checkedValue(kLinIni, v.linIni);
-    const int colIni = checkedValue(kColIni, v.colIni);
+    const int lines = checkedValue(kLin, v.lines);
+    const int columns = checkedValue(kCol, v.columns);
+    const int firstLine = checkedValue(kLinIni, v.firstLine);
+    const int firstColumn = checkedValue(kColIni, v.firstColumn);
     IniFile ini(file);
-    ini.write(section, QStringLiteral("LIN"), QString::number(lin));
-    ini.write(section, QStringLiteral("COL"), QString::number(col));
-    ini.write(section, QStringLiteral("LIN_INI"), QString::number(linIni));
-    ini.write(section, QStringLiteral("COL_INI"), QString::number(colIni));
+    ini.write(section, QStringLiteral("LIN"), QString::number(lines));
+    ini.write(section, QStringLiteral("COL"), QString::number(columns));
+    ini.write(section, QStringLiteral("LIN_INI"), QString::number(firstLine));
+    ini.write(section, QStringLiteral("COL_INI"), QString::number(firstColumn));
     ini.write(section, QStringLiteral("LPP"), v.lpp);
-    ini.write(section, QStringLiteral("TF"), v.tf);
-    ini.write(section, QStringLiteral("ACENTO"), v.acento);
+    ini.write(section, QStringLiteral("TF"), v.pitch);
+    ini.write(section, QStringLiteral("ACENTO"), v.accents);
     ini.write(section, QStringLiteral("PREVIEW"), v.preview);
-    ini.write(section, QStringLiteral("RIMALINA"), v.rimalina);
-    ini.write(section, QStringLiteral("ZEBRADA"), v.zebrada);
-    ini.write(section, QStringLiteral("RODAPE"), v.rodape);
-    ini.write(section, QStringLiteral("CABECALHO"), v.cabecalho);
+    ini.write(section, QStringLiteral("RIMALINA"), v.sideStrips);
+    ini.write(section, QStringLiteral("ZEBRADA"), v.zebra);
+    ini.write(section, QStringLiteral("RODAPE"), v.footer);
+    ini.write(section, QStringLiteral("CABECALHO"), v.header);
     ini.write(section, QStringLiteral("PGFRAFICO"),
-              v.grafico ? QStringLiteral("Sim") : QStringLiteral("Não"));
+              v.graphic ? QStringLiteral("Sim") : QStringLiteral("Não"));
     return ini.save(error);
 }

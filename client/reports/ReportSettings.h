@@ -7,22 +7,24 @@
 
 // One report's layout settings as the settings window shows them and Relatorios.ini keeps them (one section
 // per report). The four numbers are texts as typed, so that one that is not a number reaches whoever applies
-// it; yes/no values stay texts too: whoever uses them compares with "Sim" exactly.
+// it; yes/no values stay texts too: whoever uses them compares with "Sim" exactly. The fields follow the keys
+// in their order: LIN, COL, LIN_INI, COL_INI, LPP, TF, ACENTO, PREVIEW, RIMALINA, ZEBRADA, RODAPE, CABECALHO,
+// PGFRAFICO.
 struct ReportValues
 {
-    QString lin = QStringLiteral("66");
-    QString col = QStringLiteral("80");
-    QString linIni = QStringLiteral("0");
-    QString colIni = QStringLiteral("0");
+    QString lines = QStringLiteral("66");
+    QString columns = QStringLiteral("80");
+    QString firstLine = QStringLiteral("0");
+    QString firstColumn = QStringLiteral("0");
     QString lpp = QStringLiteral("Seis");
-    QString tf = QStringLiteral("S10cpp");
-    QString acento = QStringLiteral("Não");
+    QString pitch = QStringLiteral("S10cpp");
+    QString accents = QStringLiteral("Não");
     QString preview = QStringLiteral("Sim");
-    QString rimalina = QStringLiteral("Sim");
-    QString zebrada = QStringLiteral("Não");
-    QString rodape = QStringLiteral("Sim");
-    QString cabecalho = QStringLiteral("Sim");
-    bool grafico = true;
+    QString sideStrips = QStringLiteral("Sim");
+    QString zebra = QStringLiteral("Não");
+    QString footer = QStringLiteral("Sim");
+    QString header = QStringLiteral("Sim");
+    bool graphic = true;
 
     bool operator==(const ReportValues &) const = default;
 };

@@ -113,7 +113,7 @@ QByteArray textModeBytes(const TextJob &textJob)
 std::optional<PrinterModel> modelForName(const QString &printerName)
 {
     using M = PrinterModel;
-    static const std::array<std::pair<const char *, M>, 24> list = {{
+    static const std::array<std::pair<const char *, M>, 24> kNames = {{
         // graphic printers
         {"GRAFICO", M::Grafico},
         {"HP", M::Grafico},
@@ -145,7 +145,7 @@ std::optional<PrinterModel> modelForName(const QString &printerName)
         {"BEMATECH", M::Bobina},
     }};
     const QString name = printerName.toUpper();
-    for (const auto &[fragment, model] : list) {
+    for (const auto &[fragment, model] : kNames) {
         if (name.contains(QLatin1String(fragment)))
             return model;
     }

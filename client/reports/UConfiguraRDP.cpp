@@ -37,37 +37,37 @@ void TFrdp::FormShow()
 ReportValues TFrdp::values() const
 {
     ReportValues v;
-    v.lin = m_ui->Elinhas->text();
-    v.col = m_ui->Ecolunas->text();
-    v.linIni = m_ui->ElinhaIni->text();
-    v.colIni = m_ui->EcolunaIni->text();
+    v.lines = m_ui->Elinhas->text();
+    v.columns = m_ui->Ecolunas->text();
+    v.firstLine = m_ui->ElinhaIni->text();
+    v.firstColumn = m_ui->EcolunaIni->text();
     v.lpp = m_ui->Elpp->currentText();
-    v.tf = m_ui->Efonte->currentText();
-    v.acento = m_ui->Eacento->currentText();
+    v.pitch = m_ui->Efonte->currentText();
+    v.accents = m_ui->Eacento->currentText();
     v.preview = m_ui->Epreview->currentText();
-    v.rimalina = m_ui->Erimalina->currentText();
-    v.zebrada = m_ui->Ezebrada->currentText();
-    v.rodape = m_ui->Erodape->currentText();
-    v.cabecalho = m_ui->Ecabecalho->currentText();
-    v.grafico = m_ui->CBgrafico->isChecked();
+    v.sideStrips = m_ui->Erimalina->currentText();
+    v.zebra = m_ui->Ezebrada->currentText();
+    v.footer = m_ui->Erodape->currentText();
+    v.header = m_ui->Ecabecalho->currentText();
+    v.graphic = m_ui->CBgrafico->isChecked();
     return v;
 }
 
 void TFrdp::setValues(const ReportValues &v)
 {
-    m_ui->Elinhas->setText(v.lin);
-    m_ui->Ecolunas->setText(v.col);
-    m_ui->ElinhaIni->setText(v.linIni);
-    m_ui->EcolunaIni->setText(v.colIni);
+    m_ui->Elinhas->setText(v.lines);
+    m_ui->Ecolunas->setText(v.columns);
+    m_ui->ElinhaIni->setText(v.firstLine);
+    m_ui->EcolunaIni->setText(v.firstColumn);
     m_ui->Elpp->setCurrentText(v.lpp);
-    m_ui->Efonte->setCurrentText(v.tf);
-    m_ui->Eacento->setCurrentText(v.acento);
+    m_ui->Efonte->setCurrentText(v.pitch);
+    m_ui->Eacento->setCurrentText(v.accents);
     m_ui->Epreview->setCurrentText(v.preview);
-    m_ui->Erimalina->setCurrentText(v.rimalina);
-    m_ui->Ezebrada->setCurrentText(v.zebrada);
-    m_ui->Erodape->setCurrentText(v.rodape);
-    m_ui->Ecabecalho->setCurrentText(v.cabecalho);
-    m_ui->CBgrafico->setChecked(v.grafico);
+    m_ui->Erimalina->setCurrentText(v.sideStrips);
+    m_ui->Ezebrada->setCurrentText(v.zebra);
+    m_ui->Erodape->setCurrentText(v.footer);
+    m_ui->Ecabecalho->setCurrentText(v.header);
+    m_ui->CBgrafico->setChecked(v.graphic);
 }
 
 void TFrdp::Edita(const QString &NomedaSecao)

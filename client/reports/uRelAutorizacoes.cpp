@@ -17,9 +17,9 @@
 #include <QPointer>
 #include <QStatusBar>
 
-const QString TFrelAutorizacoes::section = QStringLiteral("REL_AUTORIZACOES");
-const QString TFrelAutorizacoes::title = QStringLiteral("Relatorio de Autorizacoes Quelmora");
-const QString TFrelAutorizacoes::columnTitles =
+const QString TFrelAutorizacoes::kSection = QStringLiteral("REL_AUTORIZACOES");
+const QString TFrelAutorizacoes::kTitle = QStringLiteral("Relatorio de Autorizacoes Quelmora");
+const QString TFrelAutorizacoes::kColumnTitles =
     QStringLiteral("   DATA     HORA   CARTAO            Nº AUTO.  PROCEDIMENTO  PROFISSIONAL");
 
 namespace {
@@ -48,7 +48,7 @@ TFrelAutorizacoes::~TFrelAutorizacoes() = default;
 void TFrelAutorizacoes::FormShow()
 {
     if (ReportJob *job = reportJob())
-        job->LoadRel(section, 96, QStringLiteral("S12cpp"));
+        job->LoadRel(kSection, 96, QStringLiteral("S12cpp"));
     TFrelAncestral::FormShow();
     const QString today = shortDate(services().today());
     m_inputs->EdataI->setText(today);
@@ -60,8 +60,8 @@ void TFrelAutorizacoes::BconfigClick()
 {
     if (ReportJob *job = reportJob()) {
         // Over the main window, as the program's settings window.
-        TFrdp Frdp(*job, window());
-        Frdp.Edita(section);
+        TFrdp settingsWindow(*job, window());
+        settingsWindow.Edita(kSection);
     }
     TFrelAncestral::BconfigClick();
 }
@@ -180,10 +180,10 @@ void TFrelAutorizacoes::BokClick()
         return;
     botoes(false);
     try {
-        job->Configura(title,
+        job->Configura(kTitle,
                        QStringLiteral("Periodo: ") + m_inputs->EdataI->text() + QStringLiteral(" a ") +
                            m_inputs->EdataF->text(),
-                       columnTitles, 96, QString());
+                       kColumnTitles, 96, QString());
     } catch (const std::exception &error) {
         // The settings cannot be applied: nothing was opened; the window is ready again.
         MostraMensagem(errorMessage(error), MsgErro);

@@ -20,9 +20,9 @@ public:
     ~TFrelAutorizacoes() override;
 
     // Section of Relatorios.ini, header text 1 (also the job's title) and header text 3 (column titles).
-    static const QString section;
-    static const QString title;
-    static const QString columnTitles;
+    static const QString kSection;
+    static const QString kTitle;
+    static const QString kColumnTitles;
 
     void FormShow() override;
     void BconfigClick() override;

@@ -7,7 +7,7 @@
 
 // The page frame of every report (header, footer, offsets, page breaks) and the report's body lines, read
 // as plain text.
-class TstPages : public QObject
+class TestPages : public QObject
 {
     Q_OBJECT
 private slots:
@@ -30,48 +30,48 @@ struct FixedDay : Services
 } fixedDay;
 } // namespace
 
-void TstPages::initTestCase()
+void TestPages::initTestCase()
 {
     installServices(&fixedDay);
     loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
     loginState().PrefixoCartao = QStringLiteral("636019");
 }
 
-void TstPages::pageFrame_data()
+void TestPages::pageFrame_data()
 {
     QTest::addColumn<QByteArray>("ini");
-    QTest::addColumn<QString>("cab03");
+    QTest::addColumn<QString>("columnTitles");
     QTest::addColumn<int>("bodyLines");
     QTest::addColumn<bool>("withNames");
 
-    const QString columns = TFrelAutorizacoes::columnTitles;
-    QTest::newRow("padrao") << QByteArray() << columns << 3 << false;
-    QTest::newRow("deslocamentos") << QByteArray("[REL_AUTORIZACOES]\r\nLIN_INI=2\r\nCOL_INI=3\r\n")
-                                   << columns << 2 << false;
-    QTest::newRow("sem-cabecalho") << QByteArray("[REL_AUTORIZACOES]\r\nCABECALHO=N\xE3o\r\n") << columns << 2
-                                   << false;
-    QTest::newRow("cab03-vazio") << QByteArray() << QString() << 2 << false;
-    QTest::newRow("sem-rodape") << QByteArray("[REL_AUTORIZACOES]\nRODAPE=sim\n") << columns << 1 << false;
+    const QString titles = TFrelAutorizacoes::kColumnTitles;
+    QTest::newRow("default") << QByteArray() << titles << 3 << false;
+    QTest::newRow("offsets") << QByteArray("[REL_AUTORIZACOES]\r\nLIN_INI=2\r\nCOL_INI=3\r\n") << titles << 2
+                             << false;
+    QTest::newRow("no-header") << QByteArray("[REL_AUTORIZACOES]\r\nCABECALHO=N\xE3o\r\n") << titles << 2
+                               << false;
+    QTest::newRow("no-column-titles") << QByteArray() << QString() << 2 << false;
+    QTest::newRow("no-footer") << QByteArray("[REL_AUTORIZACOES]\nRODAPE=sim\n") << titles << 1 << false;
     // 57 body lines fit between line 7 and line 63; the 58th row opens the third page.
-    QTest::newRow("quebra") << QByteArray() << columns << 115 << false;
-    QTest::newRow("com-nome") << QByteArray("[REL_AUTORIZACOES]\nLIN=20\n") << columns << 9 << true;
-    QTest::newRow("zero") << QByteArray() << columns << 0 << false;
+    QTest::newRow("page-break") << QByteArray() << titles << 115 << false;
+    QTest::newRow("with-names") << QByteArray("[REL_AUTORIZACOES]\nLIN=20\n") << titles << 9 << true;
+    QTest::newRow("zero") << QByteArray() << titles << 0 << false;
 }
 
 // The report's loop in small: body lines at the job's LinhaAtual, a new page once it passes lines - 3, the
 // total one line below.
-void TstPages::pageFrame()
+void TestPages::pageFrame()
 {
     QFETCH(QByteArray, ini);
-    QFETCH(QString, cab03);
+    QFETCH(QString, columnTitles);
     QFETCH(int, bodyLines);
     QFETCH(bool, withNames);
     ReportFixture r;
     if (!ini.isEmpty())
         r.writeIni(ini);
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
-    r.job.Configura(TFrelAutorizacoes::title, QStringLiteral("Periodo: 01/12/2026 a 17/12/2026"), cab03, 96,
-                    QString());
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
+    r.job.Configura(TFrelAutorizacoes::kTitle, QStringLiteral("Periodo: 01/12/2026 a 17/12/2026"),
+                    columnTitles, 96, QString());
     TextPrinter &rdp = r.job.RDP();
     rdp.Abrir();
     for (int i = 0; i < bodyLines; ++i) {
@@ -99,10 +99,10 @@ void TstPages::pageFrame()
     QVERIFY(matchesGolden(QString::fromLatin1(QTest::currentDataTag()), r.jobs.first().asText()));
 }
 
-void TstPages::pageNumberPast999()
+void TestPages::pageNumberPast999()
 {
     ReportFixture r;
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 10, QString());
     r.job.RDP().Abrir();
     for (int i = 1; i < 1001; ++i)
@@ -119,22 +119,22 @@ void TstPages::pageNumberPast999()
 }
 
 // The "Sim" test of header and footer reads the working copy at every page.
-void TstPages::footerFollowsTheSetting()
+void TestPages::footerFollowsTheSetting()
 {
     ReportFixture r;
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 5, QString());
     r.job.RDP().Abrir();
-    r.change([](ReportValues &v) { v.rodape = QStringLiteral("Não"); });
+    r.change([](ReportValues &v) { v.footer = QStringLiteral("Não"); });
     r.job.RDP().Novapagina();
-    r.change([](ReportValues &v) { v.rodape = QStringLiteral("Sim"); });
+    r.change([](ReportValues &v) { v.footer = QStringLiteral("Sim"); });
     r.job.RDP().Fechar();
     const TextJob &t = r.jobs.first();
     QCOMPARE(t.pages.at(0).grid(66, 96).at(64).text.trimmed(), QString());
     QCOMPARE(t.pages.at(1).grid(66, 96).at(64).text.trimmed(), QStringLiteral("====="));
 }
 
-void TstPages::bodyLineFields_data()
+void TestPages::bodyLineFields_data()
 {
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QString>("line");
@@ -154,7 +154,7 @@ void TstPages::bodyLineFields_data()
     QTest::newRow("empty") << QStringList{"", "", "", "", "", ""} << QString(81, QLatin1Char(' '));
 }
 
-void TstPages::bodyLineFields()
+void TestPages::bodyLineFields()
 {
     QFETCH(QStringList, fields);
     QFETCH(QString, line);
@@ -163,7 +163,7 @@ void TstPages::bodyLineFields()
              line);
 }
 
-void TstPages::cardTexts_data()
+void TestPages::cardTexts_data()
 {
     QTest::addColumn<QString>("franchise");
     QTest::addColumn<QString>("card");
@@ -186,7 +186,7 @@ void TstPages::cardTexts_data()
                                   << "000123" << 10 << "91/000123-10";
 }
 
-void TstPages::cardTexts()
+void TestPages::cardTexts()
 {
     QFETCH(QString, franchise);
     QFETCH(QString, card);
@@ -196,5 +196,5 @@ void TstPages::cardTexts()
     QCOMPARE(TFrelAutorizacoes::cardText(franchise, card, code, dependent), text);
 }
 
-QTEST_MAIN(TstPages)
+QTEST_MAIN(TestPages)
 #include "tst_pages.moc"

@@ -1,6 +1,8 @@
 #include "client/app/Services.h"
+#include "client/reports/ConfiguracaoImpressao.h"
 #include "client/reports/ReportDocument.h"
 #include "client/reports/ReportOutput.h"
+#include "client/reports/VisualizaRelatorio.h"
 #include "common/platform/MailClient.h"
 #include "common/platform/PrintQueues.h"
 #include "tests/support/Controls.h"
@@ -19,7 +21,7 @@
 
 // The preview's buttons as the operator meets them: save and open again, search, print with its progress
 // window and a cancel, e-mail, and the rows for a spreadsheet.
-class TstPreview : public QObject
+class TestPreview : public QObject
 {
     Q_OBJECT
 private slots:
@@ -126,12 +128,12 @@ QPushButton *button(QWidget *window, const char *name)
 
 } // namespace
 
-void TstPreview::initTestCase()
+void TestPreview::initTestCase()
 {
     installServices(&testServices);
 }
 
-void TstPreview::init()
+void TestPreview::init()
 {
     testServices.messages.clear();
     testServices.queues.sent.clear();
@@ -141,10 +143,10 @@ void TstPreview::init()
 
 // "Salvar..." writes the report; "Abrir..." shows it again in a new preview, the same pages, styles and
 // title.
-void TstPreview::saveAndOpenAgain()
+void TestPreview::saveAndOpenAgain()
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("mes"));
+    const QString file = dir.filePath(QStringLiteral("month"));
     TFVisualizaRelatorio preview(sampleJob(), sampleJob().title);
     preview.show();
     answerFileDialog(file);
@@ -171,7 +173,7 @@ void TstPreview::saveAndOpenAgain()
     QVERIFY(testServices.messages.isEmpty());
 }
 
-void TstPreview::openFileThatIsNotAReport_data()
+void TestPreview::openFileThatIsNotAReport_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("a PDF") << QByteArray("%PDF-1.4\n...");
@@ -187,7 +189,7 @@ void TstPreview::openFileThatIsNotAReport_data()
 }
 
 // A file that is not a saved report: a clear message, and no preview opens.
-void TstPreview::openFileThatIsNotAReport()
+void TestPreview::openFileThatIsNotAReport()
 {
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
@@ -206,7 +208,7 @@ void TstPreview::openFileThatIsNotAReport()
     QVERIFY(testServices.messages.first().contains(QStringLiteral("x.rzr")));
 }
 
-void TstPreview::search_data()
+void TestPreview::search_data()
 {
     QTest::addColumn<QString>("text");
     // After Ctrl+F and the text: Enter, F3, F3, Shift+F3 (page shown, the label).
@@ -224,7 +226,7 @@ void TstPreview::search_data()
 
 // Ctrl+F opens the search; Enter and F3 go to the next match, Shift+F3 to the previous one, marked on its
 // page; Esc closes the search, and a second Esc the preview.
-void TstPreview::search()
+void TestPreview::search()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, steps);
@@ -260,7 +262,7 @@ void TstPreview::search()
     QVERIFY(!preview.isVisible());
 }
 
-void TstPreview::printWithProgress_data()
+void TestPreview::printWithProgress_data()
 {
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<int>("copies");
@@ -269,7 +271,7 @@ void TstPreview::printWithProgress_data()
 }
 
 // "Imprimindo Pagina: N" of M while pages go out; "Cancelar" sends nothing and says so.
-void TstPreview::printWithProgress()
+void TestPreview::printWithProgress()
 {
     QFETCH(bool, cancel);
     QFETCH(int, copies);
@@ -317,7 +319,7 @@ void TstPreview::printWithProgress()
     QCOMPARE(printSetup().copies, 2);
 }
 
-void TstPreview::email_data()
+void TestPreview::email_data()
 {
     QTest::addColumn<bool>("accepts");
     QTest::newRow("mail program") << true;
@@ -326,7 +328,7 @@ void TstPreview::email_data()
 
 // The report as a PDF handed to the mail program with the title as subject; without one, the message names
 // the PDF written.
-void TstPreview::email()
+void TestPreview::email()
 {
     QFETCH(bool, accepts);
     testServices.mail.accepts = accepts;
@@ -355,14 +357,14 @@ void TstPreview::email()
 }
 
 // "Planilha...": UTF-8 with a byte-order mark, ";" between fields, quotes where a field needs them.
-void TstPreview::spreadsheet()
+void TestPreview::spreadsheet()
 {
     QTemporaryDir dir;
     TFVisualizaRelatorio preview(sampleJob(), sampleJob().title);
     preview.show();
-    answerFileDialog(dir.filePath(QStringLiteral("mes")));
+    answerFileDialog(dir.filePath(QStringLiteral("month")));
     QTest::mouseClick(button(&preview, "bCSV"), Qt::LeftButton);
-    QFile f(dir.filePath(QStringLiteral("mes.csv")));
+    QFile f(dir.filePath(QStringLiteral("month.csv")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("\xEF\xBB\xBF"
                                      "DATA;PROFISSIONAL\r\n"
@@ -370,7 +372,7 @@ void TstPreview::spreadsheet()
 }
 
 // Each paper the print setup offers, chosen by the keyboard, reaches the driver as its own page size.
-void TstPreview::paperOfEachChoice()
+void TestPreview::paperOfEachChoice()
 {
     const QList<QPageSize::PageSizeId> expected{QPageSize::A4, QPageSize::Letter, QPageSize::Legal};
     TFConfiguracaoImpressao setup({QStringLiteral("HP_LaserJet")}, QString(), PrinterModel::Grafico);
@@ -386,5 +388,5 @@ void TstPreview::paperOfEachChoice()
     }
 }
 
-QTEST_MAIN(TstPreview)
+QTEST_MAIN(TestPreview)
 #include "tst_preview.moc"

@@ -1,8 +1,10 @@
 #include "client/registries/UCadProcedimentos.h"
 #include "client/registries/UCadProfissionais.h"
+#include "client/reports/ConfiguracaoImpressao.h"
 #include "client/reports/PageDrawing.h"
 #include "client/reports/ReportDocument.h"
 #include "client/reports/ReportOutput.h"
+#include "client/reports/VisualizaRelatorio.h"
 #include "client/reports/uRelAutorizacoes.h"
 #include "client/shell/UMenu.h"
 #include "common/platform/PrintQueues.h"
@@ -29,7 +31,7 @@
 
 // The authorizations report against the stand-in server: what it lists, the names, abort and close while it
 // runs, the settings failing, and where the job goes (preview, PDF, a printer, no printer).
-class TstRelAutorizacoes : public QObject
+class TestRelAutorizacoes : public QObject
 {
     Q_OBJECT
 private slots:
@@ -111,7 +113,7 @@ struct ReportWindow
     }
 };
 
-const QString insertColumns = QStringLiteral(
+const QString kInsertColumns = QStringLiteral(
     "insert into AUTORIZACOES (AUTORIZACAO, LOJA, DATA, HORA, C_FRANQUIA, CARTAO, C_CODIGO, CD_PROCEDIMENTO, "
     "CD_DEPENDENTE, CD_MEDICO, STATUS, USUARIO, CELULAR) ");
 
@@ -122,13 +124,13 @@ QString jobText(const TextJob &t)
 
 } // namespace
 
-void TstRelAutorizacoes::initTestCase()
+void TestRelAutorizacoes::initTestCase()
 {
     QVERIFY(m_env.start());
     // 10/01/2020: the report's cases; holder 91/000123 via 1 (MARIA), her dependent 2 (LUCIA), a professional
     // the supplier does not have, and rows that must never list.
     ClientEnvironment::command(
-        insertColumns +
+        kInsertColumns +
         QStringLiteral(
             "values (90001, '12', '01/10/2020', '14:30', '91', '18', '000123', '10101012', 0, 1, '1', 7, "
             "''), "
@@ -141,7 +143,7 @@ void TstRelAutorizacoes::initTestCase()
             "(90008, '12', '01/11/2020', '10:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, '')"));
     // 15/02/2020: 70 authorizations, two pages.
     ClientEnvironment::command(
-        insertColumns +
+        kInsertColumns +
         QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 70) "
                        "select 91000 + i, '12', '02/15/2020', printf('%02d:%02d', 8 + i / 60, i % 60), '91', "
                        "'18', '000123', "
@@ -149,7 +151,7 @@ void TstRelAutorizacoes::initTestCase()
     m_env.clientServices.printPanel = [this](const QString &text) { m_panel.append(text); };
 }
 
-void TstRelAutorizacoes::init()
+void TestRelAutorizacoes::init()
 {
     m_env.reset();
     m_env.clientServices.pinnedToday = QDate(2026, 12, 17);
@@ -159,12 +161,12 @@ void TstRelAutorizacoes::init()
     m_panel.clear();
 }
 
-void TstRelAutorizacoes::cleanup()
+void TestRelAutorizacoes::cleanup()
 {
     m_env.clientServices.pinnedQueues = nullptr;
 }
 
-void TstRelAutorizacoes::listsThePeriod()
+void TestRelAutorizacoes::listsThePeriod()
 {
     ReportWindow j;
     QCOMPARE(control<QPushButton>(&j.w, "Bok")->text(), QStringLiteral("Visualizar..."));
@@ -185,8 +187,8 @@ void TstRelAutorizacoes::listsThePeriod()
     QTest::keyClick(control<QPushButton>(&j.w, "Bok"), Qt::Key_Return);
     QCOMPARE(j.r.jobs.size(), 1);
     QVERIFY(j.r.previews.first());
-    QCOMPARE(j.r.jobs.first().title, TFrelAutorizacoes::title);
-    QVERIFY(matchesGolden(QStringLiteral("relatorio-periodo"), jobText(j.r.jobs.first())));
+    QCOMPARE(j.r.jobs.first().title, TFrelAutorizacoes::kTitle);
+    QVERIFY(matchesGolden(QStringLiteral("report-period"), jobText(j.r.jobs.first())));
     QVERIFY(j.ready());
     // Emptied when the window is ready and when a page ends; the page number while it is printed.
     QCOMPARE(m_panel, (QStringList{QString(), QString(), QStringLiteral("Imprimindo Pagina: 1"), QString(),
@@ -194,7 +196,7 @@ void TstRelAutorizacoes::listsThePeriod()
     QVERIFY(control<QStatusBar>(&j.w, "SB")->currentMessage().isEmpty());
 }
 
-void TstRelAutorizacoes::startAfterEnd()
+void TestRelAutorizacoes::startAfterEnd()
 {
     ReportWindow j;
     j.setPeriod(QStringLiteral("11/01/2020"), QStringLiteral("09/01/2020"));
@@ -207,14 +209,14 @@ void TstRelAutorizacoes::startAfterEnd()
 }
 
 // The names of the whole period come in one query.
-void TstRelAutorizacoes::userNames()
+void TestRelAutorizacoes::userNames()
 {
     ReportWindow j;
     j.setPeriod(QStringLiteral("09/01/2020"), QStringLiteral("11/01/2020"));
     control<QCheckBox>(&j.w, "CheckBox1")->setChecked(true);
     j.run();
     QCOMPARE(j.r.jobs.size(), 1);
-    QVERIFY(matchesGolden(QStringLiteral("relatorio-nomes"), jobText(j.r.jobs.first())));
+    QVERIFY(matchesGolden(QStringLiteral("report-names"), jobText(j.r.jobs.first())));
     QCOMPARE(j.w.nameQueries(), 1);
     // The rows behind the pages, whole (the professional's name is not cut), the user's name last.
     const QByteArray bytes = reportCsvBytes(j.r.jobs.first());
@@ -229,10 +231,10 @@ void TstRelAutorizacoes::userNames()
 
 // Each line gets its own card's name: a holder's follows the card's issue, a dependent's its number; a card
 // without a registered user prints an empty name.
-void TstRelAutorizacoes::namesByCard()
+void TestRelAutorizacoes::namesByCard()
 {
     ClientEnvironment::command(
-        insertColumns +
+        kInsertColumns +
         QStringLiteral(
             "values (92001, '12', '01/20/2020', '08:00', '91', '18', '000123', '00000001', 0, 1, '1', 7, "
             "''), "
@@ -259,15 +261,15 @@ void TstRelAutorizacoes::namesByCard()
     QCOMPARE(j.w.nameQueries(), 1);
 }
 
-void TstRelAutorizacoes::abortRun_data()
+void TestRelAutorizacoes::abortRun_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("total");
-    QTest::newRow("nao") << "Bnao" << 70;
-    QTest::newRow("sim") << "Bsim" << 1;
+    QTest::newRow("no") << "Bnao" << 70;
+    QTest::newRow("yes") << "Bsim" << 1;
 }
 
-void TstRelAutorizacoes::abortRun()
+void TestRelAutorizacoes::abortRun()
 {
     QFETCH(QString, answer);
     QFETCH(int, total);
@@ -298,7 +300,7 @@ void TstRelAutorizacoes::abortRun()
 }
 
 // The real preview: caption, pages, keys; the window is ready again when it closes.
-void TstRelAutorizacoes::previewOnScreen()
+void TestRelAutorizacoes::previewOnScreen()
 {
     ReportWindow j(false);
     j.setPeriod(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
@@ -322,7 +324,7 @@ void TstRelAutorizacoes::previewOnScreen()
         QTest::keyClick(preview, Qt::Key_Escape);
     });
     j.run();
-    QCOMPARE(caption, TFrelAutorizacoes::title);
+    QCOMPARE(caption, TFrelAutorizacoes::kTitle);
     QCOMPARE(pages, (QStringList{QStringLiteral("Página 1 de 2"), QStringLiteral("Página 2 de 2"),
                                  QStringLiteral("Página 2 de 2"), QStringLiteral("Página 1 de 2")}));
     QVERIFY(!nextAtEnd);
@@ -334,7 +336,7 @@ void TstRelAutorizacoes::previewOnScreen()
     QCOMPARE(m_panel.last(), QString());
 }
 
-void TstRelAutorizacoes::twoPagePdf()
+void TestRelAutorizacoes::twoPagePdf()
 {
     ReportWindow j;
     j.setPeriod(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
@@ -352,7 +354,7 @@ void TstRelAutorizacoes::twoPagePdf()
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QCOMPARE(int(text.count(QLatin1Char('\f'))), 2);
     const QStringList pages = text.split(QLatin1Char('\f'));
-    QVERIFY2(pages.at(0).contains(TFrelAutorizacoes::title), qPrintable(text.left(400)));
+    QVERIFY2(pages.at(0).contains(TFrelAutorizacoes::kTitle), qPrintable(text.left(400)));
     QVERIFY(pages.at(0).contains(QStringLiteral("Pag.: 001")));
     QVERIFY(pages.at(1).contains(QStringLiteral("Pag.: 002")));
     QVERIFY(pages.at(1).contains(QStringLiteral("TOTAL DE AUTORIZACOES: 70")));
@@ -360,7 +362,7 @@ void TstRelAutorizacoes::twoPagePdf()
         QRegularExpression(QStringLiteral("15/02/2020 +08:03 +6360199110001238 +91003"))));
 }
 
-void TstRelAutorizacoes::saveFromPreview_data()
+void TestRelAutorizacoes::saveFromPreview_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("start");
@@ -369,7 +371,7 @@ void TstRelAutorizacoes::saveFromPreview_data()
 }
 
 // "Salvar..." of the preview: the file dialog answered with a name; its ending chooses PDF or the text mode.
-void TstRelAutorizacoes::saveFromPreview()
+void TestRelAutorizacoes::saveFromPreview()
 {
     QFETCH(QString, file);
     QFETCH(QByteArray, start);
@@ -393,7 +395,7 @@ void TstRelAutorizacoes::saveFromPreview()
     QVERIFY(j.ready());
 }
 
-void TstRelAutorizacoes::invalidDate()
+void TestRelAutorizacoes::invalidDate()
 {
     ReportWindow j;
     j.setPeriod(QStringLiteral("32/01/2020"), QStringLiteral("10/01/2020"));
@@ -409,7 +411,7 @@ void TstRelAutorizacoes::invalidDate()
 
 // A number field of the settings that is not a number, typed and left with "&Cancelar": the next run names
 // it, the window is ready again.
-void TstRelAutorizacoes::invalidSettings()
+void TestRelAutorizacoes::invalidSettings()
 {
     ReportWindow j;
     j.setPeriod(QStringLiteral("10/01/2020"), QStringLiteral("10/01/2020"));
@@ -429,7 +431,7 @@ void TstRelAutorizacoes::invalidSettings()
 }
 
 // Closing while the report runs stops it at the next row; the job is dropped and the window closes.
-void TstRelAutorizacoes::closeWhileRunning()
+void TestRelAutorizacoes::closeWhileRunning()
 {
     ReportWindow j;
     j.setPeriod(QStringLiteral("15/02/2020"), QStringLiteral("15/02/2020"));
@@ -446,7 +448,7 @@ void TstRelAutorizacoes::closeWhileRunning()
     QVERIFY(!j.r.job.AbortaImpressao());
 }
 
-void TstRelAutorizacoes::noPrinter()
+void TestRelAutorizacoes::noPrinter()
 {
     Queues queues;
     m_env.clientServices.pinnedQueues = &queues;
@@ -467,7 +469,7 @@ void TstRelAutorizacoes::noPrinter()
 }
 
 // A dot-matrix queue: the mapping list picks the text mode; the job goes as Epson codes.
-void TstRelAutorizacoes::dotMatrixPrinter()
+void TestRelAutorizacoes::dotMatrixPrinter()
 {
     Queues queues;
     queues.queueNames = {QStringLiteral("HP_LaserJet"), QStringLiteral("EPSON_LX-300")};
@@ -501,7 +503,7 @@ void TstRelAutorizacoes::dotMatrixPrinter()
 
 // The main window's button opens one report window; ending the program while it runs stops the report at the
 // next row, drops its job and closes the window.
-void TstRelAutorizacoes::quitWhileRunning()
+void TestRelAutorizacoes::quitWhileRunning()
 {
     QApplication::setQuitOnLastWindowClosed(false);
     // The client's own panel writer and window openers, over this main window.
@@ -547,7 +549,7 @@ void TstRelAutorizacoes::quitWhileRunning()
 
 // The report job outlives its windows: a window closed by its frame while its report runs stops that run at
 // the next row; the next window the main window opens runs its report to the end.
-void TstRelAutorizacoes::closedRunDoesNotAbortTheNext()
+void TestRelAutorizacoes::closedRunDoesNotAbortTheNext()
 {
     TFMenu menu;
     control<QTimer>(&menu, "Timer1")->stop();
@@ -591,7 +593,7 @@ void TstRelAutorizacoes::closedRunDoesNotAbortTheNext()
     QTRY_COMPARE(area->subWindowList().size(), 0);
 }
 
-void TstRelAutorizacoes::childWindowsClose_data()
+void TestRelAutorizacoes::childWindowsClose_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("mode");
@@ -607,7 +609,7 @@ void TstRelAutorizacoes::childWindowsClose_data()
 
 // Each child window of the main window closes with its frame, by its button, Esc or the frame's close box,
 // and its button opens one fresh window again, five times over.
-void TstRelAutorizacoes::childWindowsClose()
+void TestRelAutorizacoes::childWindowsClose()
 {
     QFETCH(QString, button);
     QFETCH(QString, mode);
@@ -657,5 +659,5 @@ void TstRelAutorizacoes::childWindowsClose()
     }
 }
 
-QTEST_MAIN(TstRelAutorizacoes)
+QTEST_MAIN(TestRelAutorizacoes)
 #include "tst_relautorizacoes.moc"

@@ -11,7 +11,7 @@
 
 // The report job without widgets: two jobs in one process keep their own settings, header texts, origin,
 // body line and printer.
-class TstReportJob : public QObject
+class TestReportJob : public QObject
 {
     Q_OBJECT
 private slots:
@@ -34,7 +34,7 @@ struct Job
     std::unique_ptr<ReportJob> job;
     QStringList pages;
 
-    Job(const QByteArray &ini, const QString &cab01, const QString &cab03, int rule)
+    Job(const QByteArray &ini, const QString &title, const QString &columnTitles, int rule)
     {
         const QString file = dir.filePath(QStringLiteral("Relatorios.ini"));
         QFile f(file);
@@ -44,7 +44,8 @@ struct Job
         job = std::make_unique<ReportJob>(file);
         job->RDP().setOutput([this](const TextJob &t, bool, const QString &) { pages.append(t.asText()); });
         job->LoadRel(QStringLiteral("REL_AUTORIZACOES"), 96, QStringLiteral("S12cpp"));
-        job->Configura(cab01, QStringLiteral("Periodo: 01/12/2026 a 17/12/2026"), cab03, rule, QString());
+        job->Configura(title, QStringLiteral("Periodo: 01/12/2026 a 17/12/2026"), columnTitles, rule,
+                       QString());
     }
     // One body line, and a new page when the page is full, as the report does.
     void line(const QString &text)
@@ -56,15 +57,15 @@ struct Job
     }
 };
 
-const QByteArray iniA("[REL_AUTORIZACOES]\r\nLIN=20\r\nLIN_INI=2\r\nCOL_INI=3\r\n");
-const QByteArray iniB("[REL_AUTORIZACOES]\r\nLIN=30\r\nCOL=60\r\nRODAPE=N\xE3o\r\n");
+const QByteArray kSettingsA("[REL_AUTORIZACOES]\r\nLIN=20\r\nLIN_INI=2\r\nCOL_INI=3\r\n");
+const QByteArray kSettingsB("[REL_AUTORIZACOES]\r\nLIN=30\r\nCOL=60\r\nRODAPE=N\xE3o\r\n");
 
 // The lines of job a and job b, each with its own texts: run one after the other (interleaved false) or
 // line by line in turn.
 QStringList run(bool interleaved)
 {
-    Job a(iniA, QStringLiteral("RELATORIO A"), QStringLiteral("COLUNAS A"), 40);
-    Job b(iniB, QStringLiteral("RELATORIO B"), QString(), 20);
+    Job a(kSettingsA, QStringLiteral("RELATORIO A"), QStringLiteral("COLUNAS A"), 40);
+    Job b(kSettingsB, QStringLiteral("RELATORIO B"), QString(), 20);
     const auto open = [](Job &j) { j.job->RDP().Abrir(); };
     const auto lines = [](Job &j, const QString &prefix, int from, int to) {
         for (int i = from; i < to; ++i)
@@ -97,7 +98,7 @@ QStringList run(bool interleaved)
 
 } // namespace
 
-void TstReportJob::initTestCase()
+void TestReportJob::initTestCase()
 {
     installServices(&fixedDay);
     loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
@@ -105,7 +106,7 @@ void TstReportJob::initTestCase()
 
 // Two jobs whose pages are turned in turn print what each prints alone: header texts, offsets, rule, page
 // size, footer setting and the next body line belong to each job.
-void TstReportJob::twoJobsKeepTheirOwnState()
+void TestReportJob::twoJobsKeepTheirOwnState()
 {
     const QStringList alone = run(false);
     QCOMPARE(alone.size(), 2);
@@ -119,5 +120,5 @@ void TstReportJob::twoJobsKeepTheirOwnState()
     QCOMPARE(inTurn.at(1), alone.at(1));
 }
 
-QTEST_GUILESS_MAIN(TstReportJob)
+QTEST_GUILESS_MAIN(TestReportJob)
 #include "tst_reportjob.moc"

@@ -17,7 +17,7 @@
 
 // Relatorios.ini and the settings window: defaults, the "Sim" rules, both encodings, the write order, and a
 // value that is not a number.
-class TstReportSettings : public QObject
+class TestReportSettings : public QObject
 {
     Q_OBJECT
 private slots:
@@ -53,21 +53,21 @@ private:
     std::optional<ScopedServices> m_installed;
 };
 
-void TstReportSettings::init()
+void TestReportSettings::init()
 {
     m_messages.clear();
     m_installed.emplace(m_services);
 }
 
-void TstReportSettings::cleanup()
+void TestReportSettings::cleanup()
 {
     m_installed.reset();
 }
 
-void TstReportSettings::noFileGivesTheDefaults()
+void TestReportSettings::noFileGivesTheDefaults()
 {
     ReportFixture r;
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     const TextPrinter &rdp = r.job.RDP();
     QCOMPARE(rdp.TamanhoQteLinhas, 66);
@@ -83,11 +83,11 @@ void TstReportSettings::noFileGivesTheDefaults()
     QCOMPARE(rdp.CaptionPreview, QStringLiteral("T"));
     QCOMPARE(r.job.LinhaIni(), 0);
     QCOMPARE(r.job.ColunaIni(), 0);
-    QCOMPARE(r.job.values().acento, QStringLiteral("Não"));
+    QCOMPARE(r.job.values().accents, QStringLiteral("Não"));
     QVERIFY(!QFile::exists(r.job.settingsFile()));
 }
 
-void TstReportSettings::yesNoFromFile_data()
+void TestReportSettings::yesNoFromFile_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("text");
@@ -103,52 +103,52 @@ void TstReportSettings::yesNoFromFile_data()
                                 << "Sim" << true;
 }
 
-void TstReportSettings::yesNoFromFile()
+void TestReportSettings::yesNoFromFile()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
     QFETCH(bool, preview);
     ReportFixture r;
     r.writeIni(file);
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
     QCOMPARE(r.job.values().preview, text);
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.job.RDP().Preview, preview);
 }
 
-void TstReportSettings::writesTheKeysInOrder()
+void TestReportSettings::writesTheKeysInOrder()
 {
     ReportFixture r;
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
     ModalAnswer::onNext([](QWidget *window) {
         control<QLineEdit>(window, "Elinhas")->setText(QStringLiteral(" 72"));
         control<QComboBox>(window, "Epreview")->setCurrentText(QStringLiteral("Não"));
         control<QCheckBox>(window, "CBgrafico")->setChecked(false);
         control<QPushButton>(window, "Bok")->click();
     });
-    r.edit(TFrelAutorizacoes::section);
+    r.edit(TFrelAutorizacoes::kSection);
     QVERIFY(m_messages.isEmpty());
     QCOMPARE(r.readIni(),
              QByteArray("[REL_AUTORIZACOES]\r\nLIN=72\r\nCOL=96\r\nLIN_INI=0\r\nCOL_INI=0\r\nLPP=Seis\r\n"
                         "TF=S12cpp\r\nACENTO=N\xE3o\r\nPREVIEW=N\xE3o\r\nRIMALINA=Sim\r\nZEBRADA=N\xE3o\r\n"
                         "RODAPE=Sim\r\nCABECALHO=Sim\r\nPGFRAFICO=N\xE3o\r\n"));
     // What was written reads back the same.
-    r.change([](ReportValues &v) { v.lin.clear(); });
-    r.job.LoadRel(TFrelAutorizacoes::section, 80, QStringLiteral("S10cpp"));
-    QCOMPARE(r.job.values().lin, QStringLiteral("72"));
-    QCOMPARE(r.job.values().tf, QStringLiteral("S12cpp"));
-    QVERIFY(!r.job.values().grafico);
+    r.change([](ReportValues &v) { v.lines.clear(); });
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 80, QStringLiteral("S10cpp"));
+    QCOMPARE(r.job.values().lines, QStringLiteral("72"));
+    QCOMPARE(r.job.values().pitch, QStringLiteral("S12cpp"));
+    QVERIFY(!r.job.values().graphic);
 }
 
 // Other sections, comments and keys stay; known keys change in place, new ones join their section.
-void TstReportSettings::writeKeepsTheRest()
+void TestReportSettings::writeKeepsTheRest()
 {
     ReportFixture r;
     r.writeIni("; relatorios\n[OUTRO]\nLIN=40\n\n[REL_AUTORIZACOES]\nCOL=132\nEXTRA=1\n\n[FIM]\nX=Y\n");
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
-    QCOMPARE(r.job.values().col, QStringLiteral("132"));
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
+    QCOMPARE(r.job.values().columns, QStringLiteral("132"));
     ModalAnswer::onNext([](QWidget *window) { control<QPushButton>(window, "Bok")->click(); });
-    r.edit(TFrelAutorizacoes::section);
+    r.edit(TFrelAutorizacoes::kSection);
     const QByteArray written = r.readIni();
     QVERIFY(written.startsWith(
         "; relatorios\r\n[OUTRO]\r\nLIN=40\r\n\r\n[REL_AUTORIZACOES]\r\nCOL=132\r\nEXTRA=1\r\n"
@@ -159,7 +159,7 @@ void TstReportSettings::writeKeepsTheRest()
         QStringLiteral("40"));
 }
 
-void TstReportSettings::invalidNumberWritesNothing_data()
+void TestReportSettings::invalidNumberWritesNothing_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("label");
@@ -173,13 +173,13 @@ void TstReportSettings::invalidNumberWritesNothing_data()
                                   << "Coluna Inicial:";
 }
 
-void TstReportSettings::invalidNumberWritesNothing()
+void TestReportSettings::invalidNumberWritesNothing()
 {
     QFETCH(QString, field);
     QFETCH(QString, label);
     ReportFixture r;
     r.writeIni("[REL_AUTORIZACOES]\r\nLIN=60\r\n");
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
     ModalAnswer::onNext([&](QWidget *window) {
         auto *edit = window->findChild<QLineEdit *>(field);
         auto *other = window->findChild<QLineEdit *>(QStringLiteral("Elinhas"));
@@ -190,42 +190,42 @@ void TstReportSettings::invalidNumberWritesNothing()
         QVERIFY(window->isVisible());
         window->findChild<QPushButton *>(QStringLiteral("Bcancelar"))->click();
     });
-    r.edit(TFrelAutorizacoes::section);
+    r.edit(TFrelAutorizacoes::kSection);
     QCOMPARE(m_messages,
              QStringList{QStringLiteral("16:%1 \"12a\" não é um número inteiro válido.").arg(label)});
     QCOMPARE(r.readIni(), QByteArray("[REL_AUTORIZACOES]\r\nLIN=60\r\n"));
 }
 
-void TstReportSettings::configuraWithInvalidNumber()
+void TestReportSettings::configuraWithInvalidNumber()
 {
     ReportFixture r;
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
-    r.change([](ReportValues &v) { v.lin = QStringLiteral("sessenta"); });
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
+    r.change([](ReportValues &v) { v.lines = QStringLiteral("sessenta"); });
     QVERIFY_THROWS_EXCEPTION(SettingsError,
                              r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString()));
 }
 
-void TstReportSettings::graphicDoesNotRevertToEpson()
+void TestReportSettings::graphicDoesNotRevertToEpson()
 {
     ReportFixture r;
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
-    r.change([](ReportValues &v) { v.grafico = false; });
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
+    r.change([](ReportValues &v) { v.graphic = false; });
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.job.RDP().Impressora, PrinterModel::Epson);
-    r.change([](ReportValues &v) { v.grafico = true; });
+    r.change([](ReportValues &v) { v.graphic = true; });
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
-    r.change([](ReportValues &v) { v.grafico = false; });
+    r.change([](ReportValues &v) { v.graphic = false; });
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.job.RDP().Impressora, PrinterModel::Grafico);
 }
 
 // Edita reloads the section when the window shows; the operator's values are saved with "&Ok".
-void TstReportSettings::editaShowsTheWindow()
+void TestReportSettings::editaShowsTheWindow()
 {
     ReportFixture r;
     r.writeIni("[REL_AUTORIZACOES]\r\nTF=S17cpp\r\n");
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
-    r.change([](ReportValues &v) { v.tf = QStringLiteral("S05cpp"); });
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
+    r.change([](ReportValues &v) { v.pitch = QStringLiteral("S05cpp"); });
     QString title;
     QString pitch;
     ModalAnswer::onNext([&](QWidget *window) {
@@ -234,13 +234,13 @@ void TstReportSettings::editaShowsTheWindow()
         window->findChild<QComboBox *>(QStringLiteral("Elpp"))->setCurrentText(QStringLiteral("Oito"));
         QTest::keyClick(window->findChild<QPushButton *>(QStringLiteral("Bok")), Qt::Key_Space);
     });
-    r.edit(TFrelAutorizacoes::section);
+    r.edit(TFrelAutorizacoes::kSection);
     QCOMPARE(title, QStringLiteral("Configuração de relatório"));
     QCOMPARE(pitch, QStringLiteral("S17cpp"));
     QVERIFY(r.readIni().contains("LPP=Oito\r\n"));
 }
 
-void TstReportSettings::refusedValueInFile_data()
+void TestReportSettings::refusedValueInFile_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("field");
@@ -269,7 +269,7 @@ void TstReportSettings::refusedValueInFile_data()
 
 // A value the window would refuse, stored in the file: named once, its default used for the run and shown in
 // the window, so "&Ok" writes the default back.
-void TstReportSettings::refusedValueInFile()
+void TestReportSettings::refusedValueInFile()
 {
     QFETCH(QByteArray, line);
     QFETCH(QString, field);
@@ -277,8 +277,8 @@ void TstReportSettings::refusedValueInFile()
     QFETCH(QString, message);
     ReportFixture r;
     r.writeIni("[REL_AUTORIZACOES]\r\n" + line + "\r\nLIN_INI=2\r\n");
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
-    r.job.LoadRel(TFrelAutorizacoes::section, 96, QStringLiteral("S12cpp"));
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
+    r.job.LoadRel(TFrelAutorizacoes::kSection, 96, QStringLiteral("S12cpp"));
     QCOMPARE(m_messages, QStringList{message});
     r.job.Configura(QStringLiteral("T"), QString(), QString(), 96, QString());
     QCOMPARE(r.job.RDP().TamanhoQteColunas, 96);
@@ -289,7 +289,7 @@ void TstReportSettings::refusedValueInFile()
         firstLine = control<QLineEdit>(window, "ElinhaIni")->text();
         window->findChild<QPushButton *>(QStringLiteral("Bok"))->click();
     });
-    r.edit(TFrelAutorizacoes::section);
+    r.edit(TFrelAutorizacoes::kSection);
     QCOMPARE(shown, defaultValue);
     QCOMPARE(firstLine, QStringLiteral("2"));
     const QByteArray key = line.left(line.indexOf('=') + 1);
@@ -297,5 +297,5 @@ void TstReportSettings::refusedValueInFile()
     QCOMPARE(m_messages.size(), 1);
 }
 
-QTEST_MAIN(TstReportSettings)
+QTEST_MAIN(TestReportSettings)
 #include "tst_reportsettings.moc"

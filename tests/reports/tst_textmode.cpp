@@ -3,7 +3,7 @@
 #include <QTest>
 
 // The text mode's bytes and the printer-name mapping list.
-class TstTextMode : public QObject
+class TestTextMode : public QObject
 {
     Q_OBJECT
 private slots:
@@ -35,7 +35,7 @@ TextJob smallJob(FontPitch pitch, LinesPerInch lpp, AccentMode accents)
 }
 } // namespace
 
-void TstTextMode::escPBytes_data()
+void TestTextMode::escPBytes_data()
 {
     QTest::addColumn<int>("pitch");
     QTest::addColumn<int>("lpp");
@@ -78,7 +78,7 @@ void TstTextMode::escPBytes_data()
                            << body1252;
 }
 
-void TstTextMode::escPBytes()
+void TestTextMode::escPBytes()
 {
     QFETCH(int, pitch);
     QFETCH(int, lpp);
@@ -90,7 +90,7 @@ void TstTextMode::escPBytes()
     QCOMPARE(bytes, start + body);
 }
 
-void TstTextMode::pclBytes()
+void TestTextMode::pclBytes()
 {
     TextJob t = smallJob(FontPitch::S12cpp, LinesPerInch::Oito, AccentMode::Transliterate);
     t.model = PrinterModel::HP;
@@ -102,7 +102,7 @@ void TstTextMode::pclBytes()
                            "E"));
 }
 
-void TstTextMode::modelByName_data()
+void TestTextMode::modelByName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("model"); // -1: not in the list
@@ -118,7 +118,7 @@ void TstTextMode::modelByName_data()
     QTest::newRow("unknown") << "Brother_HL" << -1;
 }
 
-void TstTextMode::modelByName()
+void TestTextMode::modelByName()
 {
     QFETCH(QString, name);
     QFETCH(int, model);
@@ -126,5 +126,5 @@ void TstTextMode::modelByName()
     QCOMPARE(m.has_value() ? int(*m) : -1, model);
 }
 
-QTEST_MAIN(TstTextMode)
+QTEST_MAIN(TestTextMode)
 #include "tst_textmode.moc"
