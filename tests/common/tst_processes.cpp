@@ -49,14 +49,7 @@ void TestProcesses::endsByName()
 
 void TestProcesses::longNameNotTruncated()
 {
-    // The kernel's short name keeps 15 characters; the match must use the whole file name.
-    const QString longName = m_programs.stem() + QStringLiteral("_nome_bem_comprido");
-    auto p = m_programs.start(longName);
-    QVERIFY(p);
-    ApagaProcessos(longName.left(15), platform::systemProcesses(), {});
-    QVERIFY(!p->waitForFinished(300));
-    ApagaProcessos(longName + QStringLiteral(".exe"), platform::systemProcesses(), {});
-    QVERIFY(p->waitForFinished(5000));
+    m_programs.longNameNotTruncated();
 }
 
 void TestProcesses::killTaskWithoutProcess()
@@ -141,15 +134,12 @@ void TestProcesses::ownerColumn()
 // Waiting ends when the process has exited, also while it is left unreaped by its parent.
 void TestProcesses::waitsForExit()
 {
-    auto p = m_programs.start(m_programs.stem() + QStringLiteral("_espera"));
-    QVERIFY(p);
-    platform::Processes &table = platform::systemProcesses();
-    const qint64 pid = p->processId();
-    QVERIFY(!table.waitForExit(pid, 200));
-    QVERIFY(table.terminate(pid));
-    QVERIFY(table.waitForExit(pid, 5000));
-    p->waitForFinished(5000);
-    QVERIFY(table.waitForExit(pid, 0));
+    qint64 pid = 0;
+    m_programs.waitsForExit(pid);
+    if (QTest::currentTestFailed())
+        return;
+    // Once reaped, too.
+    QVERIFY(platform::systemProcesses().waitForExit(pid, 0));
 }
 
 QTEST_GUILESS_MAIN(TestProcesses)

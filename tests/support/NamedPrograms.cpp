@@ -90,3 +90,28 @@ void NamedPrograms::endsByName()
     if (killTask)
         QCOMPARE(result != 0, ended);
 }
+
+void NamedPrograms::longNameNotTruncated()
+{
+    const namedprograms::LongName name = namedprograms::longName();
+    const std::unique_ptr<QProcess> process = start(m_stem + name.file);
+    QVERIFY(process);
+    QVERIFY(listed(m_stem + name.file));
+    ApagaProcessos((m_stem + name.file).left(15), platform::systemProcesses(), {});
+    QVERIFY(!process->waitForFinished(300));
+    ApagaProcessos(m_stem + name.request, platform::systemProcesses(), {});
+    QVERIFY(process->waitForFinished(5000));
+}
+
+void NamedPrograms::waitsForExit(qint64 &pid)
+{
+    const std::unique_ptr<QProcess> process =
+        start(m_stem + namedprograms::programFile(QStringLiteral("_espera")));
+    QVERIFY(process);
+    platform::Processes &table = platform::systemProcesses();
+    pid = process->processId();
+    QVERIFY(!table.waitForExit(pid, 200));
+    QVERIFY(table.terminate(pid));
+    QVERIFY(table.waitForExit(pid, 5000));
+    process->waitForFinished(5000);
+}

@@ -31,6 +31,11 @@ public:
     static void addEndsByNameRows();
     // Runs the current row of that table.
     void endsByName();
+    // A name longer than the kernel's 15-character short name: its first 15 characters end nothing, the whole
+    // name ends the program.
+    void longNameNotTruncated();
+    // Waiting on the system's table ends when the process has exited, not before. pid: the ended process's.
+    void waitsForExit(qint64 &pid);
 
 private:
     QTemporaryDir m_dir;
@@ -39,6 +44,13 @@ private:
 
 // Each system's part (tests/support/linux, tests/support/windows).
 namespace namedprograms {
+
+// A long program name on this system: the file's name and the name asked for, after the stem.
+struct LongName
+{
+    QString file;
+    QString request;
+};
 
 struct EndsByNameRow
 {
@@ -53,5 +65,8 @@ struct EndsByNameRow
 QString sleeper();
 // The rows of NamedPrograms::addEndsByNameRows() on this system, whose executable names differ.
 QList<EndsByNameRow> endsByNameRows();
+LongName longName();
+// A program file name on this system, after the stem: with ".exe" where programs are named so.
+QString programFile(const QString &stem);
 
 } // namespace namedprograms

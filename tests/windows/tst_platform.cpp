@@ -71,14 +71,7 @@ void TestPlatform::endsByName()
 
 void TestPlatform::longNameNotTruncated()
 {
-    const QString longName = m_programs.stem() + QStringLiteral("_nome_bem_comprido_de_programa.exe");
-    auto p = m_programs.start(longName);
-    QVERIFY(p);
-    QTRY_VERIFY(NamedPrograms::listed(longName));
-    ApagaProcessos(longName.left(15), platform::systemProcesses(), {});
-    QVERIFY(!p->waitForFinished(300));
-    ApagaProcessos(longName, platform::systemProcesses(), {});
-    QVERIFY(p->waitForFinished(5000));
+    m_programs.longNameNotTruncated();
 }
 
 void TestPlatform::killTaskWithoutProcess()
@@ -180,14 +173,8 @@ void TestPlatform::sessionColumn()
 
 void TestPlatform::waitsForExit()
 {
-    auto p = m_programs.start(m_programs.stem() + QStringLiteral("_espera.exe"));
-    QVERIFY(p);
-    platform::Processes &table = platform::systemProcesses();
-    const qint64 pid = p->processId();
-    QVERIFY(!table.waitForExit(pid, 200));
-    QVERIFY(table.terminate(pid));
-    QVERIFY(table.waitForExit(pid, 5000));
-    p->waitForFinished(5000);
+    qint64 pid = 0;
+    m_programs.waitsForExit(pid);
 }
 
 void TestPlatform::replaceHeldFile_data()

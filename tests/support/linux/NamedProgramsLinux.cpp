@@ -24,4 +24,15 @@ QList<EndsByNameRow> endsByNameRows()
     };
 }
 
+// The kernel's short name keeps 15 characters; the match must use the whole file name.
+LongName longName()
+{
+    return {QStringLiteral("_nome_bem_comprido"), QStringLiteral("_nome_bem_comprido.exe")};
+}
+
+QString programFile(const QString &stem)
+{
+    return stem;
+}
+
 } // namespace namedprograms

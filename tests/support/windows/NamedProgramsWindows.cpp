@@ -23,4 +23,15 @@ QList<EndsByNameRow> endsByNameRows()
     };
 }
 
+LongName longName()
+{
+    return {QStringLiteral("_nome_bem_comprido_de_programa.exe"),
+            QStringLiteral("_nome_bem_comprido_de_programa.exe")};
+}
+
+QString programFile(const QString &stem)
+{
+    return stem + QStringLiteral(".exe");
+}
+
 } // namespace namedprograms
