@@ -14,7 +14,7 @@ QByteArray pattern(qint64 size, int seed)
 {
     QByteArray data(size, Qt::Uninitialized);
     for (qint64 i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 31 + seed * 7 + i / 253) & 0xFF);
+        data[i] = static_cast<char>((i * 31 + qint64(seed) * 7 + i / 253) & 0xFF);
     return data;
 }
 
