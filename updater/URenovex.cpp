@@ -22,17 +22,17 @@
 
 namespace {
 
-const QString kSecao = QStringLiteral("Configuracao");
-const QString kTitulo = QStringLiteral("Atençao");
-const QString kArquivoMantido = QStringLiteral(" O arquivo atual foi mantido.");
+const QString kSection = QStringLiteral("Configuracao");
+const QString kCaption = QStringLiteral("Atençao");
+const QString kFileKept = QStringLiteral(" O arquivo atual foi mantido.");
 const QString kSignatureSuffix = QStringLiteral(".sig");
 
 // Reading stops at this much waiting in the socket; the rest stays with the system until we catch up.
-constexpr qint64 kBufferDoSocket = qint64(1024) * 1024;
+constexpr qint64 kSocketBuffer = qint64(1024) * 1024;
 
-QString motivoDoSocket(QAbstractSocket::SocketError erro, const QString &textoDoSistema)
+QString socketReason(QAbstractSocket::SocketError error, const QString &systemText)
 {
-    switch (erro) {
+    switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
         return QStringLiteral("conexão recusada");
     case QAbstractSocket::HostNotFoundError:
@@ -42,42 +42,42 @@ QString motivoDoSocket(QAbstractSocket::SocketError erro, const QString &textoDo
     case QAbstractSocket::NetworkError:
         return QStringLiteral("falha na rede");
     default:
-        return textoDoSistema;
+        return systemText;
     }
 }
 
 // Another table seen through: the two below change only what ending a process does.
-class TabelaRepassada : public platform::Processes
+class ForwardingTable : public platform::Processes
 {
 public:
-    explicit TabelaRepassada(platform::Processes &tabela) : m_tabela(tabela) {}
+    explicit ForwardingTable(platform::Processes &table) : m_table(table) {}
 
-    QList<platform::ProcessEntry> snapshot() override { return m_tabela.snapshot(); }
-    qint64 currentSession() override { return m_tabela.currentSession(); }
-    bool terminate(qint64 pid) override { return m_tabela.terminate(pid); }
-    bool waitForExit(qint64 pid, int timeoutMs) override { return m_tabela.waitForExit(pid, timeoutMs); }
+    QList<platform::ProcessEntry> snapshot() override { return m_table.snapshot(); }
+    qint64 currentSession() override { return m_table.currentSession(); }
+    bool terminate(qint64 pid) override { return m_table.terminate(pid); }
+    bool waitForExit(qint64 pid, int timeoutMs) override { return m_table.waitForExit(pid, timeoutMs); }
 
 private:
-    platform::Processes &m_tabela;
+    platform::Processes &m_table;
 };
 
 // Holds back the ending of this process until both passes over the updaters have run: the first pass
 // would otherwise end this process before the second reaches updaters named in another letter case.
-class FimProprioAdiado final : public TabelaRepassada
+class OwnEndDeferred final : public ForwardingTable
 {
 public:
-    using TabelaRepassada::TabelaRepassada;
+    using ForwardingTable::ForwardingTable;
 
     bool terminate(qint64 pid) override
     {
         if (pid == QCoreApplication::applicationPid()) {
-            m_proprioPedido = true;
+            m_ownEndAsked = true;
             return true;
         }
-        return TabelaRepassada::terminate(pid);
+        return ForwardingTable::terminate(pid);
     }
 
-    bool m_proprioPedido = false;
+    bool m_ownEndAsked = false;
 };
 
 // An update whose signature does not match the configured key: refused, the program as it was.
@@ -89,50 +89,49 @@ QString refusalText(const QString &name, const QString &reason)
 }
 
 // Keeps the ids of the processes whose ending the system accepted, to wait for them afterwards.
-class EncerradosRegistrados final : public TabelaRepassada
+class RecordedEndings final : public ForwardingTable
 {
 public:
-    using TabelaRepassada::TabelaRepassada;
+    using ForwardingTable::ForwardingTable;
 
     bool terminate(qint64 pid) override
     {
-        const bool encerrado = TabelaRepassada::terminate(pid);
-        if (encerrado && !m_pids.contains(pid))
+        const bool ended = ForwardingTable::terminate(pid);
+        if (ended && !m_pids.contains(pid))
             m_pids.append(pid);
-        return encerrado;
+        return ended;
     }
 
     QList<qint64> m_pids;
 };
 
-void mostra(QWidget *pai, QMessageBox::Icon icone, const QString &texto)
+void showMessage(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox caixa(icone, kTitulo, texto, QMessageBox::Ok, pai);
-    caixa.exec();
+    QMessageBox box(icon, kCaption, text, QMessageBox::Ok, parent);
+    box.exec();
 }
 
 } // namespace
 
-TForm1::TForm1(platform::Processes &processos, platform::FailureReport relataFalha, const QString &pasta,
-               int tempoLimiteMs, QWidget *parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>()), m_processos(processos),
-      m_relataFalha(std::move(relataFalha)),
-      m_pasta(pasta.isEmpty() ? QCoreApplication::applicationDirPath() : pasta),
-      m_tempoLimiteMs(tempoLimiteMs)
+TForm1::TForm1(platform::Processes &processes, platform::FailureReport failureReport, const QString &folder,
+               int timeoutMs, QWidget *parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::TForm1>()), m_processes(processes),
+      m_failureReport(std::move(failureReport)),
+      m_folder(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder), m_timeoutMs(timeoutMs)
 {
-    montaJanela();
+    buildWindow();
     FormCreate();
 }
 
 TForm1::~TForm1()
 {
     // The socket outlives this part of the window while children are deleted: no more notifications here.
-    m_encerrando = true;
+    m_ending = true;
     ClientSocket1->disconnect(this);
     ClientSocket1->abort();
 }
 
-void TForm1::montaJanela()
+void TForm1::buildWindow()
 {
     // No title-bar buttons at all: the updater ends itself.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -145,103 +144,103 @@ void TForm1::montaJanela()
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
-    m_tempoLimite = new QTimer(this);
-    m_tempoLimite->setSingleShot(true);
-    m_tempoLimite->setInterval(m_tempoLimiteMs);
-    connect(m_tempoLimite, &QTimer::timeout, this, &TForm1::tempoLimiteEsgotado);
+    m_timeoutTimer = new QTimer(this);
+    m_timeoutTimer->setSingleShot(true);
+    m_timeoutTimer->setInterval(m_timeoutMs);
+    connect(m_timeoutTimer, &QTimer::timeout, this, &TForm1::timedOut);
 
     ClientSocket1 = new QTcpSocket(this);
     ClientSocket1->setObjectName(QStringLiteral("ClientSocket1"));
-    ClientSocket1->setReadBufferSize(kBufferDoSocket);
+    ClientSocket1->setReadBufferSize(kSocketBuffer);
     connect(ClientSocket1, &QTcpSocket::connected, this, &TForm1::ClientSocket1Connect);
     connect(ClientSocket1, &QTcpSocket::readyRead, this, &TForm1::ClientSocket1Read);
     connect(ClientSocket1, &QTcpSocket::disconnected, this, &TForm1::ClientSocket1Disconnect);
     connect(ClientSocket1, &QTcpSocket::errorOccurred, this, &TForm1::ClientSocket1Error);
 
-    if (const QScreen *tela = QGuiApplication::primaryScreen())
-        move(tela->availableGeometry().center() - rect().center());
+    if (const QScreen *desktop = QGuiApplication::primaryScreen())
+        move(desktop->availableGeometry().center() - rect().center());
 }
 
 void TForm1::ApagaProcessos(const QString &sPrograma)
 {
-    ::ApagaProcessos(sPrograma, m_processos, m_relataFalha);
+    ::ApagaProcessos(sPrograma, m_processes, m_failureReport);
 }
 
 int TForm1::KillTask(const QString &ExeFileName)
 {
-    return ::KillTask(ExeFileName, m_processos);
+    return ::KillTask(ExeFileName, m_processes);
 }
 
-void TForm1::relataFalha(const QString &texto)
+void TForm1::reportFailure(const QString &text)
 {
-    QMessageBox caixa(QMessageBox::NoIcon, QString(), texto, QMessageBox::Ok);
-    caixa.exec();
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+    box.exec();
 }
 
 void TForm1::FormCreate()
 {
-    encerraProgramas();
+    endPrograms();
 
-    sCaminho_System = QDir(m_pasta).absolutePath() + QLatin1Char('/') + QStringLiteral("Config_System.ini");
-    removeSobras();
+    sCaminho_System = QDir(m_folder).absolutePath() + QLatin1Char('/') + QStringLiteral("Config_System.ini");
+    removeLeftovers();
 
-    leServidor();
+    readServer();
 
     // Without a settings file there is nothing to ask for; the timer's step says so.
-    if (QFileInfo::exists(sCaminho_System) && m_erroConfiguracao.isEmpty()) {
-        ClientSocket1->connectToHost(m_servidor, m_porta);
-        m_tempoLimite->start();
+    if (QFileInfo::exists(sCaminho_System) && m_settingsError.isEmpty()) {
+        ClientSocket1->connectToHost(m_server, m_port);
+        m_timeoutTimer->start();
     }
     Timer1->start();
 }
 
 // Each name goes through both operations, ApagaProcessos first. A program lets go of its file only once it
 // has exited, so the ended ones are waited for (up to a bound) before anything is fetched.
-void TForm1::encerraProgramas()
+void TForm1::endPrograms()
 {
-    EncerradosRegistrados encerrados(m_processos);
-    for (const QString &nome : {QStringLiteral("VORNEXA.EXE"), QStringLiteral("prjMarvessa.exe")}) {
-        ::ApagaProcessos(nome, encerrados, m_relataFalha);
-        ::KillTask(nome, encerrados);
+    RecordedEndings endings(m_processes);
+    for (const QString &name : {QStringLiteral("VORNEXA.EXE"), QStringLiteral("prjMarvessa.exe")}) {
+        ::ApagaProcessos(name, endings, m_failureReport);
+        ::KillTask(name, endings);
     }
-    const QDeadlineTimer prazo(kEsperaEncerradosMs);
-    for (const qint64 pid : std::as_const(encerrados.m_pids))
-        m_processos.waitForExit(pid, int(prazo.remainingTime()));
+    const QDeadlineTimer deadline(kEndedExitWaitMs);
+    for (const qint64 pid : std::as_const(endings.m_pids))
+        m_processes.waitForExit(pid, int(deadline.remainingTime()));
 }
 
 // What an earlier update left beside the program file: the old file moved aside, an unfinished new one.
-void TForm1::removeSobras()
+void TForm1::removeLeftovers()
 {
-    const QString destino =
-        resolveTargetPath(m_pasta, LerIni(sCaminho_System, QStringLiteral("sistema"), kSecao));
-    if (!destino.isEmpty())
-        platform::removeReplaceLeftovers(destino);
+    const QString target =
+        resolveTargetPath(m_folder, LerIni(sCaminho_System, QStringLiteral("sistema"), kSection));
+    if (!target.isEmpty())
+        platform::removeReplaceLeftovers(target);
 }
 
-void TForm1::leServidor()
+void TForm1::readServer()
 {
-    m_erroConfiguracao.clear();
-    m_porta = kPortaPadrao;
-    m_servidor = LerIni(sCaminho_System, QStringLiteral("servidor"), kSecao).trimmed();
-    if (m_servidor.isEmpty())
-        m_servidor = servidorPadrao();
-    const QString porta = LerIni(sCaminho_System, QStringLiteral("porta"), kSecao).trimmed();
-    if (!porta.isEmpty()) {
+    m_settingsError.clear();
+    m_port = kDefaultPort;
+    m_server = LerIni(sCaminho_System, QStringLiteral("servidor"), kSection).trimmed();
+    if (m_server.isEmpty())
+        m_server = defaultServer();
+    const QString portText = LerIni(sCaminho_System, QStringLiteral("porta"), kSection).trimmed();
+    if (!portText.isEmpty()) {
         bool ok = false;
-        const uint valor = porta.toUInt(&ok);
-        if (!ok || valor == 0 || valor > 65535)
-            m_erroConfiguracao = QStringLiteral("Porta do servidor de atualização inválida em %1: \"%2\".")
-                                     .arg(QDir::toNativeSeparators(sCaminho_System), porta);
+        const uint value = portText.toUInt(&ok);
+        if (!ok || value == 0 || value > 65535)
+            m_settingsError = QStringLiteral("Porta do servidor de atualização inválida em %1: \"%2\".")
+                                  .arg(QDir::toNativeSeparators(sCaminho_System), portText);
         else
-            m_porta = static_cast<quint16>(valor);
+            m_port = static_cast<quint16>(value);
     }
     // Without a key the file is taken as it comes: servers of the network that sign nothing keep working.
     m_signatureCheck.reset();
-    const QString chave = LerIni(sCaminho_System, QStringLiteral("chave"), kSecao).trimmed();
-    if (!chave.isEmpty() && m_erroConfiguracao.isEmpty()) {
-        m_signatureCheck = signatureCheckFor(chave);
+    const QString key = LerIni(sCaminho_System, QStringLiteral("chave"), kSection).trimmed();
+    if (!key.isEmpty() && m_settingsError.isEmpty()) {
+        m_signatureCheck = signatureCheckFor(key);
         if (!m_signatureCheck)
-            m_erroConfiguracao =
+            m_settingsError =
                 QStringLiteral(
                     "Chave de verificação das atualizações inválida em %1: o valor de \"chave\" não "
                     "é uma chave pública P-256 em base64. Nada foi atualizado.")
@@ -258,11 +257,11 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::FormClose()
 {
     // Closing in the middle of a transfer keeps the old file.
-    m_encerrando = true;
+    m_ending = true;
     Timer1->stop();
-    m_tempoLimite->stop();
-    if (m_recebimento)
-        m_recebimento->abandon();
+    m_timeoutTimer->stop();
+    if (m_programTransfer)
+        m_programTransfer->abandon();
     m_signatureTransfer.reset();
 }
 
@@ -274,63 +273,63 @@ void TForm1::Timer1Timer()
 
 void TForm1::ATUALIZARClick()
 {
-    if (m_encerrando || m_pedidoPendente || m_pedidoEnviado)
+    if (m_ending || m_requestPending || m_requestSent)
         return;
-    const QString arquivoIni = QDir::toNativeSeparators(sCaminho_System);
+    const QString iniFile = QDir::toNativeSeparators(sCaminho_System);
     if (!QFileInfo::exists(sCaminho_System)) {
-        falha(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(arquivoIni));
+        fail(QStringLiteral("Arquivo de configuração não encontrado: %1").arg(iniFile));
         return;
     }
-    const bool semConexao = ClientSocket1->state() == QAbstractSocket::UnconnectedState;
+    const bool unconnected = ClientSocket1->state() == QAbstractSocket::UnconnectedState;
     // The settings file appeared after the start: its server counts.
-    if (semConexao)
-        leServidor();
-    if (!m_erroConfiguracao.isEmpty()) {
-        falha(m_erroConfiguracao);
+    if (unconnected)
+        readServer();
+    if (!m_settingsError.isEmpty()) {
+        fail(m_settingsError);
         return;
     }
-    m_sistema = LerIni(sCaminho_System, QStringLiteral("sistema"), kSecao);
-    if (m_sistema.isEmpty()) {
-        falha(QStringLiteral("O arquivo a atualizar não foi informado em %1 (seção \"Configuracao\", chave "
-                             "\"sistema\").")
-                  .arg(arquivoIni));
+    m_programName = LerIni(sCaminho_System, QStringLiteral("sistema"), kSection);
+    if (m_programName.isEmpty()) {
+        fail(QStringLiteral("O arquivo a atualizar não foi informado em %1 (seção \"Configuracao\", chave "
+                            "\"sistema\").")
+                 .arg(iniFile));
         return;
     }
-    const QString destino = resolveTargetPath(m_pasta, m_sistema);
-    if (destino.isEmpty()) {
-        falha(QStringLiteral("Nome de arquivo inválido em %1: \"%2\". O arquivo a atualizar deve ficar "
-                             "dentro da pasta do Renovex.")
-                  .arg(arquivoIni, m_sistema));
+    const QString target = resolveTargetPath(m_folder, m_programName);
+    if (target.isEmpty()) {
+        fail(QStringLiteral("Nome de arquivo inválido em %1: \"%2\". O arquivo a atualizar deve ficar "
+                            "dentro da pasta do Renovex.")
+                 .arg(iniFile, m_programName));
         return;
     }
 
     // The temporary file comes first, so that an unwritable folder shows before anything is fetched.
-    m_recebimento = std::make_unique<UpdateReceiver>(destino);
-    if (!m_recebimento->prepare()) {
-        falha(textoDaFalha());
+    m_programTransfer = std::make_unique<UpdateReceiver>(target);
+    if (!m_programTransfer->prepare()) {
+        fail(faultText());
         return;
     }
     // The signature comes first: a missing or oversized one is refused before the program file is moved.
     if (m_signatureCheck)
         m_signatureTransfer = std::make_unique<UpdateReceiver>(
             UpdateReceiver::InMemory{platform::SignatureCheck::kMaxSignatureSize});
-    m_pedido = toWindows1252(m_signatureTransfer ? m_sistema + kSignatureSuffix : m_sistema);
-    m_pedidoPendente = true;
-    if (semConexao) {
-        ClientSocket1->connectToHost(m_servidor, m_porta);
-        m_tempoLimite->start();
+    m_request = toWindows1252(m_signatureTransfer ? m_programName + kSignatureSuffix : m_programName);
+    m_requestPending = true;
+    if (unconnected) {
+        ClientSocket1->connectToHost(m_server, m_port);
+        m_timeoutTimer->start();
     }
     // A request made before the connection is up waits for it instead of being lost.
     if (ClientSocket1->state() == QAbstractSocket::ConnectedState)
-        enviaPedido();
+        sendRequest();
 }
 
-void TForm1::enviaPedido()
+void TForm1::sendRequest()
 {
-    m_pedidoPendente = false;
-    m_pedidoEnviado = true;
-    ClientSocket1->write(m_pedido);
-    m_tempoLimite->start();
+    m_requestPending = false;
+    m_requestSent = true;
+    ClientSocket1->write(m_request);
+    m_timeoutTimer->start();
     // A reply that came before the request was sent is read now.
     if (ClientSocket1->bytesAvailable() > 0)
         ClientSocket1Read();
@@ -338,86 +337,86 @@ void TForm1::enviaPedido()
 
 void TForm1::ClientSocket1Connect()
 {
-    if (m_encerrando)
+    if (m_ending)
         return;
-    m_tempoLimite->start();
-    if (m_pedidoPendente)
-        enviaPedido();
+    m_timeoutTimer->start();
+    if (m_requestPending)
+        sendRequest();
 }
 
 void TForm1::ClientSocket1Read()
 {
-    if (m_encerrando || !m_recebimento || !m_pedidoEnviado)
+    if (m_ending || !m_programTransfer || !m_requestSent)
         return;
-    m_tempoLimite->start();
+    m_timeoutTimer->start();
     advance(currentTransfer().receive(*ClientSocket1));
 }
 
 // The signature while it is being fetched, then the program file.
 UpdateReceiver &TForm1::currentTransfer() const
 {
-    return m_signatureTransfer ? *m_signatureTransfer : *m_recebimento;
+    return m_signatureTransfer ? *m_signatureTransfer : *m_programTransfer;
 }
 
-void TForm1::advance(UpdateReceiver::State estado)
+void TForm1::advance(UpdateReceiver::State state)
 {
     if (m_signatureTransfer) {
-        if (estado == UpdateReceiver::State::Failed)
-            falha(signatureFaultText());
-        else if (estado == UpdateReceiver::State::Complete)
+        if (state == UpdateReceiver::State::Failed)
+            fail(signatureFaultText());
+        else if (state == UpdateReceiver::State::Complete)
             requestProgramFile();
         return;
     }
-    mostraProgresso();
-    if (estado == UpdateReceiver::State::Failed)
-        falha(textoDaFalha());
-    else if (estado == UpdateReceiver::State::Complete)
-        concluiAtualizacao();
+    showProgress();
+    if (state == UpdateReceiver::State::Failed)
+        fail(faultText());
+    else if (state == UpdateReceiver::State::Complete)
+        completeUpdate();
 }
 
 // The signature is in hand: its connection ends, and the program file is asked for on a new one.
 void TForm1::requestProgramFile()
 {
-    m_recebimento->requireSignature(std::move(m_signatureCheck), m_signatureTransfer->content());
+    m_programTransfer->requireSignature(std::move(m_signatureCheck), m_signatureTransfer->content());
     m_signatureTransfer.reset();
     m_switchingConnection = true;
     ClientSocket1->abort();
     m_switchingConnection = false;
-    m_pedido = toWindows1252(m_sistema);
-    m_pedidoEnviado = false;
-    m_pedidoPendente = true;
+    m_request = toWindows1252(m_programName);
+    m_requestSent = false;
+    m_requestPending = true;
     // Not from inside the old connection's notification.
     QMetaObject::invokeMethod(this, &TForm1::connectForProgramFile, Qt::QueuedConnection);
 }
 
 void TForm1::connectForProgramFile()
 {
-    if (m_encerrando)
+    if (m_ending)
         return;
-    ClientSocket1->connectToHost(m_servidor, m_porta);
-    m_tempoLimite->start();
+    ClientSocket1->connectToHost(m_server, m_port);
+    m_timeoutTimer->start();
 }
 
-void TForm1::mostraProgresso()
+void TForm1::showProgress()
 {
-    const qint64 total = m_recebimento->announced();
+    const qint64 total = m_programTransfer->announced();
     if (total <= 0)
         return;
     // A bar holds 32-bit values: larger files move it in units of a power of two.
-    if (!m_maximoDefinido) {
-        m_maximoDefinido = true;
-        while ((total >> m_escalaProgresso) > std::numeric_limits<int>::max())
-            ++m_escalaProgresso;
-        m_ui->ProgressBar1->setMaximum(static_cast<int>(total >> m_escalaProgresso));
+    if (!m_maximumSet) {
+        m_maximumSet = true;
+        while ((total >> m_progressShift) > std::numeric_limits<int>::max())
+            ++m_progressShift;
+        m_ui->ProgressBar1->setMaximum(static_cast<int>(total >> m_progressShift));
     }
-    m_ui->ProgressBar1->setValue(static_cast<int>(m_recebimento->received() >> m_escalaProgresso));
+    m_ui->ProgressBar1->setValue(static_cast<int>(m_programTransfer->received() >> m_progressShift));
 }
 
 void TForm1::ClientSocket1Disconnect()
 {
-    if (m_encerrando || m_switchingConnection)
+    if (m_ending || m_switchingConnection)
         return;
-    if (m_recebimento && m_pedidoEnviado) {
+    if (m_programTransfer && m_requestSent) {
         // Whatever arrived with the close still counts.
         UpdateReceiver &transfer = currentTransfer();
         if (transfer.receive(*ClientSocket1) != UpdateReceiver::State::Complete)
@@ -425,139 +424,139 @@ void TForm1::ClientSocket1Disconnect()
         advance(transfer.state());
         return;
     }
-    falha(QStringLiteral("Problema de conexão. O servidor de atualização %1:%2 encerrou a conexão.")
-              .arg(m_servidor)
-              .arg(m_porta) +
-          kArquivoMantido);
+    fail(QStringLiteral("Problema de conexão. O servidor de atualização %1:%2 encerrou a conexão.")
+             .arg(m_server)
+             .arg(m_port) +
+         kFileKept);
 }
 
-void TForm1::ClientSocket1Error(QAbstractSocket::SocketError erro)
+void TForm1::ClientSocket1Error(QAbstractSocket::SocketError error)
 {
     // A close by the server is judged by what had arrived by then.
-    if (m_encerrando || m_switchingConnection || erro == QAbstractSocket::RemoteHostClosedError)
+    if (m_ending || m_switchingConnection || error == QAbstractSocket::RemoteHostClosedError)
         return;
-    falha(QStringLiteral("Problema de conexão. Não foi possível falar com o servidor de atualização %1:%2 "
-                         "(%3).")
-              .arg(m_servidor)
-              .arg(m_porta)
-              .arg(motivoDoSocket(erro, ClientSocket1->errorString())) +
-          kArquivoMantido);
+    fail(QStringLiteral("Problema de conexão. Não foi possível falar com o servidor de atualização %1:%2 "
+                        "(%3).")
+             .arg(m_server)
+             .arg(m_port)
+             .arg(socketReason(error, ClientSocket1->errorString())) +
+         kFileKept);
 }
 
-void TForm1::tempoLimiteEsgotado()
+void TForm1::timedOut()
 {
-    if (m_encerrando)
+    if (m_ending)
         return;
-    falha(QStringLiteral("Problema de conexão. O servidor de atualização %1:%2 não respondeu em %3 segundos.")
-              .arg(m_servidor)
-              .arg(m_porta)
-              .arg((m_tempoLimiteMs + 999) / 1000) +
-          kArquivoMantido);
+    fail(QStringLiteral("Problema de conexão. O servidor de atualização %1:%2 não respondeu em %3 segundos.")
+             .arg(m_server)
+             .arg(m_port)
+             .arg((m_timeoutMs + 999) / 1000) +
+         kFileKept);
 }
 
-QString TForm1::textoDaFalha() const
+QString TForm1::faultText() const
 {
-    const UpdateReceiver &r = *m_recebimento;
-    const QString nome = m_sistema;
+    const UpdateReceiver &r = *m_programTransfer;
+    const QString name = m_programName;
     switch (r.fault()) {
     case UpdateReceiver::Fault::EmptyFile:
         return QStringLiteral("Ocorreu um erro na atualização: o servidor informou um arquivo vazio para "
                               "\"%1\".")
-                   .arg(nome) +
-               kArquivoMantido;
+                   .arg(name) +
+               kFileKept;
     case UpdateReceiver::Fault::NegativeLength:
         return QStringLiteral("Ocorreu um erro na atualização: o servidor informou um tamanho inválido (%1) "
                               "para \"%2\".")
                    .arg(r.announced())
-                   .arg(nome) +
-               kArquivoMantido;
+                   .arg(name) +
+               kFileKept;
     case UpdateReceiver::Fault::TooMuchData:
         return QStringLiteral(
                    "Ocorreu um erro na atualização: o servidor enviou mais dados do que os %1 bytes "
                    "informados para \"%2\".")
                    .arg(r.announced())
-                   .arg(nome) +
-               kArquivoMantido;
+                   .arg(name) +
+               kFileKept;
     case UpdateReceiver::Fault::NoReply:
         return QStringLiteral("Problema de conexão. O servidor de atualização encerrou a conexão sem enviar "
                               "\"%1\".")
-                   .arg(nome) +
-               kArquivoMantido;
+                   .arg(name) +
+               kFileKept;
     case UpdateReceiver::Fault::ClosedEarly:
         return QStringLiteral("Problema de conexão. A conexão foi encerrada antes do fim do arquivo \"%1\" "
                               "(recebidos %2 de %3 bytes).")
-                   .arg(nome)
+                   .arg(name)
                    .arg(r.received())
                    .arg(r.announced()) +
-               kArquivoMantido;
+               kFileKept;
     case UpdateReceiver::Fault::WriteFailed:
         return QStringLiteral("Ocorreu o seguinte erro: não foi possível gravar o arquivo %1 (%2).")
                    .arg(QDir::toNativeSeparators(r.targetPath()), r.fileError()) +
-               kArquivoMantido;
+               kFileKept;
     case UpdateReceiver::Fault::BadSignature:
-        return refusalText(nome,
+        return refusalText(name,
                            QStringLiteral("ela não é deste arquivo ou não foi feita pela chave configurada"));
     case UpdateReceiver::Fault::TooLarge:
     case UpdateReceiver::Fault::None:
         break;
     }
-    return QStringLiteral("Ocorreu um erro na atualização.") + kArquivoMantido;
+    return QStringLiteral("Ocorreu um erro na atualização.") + kFileKept;
 }
 
 QString TForm1::signatureFaultText() const
 {
     const UpdateReceiver &r = *m_signatureTransfer;
-    const QString nome = m_sistema;
+    const QString name = m_programName;
     switch (r.fault()) {
     case UpdateReceiver::Fault::NoReply:
-        return refusalText(nome, QStringLiteral("o servidor não enviou \"%1\"").arg(nome + kSignatureSuffix));
+        return refusalText(name, QStringLiteral("o servidor não enviou \"%1\"").arg(name + kSignatureSuffix));
     case UpdateReceiver::Fault::EmptyFile:
-        return refusalText(nome, QStringLiteral("a assinatura veio vazia"));
+        return refusalText(name, QStringLiteral("a assinatura veio vazia"));
     case UpdateReceiver::Fault::NegativeLength:
     case UpdateReceiver::Fault::TooLarge:
-        return refusalText(nome,
+        return refusalText(name,
                            QStringLiteral("tamanho de assinatura inválido: %1 bytes").arg(r.announced()));
     case UpdateReceiver::Fault::TooMuchData:
     case UpdateReceiver::Fault::ClosedEarly:
-        return refusalText(nome, QStringLiteral("a assinatura não chegou com o tamanho informado"));
+        return refusalText(name, QStringLiteral("a assinatura não chegou com o tamanho informado"));
     case UpdateReceiver::Fault::WriteFailed:
     case UpdateReceiver::Fault::BadSignature:
     case UpdateReceiver::Fault::None:
         break;
     }
-    return refusalText(nome, QString());
+    return refusalText(name, QString());
 }
 
-void TForm1::falha(const QString &texto)
+void TForm1::fail(const QString &text)
 {
-    m_encerrando = true;
+    m_ending = true;
     Timer1->stop();
-    m_tempoLimite->stop();
-    if (m_recebimento)
-        m_recebimento->abandon();
+    m_timeoutTimer->stop();
+    if (m_programTransfer)
+        m_programTransfer->abandon();
     ClientSocket1->abort();
     m_signatureTransfer.reset();
-    mostra(this, QMessageBox::Critical, texto);
+    showMessage(this, QMessageBox::Critical, text);
     // The window has no title-bar buttons: it ends itself after the message.
     close();
 }
 
-void TForm1::concluiAtualizacao()
+void TForm1::completeUpdate()
 {
-    m_encerrando = true;
+    m_ending = true;
     Timer1->stop();
-    m_tempoLimite->stop();
+    m_timeoutTimer->stop();
     // The file is complete and in place: the client closes the connection.
     ClientSocket1->abort();
-    mostra(this, QMessageBox::Information, QStringLiteral("Atualização realizada com sucesso."));
-    m_recebimento.reset();
+    showMessage(this, QMessageBox::Information, QStringLiteral("Atualização realizada com sucesso."));
+    m_programTransfer.reset();
     m_ui->ProgressBar1->setValue(m_ui->ProgressBar1->minimum());
 
-    FimProprioAdiado adiado(m_processos);
-    ::ApagaProcessos(QStringLiteral("Renovex.exe"), adiado, m_relataFalha);
-    ::KillTask(QStringLiteral("Renovex.exe"), adiado);
-    if (adiado.m_proprioPedido)
-        m_processos.terminate(QCoreApplication::applicationPid());
+    OwnEndDeferred deferred(m_processes);
+    ::ApagaProcessos(QStringLiteral("Renovex.exe"), deferred, m_failureReport);
+    ::KillTask(QStringLiteral("Renovex.exe"), deferred);
+    if (deferred.m_ownEndAsked)
+        m_processes.terminate(QCoreApplication::applicationPid());
     // Still running (started under another name): nothing is left to do, so the window ends itself.
     close();
 }

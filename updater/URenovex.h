@@ -24,18 +24,17 @@ class TForm1 : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr quint16 kPortaPadrao = 2038;
-    static constexpr int kTempoLimitePadraoMs = 30000;
+    static constexpr quint16 kDefaultPort = 2038;
+    static constexpr int kDefaultTimeoutMs = 30000;
     // How long the ended programs may take to exit, all together.
-    static constexpr int kEsperaEncerradosMs = 10000;
-    static QString servidorPadrao() { return QStringLiteral("127.0.0.1"); }
+    static constexpr int kEndedExitWaitMs = 10000;
+    static QString defaultServer() { return QStringLiteral("127.0.0.1"); }
 
-    // processos: the process table the window ends programs in; relataFalha: where a refused ending goes.
-    // pasta: the folder of Config_System.ini and of the files to update; empty for the executable's folder.
-    // tempoLimiteMs: how long the server may stay silent (connecting, or between two pieces of the reply).
-    TForm1(platform::Processes &processos, platform::FailureReport relataFalha,
-           const QString &pasta = QString(), int tempoLimiteMs = kTempoLimitePadraoMs,
-           QWidget *parent = nullptr);
+    // processes: the process table the window ends programs in; failureReport: where a refused ending goes.
+    // folder: the folder of Config_System.ini and of the files to update; empty for the executable's folder.
+    // timeoutMs: how long the server may stay silent (connecting, or between two pieces of the reply).
+    TForm1(platform::Processes &processes, platform::FailureReport failureReport,
+           const QString &folder = QString(), int timeoutMs = kDefaultTimeoutMs, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The process operations of the shared helpers; the updater ignores KillTask's result.
@@ -43,7 +42,7 @@ public:
     int KillTask(const QString &ExeFileName);
 
     // Shows a failure of the process operations in a plain message box.
-    static void relataFalha(const QString &texto);
+    static void reportFailure(const QString &text);
 
     QString sCaminho_System;
 
@@ -58,47 +57,47 @@ protected:
 private slots:
     void ClientSocket1Connect();
     void ClientSocket1Disconnect();
-    void ClientSocket1Error(QAbstractSocket::SocketError erro);
-    void tempoLimiteEsgotado();
+    void ClientSocket1Error(QAbstractSocket::SocketError error);
+    void timedOut();
 
 private:
     void FormCreate();
-    void encerraProgramas();
-    void removeSobras();
+    void endPrograms();
+    void removeLeftovers();
     void FormClose();
-    void montaJanela();
-    void leServidor();
-    void enviaPedido();
+    void buildWindow();
+    void readServer();
+    void sendRequest();
     UpdateReceiver &currentTransfer() const;
-    void advance(UpdateReceiver::State estado);
+    void advance(UpdateReceiver::State state);
     void requestProgramFile();
     void connectForProgramFile();
-    void mostraProgresso();
-    void concluiAtualizacao();
-    void falha(const QString &texto);
-    QString textoDaFalha() const;
+    void showProgress();
+    void completeUpdate();
+    void fail(const QString &text);
+    QString faultText() const;
     QString signatureFaultText() const;
 
     std::unique_ptr<Ui::TForm1> m_ui;
     // Not widgets, so outside the form; tests find them by these object names all the same.
     QTimer *Timer1 = nullptr;
     QTcpSocket *ClientSocket1 = nullptr;
-    platform::Processes &m_processos;
-    platform::FailureReport m_relataFalha;
-    QString m_pasta;
-    QString m_servidor;
-    quint16 m_porta = kPortaPadrao;
-    QString m_erroConfiguracao;
-    QString m_sistema;
-    QByteArray m_pedido;
-    bool m_pedidoPendente = false;
-    bool m_pedidoEnviado = false;
-    bool m_encerrando = false;
-    int m_escalaProgresso = 0;
-    bool m_maximoDefinido = false;
-    int m_tempoLimiteMs;
-    QTimer *m_tempoLimite = nullptr;
-    std::unique_ptr<UpdateReceiver> m_recebimento;
+    platform::Processes &m_processes;
+    platform::FailureReport m_failureReport;
+    QString m_folder;
+    QString m_server;
+    quint16 m_port = kDefaultPort;
+    QString m_settingsError;
+    QString m_programName;
+    QByteArray m_request;
+    bool m_requestPending = false;
+    bool m_requestSent = false;
+    bool m_ending = false;
+    int m_progressShift = 0;
+    bool m_maximumSet = false;
+    int m_timeoutMs;
+    QTimer *m_timeoutTimer = nullptr;
+    std::unique_ptr<UpdateReceiver> m_programTransfer;
     // With "chave": the check the program file must pass, and the signature fetched before it.
     std::unique_ptr<platform::SignatureCheck> m_signatureCheck;
     std::unique_ptr<UpdateReceiver> m_signatureTransfer;

@@ -204,10 +204,10 @@ void UpdateReceiver::failWrite(const QString &text)
     fail(Fault::WriteFailed);
 }
 
-std::unique_ptr<platform::SignatureCheck> signatureCheckFor(const QString &chave)
+std::unique_ptr<platform::SignatureCheck> signatureCheckFor(const QString &keyText)
 {
     const QByteArray::FromBase64Result key =
-        QByteArray::fromBase64Encoding(chave.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        QByteArray::fromBase64Encoding(keyText.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!key || key.decoded.isEmpty())
         return nullptr;
     return platform::createSignatureCheck(key.decoded);

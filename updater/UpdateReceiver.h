@@ -105,4 +105,4 @@ private:
 
 // The check for Config_System.ini's "chave": a P-256 SubjectPublicKeyInfo in DER, in base64 on one line. Null
 // when the text is not one.
-std::unique_ptr<platform::SignatureCheck> signatureCheckFor(const QString &chave);
+std::unique_ptr<platform::SignatureCheck> signatureCheckFor(const QString &keyText);

@@ -10,8 +10,8 @@ QString resolveTargetPath(const QString &folder, const QString &name)
         return {};
     if (name.front() == QLatin1Char('/') || name.front() == QLatin1Char('\\'))
         return {};
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    const QStringList parts = name.split(separators, Qt::SkipEmptyParts);
+    static const QRegularExpression kSeparators(QStringLiteral("[/\\\\]"));
+    const QStringList parts = name.split(kSeparators, Qt::SkipEmptyParts);
     if (parts.isEmpty() || name.back() == QLatin1Char('/') || name.back() == QLatin1Char('\\'))
         return {};
     for (const QString &part : parts) {

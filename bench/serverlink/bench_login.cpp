@@ -4,6 +4,7 @@
 //
 //   bench_login [--rtt MS] [--runs N] [--server PATH]
 
+#include "bench/BenchSupport.h"
 #include "client/app/DataSet.h"
 #include "client/app/LoginState.h"
 #include "client/app/Messages.h"
@@ -12,7 +13,6 @@
 #include "client/authorization/UAutorizaoProced.h"
 #include "client/serverlink/UCM.h"
 #include "client/shell/UAcesso.h"
-#include "tests/support/LoopbackHttp.h"
 #include "tests/support/TestServer.h"
 
 #include <QCommandLineParser>
@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,11 +48,12 @@ int loginAndAuthorization()
     check(!SMClientDoModulo()->Versao().isEmpty(), "Versao");
     ++calls;
     // Leaving the operator field: the operator, then the name of each of its companies.
-    DataSet operador;
-    ExecutaConsulta(TFAcesso::sqlOperador(7), operador);
+    DataSet operatorSet;
+    ExecutaConsulta(TFAcesso::sqlOperador(7), operatorSet);
     ++calls;
-    check(!operador.eof(), "operator");
-    const QStringList companies = operador.asString(QStringLiteral("FORNECEDORES")).split(QLatin1Char(','));
+    check(!operatorSet.eof(), "operator");
+    const QStringList companies =
+        operatorSet.asString(QStringLiteral("FORNECEDORES")).split(QLatin1Char(','));
     for (const QString &code : companies) {
         DataSet names;
         ExecutaConsulta(TFAcesso::sqlNomeEmpresa(code.trimmed()), names);
@@ -62,7 +62,7 @@ int loginAndAuthorization()
     // "OK": the server date, the operator again, the company.
     CarregaDataServidor();
     ++calls;
-    ExecutaConsulta(TFAcesso::sqlOperador(7), operador);
+    ExecutaConsulta(TFAcesso::sqlOperador(7), operatorSet);
     ++calls;
     DataSet empresa;
     ExecutaConsulta(TFAcesso::sqlEmpresa(company), empresa);
@@ -173,32 +173,19 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Between the client and the server on loopback: every byte takes half the round trip to cross in
-    // either direction, as on a wide-area link. On its own thread, so that the client's work does not hold
-    // the delays back.
-    QThread thread;
-    QObject onThread;
-    onThread.moveToThread(&thread);
-    thread.start();
-    std::unique_ptr<LoopbackHttp> proxy;
-    QMetaObject::invokeMethod(
-        &onThread,
-        [&] {
-            proxy = std::make_unique<LoopbackHttp>();
-            proxy->relayTo(serverPort);
-            proxy->setRoundTrip(rtt);
-        },
-        Qt::BlockingQueuedConnection);
-    const quint16 port = proxy->port();
+    // Between the client and the server on loopback, as on a wide-area link.
+    auto link = std::make_unique<DelayedLink>(serverPort, rtt);
+    const quint16 port = link->port();
+    const LoopbackHttp &proxy = link->relay();
 
     int status = 0;
     try {
         // One run first so that the server's database and the client's code are warm for both cases.
-        measure(port, true, *proxy);
+        measure(port, true, proxy);
         std::vector<Run> closing, keeping;
         for (int i = 0; i < runs; ++i) {
-            closing.push_back(measure(port, false, *proxy));
-            keeping.push_back(measure(port, true, *proxy));
+            closing.push_back(measure(port, false, proxy));
+            keeping.push_back(measure(port, true, proxy));
         }
         if (!messages.isEmpty())
             throw std::runtime_error(qPrintable(messages.join(QLatin1Char('\n'))));
@@ -218,10 +205,7 @@ int main(int argc, char **argv)
         status = 1;
     }
 
-    QMetaObject::invokeMethod(
-        &onThread, [&] { proxy.reset(); }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
+    link.reset();
     server.stop();
     return status;
 }

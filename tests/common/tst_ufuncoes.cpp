@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TstUFuncoes : public QObject
+class TestUFuncoes : public QObject
 {
     Q_OBJECT
 private slots:
@@ -40,13 +40,13 @@ private slots:
     void configuracaoHttps();
 };
 
-void TstUFuncoes::preenche_data()
+void TestUFuncoes::preenche_data()
 {
-    QTest::addColumn<bool>("direita");
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<int>("largura");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
     QTest::addColumn<QString>("fill");
-    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("expected");
     QTest::newRow("right short") << true << "abc" << 6 << " "
                                  << "abc   ";
     QTest::newRow("right long loses end") << true << "abcdefgh" << 6 << " "
@@ -63,43 +63,43 @@ void TstUFuncoes::preenche_data()
                                 << "000";
 }
 
-void TstUFuncoes::preenche()
+void TestUFuncoes::preenche()
 {
-    QFETCH(bool, direita);
-    QFETCH(QString, texto);
-    QFETCH(int, largura);
+    QFETCH(bool, right);
+    QFETCH(QString, text);
+    QFETCH(int, width);
     QFETCH(QString, fill);
-    QFETCH(QString, esperado);
+    QFETCH(QString, expected);
     const QString r =
-        direita ? PreencheDireita(texto, largura, fill.at(0)) : PreencheEsquerda(texto, largura, fill.at(0));
-    QCOMPARE(r, esperado);
+        right ? PreencheDireita(text, width, fill.at(0)) : PreencheEsquerda(text, width, fill.at(0));
+    QCOMPARE(r, expected);
 }
 
-void TstUFuncoes::centraliza_data()
+void TestUFuncoes::centraliza_data()
 {
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<int>("largura");
-    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("expected");
     QTest::newRow("odd space extra on right") << "ABC" << 10 << "===ABC====";
     QTest::newRow("even space") << "AB" << 6 << "==AB==";
     QTest::newRow("longer than width cut") << "ABCDEFGH" << 4 << "ABCD";
     QTest::newRow("exact") << "ABCD" << 4 << "ABCD";
 }
 
-void TstUFuncoes::centraliza()
+void TestUFuncoes::centraliza()
 {
-    QFETCH(QString, texto);
-    QFETCH(int, largura);
-    QFETCH(QString, esperado);
-    QCOMPARE(Centraliza(texto, largura, QLatin1Char('=')), esperado);
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, expected);
+    QCOMPARE(Centraliza(text, width, QLatin1Char('=')), expected);
 }
 
-void TstUFuncoes::copia_data()
+void TestUFuncoes::copia_data()
 {
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<int>("posicao");
-    QTest::addColumn<int>("quantidade");
-    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected");
     QTest::newRow("past end") << "abc" << 4 << 1 << "";
     QTest::newRow("count 0 to end") << "abcdef" << 3 << 0 << "cdef";
     QTest::newRow("middle") << "abcdef" << 2 << 3 << "bcd";
@@ -107,16 +107,16 @@ void TstUFuncoes::copia_data()
     QTest::newRow("first") << "abcdef" << 1 << 1 << "a";
 }
 
-void TstUFuncoes::copia()
+void TestUFuncoes::copia()
 {
-    QFETCH(QString, texto);
-    QFETCH(int, posicao);
-    QFETCH(int, quantidade);
-    QFETCH(QString, esperado);
-    QCOMPARE(Copia(texto, posicao, quantidade), esperado);
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    QCOMPARE(Copia(text, position, count), expected);
 }
 
-void TstUFuncoes::apara()
+void TestUFuncoes::apara()
 {
     QCOMPARE(Apara(QStringLiteral(" \t ab c\r\n")), QStringLiteral("ab c"));
     QCOMPARE(Apara(QStringLiteral("\x01\x1f")), QString());
@@ -128,11 +128,11 @@ void TstUFuncoes::apara()
     QCOMPARE(Iif(0, 1, 2).toInt(), 2);
 }
 
-void TstUFuncoes::extraiToken_data()
+void TestUFuncoes::extraiToken_data()
 {
-    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("token");
-    QTest::addColumn<QString>("resto");
+    QTest::addColumn<QString>("rest");
     QTest::newRow("first field") << "00;123456;X"
                                  << "00"
                                  << "123456;X";
@@ -150,21 +150,21 @@ void TstUFuncoes::extraiToken_data()
                            << "";
 }
 
-void TstUFuncoes::extraiToken()
+void TestUFuncoes::extraiToken()
 {
-    QFETCH(QString, texto);
+    QFETCH(QString, text);
     QFETCH(QString, token);
-    QFETCH(QString, resto);
-    QString variavel;
-    QCOMPARE(ExtraiToken(texto, QStringLiteral(";"), variavel), token);
-    QCOMPARE(variavel, token);
-    QCOMPARE(texto, resto);
+    QFETCH(QString, rest);
+    QString variable;
+    QCOMPARE(ExtraiToken(text, QStringLiteral(";"), variable), token);
+    QCOMPARE(variable, token);
+    QCOMPARE(text, rest);
 }
 
-void TstUFuncoes::aspas_data()
+void TestUFuncoes::aspas_data()
 {
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
     QTest::newRow("quote doubled") << "O'Brien"
                                    << "'O''Brien'";
     QTest::newRow("empty") << ""
@@ -175,19 +175,19 @@ void TstUFuncoes::aspas_data()
                              << "'AÇÃO'";
 }
 
-void TstUFuncoes::aspas()
+void TestUFuncoes::aspas()
 {
-    QFETCH(QString, texto);
-    QFETCH(QString, esperado);
-    QCOMPARE(Aspas(texto), esperado);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(Aspas(text), expected);
 }
 
-void TstUFuncoes::numeroComZeros_data()
+void TestUFuncoes::numeroComZeros_data()
 {
-    QTest::addColumn<int>("largura");
-    QTest::addColumn<int>("decimais");
-    QTest::addColumn<double>("numero");
-    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("expected");
     QTest::newRow("7") << 3 << 0 << 7.0 << "007";
     QTest::newRow("1 in 8") << 8 << 0 << 1.0 << "00000001";
     QTest::newRow("rounds up") << 2 << 0 << 12.6 << "13";
@@ -198,25 +198,25 @@ void TstUFuncoes::numeroComZeros_data()
     QTest::newRow("decimals") << 6 << 2 << 3.14159 << "003.14";
 }
 
-void TstUFuncoes::numeroComZeros()
+void TestUFuncoes::numeroComZeros()
 {
-    QFETCH(int, largura);
-    QFETCH(int, decimais);
-    QFETCH(double, numero);
-    QFETCH(QString, esperado);
-    QCOMPARE(NumeroComZeros(largura, decimais, numero), esperado);
+    QFETCH(int, width);
+    QFETCH(int, decimals);
+    QFETCH(double, number);
+    QFETCH(QString, expected);
+    QCOMPARE(NumeroComZeros(width, decimals, number), expected);
 }
 
-void TstUFuncoes::dataSQL()
+void TestUFuncoes::dataSQL()
 {
     QCOMPARE(DataSQL(QDate(2024, 3, 5)), QStringLiteral("03/05/2024"));
     QCOMPARE(DataSQL(QDate(2026, 12, 31)), QStringLiteral("12/31/2026"));
 }
 
-void TstUFuncoes::formataFone_data()
+void TestUFuncoes::formataFone_data()
 {
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
     QTest::newRow("11 characters") << "abcdefghijk"
                                    << "(ab)c.defg.hijk";
     QTest::newRow("10 characters") << "abcdefghij"
@@ -229,18 +229,18 @@ void TstUFuncoes::formataFone_data()
                             << "(11)9.8765.4321";
 }
 
-void TstUFuncoes::formataFone()
+void TestUFuncoes::formataFone()
 {
-    QFETCH(QString, texto);
-    QFETCH(QString, esperado);
-    QCOMPARE(FormataFone(texto), esperado);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(FormataFone(text), expected);
 }
 
-void TstUFuncoes::filtros_data()
+void TestUFuncoes::filtros_data()
 {
-    QTest::addColumn<QString>("funcao");
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
     QTest::newRow("SoNumeros without minus") << "so"
                                              << "R$ 1.234-5"
                                              << "12345";
@@ -264,30 +264,30 @@ void TstUFuncoes::filtros_data()
                                            << "ABC çãO Z";
 }
 
-void TstUFuncoes::filtros()
+void TestUFuncoes::filtros()
 {
-    QFETCH(QString, funcao);
-    QFETCH(QString, texto);
-    QFETCH(QString, esperado);
+    QFETCH(QString, function);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
     QString r;
-    if (funcao == QStringLiteral("so"))
-        r = SoNumeros(texto, false);
-    else if (funcao == QStringLiteral("so-"))
-        r = SoNumeros(texto, true);
-    else if (funcao == QStringLiteral("digitos"))
-        r = ApenasDigitos(texto);
-    else if (funcao == QStringLiteral("acentos"))
-        r = RemoveAcentos(texto);
+    if (function == QStringLiteral("so"))
+        r = SoNumeros(text, false);
+    else if (function == QStringLiteral("so-"))
+        r = SoNumeros(text, true);
+    else if (function == QStringLiteral("digitos"))
+        r = ApenasDigitos(text);
+    else if (function == QStringLiteral("acentos"))
+        r = RemoveAcentos(text);
     else
-        r = MaiusculasAscii(texto);
-    QCOMPARE(r, esperado);
+        r = MaiusculasAscii(text);
+    QCOMPARE(r, expected);
 }
 
-void TstUFuncoes::inteiroDecimal_data()
+void TestUFuncoes::inteiroDecimal_data()
 {
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<bool>("valido");
-    QTest::addColumn<int>("valor");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
     QTest::newRow("plain") << "7" << true << 7;
     QTest::newRow("blanks around") << "  42 " << true << 42;
     QTest::newRow("leading zeros") << "007" << true << 7;
@@ -301,22 +301,22 @@ void TstUFuncoes::inteiroDecimal_data()
     QTest::newRow("arabic-indic digit") << "\u0661" << false << 0;
 }
 
-void TstUFuncoes::inteiroDecimal()
+void TestUFuncoes::inteiroDecimal()
 {
-    QFETCH(QString, texto);
-    QFETCH(bool, valido);
-    QFETCH(int, valor);
-    qint32 lido = -99;
-    QCOMPARE(InteiroDecimal(texto, lido), valido);
-    if (valido)
-        QCOMPARE(lido, valor);
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+    qint32 readValue = -99;
+    QCOMPARE(InteiroDecimal(text, readValue), valid);
+    if (valid)
+        QCOMPARE(readValue, value);
 }
 
-void TstUFuncoes::codificaSenha_data()
+void TestUFuncoes::codificaSenha_data()
 {
-    QTest::addColumn<QString>("senha");
-    QTest::addColumn<QString>("adendos");
-    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("addends");
+    QTest::addColumn<QString>("expected");
     // Reversed text, then the addend of each position of the reversed text.
     QTest::newRow("ones") << "ABCDEF"
                           << "1,1,1,1,1,1"
@@ -335,25 +335,25 @@ void TstUFuncoes::codificaSenha_data()
                                  << "BCBCBC";
 }
 
-void TstUFuncoes::codificaSenha()
+void TestUFuncoes::codificaSenha()
 {
-    QFETCH(QString, senha);
-    QFETCH(QString, adendos);
-    QFETCH(QString, esperado);
-    QList<int> lista;
-    if (!adendos.isEmpty())
-        QVERIFY(PasswordAddends::parse(adendos, lista));
-    PasswordAddends::set(lista);
-    QCOMPARE(CodificaSenha(senha, 6), esperado);
-    QCOMPARE(CodificaSenha(senha, 6).size(), 6);
+    QFETCH(QString, password);
+    QFETCH(QString, addends);
+    QFETCH(QString, expected);
+    QList<int> list;
+    if (!addends.isEmpty())
+        QVERIFY(PasswordAddends::parse(addends, list));
+    PasswordAddends::set(list);
+    QCOMPARE(CodificaSenha(password, 6), expected);
+    QCOMPARE(CodificaSenha(password, 6).size(), 6);
     PasswordAddends::set({});
 }
 
-void TstUFuncoes::temAcesso_data()
+void TestUFuncoes::temAcesso_data()
 {
-    QTest::addColumn<QString>("acessos");
-    QTest::addColumn<int>("posicao");
-    QTest::addColumn<bool>("esperado");
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("expected");
     QTest::newRow("1 set") << "X X" << 1 << true;
     QTest::newRow("2 blank") << "X X" << 2 << false;
     QTest::newRow("3 set") << "X X" << 3 << true;
@@ -364,17 +364,17 @@ void TstUFuncoes::temAcesso_data()
     QTest::newRow("empty flags") << "" << 1 << false;
 }
 
-void TstUFuncoes::temAcesso()
+void TestUFuncoes::temAcesso()
 {
-    QFETCH(QString, acessos);
-    QFETCH(int, posicao);
-    QFETCH(bool, esperado);
-    loginState().AcessosUsuario = acessos;
-    QCOMPARE(TemAcesso(posicao), esperado);
+    QFETCH(QString, rights);
+    QFETCH(int, position);
+    QFETCH(bool, expected);
+    loginState().AcessosUsuario = rights;
+    QCOMPARE(TemAcesso(position), expected);
     clearLoginState();
 }
 
-void TstUFuncoes::configuracao_data()
+void TestUFuncoes::configuracao_data()
 {
     QTest::addColumn<QString>("conteudo");
     QTest::addColumn<QString>("host");
@@ -397,7 +397,7 @@ void TstUFuncoes::configuracao_data()
                                       << "7,3,11,5,13,2" << 1;
 }
 
-void TstUFuncoes::configuracao()
+void TestUFuncoes::configuracao()
 {
     QFETCH(QString, conteudo);
     QFETCH(QString, host);
@@ -420,7 +420,7 @@ void TstUFuncoes::configuracao()
     QCOMPARE(s.warnings.size(), avisos);
 }
 
-void TstUFuncoes::configuracaoHttps_data()
+void TestUFuncoes::configuracaoHttps_data()
 {
     QTest::addColumn<QString>("conteudo");
     QTest::addColumn<QString>("protocolo");
@@ -441,7 +441,7 @@ void TstUFuncoes::configuracaoHttps_data()
                                       << "http" << QString() << 1;
 }
 
-void TstUFuncoes::configuracaoHttps()
+void TestUFuncoes::configuracaoHttps()
 {
     QFETCH(QString, conteudo);
     QFETCH(QString, protocolo);
@@ -460,5 +460,5 @@ void TstUFuncoes::configuracaoHttps()
     QCOMPARE(s.warnings.size(), avisos);
 }
 
-QTEST_GUILESS_MAIN(TstUFuncoes)
+QTEST_GUILESS_MAIN(TestUFuncoes)
 #include "tst_ufuncoes.moc"

@@ -8,6 +8,7 @@
 #include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
 #include "tests/support/LoopbackHttp.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -926,13 +927,9 @@ void TestRegistries::importFileMissing()
 // once the reply is read.
 void TestRegistries::listLoadsWithTheWindowAtItsSize()
 {
-    TFMenu menu;
-    FMenu = &menu;
-    const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
-    control<QTimer>(&menu, "Timer1")->stop();
-    menu.resize(1000, 700);
-    menu.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    MainWindowFixture mainWindow(MainWindowFixture::Role::ProgramWindow);
+    TFMenu &menu = mainWindow.window;
+    QVERIFY(mainWindow.showExposed());
     control<QToolButton>(&menu, "bSubCP")->click();
     auto *area = control<QMdiArea>(&menu, "Image1");
     QMdiSubWindow *filha = area->activeSubWindow();
@@ -950,14 +947,10 @@ void TestRegistries::listLoadsWithTheWindowAtItsSize()
 
 void TestRegistries::windowsInTheMenu()
 {
-    TFMenu menu;
     // The client's services open the windows in the main window.
-    FMenu = &menu;
-    const auto semMenu = qScopeGuard([] { FMenu = nullptr; });
-    control<QTimer>(&menu, "Timer1")->stop();
-    menu.resize(1000, 700);
-    menu.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    MainWindowFixture mainWindow(MainWindowFixture::Role::ProgramWindow);
+    TFMenu &menu = mainWindow.window;
+    QVERIFY(mainWindow.showExposed());
     control<QToolButton>(&menu, "bProfissionais")->click();
     control<QToolButton>(&menu, "bProfissionais")->click();
     control<QToolButton>(&menu, "bSubCP")->click();

@@ -11,6 +11,7 @@
 #include "tests/reports/ReportFixture.h"
 #include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -508,11 +509,9 @@ void TestRelAutorizacoes::quitWhileRunning()
     QApplication::setQuitOnLastWindowClosed(false);
     // The client's own panel writer and window openers, over this main window.
     const auto panel = std::exchange(m_env.clientServices.printPanel, {});
-    TFMenu menu;
-    control<QTimer>(&menu, "Timer1")->stop();
-    menu.resize(1000, 700);
-    FMenu = &menu;
-    QVERIFY(showActive(&menu));
+    MainWindowFixture mainWindow(MainWindowFixture::Role::ProgramWindow);
+    TFMenu &menu = mainWindow.window;
+    QVERIFY(mainWindow.showActive());
     ReportFixture r;
     QTest::mouseClick(control<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
     QTest::mouseClick(control<QToolButton>(&menu, "bRelatorio"), Qt::LeftButton);
@@ -551,12 +550,9 @@ void TestRelAutorizacoes::quitWhileRunning()
 // the next row; the next window the main window opens runs its report to the end.
 void TestRelAutorizacoes::closedRunDoesNotAbortTheNext()
 {
-    TFMenu menu;
-    control<QTimer>(&menu, "Timer1")->stop();
-    menu.resize(1000, 700);
-    FMenu = &menu;
-    const auto noMenu = qScopeGuard([] { FMenu = nullptr; });
-    QVERIFY(showActive(&menu));
+    MainWindowFixture mainWindow(MainWindowFixture::Role::ProgramWindow);
+    TFMenu &menu = mainWindow.window;
+    QVERIFY(mainWindow.showActive());
     ReportFixture r;
     auto *area = control<QMdiArea>(&menu, "Image1");
     const auto openReport = [&]() -> TFrelAutorizacoes * {
@@ -613,12 +609,9 @@ void TestRelAutorizacoes::childWindowsClose()
 {
     QFETCH(QString, button);
     QFETCH(QString, mode);
-    TFMenu menu;
-    control<QTimer>(&menu, "Timer1")->stop();
-    menu.resize(1000, 700);
-    FMenu = &menu;
-    const auto noMenu = qScopeGuard([] { FMenu = nullptr; });
-    QVERIFY(showActive(&menu));
+    MainWindowFixture mainWindow(MainWindowFixture::Role::ProgramWindow);
+    TFMenu &menu = mainWindow.window;
+    QVERIFY(mainWindow.showActive());
     ReportFixture r;
     auto *area = control<QMdiArea>(&menu, "Image1");
     auto *opener = control<QToolButton>(&menu, button.toLatin1().constData());

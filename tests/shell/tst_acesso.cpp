@@ -4,6 +4,7 @@
 #include "common/uFuncoes.h"
 #include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -325,8 +326,8 @@ void TstAcesso::closesOnlyAfterLogin()
 
 void TstAcesso::loginFromMenuRefreshesRights()
 {
-    TFMenu menu;
-    control<QTimer>(&menu, "Timer1")->stop();
+    MainWindowFixture mainWindow;
+    TFMenu &menu = mainWindow.window;
     loginState().CodUsuario = 7;
     loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
     loginState().AcessosUsuario = QString(99, QLatin1Char('X'));

@@ -4,6 +4,7 @@
 #include "client/shell/UMenu.h"
 #include "common/Language.h"
 #include "tests/support/Controls.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/ModalAnswer.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ class WindowB : public QWidget
     Q_OBJECT
 };
 
-class TstMenu : public QObject
+class TestMenu : public QObject
 {
     Q_OBJECT
 private slots:
@@ -44,51 +45,32 @@ private slots:
 };
 
 namespace {
-QMdiArea *areaFilhas(const TFMenu &menu)
-{
-    return control<QMdiArea>(&menu, "Image1");
-}
-
-QToolButton *botao(const TFMenu &menu, const char *nome)
-{
-    return control<QToolButton>(&menu, nome);
-}
-
 // Messages in the real dialog windows; the buttons open the windows a case gives.
-struct Servicos : Services
+struct DialogServices : Services
 {
-    std::function<bool(Window)> abre;
-    bool showMessage(const QString &texto, int tipo) override { return showMessageInDialogs(texto, tipo); }
-    bool openWindow(Window janela) override { return abre && abre(janela); }
-} servicos;
-
-std::unique_ptr<TFMenu> novoMenu()
-{
-    auto menu = std::make_unique<TFMenu>();
-    control<QTimer>(menu.get(), "Timer1")->stop();
-    menu->resize(1000, 700);
-    menu->show();
-    return menu;
-}
+    std::function<bool(Window)> open;
+    bool showMessage(const QString &text, int type) override { return showMessageInDialogs(text, type); }
+    bool openWindow(Window window) override { return open && open(window); }
+} dialogServices;
 } // namespace
 
-void TstMenu::initTestCase()
+void TestMenu::initTestCase()
 {
     createDialogs();
-    installServices(&servicos);
+    installServices(&dialogServices);
 }
 
-void TstMenu::cleanup()
+void TestMenu::cleanup()
 {
     clearLoginState();
-    servicos.abre = {};
+    dialogServices.open = {};
 }
 
-void TstMenu::buttonsFollowRights_data()
+void TestMenu::buttonsFollowRights_data()
 {
-    QTest::addColumn<QString>("acessos");
-    QTest::addColumn<bool>("autorizacao");
-    QTest::addColumn<bool>("relatorio");
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<bool>("authorization");
+    QTest::addColumn<bool>("report");
     QTest::newRow("all") << QString(99, QLatin1Char('X')) << true << true;
     QTest::newRow("without 2 and 3") << "XNN" << false << false;
     QTest::newRow("only 2") << "XX" << true << false;
@@ -96,29 +78,32 @@ void TstMenu::buttonsFollowRights_data()
     QTest::newRow("empty") << "" << false << false;
 }
 
-void TstMenu::buttonsFollowRights()
+void TestMenu::buttonsFollowRights()
 {
-    QFETCH(QString, acessos);
-    QFETCH(bool, autorizacao);
-    QFETCH(bool, relatorio);
-    auto menu = novoMenu();
-    loginState().AcessosUsuario = acessos;
+    QFETCH(QString, rights);
+    QFETCH(bool, authorization);
+    QFETCH(bool, report);
+    MainWindowFixture mainWindow;
+    mainWindow.window.show();
+    TFMenu *menu = &mainWindow.window;
+    loginState().AcessosUsuario = rights;
     menu->AplicaAcessos();
-    QCOMPARE(botao(*menu, "bAutorizacao")->isEnabled(), autorizacao);
-    QCOMPARE(botao(*menu, "bRelatorio")->isEnabled(), relatorio);
+    QCOMPARE(mainWindow.button("bAutorizacao")->isEnabled(), authorization);
+    QCOMPARE(mainWindow.button("bRelatorio")->isEnabled(), report);
     for (QToolButton *b :
-         {botao(*menu, "bProfissionais"), botao(*menu, "bSubCP"), botao(*menu, "JvXPButton1"),
-          botao(*menu, "JvXPButton24"), botao(*menu, "JvXPButton14")})
+         {mainWindow.button("bProfissionais"), mainWindow.button("bSubCP"), mainWindow.button("JvXPButton1"),
+          mainWindow.button("JvXPButton24"), mainWindow.button("JvXPButton14")})
         QVERIFY(b->isEnabled());
 }
 
-void TstMenu::statusBar()
+void TestMenu::statusBar()
 {
-    auto menu = novoMenu();
-    QCOMPARE(control<QStatusBar>(menu.get(), "SB")
-                 ->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)
-                 .size(),
-             4);
+    MainWindowFixture mainWindow;
+    mainWindow.window.show();
+    TFMenu *menu = &mainWindow.window;
+    QCOMPARE(
+        control<QStatusBar>(menu, "SB")->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(),
+        4);
     QVERIFY(menu->textoPainel(1).isEmpty());
     loginState().CodUsuario = 7;
     loginState().NomeUsuario = QStringLiteral(" Ana Paula ");
@@ -128,86 +113,94 @@ void TstMenu::statusBar()
     QVERIFY(menu->textoPainel(2).isEmpty());
 }
 
-void TstMenu::oneWindowPerType()
+void TestMenu::oneWindowPerType()
 {
-    auto menu = novoMenu();
+    MainWindowFixture mainWindow;
+    mainWindow.window.show();
+    TFMenu *menu = &mainWindow.window;
     WindowA *a = menu->AbreJanelaMDI<WindowA>();
     QCOMPARE(menu->AbreJanelaMDI<WindowA>(), a);
-    QCOMPARE(areaFilhas(*menu)->subWindowList().size(), 1);
+    QCOMPARE(mainWindow.childArea()->subWindowList().size(), 1);
     WindowB *b = menu->AbreJanelaMDI<WindowB>();
     QVERIFY(b);
-    QCOMPARE(areaFilhas(*menu)->subWindowList().size(), 2);
+    QCOMPARE(mainWindow.childArea()->subWindowList().size(), 2);
     // A closed child frees itself; the next call creates a new one.
     a->parentWidget()->close();
-    QTRY_COMPARE(areaFilhas(*menu)->subWindowList().size(), 1);
+    QTRY_COMPARE(mainWindow.childArea()->subWindowList().size(), 1);
     QVERIFY(menu->AbreJanelaMDI<WindowA>());
-    QCOMPARE(areaFilhas(*menu)->subWindowList().size(), 2);
+    QCOMPARE(mainWindow.childArea()->subWindowList().size(), 2);
 }
 
-void TstMenu::minimizedIsRestored()
+void TestMenu::minimizedIsRestored()
 {
-    auto menu = novoMenu();
+    MainWindowFixture mainWindow;
+    mainWindow.window.show();
+    TFMenu *menu = &mainWindow.window;
     WindowA *a = menu->AbreJanelaMDI<WindowA>();
     menu->AbreJanelaMDI<WindowB>();
-    auto *moldura = qobject_cast<QMdiSubWindow *>(a->parentWidget());
-    moldura->showMinimized();
-    QVERIFY(moldura->isMinimized());
+    auto *frame = qobject_cast<QMdiSubWindow *>(a->parentWidget());
+    frame->showMinimized();
+    QVERIFY(frame->isMinimized());
     QCOMPARE(menu->AbreJanelaMDI<WindowA>(), a);
-    QVERIFY(!moldura->isMinimized());
-    QCOMPARE(areaFilhas(*menu)->activeSubWindow(), moldura);
+    QVERIFY(!frame->isMinimized());
+    QCOMPARE(mainWindow.childArea()->activeSubWindow(), frame);
 }
 
-void TstMenu::tileOrCascade()
+void TestMenu::tileOrCascade()
 {
-    auto menu = novoMenu();
-    servicos.abre = [m = menu.get()](Services::Window janela) {
-        if (janela == Services::Window::Professionals)
+    MainWindowFixture mainWindow;
+    mainWindow.window.show();
+    TFMenu *menu = &mainWindow.window;
+    dialogServices.open = [m = menu](Services::Window window) {
+        if (window == Services::Window::Professionals)
             m->AbreJanelaMDI<WindowA>();
-        else if (janela == Services::Window::Procedures)
+        else if (window == Services::Window::Procedures)
             m->AbreJanelaMDI<WindowB>();
         else
             return false;
         return true;
     };
 
-    QTest::mouseClick(botao(*menu, "bProfissionais"), Qt::LeftButton);
-    const QRect area = areaFilhas(*menu)->viewport()->rect();
-    QMdiSubWindow *primeira = areaFilhas(*menu)->subWindowList().at(0);
-    QCOMPARE(primeira->geometry(), area); // the only child fills the area
+    QTest::mouseClick(mainWindow.button("bProfissionais"), Qt::LeftButton);
+    const QRect area = mainWindow.childArea()->viewport()->rect();
+    QMdiSubWindow *first = mainWindow.childArea()->subWindowList().at(0);
+    QCOMPARE(first->geometry(), area); // the only child fills the area
 
-    QTest::mouseClick(botao(*menu, "bSubCP"), Qt::LeftButton);
-    const QList<QMdiSubWindow *> duas = areaFilhas(*menu)->subWindowList(QMdiArea::CreationOrder);
-    QCOMPARE(duas.size(), 2);
+    QTest::mouseClick(mainWindow.button("bSubCP"), Qt::LeftButton);
+    const QList<QMdiSubWindow *> two = mainWindow.childArea()->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(two.size(), 2);
     // Cascaded: each child is offset from the previous one, none fills the area.
-    QVERIFY(duas.at(0)->geometry() != duas.at(1)->geometry());
-    QVERIFY(duas.at(0)->geometry().topLeft() != duas.at(1)->geometry().topLeft());
-    QVERIFY(duas.at(1)->geometry() != area);
+    QVERIFY(two.at(0)->geometry() != two.at(1)->geometry());
+    QVERIFY(two.at(0)->geometry().topLeft() != two.at(1)->geometry().topLeft());
+    QVERIFY(two.at(1)->geometry() != area);
 
     // Pressing "Profissionais" again brings it forward and, with two children, cascades again.
-    QTest::mouseClick(botao(*menu, "bProfissionais"), Qt::LeftButton);
-    QCOMPARE(areaFilhas(*menu)->subWindowList().size(), 2);
-    QCOMPARE(areaFilhas(*menu)->activeSubWindow(), duas.at(0));
+    QTest::mouseClick(mainWindow.button("bProfissionais"), Qt::LeftButton);
+    QCOMPARE(mainWindow.childArea()->subWindowList().size(), 2);
+    QCOMPARE(mainWindow.childArea()->activeSubWindow(), two.at(0));
 }
 
-void TstMenu::functionsNotYetThere_data()
+void TestMenu::functionsNotYetThere_data()
 {
-    QTest::addColumn<QString>("botao");
+    QTest::addColumn<QString>("button");
     QTest::newRow("Profissionais") << "bProfissionais";
     QTest::newRow("Procedimentos") << "bSubCP";
     QTest::newRow("Relatório") << "bRelatorio";
 }
 
-void TstMenu::functionsNotYetThere()
+void TestMenu::functionsNotYetThere()
 {
-    QFETCH(QString, botao);
-    auto menu = novoMenu();
-    ModalWatcher mensagens;
-    QTest::mouseClick(menu->findChild<QToolButton *>(botao), Qt::LeftButton);
-    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Esta função ainda não está disponível.")});
-    QVERIFY(areaFilhas(*menu)->subWindowList().isEmpty());
+    QFETCH(QString, button);
+    MainWindowFixture mainWindow;
+    mainWindow.window.show();
+    TFMenu *menu = &mainWindow.window;
+    ModalWatcher messages;
+    QTest::mouseClick(menu->findChild<QToolButton *>(button), Qt::LeftButton);
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("Esta função ainda não está disponível.")});
+    QVERIFY(mainWindow.childArea()->subWindowList().isEmpty());
 }
 
-void TstMenu::portugueseLanguage()
+void TestMenu::portugueseLanguage()
 {
     installLanguage(*qobject_cast<QApplication *>(QCoreApplication::instance()));
     // pt-BR short dates whatever the machine's locale, and Qt's own texts in Portuguese.
@@ -216,5 +209,5 @@ void TstMenu::portugueseLanguage()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Sim"));
 }
 
-QTEST_MAIN(TstMenu)
+QTEST_MAIN(TestMenu)
 #include "tst_menu.moc"

@@ -66,7 +66,7 @@ private:
             m_since.start();
             return;
         }
-        if (m_since.elapsed() < guardGraceMs)
+        if (m_since.elapsed() < kGuardGraceMs)
             return;
         m_window = nullptr;
         const QByteArray what = ("a modal window no answer took: " + describe(modal)).toUtf8();

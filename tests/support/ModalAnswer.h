@@ -17,7 +17,7 @@ class QWidget;
 //
 // "Next" means a modal window other than the one active when the call was made.
 //
-// A guard runs in every test that links this library: a modal window that stays open for guardGraceMs while
+// A guard runs in every test that links this library: a modal window that stays open for kGuardGraceMs while
 // no answer is queued for it and no handler is at work on it (forgotten, or answered by a handler that left
 // it open) fails the running test with the window's class, title and texts, and is closed so that the test
 // goes on instead of hanging until the CTest time-out.
@@ -37,7 +37,7 @@ QString textOf(QWidget *window);
 // What the guard reports of a window: its class, its title and every text it shows.
 QString describe(QWidget *window);
 
-inline constexpr int guardGraceMs = 2000;
+inline constexpr int kGuardGraceMs = 2000;
 } // namespace ModalAnswer
 
 class ModalWatcher : public QObject

@@ -94,7 +94,7 @@ void TstModalAnswer::slowQueuedAnswerIsLeftAlone()
 {
     MessageLikeDialog dialog;
     ModalAnswer::onNext([](QWidget *w) {
-        QTest::qWait(ModalAnswer::guardGraceMs + 500);
+        QTest::qWait(ModalAnswer::kGuardGraceMs + 500);
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Bok")), Qt::LeftButton);
     });
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
@@ -104,7 +104,7 @@ void TstModalAnswer::slowQueuedAnswerIsLeftAlone()
 void TstModalAnswer::slowWatcherIsLeftAlone()
 {
     ModalWatcher watch([](QWidget *w) {
-        QTest::qWait(ModalAnswer::guardGraceMs + 500);
+        QTest::qWait(ModalAnswer::kGuardGraceMs + 500);
         QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Bok")), Qt::LeftButton);
     });
     MessageLikeDialog dialog;

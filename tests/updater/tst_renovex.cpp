@@ -2,6 +2,7 @@
 #include "tests/support/Controls.h"
 #include "tests/support/FakeProcesses.h"
 #include "tests/support/ModalAnswer.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 #include "updater/URenovex.h"
 
@@ -23,48 +24,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QtEndian>
 
 #include <stdexcept>
 
 namespace {
 
-QByteArray header(qint64 length)
-{
-    QByteArray h(8, Qt::Uninitialized);
-    qToLittleEndian<qint64>(length, h.data());
-    return h;
-}
-
-QByteArray pattern(qint64 size, int seed = 1)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 31 + seed * 7 + i / 253) & 0xFF);
-    return data;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
-// Test-only keys and signatures made with scripts/sign-update.
-QByteArray fixture(const QString &name)
-{
-    return readAll(QStringLiteral(RZ_FIXTURE_DIR "/assinatura/") + name);
-}
-
 QString testKey()
 {
-    return QString::fromLatin1(fixture(QStringLiteral("chave-teste.pub")).trimmed());
+    return QString::fromLatin1(signingFixture(QStringLiteral("chave-teste.pub")).trimmed());
 }
 
 const QString kRefused =
@@ -98,11 +65,11 @@ public:
     }
 };
 
-struct Caixa
+struct MessageBoxSeen
 {
-    QString titulo;
-    QString texto;
-    QMessageBox::Icon icone;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
 };
 
 } // namespace
@@ -142,8 +109,8 @@ private slots:
 
 private:
     quint16 startStandin(ServerProcess &server, const QString &folder, const QStringList &extra = {});
-    void writeIni(const QString &sistema, quint16 port, const QString &extra = QString());
-    TForm1 *startForm(int tempoLimiteMs = 20000);
+    void writeIni(const QString &programName, quint16 port, const QString &extra = QString());
+    TForm1 *startForm(int timeoutMs = 20000);
     void answerBoxes();
 
     // Endings recorded; the log shared with the scripted server shows their order among the connections.
@@ -153,7 +120,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ScriptedServer> m_server;
     std::unique_ptr<ModalWatcher> m_watcher;
-    QList<Caixa> m_caixas;
+    QList<MessageBoxSeen> m_boxes;
     QPointer<TForm1> m_form;
 };
 
@@ -165,7 +132,7 @@ void TestRenovex::initTestCase()
 void TestRenovex::init()
 {
     m_log.clear();
-    m_caixas.clear();
+    m_boxes.clear();
     m_processes.ended.clear();
     m_processes.failingPid = -1;
     m_reportFailure = {};
@@ -200,25 +167,25 @@ void TestRenovex::answerBoxes()
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box)
             return;
-        m_caixas.append({box->windowTitle(), box->text(), box->icon()});
+        m_boxes.append({box->windowTitle(), box->text(), box->icon()});
         QMetaObject::invokeMethod(
             box, [box] { box->button(QMessageBox::Ok)->click(); }, Qt::QueuedConnection);
     });
 }
 
-void TestRenovex::writeIni(const QString &sistema, quint16 port, const QString &extra)
+void TestRenovex::writeIni(const QString &programName, quint16 port, const QString &extra)
 {
     const QString text =
         QStringLiteral("[Configuracao]\r\nsistema=%1\r\nservidor=127.0.0.1\r\nporta=%2\r\n%3")
-            .arg(sistema)
+            .arg(programName)
             .arg(port)
             .arg(extra);
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("Config_System.ini")), text.toUtf8()));
 }
 
-TForm1 *TestRenovex::startForm(int tempoLimiteMs)
+TForm1 *TestRenovex::startForm(int timeoutMs)
 {
-    m_form = new TForm1(m_processes, m_reportFailure, m_dir->path(), tempoLimiteMs);
+    m_form = new TForm1(m_processes, m_reportFailure, m_dir->path(), timeoutMs);
     m_form->show();
     return m_form;
 }
@@ -227,18 +194,18 @@ void TestRenovex::window()
 {
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     TForm1 *form = startForm();
-    auto *Label1 = control<QLabel>(form, "Label1");
-    auto *ATUALIZAR = control<QPushButton>(form, "ATUALIZAR");
-    auto *ProgressBar1 = control<QProgressBar>(form, "ProgressBar1");
-    auto *Timer1 = control<QTimer>(form, "Timer1");
-    QVERIFY(Label1 && ATUALIZAR && ProgressBar1 && Timer1);
+    auto *label = control<QLabel>(form, "Label1");
+    auto *button = control<QPushButton>(form, "ATUALIZAR");
+    auto *progressBar = control<QProgressBar>(form, "ProgressBar1");
+    auto *timer = control<QTimer>(form, "Timer1");
+    QVERIFY(label && button && progressBar && timer);
     QCOMPARE(form->windowTitle(), QStringLiteral("Renovex"));
-    QCOMPARE(Label1->text(), QStringLiteral("Atualização On-Line"));
-    QVERIFY(Label1->font().bold());
-    QVERIFY(!ATUALIZAR->isVisible());
-    QCOMPARE(ProgressBar1->minimum(), 0);
-    QCOMPARE(Timer1->interval(), 1000);
-    QVERIFY(Timer1->isActive());
+    QCOMPARE(label->text(), QStringLiteral("Atualização On-Line"));
+    QVERIFY(label->font().bold());
+    QVERIFY(!button->isVisible());
+    QCOMPARE(progressBar->minimum(), 0);
+    QCOMPARE(timer->interval(), 1000);
+    QVERIFY(timer->isActive());
     const Qt::WindowFlags flags = form->windowFlags();
     QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                        Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint)));
@@ -248,7 +215,7 @@ void TestRenovex::window()
     QTest::qWait(500);
     QVERIFY(m_server->request.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 3000);
-    QVERIFY(!Timer1->isActive());
+    QVERIFY(!timer->isActive());
 }
 
 // The reply cut at the given offsets; after each piece the bar shows the content bytes received so far.
@@ -280,12 +247,12 @@ void TestRenovex::transfer()
         QVERIFY(writeFile(target, oldContent));
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     TForm1 *form = startForm();
-    auto *ProgressBar1 = control<QProgressBar>(form, "ProgressBar1");
-    QVERIFY(ProgressBar1);
+    auto *progressBar = control<QProgressBar>(form, "ProgressBar1");
+    QVERIFY(progressBar);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
 
     const QByteArray content = pattern(contentSize);
-    const QByteArray reply = header(contentSize) + content;
+    const QByteArray reply = updateHeader(contentSize) + content;
     qint64 from = 0;
     for (const qint64 to : std::as_const(cuts)) {
         m_server->send(reply.mid(from, to - from));
@@ -294,19 +261,19 @@ void TestRenovex::transfer()
         QTest::qWait(20);
         const qint64 held = std::max<qint64>(0, from - 8);
         if (from >= 8)
-            QTRY_COMPARE(ProgressBar1->maximum(), int(contentSize));
-        QTRY_COMPARE(ProgressBar1->value(), int(held));
-        QVERIFY(m_caixas.isEmpty());
+            QTRY_COMPARE(progressBar->maximum(), int(contentSize));
+        QTRY_COMPARE(progressBar->value(), int(held));
+        QVERIFY(m_boxes.isEmpty());
         if (!oldContent.isEmpty())
             QCOMPARE(readAll(target), oldContent);
     }
     m_server->send(reply.mid(from));
 
     QTRY_VERIFY(m_form.isNull());
-    QCOMPARE(m_caixas.size(), 1);
-    QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Atualização realizada com sucesso."));
-    QCOMPARE(m_caixas.at(0).titulo, QStringLiteral("Atençao"));
-    QCOMPARE(m_caixas.at(0).icone, QMessageBox::Information);
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).text, QStringLiteral("Atualização realizada com sucesso."));
+    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Atençao"));
+    QCOMPARE(m_boxes.at(0).icon, QMessageBox::Information);
     QCOMPARE(readAll(target), content);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
              (QStringList{QStringLiteral("Config_System.ini"), QStringLiteral("Rodarezuror.exe")}));
@@ -321,23 +288,23 @@ void TestRenovex::faults_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("length 0") << header(0) << false
+    QTest::newRow("length 0") << updateHeader(0) << false
                               << "Ocorreu um erro na atualização: o servidor informou um arquivo vazio para "
                                  "\"Rodarezuror.exe\". O arquivo atual foi mantido.";
     QTest::newRow("negative length")
-        << header(-5) << false
+        << updateHeader(-5) << false
         << "Ocorreu um erro na atualização: o servidor informou um tamanho "
            "inválido (-5) para \"Rodarezuror.exe\". O arquivo atual foi mantido.";
-    QTest::newRow("more than announced") << header(4) + "abcdefgh" << false
+    QTest::newRow("more than announced") << updateHeader(4) + "abcdefgh" << false
                                          << "Ocorreu um erro na atualização: o servidor enviou mais dados do "
                                             "que os 4 bytes informados para \"Rodarezuror.exe\". O arquivo "
                                             "atual foi mantido.";
-    QTest::newRow("closed early") << header(100) + "abc" << true
+    QTest::newRow("closed early") << updateHeader(100) + "abc" << true
                                   << "Problema de conexão. A conexão foi encerrada antes do fim do arquivo "
                                      "\"Rodarezuror.exe\" (recebidos 3 de 100 bytes). O arquivo atual foi "
                                      "mantido.";
     QTest::newRow("closed inside header")
-        << header(100).left(3) << true
+        << updateHeader(100).left(3) << true
         << "Problema de conexão. O servidor de atualização encerrou a conexão "
            "sem enviar \"Rodarezuror.exe\". O arquivo atual foi mantido.";
     QTest::newRow("closed without reply")
@@ -348,7 +315,7 @@ void TestRenovex::faults_data()
         << QByteArray() << false
         << "Problema de conexão. O servidor de atualização 127.0.0.1:%1 não respondeu "
            "em 2 segundos. O arquivo atual foi mantido.";
-    QTest::newRow("stops in the middle") << header(100) + "abc" << false
+    QTest::newRow("stops in the middle") << updateHeader(100) + "abc" << false
                                          << "Problema de conexão. O servidor de atualização 127.0.0.1:%1 não "
                                             "respondeu em 2 segundos. O arquivo atual foi mantido.";
 }
@@ -371,11 +338,11 @@ void TestRenovex::faults()
         m_server->client->disconnectFromHost();
 
     QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 6000);
-    QCOMPARE(m_caixas.size(), 1);
-    QCOMPARE(m_caixas.at(0).texto,
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).text,
              message.contains(QLatin1String("%1")) ? message.arg(m_server->serverPort()) : message);
-    QCOMPARE(m_caixas.at(0).titulo, QStringLiteral("Atençao"));
-    QCOMPARE(m_caixas.at(0).icone, QMessageBox::Critical);
+    QCOMPARE(m_boxes.at(0).title, QStringLiteral("Atençao"));
+    QCOMPARE(m_boxes.at(0).icon, QMessageBox::Critical);
     QCOMPARE(readAll(target), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
              (QStringList{QStringLiteral("Config_System.ini"), QStringLiteral("Rodarezuror.exe")}));
@@ -389,17 +356,17 @@ void TestRenovex::lengthBeyondBar()
     QVERIFY(writeFile(target, "old"));
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     TForm1 *form = startForm();
-    auto *ProgressBar1 = control<QProgressBar>(form, "ProgressBar1");
-    QVERIFY(ProgressBar1);
+    auto *progressBar = control<QProgressBar>(form, "ProgressBar1");
+    QVERIFY(progressBar);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
     const qint64 huge = qint64(5) << 30;
-    m_server->send(header(huge) + pattern(4096));
-    QTRY_COMPARE(ProgressBar1->maximum(), int(huge >> 2));
-    QTRY_COMPARE(ProgressBar1->value(), 4096 >> 2);
+    m_server->send(updateHeader(huge) + pattern(4096));
+    QTRY_COMPARE(progressBar->maximum(), int(huge >> 2));
+    QTRY_COMPARE(progressBar->value(), 4096 >> 2);
     m_server->client->disconnectFromHost();
     QTRY_VERIFY(m_form.isNull());
-    QCOMPARE(m_caixas.size(), 1);
-    QVERIFY(m_caixas.at(0).texto.contains(QStringLiteral("(recebidos 4096 de 5368709120 bytes)")));
+    QCOMPARE(m_boxes.size(), 1);
+    QVERIFY(m_boxes.at(0).text.contains(QStringLiteral("(recebidos 4096 de 5368709120 bytes)")));
     QCOMPARE(readAll(target), QByteArray("old"));
 }
 
@@ -415,8 +382,8 @@ void TestRenovex::connectFailure()
     writeIni(QStringLiteral("Rodarezuror.exe"), port);
     startForm();
     QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 5000);
-    QCOMPARE(m_caixas.size(), 1);
-    QCOMPARE(m_caixas.at(0).texto,
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).text,
              QStringLiteral("Problema de conexão. Não foi possível falar com o servidor de "
                             "atualização 127.0.0.1:%1 (conexão recusada). O arquivo atual "
                             "foi mantido.")
@@ -464,10 +431,10 @@ void TestRenovex::settingsFaults()
                                        .toUtf8()));
     startForm();
     QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 5000);
-    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_boxes.size(), 1);
     message.replace(QLatin1String("%1"), QDir::toNativeSeparators(iniPath));
-    QVERIFY2(m_caixas.at(0).texto.startsWith(message), qPrintable(m_caixas.at(0).texto));
-    QCOMPARE(m_caixas.at(0).icone, QMessageBox::Critical);
+    QVERIFY2(m_boxes.at(0).text.startsWith(message), qPrintable(m_boxes.at(0).text));
+    QCOMPARE(m_boxes.at(0).icon, QMessageBox::Critical);
     QVERIFY(m_server->request.isEmpty());
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1);
 }
@@ -478,7 +445,7 @@ void TestRenovex::settingsWrittenAfterStart()
     QTest::qWait(200);
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
-    m_server->send(header(3) + "abc");
+    m_server->send(updateHeader(3) + "abc");
     QTRY_VERIFY(m_form.isNull());
     QCOMPARE(readAll(m_dir->filePath(QStringLiteral("Rodarezuror.exe"))), QByteArray("abc"));
 }
@@ -486,7 +453,7 @@ void TestRenovex::settingsWrittenAfterStart()
 // The name goes out in Windows-1252 exactly as written; the file lands under that name in the folder.
 void TestRenovex::request_data()
 {
-    QTest::addColumn<QString>("sistema");
+    QTest::addColumn<QString>("programName");
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<QString>("written");
 
@@ -498,15 +465,15 @@ void TestRenovex::request_data()
 
 void TestRenovex::request()
 {
-    QFETCH(QString, sistema);
+    QFETCH(QString, programName);
     QFETCH(QByteArray, wire);
     QFETCH(QString, written);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("bin")));
-    writeIni(sistema, m_server->serverPort());
+    writeIni(programName, m_server->serverPort());
     startForm();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, wire, 5000);
     const QByteArray content = pattern(321);
-    m_server->send(header(content.size()) + content);
+    m_server->send(updateHeader(content.size()) + content);
     QTRY_VERIFY(m_form.isNull());
     QCOMPARE(readAll(m_dir->filePath(written)), content);
 }
@@ -525,7 +492,7 @@ void TestRenovex::processEndings()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe"), 5000);
     QCOMPARE(m_log.value(atCreation.size()), QStringLiteral("connect"));
 
-    m_server->send(header(3) + "abc");
+    m_server->send(updateHeader(3) + "abc");
     QTRY_VERIFY(m_form.isNull());
     // After the success message: every updater in any letter case, the exact name first, this process after
     // both passes; nothing else.
@@ -533,7 +500,7 @@ void TestRenovex::processEndings()
     QCOMPARE(m_processes.ended, (QList<qint64>{1001, 1002, 1003, 1004, 1007, 1006, self}));
     QVERIFY(!m_processes.ended.contains(1005));
     QVERIFY(!m_processes.ended.contains(1008));
-    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_boxes.size(), 1);
 }
 
 // The old program moved aside and unfinished new files of an earlier update go at the next start; a new file
@@ -542,42 +509,42 @@ void TestRenovex::leftoversRemovedAtStart()
 {
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort());
     const QDir dir(m_dir->path());
-    const QStringList sobras{QStringLiteral("Rodarezuror.exe.antigo"),
-                             QStringLiteral("Rodarezuror.exe.0badf00d.antigo"),
-                             QStringLiteral("Rodarezuror.exe.1234abcd.novo")};
-    const QStringList ficam{QStringLiteral("Rodarezuror.exe.89abcdef.novo"),
-                            QStringLiteral("Outro.exe.antigo"), QStringLiteral("Rodarezuror.exe"),
-                            QStringLiteral("Rodarezuror.exe.txt")};
-    for (const QString &nome : sobras + ficam)
-        QVERIFY(writeFile(dir.filePath(nome), "x"));
-    for (const QString &nome : {sobras.last(), QStringLiteral("Outro.exe.antigo")}) {
-        QFile velho(dir.filePath(nome));
-        QVERIFY(velho.open(QIODevice::ReadWrite));
-        QVERIFY(velho.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                                  QFileDevice::FileModificationTime));
+    const QStringList leftovers{QStringLiteral("Rodarezuror.exe.antigo"),
+                                QStringLiteral("Rodarezuror.exe.0badf00d.antigo"),
+                                QStringLiteral("Rodarezuror.exe.1234abcd.novo")};
+    const QStringList kept{QStringLiteral("Rodarezuror.exe.89abcdef.novo"),
+                           QStringLiteral("Outro.exe.antigo"), QStringLiteral("Rodarezuror.exe"),
+                           QStringLiteral("Rodarezuror.exe.txt")};
+    for (const QString &name : leftovers + kept)
+        QVERIFY(writeFile(dir.filePath(name), "x"));
+    for (const QString &name : {leftovers.last(), QStringLiteral("Outro.exe.antigo")}) {
+        QFile old(dir.filePath(name));
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(
+            old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     }
     startForm();
-    for (const QString &nome : sobras)
-        QVERIFY2(!dir.exists(nome), qPrintable(nome));
-    for (const QString &nome : ficam)
-        QVERIFY2(dir.exists(nome), qPrintable(nome));
+    for (const QString &name : leftovers)
+        QVERIFY2(!dir.exists(name), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(dir.exists(name), qPrintable(name));
 }
 
 void TestRenovex::processFailureReported()
 {
-    m_reportFailure = &TForm1::relataFalha;
+    m_reportFailure = &TForm1::reportFailure;
     m_processes.failingPid = 1001;
     startForm();
     // The scan goes on after the failure.
-    QTRY_COMPARE(m_caixas.size(), 2); // the failure, then the missing settings file
-    QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Falha ao encerrar o processo !"));
+    QTRY_COMPARE(m_boxes.size(), 2); // the failure, then the missing settings file
+    QCOMPARE(m_boxes.at(0).text, QStringLiteral("Falha ao encerrar o processo !"));
     QVERIFY(m_processes.ended.contains(1003));
 }
 
 // The real stand-in server, started as its own process.
 void TestRenovex::standinServer_data()
 {
-    QTest::addColumn<QString>("sistema");
+    QTest::addColumn<QString>("programName");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("served");
 
@@ -588,32 +555,32 @@ void TestRenovex::standinServer_data()
 
 void TestRenovex::standinServer()
 {
-    QFETCH(QString, sistema);
+    QFETCH(QString, programName);
     QFETCH(qint64, size);
     QFETCH(bool, served);
 
-    QTemporaryDir served_dir;
-    QVERIFY(QDir(served_dir.path()).mkdir(QStringLiteral("bin")));
+    QTemporaryDir servedDir;
+    QVERIFY(QDir(servedDir.path()).mkdir(QStringLiteral("bin")));
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("bin")));
-    const QString relative = QString(sistema).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString relative = QString(programName).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QByteArray content = pattern(size, 3);
     if (served)
-        QVERIFY(writeFile(served_dir.filePath(relative), content));
+        QVERIFY(writeFile(servedDir.filePath(relative), content));
     QVERIFY(writeFile(m_dir->filePath(relative), "old"));
 
     ServerProcess server;
-    const quint16 port = startStandin(server, served_dir.path());
+    const quint16 port = startStandin(server, servedDir.path());
     QVERIFY(port != 0);
-    writeIni(sistema, port);
+    writeIni(programName, port);
     startForm();
     QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 10000);
     server.stop();
-    QCOMPARE(m_caixas.size(), 1);
+    QCOMPARE(m_boxes.size(), 1);
     if (served) {
-        QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Atualização realizada com sucesso."));
+        QCOMPARE(m_boxes.at(0).text, QStringLiteral("Atualização realizada com sucesso."));
         QCOMPARE(readAll(m_dir->filePath(relative)), content);
     } else {
-        QCOMPARE(m_caixas.at(0).texto,
+        QCOMPARE(m_boxes.at(0).text,
                  QStringLiteral("Problema de conexão. O servidor de atualização encerrou a "
                                 "conexão sem enviar \"NaoExiste.exe\". O arquivo atual foi "
                                 "mantido."));
@@ -633,10 +600,11 @@ void TestRenovex::standinNames_data()
     QTest::addColumn<QByteArray>("reply"); // empty: closed with no reply
 
     const QByteArray prog("program bytes");
-    QTest::newRow("plain") << QList<QByteArray>{"prog.exe"} << header(prog.size()) + prog;
-    QTest::newRow("name in two pieces") << QList<QByteArray>{"pr", "og.exe"} << header(prog.size()) + prog;
+    QTest::newRow("plain") << QList<QByteArray>{"prog.exe"} << updateHeader(prog.size()) + prog;
+    QTest::newRow("name in two pieces")
+        << QList<QByteArray>{"pr", "og.exe"} << updateHeader(prog.size()) + prog;
     QTest::newRow("sub-folder, backslash")
-        << QList<QByteArray>{"bin\\Atualiza\xE7\xE3o.exe"} << header(5) + "novo!";
+        << QList<QByteArray>{"bin\\Atualiza\xE7\xE3o.exe"} << updateHeader(5) + "novo!";
     QTest::newRow("parent") << QList<QByteArray>{"../segredo.txt"} << QByteArray();
     QTest::newRow("parent, backslash") << QList<QByteArray>{"bin\\..\\..\\segredo.txt"} << QByteArray();
     QTest::newRow("absolute") << QList<QByteArray>{"/etc/hostname"} << QByteArray();
@@ -693,22 +661,22 @@ void TestRenovex::standinDropsStalledReader()
     if (!ServerProcess::passesErrors())
         QSKIP("the stand-in's standard error, which says whom it dropped, does not reach this test here");
     QTemporaryDir folder;
-    QFile grande(folder.filePath(QStringLiteral("grande.exe")));
-    QVERIFY(grande.open(QIODevice::WriteOnly));
-    QVERIFY(grande.resize(256 * 1024 * 1024)); // sparse: far more than both sockets' buffers hold
-    grande.close();
+    QFile large(folder.filePath(QStringLiteral("grande.exe")));
+    QVERIFY(large.open(QIODevice::WriteOnly));
+    QVERIFY(large.resize(256 * 1024 * 1024)); // sparse: far more than both sockets' buffers hold
+    large.close();
     QVERIFY(writeFile(folder.filePath(QStringLiteral("prog.exe")), "program bytes"));
 
     ServerProcess server;
     const quint16 port =
         startStandin(server, folder.path(), {QStringLiteral("--write-timeout"), QStringLiteral("1")});
     QVERIFY(port != 0);
-    QTcpSocket parado;
-    parado.setReadBufferSize(1); // reads nothing more: the kernel's buffers fill and the server stalls
-    parado.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(parado.waitForConnected(5000));
-    parado.write("grande.exe");
-    parado.flush();
+    QTcpSocket stalled;
+    stalled.setReadBufferSize(1); // reads nothing more: the kernel's buffers fill and the server stalls
+    stalled.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(stalled.waitForConnected(5000));
+    stalled.write("grande.exe");
+    stalled.flush();
 
     QByteArray log;
     QDeadlineTimer deadline(20000);
@@ -723,22 +691,22 @@ void TestRenovex::standinDropsStalledReader()
     client.write("prog.exe");
     client.flush();
     QByteArray got;
-    QDeadlineTimer fim(5000);
-    while (client.state() == QAbstractSocket::ConnectedState && !fim.hasExpired()) {
+    QDeadlineTimer replyDeadline(5000);
+    while (client.state() == QAbstractSocket::ConnectedState && !replyDeadline.hasExpired()) {
         client.waitForReadyRead(100);
         got += client.readAll();
     }
     got += client.readAll();
     server.stop();
-    QCOMPARE(got, header(13) + "program bytes");
+    QCOMPARE(got, updateHeader(13) + "program bytes");
 }
 
 // With "chave", the signature is asked for first on a connection of its own, then the program file on
 // another, with the same request bytes as without a key.
 void TestRenovex::signedRequests()
 {
-    const QByteArray program = fixture(QStringLiteral("programa.bin"));
-    const QByteArray signature = fixture(QStringLiteral("programa.bin.sig"));
+    const QByteArray program = signingFixture(QStringLiteral("programa.bin"));
+    const QByteArray signature = signingFixture(QStringLiteral("programa.bin.sig"));
     const QString target = m_dir->filePath(QStringLiteral("Rodarezuror.exe"));
     QVERIFY(writeFile(target, "old"));
     writeIni(QStringLiteral("Rodarezuror.exe"), m_server->serverPort(),
@@ -747,16 +715,16 @@ void TestRenovex::signedRequests()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request, QByteArray("Rodarezuror.exe.sig"), 5000);
     QCOMPARE(m_server->connections, 1);
     QPointer<QTcpSocket> first = m_server->client;
-    m_server->send(header(signature.size()) + signature);
+    m_server->send(updateHeader(signature.size()) + signature);
     // The updater closes the signature's connection once it holds the signature.
     QTRY_VERIFY(!first || first->state() != QAbstractSocket::ConnectedState);
     QTRY_COMPARE(m_server->connections, 2);
     QTRY_COMPARE(m_server->request, QByteArray("Rodarezuror.exe.sigRodarezuror.exe"));
     QCOMPARE(readAll(target), QByteArray("old"));
-    m_server->send(header(program.size()) + program);
+    m_server->send(updateHeader(program.size()) + program);
     QTRY_VERIFY(m_form.isNull());
-    QCOMPARE(m_caixas.size(), 1);
-    QCOMPARE(m_caixas.at(0).texto, QStringLiteral("Atualização realizada com sucesso."));
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).text, QStringLiteral("Atualização realizada com sucesso."));
     QCOMPARE(readAll(target), program);
 }
 
@@ -765,13 +733,13 @@ void TestRenovex::signedRequests()
 // refused, and the old file stays byte for byte with no temporary file.
 void TestRenovex::signedUpdate_data()
 {
-    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("served"); // the server's program file
     QTest::addColumn<QByteArray>("sig");    // the server's Rodarezuror.exe.sig; "-" for none
     QTest::addColumn<QString>("message");   // %1: the settings file's path
 
-    const QByteArray program = fixture(QStringLiteral("programa.bin"));
-    const QByteArray good = fixture(QStringLiteral("programa.bin.sig"));
+    const QByteArray program = signingFixture(QStringLiteral("programa.bin"));
+    const QByteArray good = signingFixture(QStringLiteral("programa.bin.sig"));
     QByteArray changed = program;
     changed[0] = static_cast<char>(changed.at(0) ^ 0x20);
     const QString notThisFileOrKey =
@@ -782,10 +750,10 @@ void TestRenovex::signedUpdate_data()
     QTest::newRow("file changed after signing")
         << testKey() << changed << good << kRefused.arg(notThisFileOrKey);
     QTest::newRow("signature of another file")
-        << testKey() << program << fixture(QStringLiteral("outro-arquivo.sig"))
+        << testKey() << program << signingFixture(QStringLiteral("outro-arquivo.sig"))
         << kRefused.arg(notThisFileOrKey);
     QTest::newRow("signed by another key")
-        << testKey() << program << fixture(QStringLiteral("programa.bin.outra-chave.sig"))
+        << testKey() << program << signingFixture(QStringLiteral("programa.bin.outra-chave.sig"))
         << kRefused.arg(notThisFileOrKey);
     QTest::newRow("truncated signature")
         << testKey() << program << good.left(50) << kRefused.arg(notThisFileOrKey);
@@ -805,7 +773,7 @@ void TestRenovex::signedUpdate_data()
 
 void TestRenovex::signedUpdate()
 {
-    QFETCH(QString, chave);
+    QFETCH(QString, key);
     QFETCH(QByteArray, served);
     QFETCH(QByteArray, sig);
     QFETCH(QString, message);
@@ -821,19 +789,19 @@ void TestRenovex::signedUpdate()
     ServerProcess server;
     const quint16 port = startStandin(server, folder.path());
     QVERIFY(port != 0);
-    writeIni(QStringLiteral("Rodarezuror.exe"), port, QStringLiteral("chave=%1\r\n").arg(chave));
+    writeIni(QStringLiteral("Rodarezuror.exe"), port, QStringLiteral("chave=%1\r\n").arg(key));
     startForm();
     QTRY_VERIFY_WITH_TIMEOUT(m_form.isNull(), 10000);
     server.stop();
     const QByteArray log = server.readErrors();
 
     const bool replaced = message == QStringLiteral("Atualização realizada com sucesso.");
-    QCOMPARE(m_caixas.size(), 1);
-    QCOMPARE(m_caixas.at(0).texto,
+    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_boxes.at(0).text,
              message.contains(QLatin1String("%1"))
                  ? message.arg(QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("Config_System.ini"))))
                  : message);
-    QCOMPARE(m_caixas.at(0).icone, replaced ? QMessageBox::Information : QMessageBox::Critical);
+    QCOMPARE(m_boxes.at(0).icon, replaced ? QMessageBox::Information : QMessageBox::Critical);
     QCOMPARE(readAll(target), replaced ? served : old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
              (QStringList{QStringLiteral("Config_System.ini"), QStringLiteral("Rodarezuror.exe")}));

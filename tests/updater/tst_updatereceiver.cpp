@@ -1,4 +1,5 @@
 #include "common/Windows1252.h"
+#include "tests/support/TestFiles.h"
 #include "updater/ProfileIni.h"
 #include "updater/UpdateReceiver.h"
 #include "updater/UpdateTarget.h"
@@ -9,48 +10,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
-
-namespace {
-
-QByteArray header(qint64 length)
-{
-    QByteArray h(8, Qt::Uninitialized);
-    qToLittleEndian<qint64>(length, h.data());
-    return h;
-}
-
-QByteArray pattern(qint64 size)
-{
-    QByteArray data(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 31 + i / 251) & 0xFF);
-    return data;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), data.size());
-}
-
-// Test-only keys and signatures made with scripts/sign-update.
-QByteArray fixture(const char *name)
-{
-    QFile f(QStringLiteral(RZ_FIXTURE_DIR "/assinatura/") + QLatin1String(name));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return f.readAll();
-}
-
-} // namespace
 
 class TestUpdateReceiver : public QObject
 {
@@ -108,14 +67,14 @@ void TestUpdateReceiver::pieces()
     // The program file the update replaces is executable and stays so.
     QFileDevice::Permissions before;
     if (!oldContent.isEmpty()) {
-        writeFile(target, oldContent);
+        QVERIFY(writeFile(target, oldContent));
         QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                                                   QFileDevice::ExeGroup));
         before = QFileInfo(target).permissions();
     }
     const QByteArray content = pattern(contentSize);
-    const QByteArray reply = header(contentSize) + content;
+    const QByteArray reply = updateHeader(contentSize) + content;
 
     UpdateReceiver receiver(target);
     qint64 from = 0;
@@ -154,7 +113,7 @@ void TestUpdateReceiver::fromDevice()
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("prog.exe"));
     const QByteArray content = pattern(contentSize);
-    QByteArray reply = header(contentSize) + content;
+    QByteArray reply = updateHeader(contentSize) + content;
     QBuffer device(&reply);
     QVERIFY(device.open(QIODevice::ReadOnly));
     UpdateReceiver receiver(target, blockSize);
@@ -171,19 +130,21 @@ void TestUpdateReceiver::faults_data()
     QTest::addColumn<int>("fault");
 
     using F = UpdateReceiver::Fault;
-    QTest::newRow("length 0") << header(0) + "abc" << false << false << int(F::EmptyFile);
-    QTest::newRow("negative length") << header(-5) << false << false << int(F::NegativeLength);
+    QTest::newRow("length 0") << updateHeader(0) + "abc" << false << false << int(F::EmptyFile);
+    QTest::newRow("negative length") << updateHeader(-5) << false << false << int(F::NegativeLength);
     QTest::newRow("most negative length")
-        << header(std::numeric_limits<qint64>::min()) << false << false << int(F::NegativeLength);
+        << updateHeader(std::numeric_limits<qint64>::min()) << false << false << int(F::NegativeLength);
     QTest::newRow("more than announced, one piece")
-        << header(4) + "abcdefgh" << false << false << int(F::TooMuchData);
+        << updateHeader(4) + "abcdefgh" << false << false << int(F::TooMuchData);
     QTest::newRow("more than announced, still waiting")
-        << header(4) + "abcdefgh" << true << false << int(F::TooMuchData);
+        << updateHeader(4) + "abcdefgh" << true << false << int(F::TooMuchData);
     QTest::newRow("closed before anything") << QByteArray() << false << true << int(F::NoReply);
-    QTest::newRow("closed inside header") << header(10).left(5) << false << true << int(F::NoReply);
-    QTest::newRow("closed after header") << header(10) << false << true << int(F::ClosedEarly);
-    QTest::newRow("closed inside content") << header(10) + "abc" << false << true << int(F::ClosedEarly);
-    QTest::newRow("closed one byte short") << header(10) + "abcdefghi" << true << true << int(F::ClosedEarly);
+    QTest::newRow("closed inside header") << updateHeader(10).left(5) << false << true << int(F::NoReply);
+    QTest::newRow("closed after header") << updateHeader(10) << false << true << int(F::ClosedEarly);
+    QTest::newRow("closed inside content")
+        << updateHeader(10) + "abc" << false << true << int(F::ClosedEarly);
+    QTest::newRow("closed one byte short")
+        << updateHeader(10) + "abcdefghi" << true << true << int(F::ClosedEarly);
 }
 
 void TestUpdateReceiver::faults()
@@ -196,7 +157,7 @@ void TestUpdateReceiver::faults()
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("Rodarezuror.exe"));
     const QByteArray old = pattern(777);
-    writeFile(target, old);
+    QVERIFY(writeFile(target, old));
 
     UpdateReceiver receiver(target);
     QVERIFY(receiver.prepare());
@@ -231,7 +192,7 @@ void TestUpdateReceiver::unwritableTarget()
         // A folder in the target's place: the header arrives, nothing is written.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("prog.exe")));
         UpdateReceiver receiver(dir.filePath(QStringLiteral("prog.exe")));
-        const QByteArray reply = header(3) + "abc";
+        const QByteArray reply = updateHeader(3) + "abc";
         QCOMPARE(receiver.receive(reply.constData(), reply.size()), UpdateReceiver::State::Failed);
         QCOMPARE(receiver.fault(), UpdateReceiver::Fault::WriteFailed);
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("prog.exe"))).isDir());
@@ -242,64 +203,65 @@ void TestUpdateReceiver::unwritableTarget()
 // signature by that key puts it in place. Otherwise the old file stays byte for byte, with no temporary file.
 void TestUpdateReceiver::signature_data()
 {
-    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("signatureReply");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("fault");
 
     using F = UpdateReceiver::Fault;
-    const QString chave = QString::fromLatin1(fixture("chave-teste.pub").trimmed());
-    const QByteArray program = fixture("programa.bin");
-    const QByteArray good = fixture("programa.bin.sig");
-    const auto reply = [](const QByteArray &signature) { return header(signature.size()) + signature; };
+    const QString key = QString::fromLatin1(signingFixture(QStringLiteral("chave-teste.pub")).trimmed());
+    const QByteArray program = signingFixture(QStringLiteral("programa.bin"));
+    const QByteArray good = signingFixture(QStringLiteral("programa.bin.sig"));
+    const auto reply = [](const QByteArray &signature) { return updateHeader(signature.size()) + signature; };
     QByteArray changed = program;
     changed[1500] = static_cast<char>(changed.at(1500) ^ 0x01);
 
-    QTest::newRow("good signature") << chave << reply(good) << program << int(F::None);
-    QTest::newRow("file changed by one byte") << chave << reply(good) << changed << int(F::BadSignature);
-    QTest::newRow("file one byte longer") << chave << reply(good) << program + 'x' << int(F::BadSignature);
+    QTest::newRow("good signature") << key << reply(good) << program << int(F::None);
+    QTest::newRow("file changed by one byte") << key << reply(good) << changed << int(F::BadSignature);
+    QTest::newRow("file one byte longer") << key << reply(good) << program + 'x' << int(F::BadSignature);
     QTest::newRow("signature of another file")
-        << chave << reply(fixture("outro-arquivo.sig")) << program << int(F::BadSignature);
+        << key << reply(signingFixture(QStringLiteral("outro-arquivo.sig"))) << program
+        << int(F::BadSignature);
     QTest::newRow("signature by another key")
-        << chave << reply(fixture("programa.bin.outra-chave.sig")) << program << int(F::BadSignature);
+        << key << reply(signingFixture(QStringLiteral("programa.bin.outra-chave.sig"))) << program
+        << int(F::BadSignature);
     QTest::newRow("the other key's own signature, checked by it")
-        << QString::fromLatin1(fixture("outra-chave-teste.pub").trimmed())
-        << reply(fixture("programa.bin.outra-chave.sig")) << program << int(F::None);
+        << QString::fromLatin1(signingFixture(QStringLiteral("outra-chave-teste.pub")).trimmed())
+        << reply(signingFixture(QStringLiteral("programa.bin.outra-chave.sig"))) << program << int(F::None);
     // The other key's signature has two 32-byte integers; the same value with a needless leading zero is not
     // DER.
-    QByteArray padded = fixture("programa.bin.outra-chave.sig");
+    QByteArray padded = signingFixture(QStringLiteral("programa.bin.outra-chave.sig"));
     padded[1] = static_cast<char>(padded.at(1) + 1);
     padded[3] = static_cast<char>(padded.at(3) + 1);
     padded.insert(4, '\0');
-    QTest::newRow("needless leading zero") << QString::fromLatin1(fixture("outra-chave-teste.pub").trimmed())
-                                           << reply(padded) << program << int(F::BadSignature);
+    QTest::newRow("needless leading zero")
+        << QString::fromLatin1(signingFixture(QStringLiteral("outra-chave-teste.pub")).trimmed())
+        << reply(padded) << program << int(F::BadSignature);
     QTest::newRow("truncated signature")
-        << chave << reply(good.left(good.size() - 1)) << program << int(F::BadSignature);
-    QTest::newRow("signature's first half")
-        << chave << reply(good.left(36)) << program << int(F::BadSignature);
-    QTest::newRow("not DER") << chave << reply(QByteArray(64, 'A')) << program << int(F::BadSignature);
-    QTest::newRow("empty signature") << chave << header(0) << program << int(F::EmptyFile);
-    QTest::newRow("no .sig on the server") << chave << QByteArray() << program << int(F::NoReply);
+        << key << reply(good.left(good.size() - 1)) << program << int(F::BadSignature);
+    QTest::newRow("signature's first half") << key << reply(good.left(36)) << program << int(F::BadSignature);
+    QTest::newRow("not DER") << key << reply(QByteArray(64, 'A')) << program << int(F::BadSignature);
+    QTest::newRow("empty signature") << key << updateHeader(0) << program << int(F::EmptyFile);
+    QTest::newRow("no .sig on the server") << key << QByteArray() << program << int(F::NoReply);
     QTest::newRow(".sig larger than any signature")
-        << chave << reply(good + good) << program << int(F::TooLarge);
+        << key << reply(good + good) << program << int(F::TooLarge);
     QTest::newRow(".sig one byte beyond the longest")
-        << chave << reply(good + '\0') << program << int(F::TooLarge);
-    QTest::newRow(".sig cut short") << chave << reply(good).left(40) << program << int(F::ClosedEarly);
+        << key << reply(good + '\0') << program << int(F::TooLarge);
+    QTest::newRow(".sig cut short") << key << reply(good).left(40) << program << int(F::ClosedEarly);
     // A key the check cannot take: nothing is fetched at all.
     QTest::newRow("chave not base64") << QStringLiteral("não é uma chave") << reply(good) << program << -1;
-    QTest::newRow("chave cut short") << chave.left(80) << reply(good) << program << -1;
-    QTest::newRow("chave with text after it")
-        << chave + QStringLiteral("AAAA") << reply(good) << program << -1;
+    QTest::newRow("chave cut short") << key.left(80) << reply(good) << program << -1;
+    QTest::newRow("chave with text after it") << key + QStringLiteral("AAAA") << reply(good) << program << -1;
     QTest::newRow("chave with a compressed point")
-        << QString::fromLatin1(fixture("chave-teste-comprimida.pub").trimmed()) << reply(good) << program
-        << -1;
+        << QString::fromLatin1(signingFixture(QStringLiteral("chave-teste-comprimida.pub")).trimmed())
+        << reply(good) << program << -1;
     QTest::newRow("chave is a signature")
         << QString::fromLatin1(good.toBase64()) << reply(good) << program << -1;
 }
 
 void TestUpdateReceiver::signature()
 {
-    QFETCH(QString, chave);
+    QFETCH(QString, key);
     QFETCH(QByteArray, signatureReply);
     QFETCH(QByteArray, content);
     QFETCH(int, fault);
@@ -307,9 +269,9 @@ void TestUpdateReceiver::signature()
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("Rodarezuror.exe"));
     const QByteArray old = pattern(777);
-    writeFile(target, old);
+    QVERIFY(writeFile(target, old));
 
-    std::unique_ptr<platform::SignatureCheck> check = signatureCheckFor(chave);
+    std::unique_ptr<platform::SignatureCheck> check = signatureCheckFor(key);
     QCOMPARE(check == nullptr, fault == -1);
     if (check) {
         UpdateReceiver signature(UpdateReceiver::InMemory{platform::SignatureCheck::kMaxSignatureSize});
@@ -322,7 +284,7 @@ void TestUpdateReceiver::signature()
             QVERIFY(receiver.prepare());
             receiver.requireSignature(std::move(check), signature.content());
             // In pieces, as the socket hands them over: the hash covers each one once.
-            QByteArray reply = header(content.size()) + content;
+            QByteArray reply = updateHeader(content.size()) + content;
             QBuffer file(&reply);
             QVERIFY(file.open(QIODevice::ReadOnly));
             receiver.receive(file);
@@ -458,7 +420,7 @@ void TestUpdateReceiver::readIni()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Config_System.ini"));
-    writeFile(path, file);
+    QVERIFY(writeFile(path, file));
     QCOMPARE(LerIni(path, QStringLiteral("sistema"), QStringLiteral("Configuracao")), expected);
     QCOMPARE(LerIni(dir.filePath(QStringLiteral("missing.ini")), QStringLiteral("sistema"),
                     QStringLiteral("Configuracao")),

@@ -7,6 +7,8 @@
 #include "common/platform/Processes.h"
 #include "common/platform/windows/PrintDataType.h"
 #include "common/uFuncoes.h"
+#include "tests/support/NamedPrograms.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,22 +24,6 @@
 #include <thread>
 
 #include <windows.h>
-
-namespace {
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-} // namespace
 
 // The Windows implementations of the platform interfaces, on the system (or Wine). The processes are copies
 // of rz_sleeper under unique names; nothing the test did not start is ever matched.
@@ -64,101 +49,34 @@ private slots:
     void mailHandOff();
 
 private:
-    std::unique_ptr<QProcess> startProgram(const QString &exeName);
-    static bool naTabela(const QString &exeName);
-    QString sleeper() const;
-    QTemporaryDir dir_;
-    QString unico_;
+    QTemporaryDir m_dir;
+    NamedPrograms m_programs;
 };
 
 void TestPlatform::initTestCase()
 {
-    QVERIFY(dir_.isValid());
-    QVERIFY2(QFile::exists(sleeper()), qPrintable(sleeper()));
-    unico_ = QStringLiteral("rzt%1").arg(QRandomGenerator::global()->generate() % 1000000);
-}
-
-QString TestPlatform::sleeper() const
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("rz_sleeper.exe"));
-}
-
-std::unique_ptr<QProcess> TestPlatform::startProgram(const QString &exeName)
-{
-    const QString path = dir_.filePath(exeName);
-    if (!QFile::exists(path) && !QFile::copy(sleeper(), path))
-        return nullptr;
-    auto p = std::make_unique<QProcess>();
-    p->start(path, {QStringLiteral("60")});
-    if (!p->waitForStarted(5000))
-        return nullptr;
-    return p;
-}
-
-bool TestPlatform::naTabela(const QString &exeName)
-{
-    const QList<platform::ProcessEntry> entradas = platform::systemProcesses().snapshot();
-    return std::any_of(entradas.cbegin(), entradas.cend(),
-                       [&](const platform::ProcessEntry &e) { return e.exeName == exeName; });
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(m_programs.isValid(), qPrintable(m_programs.error()));
 }
 
 void TestPlatform::endsByName_data()
 {
-    QTest::addColumn<QString>("exe");    // file name of the running process (suffix of the unique stem)
-    QTest::addColumn<bool>("killTask");  // KillTask, else ApagaProcessos
-    QTest::addColumn<QString>("pedido"); // name asked for (suffix of the unique stem)
-    QTest::addColumn<bool>("encerrado");
-
-    QTest::newRow("Apaga exact name") << "_app.exe" << false << "_app.exe" << true;
-    QTest::newRow("Apaga other case is spared") << "_app.exe" << false << "_APP.EXE" << false;
-    QTest::newRow("Apaga prefix is spared") << "_app2.exe" << false << "_app.exe" << false;
-    QTest::newRow("KillTask any case") << "_app.exe" << true << "_APP.EXE" << true;
-    QTest::newRow("KillTask mixed case") << "_app.exe" << true << "_ApP.eXe" << true;
-    QTest::newRow("KillTask prefix is spared") << "_app2.exe" << true << "_APP.exe" << false;
+    NamedPrograms::addEndsByNameRows();
 }
 
 void TestPlatform::endsByName()
 {
-    QFETCH(QString, exe);
-    QFETCH(bool, killTask);
-    QFETCH(QString, pedido);
-    QFETCH(bool, encerrado);
-
-    auto p = startProgram(unico_ + exe);
-    QVERIFY(p);
-    QTRY_VERIFY(naTabela(unico_ + exe));
-    const bool capitais = pedido != pedido.toLower();
-    const QString nome = (capitais ? unico_.toUpper() : unico_) + pedido;
-    int resultado = 0;
-    if (killTask)
-        resultado = KillTask(nome, platform::systemProcesses());
-    else
-        ApagaProcessos(nome, platform::systemProcesses(), {});
-    const bool terminou = p->waitForFinished(encerrado ? 5000 : 300);
-    QCOMPARE(terminou, encerrado);
-    if (killTask)
-        QCOMPARE(resultado != 0, encerrado);
-    if (!terminou) {
-        p->kill();
-        p->waitForFinished(5000);
-    }
+    m_programs.endsByName();
 }
 
 void TestPlatform::longNameNotTruncated()
 {
-    const QString longo = unico_ + QStringLiteral("_nome_bem_comprido_de_programa.exe");
-    auto p = startProgram(longo);
-    QVERIFY(p);
-    QTRY_VERIFY(naTabela(longo));
-    ApagaProcessos(longo.left(15), platform::systemProcesses(), {});
-    QVERIFY(!p->waitForFinished(300));
-    ApagaProcessos(longo, platform::systemProcesses(), {});
-    QVERIFY(p->waitForFinished(5000));
+    m_programs.longNameNotTruncated();
 }
 
 void TestPlatform::killTaskWithoutProcess()
 {
-    QCOMPARE(KillTask(unico_ + QStringLiteral("_nenhum.exe"), platform::systemProcesses()), 0);
+    QCOMPARE(KillTask(m_programs.stem() + QStringLiteral("_nenhum.exe"), platform::systemProcesses()), 0);
     QVERIFY(!platform::systemProcesses().terminate(0));
 }
 
@@ -166,37 +84,39 @@ void TestPlatform::launcherOpensBeside()
 {
     // The system asks for "renovex.exe" in lower case; the file beside the executable is "Renovex.exe".
     // One fixed name, replaced at each run: Wine may hold the file of an ended process for a while.
-    const QString nome = QStringLiteral("rzt_Lancado.exe");
-    const QString ao_lado = QDir(QCoreApplication::applicationDirPath()).filePath(nome);
-    QFile::remove(ao_lado);
-    QVERIFY(QFile::copy(sleeper(), ao_lado));
-    QString erro;
-    QVERIFY(platform::systemLauncher().openBesideExecutable(nome.toLower(), erro));
-    QTRY_VERIFY(naTabela(nome) || naTabela(nome.toLower()));
-    QVERIFY(KillTask(nome, platform::systemProcesses()) != 0);
-    QTRY_VERIFY(!naTabela(nome) && !naTabela(nome.toLower()));
-    QVERIFY(!platform::systemLauncher().openBesideExecutable(unico_ + QStringLiteral("_ausente.exe"), erro));
-    QCOMPARE(erro, QStringLiteral("arquivo não encontrado"));
+    const QString name = QStringLiteral("rzt_Lancado.exe");
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    QFile::remove(beside);
+    QVERIFY(QFile::copy(namedprograms::sleeper(), beside));
+    QString error;
+    QVERIFY(platform::systemLauncher().openBesideExecutable(name.toLower(), error));
+    QTRY_VERIFY(NamedPrograms::listed(name) || NamedPrograms::listed(name.toLower()));
+    QVERIFY(KillTask(name, platform::systemProcesses()) != 0);
+    QTRY_VERIFY(!NamedPrograms::listed(name) && !NamedPrograms::listed(name.toLower()));
+    QVERIFY(!platform::systemLauncher().openBesideExecutable(
+        m_programs.stem() + QStringLiteral("_ausente.exe"), error));
+    QCOMPARE(error, QStringLiteral("arquivo não encontrado"));
     // A file that is no program: the system's reason, whatever its language.
-    const QString falso =
-        QDir(QCoreApplication::applicationDirPath()).filePath(unico_ + QStringLiteral("_falso.exe"));
-    QVERIFY(writeBytes(falso, "isto nao e um programa"));
-    erro.clear();
-    QVERIFY(!platform::systemLauncher().openBesideExecutable(QFileInfo(falso).fileName(), erro));
-    QFile::remove(falso);
-    QVERIFY(!erro.isEmpty());
+    const QString notAProgram = QDir(QCoreApplication::applicationDirPath())
+                                    .filePath(m_programs.stem() + QStringLiteral("_falso.exe"));
+    QVERIFY(writeFile(notAProgram, "isto nao e um programa"));
+    error.clear();
+    QVERIFY(!platform::systemLauncher().openBesideExecutable(QFileInfo(notAProgram).fileName(), error));
+    QFile::remove(notAProgram);
+    QVERIFY(!error.isEmpty());
 }
 
 void TestPlatform::printQueues()
 {
-    platform::PrintQueues &filas = platform::systemPrintQueues();
-    const QStringList nomes = filas.names();
-    const QString padrao = filas.defaultName();
-    QVERIFY2(padrao.isEmpty() || nomes.contains(padrao),
-             qPrintable(padrao + QStringLiteral(" not in ") + nomes.join(QStringLiteral(", "))));
-    QString erro;
-    QVERIFY(!filas.sendRaw(unico_ + QStringLiteral("_sem_fila"), QStringLiteral("teste"), "\x1b@x\f", erro));
-    QVERIFY(!erro.isEmpty());
+    platform::PrintQueues &queues = platform::systemPrintQueues();
+    const QStringList names = queues.names();
+    const QString defaultQueue = queues.defaultName();
+    QVERIFY2(defaultQueue.isEmpty() || names.contains(defaultQueue),
+             qPrintable(defaultQueue + QStringLiteral(" not in ") + names.join(QStringLiteral(", "))));
+    QString error;
+    QVERIFY(!queues.sendRaw(m_programs.stem() + QStringLiteral("_sem_fila"), QStringLiteral("teste"),
+                            "\x1b@x\f", error));
+    QVERIFY(!error.isEmpty());
 }
 
 // A text-mode job through the spooler reaches the printer byte for byte: control codes, NUL, Windows-1252
@@ -204,32 +124,32 @@ void TestPlatform::printQueues()
 // file it writes: tests/windows/print_wine.sh sets up CUPS's raw queue for Wine); skipped without one.
 void TestPlatform::rawJobReachesQueue()
 {
-    const QString fila = qEnvironmentVariable("RZ_PRINT_QUEUE");
-    const QString captura = qEnvironmentVariable("RZ_PRINT_CAPTURE");
-    if (fila.isEmpty() || captura.isEmpty())
+    const QString queue = qEnvironmentVariable("RZ_PRINT_QUEUE");
+    const QString capture = qEnvironmentVariable("RZ_PRINT_CAPTURE");
+    if (queue.isEmpty() || capture.isEmpty())
         QSKIP(
             "no capturing queue (RZ_PRINT_QUEUE, RZ_PRINT_CAPTURE): tests/windows/print_wine.sh sets one up");
-    platform::PrintQueues &filas = platform::systemPrintQueues();
-    QVERIFY2(filas.names().contains(fila), qPrintable(filas.names().join(QStringLiteral(", "))));
+    platform::PrintQueues &queues = platform::systemPrintQueues();
+    QVERIFY2(queues.names().contains(queue), qPrintable(queues.names().join(QStringLiteral(", "))));
 
-    TextJob trabalho;
-    trabalho.lines = 10;
-    trabalho.columns = 20;
-    trabalho.pitch = FontPitch::S12cpp;
-    trabalho.lpp = LinesPerInch::Seis;
-    trabalho.accents = AccentMode::Transliterate;
-    TextPage pagina;
-    pagina.texts = {{1, 1, QStringLiteral("EMPRESA"), false},
-                    {2, 3, QStringLiteral("Título"), true},
-                    {4, 1, QStringLiteral("Autorização nº 12"), false}};
-    trabalho.pages = {pagina, pagina};
-    const QByteArray bytes = textModeBytes(trabalho);
+    TextJob job;
+    job.lines = 10;
+    job.columns = 20;
+    job.pitch = FontPitch::S12cpp;
+    job.lpp = LinesPerInch::Seis;
+    job.accents = AccentMode::Transliterate;
+    TextPage page;
+    page.texts = {{1, 1, QStringLiteral("EMPRESA"), false},
+                  {2, 3, QStringLiteral("Título"), true},
+                  {4, 1, QStringLiteral("Autorização nº 12"), false}};
+    job.pages = {page, page};
+    const QByteArray bytes = textModeBytes(job);
     QVERIFY(bytes.contains('\0'));
 
-    QString erro;
-    QVERIFY2(filas.sendRaw(fila, QStringLiteral("Rodarezuror"), bytes, erro), qPrintable(erro));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(captura).size() >= bytes.size(), 30000);
-    QCOMPARE(readBytes(captura), bytes);
+    QString error;
+    QVERIFY2(queues.sendRaw(queue, QStringLiteral("Rodarezuror"), bytes, error), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(capture).size() >= bytes.size(), 30000);
+    QCOMPARE(readAll(capture), bytes);
 }
 
 void TestPlatform::importFile()
@@ -241,27 +161,20 @@ void TestPlatform::importFile()
 // itself is shown with a table of several sessions in tst_processes.)
 void TestPlatform::sessionColumn()
 {
-    platform::Processes &tabela = platform::systemProcesses();
-    const QList<platform::ProcessEntry> entradas = tabela.snapshot();
-    const auto proprio =
-        std::find_if(entradas.cbegin(), entradas.cend(), [](const platform::ProcessEntry &e) {
-            return e.pid == QCoreApplication::applicationPid();
-        });
-    QVERIFY(proprio != entradas.cend());
-    QVERIFY(tabela.currentSession() >= 0);
-    QCOMPARE(proprio->session, tabela.currentSession());
+    platform::Processes &table = platform::systemProcesses();
+    const QList<platform::ProcessEntry> entries = table.snapshot();
+    const auto own = std::find_if(entries.cbegin(), entries.cend(), [](const platform::ProcessEntry &e) {
+        return e.pid == QCoreApplication::applicationPid();
+    });
+    QVERIFY(own != entries.cend());
+    QVERIFY(table.currentSession() >= 0);
+    QCOMPARE(own->session, table.currentSession());
 }
 
 void TestPlatform::waitsForExit()
 {
-    auto p = startProgram(unico_ + QStringLiteral("_espera.exe"));
-    QVERIFY(p);
-    platform::Processes &tabela = platform::systemProcesses();
-    const qint64 pid = p->processId();
-    QVERIFY(!tabela.waitForExit(pid, 200));
-    QVERIFY(tabela.terminate(pid));
-    QVERIFY(tabela.waitForExit(pid, 5000));
-    p->waitForFinished(5000);
+    qint64 pid = 0;
+    m_programs.waitsForExit(pid);
 }
 
 void TestPlatform::replaceHeldFile_data()
@@ -291,17 +204,18 @@ void TestPlatform::replaceHeldFile()
     QFETCH(bool, replaced);
     QFETCH(bool, aside);
 
-    const QString alvo = dir_.filePath(unico_ + QStringLiteral("_alvo.exe"));
-    const QString antigo = alvo + QStringLiteral(".antigo");
-    QFile::remove(antigo);
-    QVERIFY(writeBytes(alvo, "programa antigo"));
-    QFile novo(alvo + QStringLiteral(".0000abcd.novo"));
-    QFile::remove(novo.fileName());
-    QVERIFY(platform::openReplacement(novo, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    QCOMPARE(novo.write("programa novo"), qint64(13));
+    const QString target = m_dir.filePath(m_programs.stem() + QStringLiteral("_alvo.exe"));
+    const QString oldAside = target + QStringLiteral(".antigo");
+    QFile::remove(oldAside);
+    QVERIFY(writeFile(target, "programa antigo"));
+    QFile replacement(target + QStringLiteral(".0000abcd.novo"));
+    QFile::remove(replacement.fileName());
+    QVERIFY(platform::openReplacement(replacement, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(replacement.write("programa novo"), qint64(13));
 
-    const std::wstring segurado = QDir::toNativeSeparators(holdsNew ? novo.fileName() : alvo).toStdWString();
-    HANDLE holder = ::CreateFileW(segurado.c_str(), GENERIC_READ, DWORD(share), nullptr, OPEN_EXISTING,
+    const std::wstring held =
+        QDir::toNativeSeparators(holdsNew ? replacement.fileName() : target).toStdWString();
+    HANDLE holder = ::CreateFileW(held.c_str(), GENERIC_READ, DWORD(share), nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     QVERIFY(holder != INVALID_HANDLE_VALUE);
     std::thread release;
@@ -311,30 +225,30 @@ void TestPlatform::replaceHeldFile()
             ::CloseHandle(holder);
         });
 
-    QString erro;
-    const bool ok =
-        platform::replaceFile(novo, alvo, erro, std::chrono::milliseconds(releaseMs >= 0 ? 10000 : 1500));
+    QString error;
+    const bool ok = platform::replaceFile(replacement, target, error,
+                                          std::chrono::milliseconds(releaseMs >= 0 ? 10000 : 1500));
     if (release.joinable())
         release.join();
     else
         ::CloseHandle(holder);
 
     QCOMPARE(ok, replaced);
-    QCOMPARE(readBytes(alvo), replaced ? QByteArray("programa novo") : QByteArray("programa antigo"));
-    QCOMPARE(QFile::exists(antigo), aside);
+    QCOMPARE(readAll(target), replaced ? QByteArray("programa novo") : QByteArray("programa antigo"));
+    QCOMPARE(QFile::exists(oldAside), aside);
     if (aside) {
         // Removed at a later start, once nothing holds it.
-        QCOMPARE(readBytes(antigo), QByteArray("programa antigo"));
-        platform::removeReplaceLeftovers(alvo);
-        QVERIFY(!QFile::exists(antigo));
+        QCOMPARE(readAll(oldAside), QByteArray("programa antigo"));
+        platform::removeReplaceLeftovers(target);
+        QVERIFY(!QFile::exists(oldAside));
     }
     if (replaced) {
-        QVERIFY(erro.isEmpty());
-        QVERIFY(!QFile::exists(novo.fileName()));
+        QVERIFY(error.isEmpty());
+        QVERIFY(!QFile::exists(replacement.fileName()));
     } else {
-        QVERIFY(!erro.isEmpty());
-        QCOMPARE(readBytes(novo.fileName()), QByteArray("programa novo"));
-        QFile::remove(novo.fileName());
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readAll(replacement.fileName()), QByteArray("programa novo"));
+        QFile::remove(replacement.fileName());
     }
 }
 
@@ -366,29 +280,29 @@ void TestPlatform::mailHandOff()
 {
     if (!::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
         QSKIP("Wine only: on Windows the mail program's own window would open");
-    const QString registro = qEnvironmentVariable("RZ_XDG_EMAIL_LOG");
-    if (registro.isEmpty())
+    const QString logVariable = qEnvironmentVariable("RZ_XDG_EMAIL_LOG");
+    if (logVariable.isEmpty())
         QSKIP("RZ_XDG_EMAIL_LOG is not set (run through CTest)");
-    const QString arquivoRegistro =
-        registro.startsWith(QLatin1Char('/')) ? QStringLiteral("Z:") + registro : registro;
-    QFile::remove(arquivoRegistro);
+    const QString logFile =
+        logVariable.startsWith(QLatin1Char('/')) ? QStringLiteral("Z:") + logVariable : logVariable;
+    QFile::remove(logFile);
     {
         QSettings wine(QStringLiteral("HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser"),
                        QSettings::NativeFormat);
         wine.setValue(QStringLiteral("Mailers"), QStringLiteral("xdg-email"));
     }
-    const QString pdf = dir_.filePath(QStringLiteral("Relatório Autorizações.pdf"));
-    QVERIFY(writeBytes(pdf, "%PDF-1.4\n"));
-    QString erro;
-    const bool aceito =
-        platform::systemMailClient().compose(QStringLiteral("Relatório Autorizações"), pdf, 0, erro);
-    QVERIFY2(aceito, qPrintable(erro));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arquivoRegistro), 15000);
-    const QByteArray link = readBytes(arquivoRegistro).trimmed();
+    const QString pdf = m_dir.filePath(QStringLiteral("Relatório Autorizações.pdf"));
+    QVERIFY(writeFile(pdf, "%PDF-1.4\n"));
+    QString error;
+    const bool accepted =
+        platform::systemMailClient().compose(QStringLiteral("Relatório Autorizações"), pdf, 0, error);
+    QVERIFY2(accepted, qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(logFile), 15000);
+    const QByteArray link = readAll(logFile).trimmed();
     QVERIFY2(link.startsWith("mailto:"), link.constData());
     // Wine writes the subject in the ANSI code page, percent-encoded.
-    const QString texto = QString::fromLatin1(QByteArray::fromPercentEncoding(link));
-    QVERIFY2(texto.contains(QStringLiteral("subject=Relatório Autorizações")), qPrintable(texto));
+    const QString text = QString::fromLatin1(QByteArray::fromPercentEncoding(link));
+    QVERIFY2(text.contains(QStringLiteral("subject=Relatório Autorizações")), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -1,6 +1,7 @@
 // The authorizations report with the users' names into PDF against the stand-in server, on loopback and
 // through a 40 ms round trip: round trips (queries) of one report, its time, the time of its queries alone.
-//   bench_relatorio [rows]   (default 10000)
+//   bench_report [rows]   (default 10000)
+#include "bench/BenchSupport.h"
 #include "client/app/LoginState.h"
 #include "client/app/Queries.h"
 #include "client/reports/PageDrawing.h"
@@ -10,7 +11,6 @@
 #include "client/serverlink/UCM.h"
 #include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
-#include "tests/support/LoopbackHttp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,12 +32,6 @@ long peakKib()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
 }
 
 const QDate from(2021, 3, 1);
@@ -97,18 +90,13 @@ Mode measure(ClientEnvironment &env, quint16 port, QPushButton *bok)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreen();
     QApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
-    if (qEnvironmentVariableIsEmpty("RZ_BIN_DIR"))
-        qputenv("RZ_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
 
     ClientEnvironment env;
-    if (!env.start())
+    if (!startClinic(env))
         return 1;
-    loginState().CodEmpresa = QStringLiteral("12");
-    loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
     loginState().PrefixoCartao = QStringLiteral("636019");
     // March 2021: holders and dependents over 2,000 cards, the demo family's among them.
     ClientEnvironment::command(
@@ -140,30 +128,14 @@ int main(int argc, char *argv[])
     control<QLineEdit>(&window, "EdataF")->setText(shortDate(to));
     control<QCheckBox>(&window, "CheckBox1")->setChecked(true);
 
-    // The link of a clinic to the network's server: every byte delayed by half of a 40 ms round trip, on
-    // a thread of its own so that the client's work does not hold the delays back.
-    QThread link;
-    QObject onLink;
-    onLink.moveToThread(&link);
-    link.start();
-    std::unique_ptr<LoopbackHttp> delay;
-    QMetaObject::invokeMethod(
-        &onLink,
-        [&] {
-            delay = std::make_unique<LoopbackHttp>();
-            delay->relayTo(env.server.port());
-            delay->setRoundTrip(40);
-        },
-        Qt::BlockingQueuedConnection);
+    // The link of a clinic to the network's server: a 40 ms round trip.
+    auto link = std::make_unique<DelayedLink>(env.server.port(), 40);
 
     auto *bok = control<QPushButton>(&window, "Bok");
     const long peakBefore = peakKib();
     const Mode loopback = measure(env, env.server.port(), bok);
-    const Mode delayed = measure(env, delay->port(), bok);
-    QMetaObject::invokeMethod(
-        &onLink, [&] { delay.reset(); }, Qt::BlockingQueuedConnection);
-    link.quit();
-    link.wait();
+    const Mode delayed = measure(env, link->port(), bok);
+    link.reset();
 
     std::printf(
         "authorizations report, %d rows with user names, %d pages into PDF (%lld KiB); medians of 3\n", rows,

@@ -5,9 +5,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget janela;
-    janela.setWindowTitle(QStringLiteral("Janela vazia"));
-    janela.resize(400, 300);
-    janela.show();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Janela vazia"));
+    window.resize(400, 300);
+    window.show();
     return QApplication::exec();
 }

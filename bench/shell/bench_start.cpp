@@ -1,7 +1,7 @@
 // Times programs from their start to the mapping of a window of a given title on the X display (DISPLAY),
 // alternating, and prints the medians and their ratio. The window is seen through the root window's
 // substructure events (no window manager: top-level windows are the root's children), so no polling.
-//   bench_inicio RUNS TITLE_A COMMAND_A... -- TITLE_B COMMAND_B...
+//   bench_start RUNS TITLE_A COMMAND_A... -- TITLE_B COMMAND_B...
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -87,7 +87,7 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     if (argc < 6) {
-        std::fprintf(stderr, "usage: bench_inicio RUNS TITLE_A COMMAND_A... -- TITLE_B COMMAND_B...\n");
+        std::fprintf(stderr, "usage: bench_start RUNS TITLE_A COMMAND_A... -- TITLE_B COMMAND_B...\n");
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[1]));
@@ -107,7 +107,7 @@ int main(int argc, char **argv)
     b.argv.push_back(nullptr);
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
-        std::fprintf(stderr, "bench_inicio: no X display\n");
+        std::fprintf(stderr, "bench_start: no X display\n");
         return 1;
     }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
@@ -121,7 +121,7 @@ int main(int argc, char **argv)
         ta.push_back(timeToWindow(display, a));
         tb.push_back(timeToWindow(display, b));
         if (ta.back() < 0 || tb.back() < 0) {
-            std::fprintf(stderr, "bench_inicio: a window never showed\n");
+            std::fprintf(stderr, "bench_start: a window never showed\n");
             return 1;
         }
     }

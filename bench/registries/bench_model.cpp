@@ -10,22 +10,23 @@
 
 namespace {
 
-constexpr int kLinhas = 50000;
+constexpr int kRows = 50000;
 
-const QList<MemColumn> colunas{{"LOJA", FieldType::String, 6},
+const QList<MemColumn> columns{{"LOJA", FieldType::String, 6},
                                {"CD_MEDICO", FieldType::Integer, 0},
                                {"NM_MEDICO", FieldType::String, 70},
                                {"CRM", FieldType::String, 20}};
-const QStringList colunasGrade{"CD_MEDICO", "CRM", "NM_MEDICO", "LOJA"};
+const QStringList gridColumns{"CD_MEDICO", "CRM", "NM_MEDICO", "LOJA"};
 
-QList<MemRow> linhas()
+QList<MemRow> sampleRows()
 {
     static const QList<MemRow> rows = [] {
         QList<MemRow> r;
-        r.reserve(kLinhas);
-        std::mt19937 gerador(7);
-        for (int i = 0; i < kLinhas; ++i)
-            r.append({QStringLiteral("12"), i + 1, QStringLiteral("PROFISSIONAL %1").arg(gerador() % 1000000),
+        r.reserve(kRows);
+        std::mt19937 generator(7);
+        for (int i = 0; i < kRows; ++i)
+            r.append({QStringLiteral("12"), i + 1,
+                      QStringLiteral("PROFISSIONAL %1").arg(generator() % 1000000),
                       QStringLiteral("CRM %1").arg(i)});
         return r;
     }();
@@ -35,12 +36,12 @@ QList<MemRow> linhas()
 // Loading the rows into a table the model watches.
 void BM_Recarga(benchmark::State &state)
 {
-    DataSet tabela;
-    TableModel modelo(tabela, colunasGrade);
-    const QList<MemRow> rows = linhas();
+    DataSet table;
+    TableModel model(table, gridColumns);
+    const QList<MemRow> rows = sampleRows();
     for (auto _ : state) {
-        tabela.load(colunas, rows);
-        benchmark::DoNotOptimize(modelo.rowCount());
+        table.load(columns, rows);
+        benchmark::DoNotOptimize(model.rowCount());
     }
 }
 BENCHMARK(BM_Recarga)->Unit(benchmark::kMicrosecond);
@@ -48,16 +49,16 @@ BENCHMARK(BM_Recarga)->Unit(benchmark::kMicrosecond);
 // One screen of the grid: 40 rows of every column, text and colour, somewhere in the table.
 void BM_TelaDaGrade(benchmark::State &state)
 {
-    DataSet tabela;
-    tabela.load(colunas, linhas());
-    TableModel modelo(tabela, colunasGrade);
-    std::mt19937 gerador(11);
+    DataSet table;
+    table.load(columns, sampleRows());
+    TableModel model(table, gridColumns);
+    std::mt19937 generator(11);
     for (auto _ : state) {
-        const int inicio = int(gerador() % (kLinhas - 40));
-        for (int r = inicio; r < inicio + 40; ++r) {
+        const int start = int(generator() % (kRows - 40));
+        for (int r = start; r < start + 40; ++r) {
             for (int c = 0; c < 4; ++c) {
-                benchmark::DoNotOptimize(modelo.data(modelo.index(r, c)));
-                benchmark::DoNotOptimize(modelo.data(modelo.index(r, c), Qt::BackgroundRole));
+                benchmark::DoNotOptimize(model.data(model.index(r, c)));
+                benchmark::DoNotOptimize(model.data(model.index(r, c), Qt::BackgroundRole));
             }
         }
     }
@@ -67,14 +68,14 @@ BENCHMARK(BM_TelaDaGrade)->Unit(benchmark::kMicrosecond);
 // Moving the current row (the grid repaints the old and the new one).
 void BM_LinhaAtual(benchmark::State &state)
 {
-    DataSet tabela;
-    tabela.load(colunas, linhas());
-    TableModel modelo(tabela, colunasGrade);
-    int linha = 0;
+    DataSet table;
+    table.load(columns, sampleRows());
+    TableModel model(table, gridColumns);
+    int row = 0;
     for (auto _ : state) {
-        linha = (linha + 7919) % kLinhas;
-        tabela.setRecNo(linha);
-        benchmark::DoNotOptimize(modelo.currentRow());
+        row = (row + 7919) % kRows;
+        table.setRecNo(row);
+        benchmark::DoNotOptimize(model.currentRow());
     }
 }
 BENCHMARK(BM_LinhaAtual)->Unit(benchmark::kMicrosecond);
@@ -82,16 +83,16 @@ BENCHMARK(BM_LinhaAtual)->Unit(benchmark::kMicrosecond);
 // A title click: the table's stable sort by the name, then the model's reset.
 void BM_OrdenaPeloTitulo(benchmark::State &state)
 {
-    DataSet tabela;
-    TableModel modelo(tabela, colunasGrade);
-    const QList<MemRow> rows = linhas();
+    DataSet table;
+    TableModel model(table, gridColumns);
+    const QList<MemRow> rows = sampleRows();
     for (auto _ : state) {
         state.PauseTiming();
-        tabela.load(colunas, rows);
+        table.load(columns, rows);
         state.ResumeTiming();
-        tabela.sortBy(QStringLiteral("NM_MEDICO"));
-        modelo.setSortColumn(2);
-        benchmark::DoNotOptimize(modelo.data(modelo.index(0, 2)));
+        table.sortBy(QStringLiteral("NM_MEDICO"));
+        model.setSortColumn(2);
+        benchmark::DoNotOptimize(model.data(model.index(0, 2)));
     }
 }
 BENCHMARK(BM_OrdenaPeloTitulo)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,14 @@
 // "Profissionais" with a large list, as the operator meets it: from the click on the main window's button to
 // the grid painted with rows, next to the server's whole reply to the same query (the request sent and every
 // byte of the reply read, nothing decoded), in the same process against the stand-in data server.
-//   bench_lista [rows] [runs] [--reply NAME]...   (default 50000 rows, 5 runs; medians)
+//   bench_list [rows] [runs] [--reply NAME]...   (default 50000 rows, 5 runs; medians)
 // First the stand-in's own rows (SQLite, rows of CS_MEDICOS), then each generated reply (clinics, every-kind,
 // authorizations; --reply picks some, --reply none only the database): a second stand-in answers the list's
 // query with the generated body, whose columns CODIGO, NOME and CARTAO are named CD_MEDICO, NM_MEDICO and
 // CRM, so that the grid shows four of its columns while the client decodes all of them. It also prints the
 // client thread's CPU time from the click to the painted rows, next to its CPU time for reading the reply
 // alone: the client's own work, which waiting for a core does not inflate.
+#include "bench/BenchSupport.h"
 #include "bench/ReplyGenerator.h"
 #include "client/app/LoginState.h"
 #include "client/registries/UCadProfissionais.h"
@@ -15,6 +16,7 @@
 #include "client/shell/UMenu.h"
 #include "tests/support/ClientEnvironment.h"
 #include "tests/support/Controls.h"
+#include "tests/support/MainWindowFixture.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -40,12 +42,6 @@ double cpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
 }
 
 // Time from the clock's start to the end of the grid's first paint with rows, once control is back in the
@@ -102,7 +98,7 @@ bool measure(ClientEnvironment &env, TFMenu &menu, const QString &title, int run
         t.start();
         const HttpResponse r = env.module->Conexao.execute("GET", target, "application/JSON", nullptr);
         if (r.status != 200)
-            std::fprintf(stderr, "bench_lista: HTTP %d\n", r.status);
+            std::fprintf(stderr, "bench_list: HTTP %d\n", r.status);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         replyCpu.append(cpuMs() - cpu);
         return ms;
@@ -135,7 +131,7 @@ bool measure(ClientEnvironment &env, TFMenu &menu, const QString &title, int run
         while (!paint || paint->ms < 0) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             if (clock.elapsed() > 60000) {
-                std::fprintf(stderr, "bench_lista: the rows were never painted\n");
+                std::fprintf(stderr, "bench_list: the rows were never painted\n");
                 return false;
             }
         }
@@ -174,8 +170,7 @@ bool measure(ClientEnvironment &env, TFMenu &menu, const QString &title, int run
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreen();
     QApplication app(argc, argv);
     QList<QByteArray> numbers;
     QList<replygen::Shape> shapes(std::begin(replygen::kShapes), std::end(replygen::kShapes));
@@ -191,7 +186,7 @@ int main(int argc, char *argv[])
                 continue;
             const std::optional<replygen::Shape> shape = replygen::shapeByName(name);
             if (!shape) {
-                std::fprintf(stderr, "bench_lista: no reply %s (clinics, every-kind, authorizations, none)\n",
+                std::fprintf(stderr, "bench_list: no reply %s (clinics, every-kind, authorizations, none)\n",
                              name.constData());
                 return 2;
             }
@@ -202,14 +197,10 @@ int main(int argc, char *argv[])
     }
     const int rows = !numbers.isEmpty() ? numbers.at(0).toInt() : 50000;
     const int runs = numbers.size() > 1 ? std::max(1, numbers.at(1).toInt()) : 5;
-    if (qEnvironmentVariableIsEmpty("RZ_BIN_DIR"))
-        qputenv("RZ_BIN_DIR", QCoreApplication::applicationDirPath().toUtf8());
 
     ClientEnvironment env;
-    if (!env.start())
+    if (!startClinic(env))
         return 1;
-    loginState().CodEmpresa = QStringLiteral("12");
-    loginState().NomeEmpresa = QStringLiteral("CLINICA SAO LUCAS");
     loginState().AcessosUsuario = QString(120, QLatin1Char('X'));
     ClientEnvironment::command(
         QStringLiteral("insert into CS_MEDICOS (LOJA, CD_MEDICO, NM_MEDICO, CRM) "
@@ -218,12 +209,9 @@ int main(int argc, char *argv[])
                        "printf('CRM-PR %05d', i) from n")
             .arg(rows));
 
-    TFMenu menu;
-    FMenu = &menu;
-    control<QTimer>(&menu, "Timer1")->stop();
-    menu.resize(1280, 800);
-    menu.show();
-    if (!QTest::qWaitForWindowExposed(&menu))
+    MainWindowFixture mainWindow(MainWindowFixture::Role::ProgramWindow, QSize(1280, 800));
+    TFMenu &menu = mainWindow.window;
+    if (!mainWindow.showExposed())
         return 1;
     menu.AplicaAcessos();
 
@@ -243,14 +231,14 @@ int main(int argc, char *argv[])
         QSaveFile out(file);
         if (!out.open(QIODevice::WriteOnly) || out.write(generated.body) != generated.body.size() ||
             !out.commit()) {
-            std::fprintf(stderr, "bench_lista: cannot write %s\n", qPrintable(file));
+            std::fprintf(stderr, "bench_list: cannot write %s\n", qPrintable(file));
             return 1;
         }
         TestServer canned;
         QString error;
         if (!canned.start(TestServer::Backend::Sqlite, error,
                           {QStringLiteral("--canned-reply"), file, QStringLiteral("--canned-query"), sql})) {
-            std::fprintf(stderr, "bench_lista: stand-in: %s\n", qPrintable(error));
+            std::fprintf(stderr, "bench_list: stand-in: %s\n", qPrintable(error));
             return 1;
         }
         env.module->setServer(QStringLiteral("127.0.0.1"), canned.port());
@@ -262,6 +250,5 @@ int main(int argc, char *argv[])
                      runs, false);
         env.module->setServer(QStringLiteral("127.0.0.1"), env.server.port());
     }
-    FMenu = nullptr;
     return ok ? 0 : 1;
 }
