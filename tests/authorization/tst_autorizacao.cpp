@@ -167,9 +167,9 @@ void TstAutorizacao::masks_data()
 {
     QTest::addColumn<QString>("notacao");
     QTest::addColumn<QString>("qt");
-    QTest::newRow("holder") << TFAutorizacaoSP::mascaraTitular << "0000\\-0000\\-0000\\-0000;_";
-    QTest::newRow("dependent") << TFAutorizacaoSP::mascaraDependente << "00\\/000000\\-000000;_";
-    QTest::newRow("phone, default blank") << TFAutorizacaoSP::mascaraFone << "\\(00\\)0\\.0000\\.0000;_";
+    QTest::newRow("holder") << TFAutorizacaoSP::kHolderMask << "0000\\-0000\\-0000\\-0000;_";
+    QTest::newRow("dependent") << TFAutorizacaoSP::kDependentMask << "00\\/000000\\-000000;_";
+    QTest::newRow("phone, default blank") << TFAutorizacaoSP::kPhoneMask << "\\(00\\)0\\.0000\\.0000;_";
     QTest::newRow("required digits and letters") << "00L;1;*"
                                                  << "99A;*";
 }
@@ -186,8 +186,8 @@ void TstAutorizacao::valueWithoutLiterals_data()
     QTest::addColumn<QString>("notacao");
     QTest::addColumn<QString>("mostrado");
     QTest::addColumn<QString>("valor");
-    const QString t = TFAutorizacaoSP::mascaraTitular;
-    const QString d = TFAutorizacaoSP::mascaraDependente;
+    const QString t = TFAutorizacaoSP::kHolderMask;
+    const QString d = TFAutorizacaoSP::kDependentMask;
     QTest::newRow("full holder") << t << "6360-1991-1000-1234"
                                  << "6360199110001234";
     QTest::newRow("empty positions at the end dropped") << t << "6360-19__-____-____"
@@ -253,7 +253,7 @@ void TstAutorizacao::message()
     QFETCH(QString, dependente);
     QFETCH(QString, fone);
     QFETCH(QString, esperada);
-    const QString m = TFAutorizacaoSP::MontaMensagem(procedimento, medico, dependente, fone);
+    const QString m = TFAutorizacaoSP::authorizationMessage(procedimento, medico, dependente, fone);
     QCOMPARE(m.size(), 54);
     QCOMPARE(m, esperada);
 }
@@ -285,7 +285,7 @@ void TstAutorizacao::maskFollowsTheFirstDigit()
     j.Ecartao->setFocus();
     QTest::keyClicks(j.Ecartao, digitado);
     QCOMPARE(j.Ecartao->inputMask(), mascara);
-    QCOMPARE(j.w.valorCartao(), valor);
+    QCOMPARE(j.w.cardValue(), valor);
 }
 
 void TstAutorizacao::cards_data()
@@ -477,7 +477,7 @@ void TstAutorizacao::replies()
     QCOMPARE(m_proxy->autorizacoesPedidas, 1);
     if (mensagens.first() == QStringLiteral("Autorizado")) {
         QCOMPARE(numeroVisivel, numero);
-        QCOMPARE(j.Ecartao->text().isEmpty() || j.w.valorCartao().isEmpty(), true);
+        QCOMPARE(j.Ecartao->text().isEmpty() || j.w.cardValue().isEmpty(), true);
     } else {
         // The window keeps its contents; "&Salvar" waits for the next card step.
         QCOMPARE(j.Lusuario->text(), QStringLiteral("JOAO DA SILVA"));
@@ -532,7 +532,7 @@ void TstAutorizacao::wholeRoad()
     QCOMPARE(j.EcodFor->text(), QStringLiteral("12"));
     QVERIFY(j.EcodFor->isReadOnly());
     QCOMPARE(j.Lfornecedor->text(), QStringLiteral("CLINICA SAO LUCAS"));
-    QVERIFY(j.w.valorCartao().isEmpty());
+    QVERIFY(j.w.cardValue().isEmpty());
     QVERIFY(j.Lusuario->text().isEmpty());
     QVERIFY(!j.bOK->isEnabled());
     QCOMPARE(j.Emedico->currentIndex(), 0);

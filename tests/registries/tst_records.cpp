@@ -1,4 +1,5 @@
 #include "client/registries/DoctorsFile.h"
+#include "client/registries/RegistryDefinition.h"
 #include "client/registries/UClass_Atributos.h"
 #include "client/registries/UClass_Procedimentos.h"
 #include "client/registries/UConversaoJsonObject.h"
@@ -17,6 +18,8 @@ private slots:
     void jsonProcedure();
     void jsonEscapesText();
     void metadata();
+    void registryColumns_data();
+    void registryColumns();
     void fillFromRow_data();
     void fillFromRow();
     void validarCampos_data();
@@ -135,6 +138,50 @@ void TestRecords::metadata()
     TCad_Proced vazio2;
     QCOMPARE(vazio2.ValidarCampos(vazio2), QString());
     QVERIFY(vazio.Testa_Doc(vazio));
+}
+
+// The registry's grid, key and name columns as its window shows and queries them, drawn from the record's
+// metadata: the grid's order is not the declaration order the JSON keeps.
+void TestRecords::registryColumns_data()
+{
+    QTest::addColumn<bool>("procedure");
+    QTest::addColumn<QStringList>("grid");
+    QTest::addColumn<QString>("codeColumn");
+    QTest::addColumn<QString>("nameColumn");
+    QTest::newRow("professionals") << false
+                                   << QStringList{QStringLiteral("CD_MEDICO integer"),
+                                                  QStringLiteral("CRM text 20"),
+                                                  QStringLiteral("NM_MEDICO text 70"),
+                                                  QStringLiteral("LOJA text 20")}
+                                   << QStringLiteral("CD_MEDICO") << QStringLiteral("NM_MEDICO");
+    QTest::newRow("procedures") << true
+                                << QStringList{QStringLiteral("LOJA text 6"),
+                                               QStringLiteral("CD_PROCEDIMENTO text 8"),
+                                               QStringLiteral("NM_PROCEDIMENTO text 99")}
+                                << QStringLiteral("CD_PROCEDIMENTO") << QStringLiteral("NM_PROCEDIMENTO");
+}
+
+void TestRecords::registryColumns()
+{
+    QFETCH(bool, procedure);
+    QFETCH(QStringList, grid);
+    QFETCH(QString, codeColumn);
+    QFETCH(QString, nameColumn);
+    const RegistryDefinition definition(procedure ? TCad_Proced::metadata() : TCad_Profiss::metadata(),
+                                        nullptr);
+    QStringList shown;
+    for (const MemColumn &c : definition.fields) {
+        if (c.type == FieldType::Integer)
+            shown << c.name + QStringLiteral(" integer");
+        else if (c.type == FieldType::String)
+            shown << QStringLiteral("%1 text %2").arg(c.name).arg(c.size);
+        else
+            shown << c.name + QStringLiteral(" other");
+    }
+    QCOMPARE(shown, grid);
+    QCOMPARE(definition.companyColumn, QStringLiteral("LOJA"));
+    QCOMPARE(definition.codeColumn, codeColumn);
+    QCOMPARE(definition.nameColumn, nameColumn);
 }
 
 void TestRecords::fillFromRow_data()

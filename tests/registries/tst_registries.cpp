@@ -70,6 +70,8 @@ private slots:
     void escOnAMessageKeepsTheWindow();
     void searchFocusOnlyWithTheListShown();
     void titleSorts();
+    void gridTitles_data();
+    void gridTitles();
     void nextCode_data();
     void nextCode();
     void search_data();
@@ -417,13 +419,13 @@ void TestRegistries::titleSorts()
     QCOMPARE(w->iIndex, 0);
     QCOMPARE(edit(w.get(), "edBuscar")->placeholderText(), QStringLiteral("CD_MEDICO"));
     QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::sortTitleColor);
+             TableModel::kSortTitleColor);
     clica(2);
     QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")),
              QStringList({"BEATRIZ COSTA", "CARLOS SILVEIRA", "ZULMIRA"}));
     QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     QCOMPARE(w->dsCad->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::sortTitleColor);
+             TableModel::kSortTitleColor);
     QCOMPARE(QApplication::focusWidget(), edit(w.get(), "edBuscar"));
     // The current row follows the grid's cursor, and the editors the current row.
     grade->setCurrentIndex(w->dsCad->index(2, 1));
@@ -431,6 +433,31 @@ void TestRegistries::titleSorts()
     QCOMPARE(edit(w.get(), "ENome")->text(), QStringLiteral("ZULMIRA"));
     comando(QStringLiteral(
         "update CS_MEDICOS set NM_MEDICO = 'ANTONIO SILVA' where LOJA = '12' and CD_MEDICO = 1"));
+}
+
+// The grid shows the table's columns in the registry's order, titled by their names.
+void TestRegistries::gridTitles_data()
+{
+    QTest::addColumn<bool>("procedure");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("professional") << false
+                                  << QStringList{QStringLiteral("CD_MEDICO"), QStringLiteral("CRM"),
+                                                 QStringLiteral("NM_MEDICO"), QStringLiteral("LOJA")};
+    QTest::newRow("procedure") << true
+                               << QStringList{QStringLiteral("LOJA"), QStringLiteral("CD_PROCEDIMENTO"),
+                                              QStringLiteral("NM_PROCEDIMENTO")};
+}
+
+void TestRegistries::gridTitles()
+{
+    QFETCH(bool, procedure);
+    QFETCH(QStringList, titles);
+    auto window = openRegistry(procedure);
+    const QHeaderView *header = control<QTableView>(window.get(), "DBGrid1")->horizontalHeader();
+    QStringList shown;
+    for (int visual = 0; visual < header->count(); ++visual)
+        shown << header->model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+    QCOMPARE(shown, titles);
 }
 
 void TestRegistries::nextCode_data()
@@ -536,7 +563,7 @@ void TestRegistries::professionalWalkthrough()
     const QString sql = QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '41'");
     QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|MARIA D'AVILA|CRM 9")});
     // The authorization window offers it.
-    QVERIFY(noServidor(TFAutorizacaoSP::sqlMedicos(QStringLiteral("41")))
+    QVERIFY(noServidor(TFAutorizacaoSP::professionalsSql(QStringLiteral("41")))
                 .join(QLatin1Char(' '))
                 .contains(QStringLiteral("MARIA D'AVILA")));
 

@@ -214,11 +214,11 @@ void TestTableModel::sortTitle()
     QCOMPARE(m_modelo->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     m_modelo->setSortColumn(2);
     QCOMPARE(m_modelo->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::sortTitleColor);
+             TableModel::kSortTitleColor);
     m_modelo->setSortColumn(1);
     QCOMPARE(m_modelo->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     QCOMPARE(m_modelo->headerData(1, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::sortTitleColor);
+             TableModel::kSortTitleColor);
     QCOMPARE(titulos.count(), 3);
 }
 
