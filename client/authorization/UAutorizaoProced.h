@@ -63,7 +63,8 @@ private:
 
     std::unique_ptr<Ui::TFAutorizacaoSP> m_ui;
     EnterNavigation *m_navigation = nullptr;
-    DataSet *tTempA = nullptr;
+    // The window's own name for the table of its lookups.
+    DataSet *tTempA = nullptr; // NOLINT(readability-identifier-naming)
     EditMask m_cardMask;
     bool m_changingMask = false;
     bool m_shown = false;

@@ -42,8 +42,8 @@ void TableModel::reload()
 
 const QStringList &TableModel::rowIndicators()
 {
-    static const QStringList glyphs{QStringLiteral("▶"), QStringLiteral("I"), QStringLiteral("*")};
-    return glyphs;
+    static const QStringList kGlyphs{QStringLiteral("▶"), QStringLiteral("I"), QStringLiteral("*")};
+    return kGlyphs;
 }
 
 int TableModel::currentRow() const

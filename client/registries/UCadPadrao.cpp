@@ -32,9 +32,9 @@ const QColor focusColour(255, 251, 230); // cream: the focused edit
 // Typed letters become capitals as they are typed.
 void upperCaseAsTyped(QLineEdit *edit)
 {
-    if (edit->property("rzMaiusculas").toBool())
+    if (edit->property("rzUpperCase").toBool())
         return;
-    edit->setProperty("rzMaiusculas", true);
+    edit->setProperty("rzUpperCase", true);
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
         const QString upper = text.toUpper();
         if (upper == text)

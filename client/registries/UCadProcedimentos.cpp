@@ -23,8 +23,8 @@ QVariant nextCodeOf(const DataSet &highest)
 
 const RegistryDefinition &TFCadProcedimentos::registry()
 {
-    static const RegistryDefinition definition(TCad_Proced::metadata(), nextCodeOf);
-    return definition;
+    static const RegistryDefinition kDefinition(TCad_Proced::metadata(), nextCodeOf);
+    return kDefinition;
 }
 
 TFCadProcedimentos::TFCadProcedimentos(QWidget *parent)

@@ -38,8 +38,8 @@ QVariant nextCodeOf(const DataSet &highest)
 
 const RegistryDefinition &TFCadProfissionais::registry()
 {
-    static const RegistryDefinition definition(TCad_Profiss::metadata(), nextCodeOf);
-    return definition;
+    static const RegistryDefinition kDefinition(TCad_Profiss::metadata(), nextCodeOf);
+    return kDefinition;
 }
 
 TFCadProfissionais::TFCadProfissionais(QWidget *parent)

@@ -2,7 +2,7 @@
 
 const RecordClass &TCad_Proced::metadata()
 {
-    static const RecordClass recordClass{
+    static const RecordClass kRecordClass{
         QStringLiteral("UClass_Procedimentos"),
         QStringLiteral("TCad_Proced"),
         {attribute<TNome_Tabela>(QStringLiteral("CS_PROCEDIMENTOS"))},
@@ -18,5 +18,5 @@ const RecordClass &TCad_Proced::metadata()
                            {.position = 2, .width = 99, .isName = true}),
         },
         recordFactory<TCad_Proced>()};
-    return recordClass;
+    return kRecordClass;
 }

@@ -2,7 +2,7 @@
 
 const RecordClass &TCad_Profiss::metadata()
 {
-    static const RecordClass recordClass{
+    static const RecordClass kRecordClass{
         QStringLiteral("uClass_Profissionais"),
         QStringLiteral("TCad_Profiss"),
         {attribute<TNome_Tabela>(QStringLiteral("CS_MEDICOS"))},
@@ -21,5 +21,5 @@ const RecordClass &TCad_Profiss::metadata()
                            {attribute<TTipo_Campo>(QStringLiteral("VARCHAR"))}, {.position = 1, .width = 20}),
         },
         recordFactory<TCad_Profiss>()};
-    return recordClass;
+    return kRecordClass;
 }
