@@ -61,7 +61,7 @@ QChar luhn(const QString &digits)
     return QChar(u'0' + (10 - sum % 10) % 10);
 }
 
-// A holder card of the demo data: prefix, franchise, via, holder code, check digit.
+// A holder card of the demo data: prefix, franchise, copy number (via), holder code, check digit.
 QString holderCard(const QString &franchise, const QString &copy, const QString &code)
 {
     const QString body = kCardPrefix + franchise + copy + code;
