@@ -71,15 +71,15 @@ int loginAndAuthorization()
 
     // Authorization window: supplier step, card step with the card check, the authorization.
     DataSet t;
-    ExecutaConsulta(TFAutorizacaoSP::sqlFornecedor(company), t);
+    ExecutaConsulta(TFAutorizacaoSP::supplierSql(company), t);
     ++calls;
-    ExecutaConsulta(TFAutorizacaoSP::sqlMedicos(company), t);
+    ExecutaConsulta(TFAutorizacaoSP::professionalsSql(company), t);
     ++calls;
-    ExecutaConsulta(TFAutorizacaoSP::sqlProcedimentos(company), t);
+    ExecutaConsulta(TFAutorizacaoSP::proceduresSql(company), t);
     ++calls;
     const QString card = QStringLiteral("6360199110001238");
     ExecutaConsulta(
-        TFAutorizacaoSP::sqlTitular(card.mid(6, 2), card.mid(9, 6), card.mid(8, 1), card.mid(15, 1)), t);
+        TFAutorizacaoSP::holderSql(card.mid(6, 2), card.mid(9, 6), card.mid(8, 1), card.mid(15, 1)), t);
     ++calls;
     check(!t.eof(), "card");
     check(SMClientDoModulo()->Exec_Autoriza_Solavi(company, QStringLiteral("7"), card, QStringLiteral("-88"),
@@ -87,8 +87,8 @@ int loginAndAuthorization()
           "card check");
     ++calls;
     const QString message =
-        TFAutorizacaoSP::MontaMensagem(QStringLiteral("00000001"), QStringLiteral("00000001"), QString(),
-                                       t.asString(QStringLiteral("CEL_PESSOAL")));
+        TFAutorizacaoSP::authorizationMessage(QStringLiteral("00000001"), QStringLiteral("00000001"),
+                                              QString(), t.asString(QStringLiteral("CEL_PESSOAL")));
     check(SMClientDoModulo()
               ->Exec_Autoriza_Solavi(company, QStringLiteral("7"), card, QStringLiteral("0"),
                                      QStringLiteral("1"), message)

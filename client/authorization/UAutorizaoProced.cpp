@@ -11,16 +11,16 @@
 #include "common/uFuncoes.h"
 #include "ui_UAutorizaoProced.h"
 
-const QString TFAutorizacaoSP::mascaraTitular = QStringLiteral("9999\\-9999\\-9999\\-9999;0;_");
-const QString TFAutorizacaoSP::mascaraDependente = QStringLiteral("99/999999-999999;0;_");
-const QString TFAutorizacaoSP::mascaraFone = QStringLiteral("(99)9.9999.9999;0");
+const QString TFAutorizacaoSP::kHolderMask = QStringLiteral("9999\\-9999\\-9999\\-9999;0;_");
+const QString TFAutorizacaoSP::kDependentMask = QStringLiteral("99/999999-999999;0;_");
+const QString TFAutorizacaoSP::kPhoneMask = QStringLiteral("(99)9.9999.9999;0");
 
 namespace {
-const QString selecione = QStringLiteral("Selecione...");
-const QString semCodigo = QStringLiteral("00000000");
+const QString kSelectPrompt = QStringLiteral("Selecione...");
+const QString kNoCode = QStringLiteral("00000000");
 
 // The value of the selected entry; a disabled list gives its first entry's.
-QString valorDaLista(const QComboBox *c)
+QString selectedCode(const QComboBox *c)
 {
     return (c->isEnabled() ? c->currentData() : c->itemData(0)).toString();
 }
@@ -32,25 +32,25 @@ TFAutorizacaoSP::TFAutorizacaoSP(QWidget *parent)
     m_ui->setupUi(this);
 
     // The monospace hint picks a fixed-width fallback where Courier New is missing; Designer cannot say it.
-    QFont fixa(QStringLiteral("Courier New"));
-    fixa.setStyleHint(QFont::Monospace);
-    fixa.setPointSize(12);
-    m_ui->Ecartao->setFont(fixa);
+    QFont fixedFont(QStringLiteral("Courier New"));
+    fixedFont.setStyleHint(QFont::Monospace);
+    fixedFont.setPointSize(12);
+    m_ui->Ecartao->setFont(fixedFont);
     // The lists' first entry carries the empty code.
     for (QComboBox *c : {m_ui->Emedico, m_ui->Eprocedimento})
-        c->addItem(selecione, semCodigo);
+        c->addItem(kSelectPrompt, kNoCode);
 
-    m_navegacao = new EnterNavigation(this);
-    m_navegacao->onExit(m_ui->EcodFor, [this] { EcodForExit(); });
-    m_navegacao->onExit(m_ui->Ecartao, [this] { EcartaoExit(); });
+    m_navigation = new EnterNavigation(this);
+    m_navigation->onExit(m_ui->EcodFor, [this] { EcodForExit(); });
+    m_navigation->onExit(m_ui->Ecartao, [this] { EcartaoExit(); });
     for (QWidget *w : std::initializer_list<QWidget *>{m_ui->Emedico, m_ui->Eprocedimento, m_ui->EFone,
                                                        m_ui->CB_nextel, m_ui->bOK, m_ui->JvXPButton14})
-        m_navegacao->watch(w);
+        m_navigation->watch(w);
     connect(m_ui->Ecartao, &QLineEdit::textChanged, this, &TFAutorizacaoSP::EcartaoChange);
     connect(m_ui->bOK, &QPushButton::clicked, this, &TFAutorizacaoSP::bOKClick);
     connect(m_ui->JvXPButton14, &QPushButton::clicked, this, &TFAutorizacaoSP::JvXPButton14Click);
 
-    mostraFone(false);
+    showPhone(false);
     m_ui->LAutoriza->hide();
     m_ui->Eautorizacao->hide();
 }
@@ -58,87 +58,87 @@ TFAutorizacaoSP::TFAutorizacaoSP(QWidget *parent)
 TFAutorizacaoSP::~TFAutorizacaoSP()
 {
     // The exit handlers call into this class: none may run while the base class takes the fields down.
-    delete m_navegacao;
+    delete m_navigation;
 }
 
-QString TFAutorizacaoSP::sqlFornecedor(const QString &codigo)
+QString TFAutorizacaoSP::supplierSql(const QString &code)
 {
-    return QStringLiteral("select FANTASIA, STATUS from LOJAS where CODIGO = ") + Aspas(codigo);
+    return QStringLiteral("select FANTASIA, STATUS from LOJAS where CODIGO = ") + Aspas(code);
 }
 
-QString TFAutorizacaoSP::sqlMedicos(const QString &codigo)
+QString TFAutorizacaoSP::professionalsSql(const QString &code)
 {
-    return QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = ") + Aspas(codigo);
+    return QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = ") + Aspas(code);
 }
 
-QString TFAutorizacaoSP::sqlProcedimentos(const QString &codigo)
+QString TFAutorizacaoSP::proceduresSql(const QString &code)
 {
     return QStringLiteral("select CD_PROCEDIMENTO, NM_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = ") +
-           Aspas(codigo);
+           Aspas(code);
 }
 
-QString TFAutorizacaoSP::sqlTitular(const QString &franquia, const QString &codigo, const QString &via,
-                                    const QString &dv)
+QString TFAutorizacaoSP::holderSql(const QString &franchise, const QString &code, const QString &copy,
+                                   const QString &checkDigit)
 {
     return QStringLiteral(
                "select NOME, STATUS, CPF as CIC, CEL_PESSOAL from MC_CARTOES where C_FRANQUIA = ") +
-           Aspas(franquia) + QStringLiteral(" and C_CODIGO = ") + Aspas(codigo) +
-           QStringLiteral(" and C_VIA = ") + Aspas(via) + QStringLiteral(" and C_DV = ") + Aspas(dv);
+           Aspas(franchise) + QStringLiteral(" and C_CODIGO = ") + Aspas(code) +
+           QStringLiteral(" and C_VIA = ") + Aspas(copy) + QStringLiteral(" and C_DV = ") + Aspas(checkDigit);
 }
 
-QString TFAutorizacaoSP::sqlDependente(qint32 dependente, const QString &franquia, const QString &codigo)
+QString TFAutorizacaoSP::dependentSql(qint32 dependent, const QString &franchise, const QString &code)
 {
     return QStringLiteral("select NOME from DEPENDENTES where CD_DEPENDENTE = ") +
-           QString::number(dependente) + QStringLiteral(" and C_FRANQUIA = ") + Aspas(franquia) +
-           QStringLiteral(" and C_CODIGO = ") + Aspas(codigo);
+           QString::number(dependent) + QStringLiteral(" and C_FRANQUIA = ") + Aspas(franchise) +
+           QStringLiteral(" and C_CODIGO = ") + Aspas(code);
 }
 
-QString TFAutorizacaoSP::MontaMensagem(const QString &procedimento, const QString &medico,
-                                       const QString &dependente, const QString &fone)
+QString TFAutorizacaoSP::authorizationMessage(const QString &procedure, const QString &professional,
+                                              const QString &dependent, const QString &phone)
 {
     const QChar zero = QLatin1Char('0');
-    const QChar barra = QLatin1Char('|');
-    return Replica(QStringLiteral(" "), 15) + barra + PreencheEsquerda(procedimento, 8, zero) + barra +
-           PreencheEsquerda(medico, 8, zero) + barra + PreencheEsquerda(dependente, 8, zero) + barra +
-           PreencheDireita(SoNumeros(fone, false), 11, QLatin1Char(' '));
+    const QChar separator = QLatin1Char('|');
+    return Replica(QStringLiteral(" "), 15) + separator + PreencheEsquerda(procedure, 8, zero) + separator +
+           PreencheEsquerda(professional, 8, zero) + separator + PreencheEsquerda(dependent, 8, zero) +
+           separator + PreencheDireita(SoNumeros(phone, false), 11, QLatin1Char(' '));
 }
 
-QString TFAutorizacaoSP::valorCartao() const
+QString TFAutorizacaoSP::cardValue() const
 {
     if (m_ui->Ecartao->inputMask().isEmpty())
         return m_ui->Ecartao->text();
-    return m_mascaraCartao.value(m_ui->Ecartao->displayText());
+    return m_cardMask.value(m_ui->Ecartao->displayText());
 }
 
-DataSet &TFAutorizacaoSP::novaTabela()
+DataSet &TFAutorizacaoSP::newTable()
 {
     delete tTempA;
     tTempA = new DataSet(this);
     return *tTempA;
 }
 
-void TFAutorizacaoSP::mostraFone(bool titular)
+void TFAutorizacaoSP::showPhone(bool holder)
 {
     for (QWidget *w : std::initializer_list<QWidget *>{m_ui->RzLabel5, m_ui->RzLabel6, m_ui->CB_nextel,
                                                        m_ui->ECel_Titular, m_ui->EFone})
-        w->setVisible(titular);
+        w->setVisible(holder);
 }
 
-void TFAutorizacaoSP::defineMascaraCartao(const QString &notacao)
+void TFAutorizacaoSP::setCardMask(const QString &notation)
 {
-    const EditMask nova = EditMask::parse(notacao);
-    if (m_ui->Ecartao->inputMask() == nova.inputMask())
+    const EditMask mask = EditMask::parse(notation);
+    if (m_ui->Ecartao->inputMask() == mask.inputMask())
         return;
     // The digits typed so far stay, refitted to the new mask.
-    const QString digitos = ApenasDigitos(valorCartao());
-    m_mudandoMascara = true;
-    m_mascaraCartao = nova;
-    m_ui->Ecartao->setInputMask(nova.inputMask());
-    m_ui->Ecartao->setText(digitos);
-    m_ui->Ecartao->setCursorPosition(int(m_ui->Ecartao->displayText().indexOf(nova.blank)) < 0
+    const QString digits = ApenasDigitos(cardValue());
+    m_changingMask = true;
+    m_cardMask = mask;
+    m_ui->Ecartao->setInputMask(mask.inputMask());
+    m_ui->Ecartao->setText(digits);
+    m_ui->Ecartao->setCursorPosition(int(m_ui->Ecartao->displayText().indexOf(mask.blank)) < 0
                                          ? int(m_ui->Ecartao->displayText().size())
-                                         : int(m_ui->Ecartao->displayText().indexOf(nova.blank)));
-    m_mudandoMascara = false;
+                                         : int(m_ui->Ecartao->displayText().indexOf(mask.blank)));
+    m_changingMask = false;
 }
 
 void TFAutorizacaoSP::Limpa_Tela()
@@ -153,11 +153,11 @@ void TFAutorizacaoSP::Limpa_Tela()
     m_ui->Eprocedimento->setCurrentIndex(0);
 }
 
-void TFAutorizacaoSP::showEvent(QShowEvent *evento)
+void TFAutorizacaoSP::showEvent(QShowEvent *event)
 {
-    ModalWindow::showEvent(evento);
-    if (!m_mostrado) {
-        m_mostrado = true;
+    ModalWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
         FormShow();
     }
 }
@@ -165,12 +165,12 @@ void TFAutorizacaoSP::showEvent(QShowEvent *evento)
 void TFAutorizacaoSP::FormShow()
 {
     Limpa_Tela();
-    colocaFornecedorDoLogin();
+    takeSupplierFromLogin();
 }
 
 // The login's company as the supplier: its step runs and the field is locked; without one the operator types
 // it.
-void TFAutorizacaoSP::colocaFornecedorDoLogin()
+void TFAutorizacaoSP::takeSupplierFromLogin()
 {
     m_ui->EcodFor->setText(loginState().CodEmpresa);
     if (!m_ui->EcodFor->text().isEmpty()) {
@@ -185,20 +185,20 @@ void TFAutorizacaoSP::colocaFornecedorDoLogin()
 void TFAutorizacaoSP::EcodForExit()
 {
     try {
-        etapaFornecedor();
-    } catch (const std::exception &erro) {
-        showDefaultError(erro);
+        supplierStep();
+    } catch (const std::exception &error) {
+        showDefaultError(error);
     }
 }
 
-void TFAutorizacaoSP::etapaFornecedor()
+void TFAutorizacaoSP::supplierStep()
 {
-    DataSet &t = novaTabela();
-    const QString codigo = m_ui->EcodFor->text();
-    if (codigo.isEmpty())
+    DataSet &t = newTable();
+    const QString code = m_ui->EcodFor->text();
+    if (code.isEmpty())
         return;
     m_ui->Lfornecedor->clear();
-    ExecutaConsulta(sqlFornecedor(codigo), t);
+    ExecutaConsulta(supplierSql(code), t);
     if (!t.isActive() || t.eof()) {
         MostraMensagem(QStringLiteral("Codigo de Fornecedor não Cadastrado"), MsgAlerta);
         m_ui->EcodFor->setFocus();
@@ -211,24 +211,24 @@ void TFAutorizacaoSP::etapaFornecedor()
         return;
     }
 
-    ExecutaConsulta(sqlMedicos(codigo), t);
-    const bool temMedicos = t.isActive() && !t.eof();
-    m_ui->Emedico->setEnabled(temMedicos);
+    ExecutaConsulta(professionalsSql(code), t);
+    const bool hasProfessionals = t.isActive() && !t.eof();
+    m_ui->Emedico->setEnabled(hasProfessionals);
     m_ui->Emedico->clear();
-    m_ui->Emedico->addItem(selecione, semCodigo);
-    for (; temMedicos && !t.eof(); t.next())
+    m_ui->Emedico->addItem(kSelectPrompt, kNoCode);
+    for (; hasProfessionals && !t.eof(); t.next())
         m_ui->Emedico->addItem(
             t.asString(QStringLiteral("NM_MEDICO")) + QStringLiteral(" - CRM: ") +
                 t.asString(QStringLiteral("CRM")),
             PreencheEsquerda(t.asString(QStringLiteral("CD_MEDICO")), 8, QLatin1Char('0')));
     m_ui->Emedico->setCurrentIndex(0);
 
-    ExecutaConsulta(sqlProcedimentos(codigo), t);
-    const bool temProcedimentos = t.isActive() && !t.eof();
-    m_ui->Eprocedimento->setEnabled(temProcedimentos);
+    ExecutaConsulta(proceduresSql(code), t);
+    const bool hasProcedures = t.isActive() && !t.eof();
+    m_ui->Eprocedimento->setEnabled(hasProcedures);
     m_ui->Eprocedimento->clear();
-    m_ui->Eprocedimento->addItem(selecione, semCodigo);
-    for (; temProcedimentos && !t.eof(); t.next())
+    m_ui->Eprocedimento->addItem(kSelectPrompt, kNoCode);
+    for (; hasProcedures && !t.eof(); t.next())
         m_ui->Eprocedimento->addItem(t.asString(QStringLiteral("NM_PROCEDIMENTO")),
                                      t.asString(QStringLiteral("CD_PROCEDIMENTO")));
     m_ui->Eprocedimento->setCurrentIndex(0);
@@ -238,43 +238,42 @@ void TFAutorizacaoSP::etapaFornecedor()
 
 void TFAutorizacaoSP::EcartaoChange()
 {
-    if (m_mudandoMascara)
+    if (m_changingMask)
         return;
-    const QString valor = valorCartao();
-    if (valor.startsWith(QLatin1Char('6')))
-        defineMascaraCartao(mascaraTitular);
-    else if (valor.startsWith(QLatin1Char('9')))
-        defineMascaraCartao(mascaraDependente);
+    const QString value = cardValue();
+    if (value.startsWith(QLatin1Char('6')))
+        setCardMask(kHolderMask);
+    else if (value.startsWith(QLatin1Char('9')))
+        setCardMask(kDependentMask);
 }
 
 void TFAutorizacaoSP::EcartaoExit()
 {
     try {
-        etapaCartao();
-    } catch (const std::exception &erro) {
-        reportError(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13), erro, MsgAlerta);
+        cardStep();
+    } catch (const std::exception &error) {
+        reportError(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13), error, MsgAlerta);
     }
 }
 
-void TFAutorizacaoSP::etapaCartao()
+void TFAutorizacaoSP::cardStep()
 {
-    DataSet &t = novaTabela();
-    const QString cartao = valorCartao();
-    if (cartao.isEmpty())
+    DataSet &t = newTable();
+    const QString card = cardValue();
+    if (card.isEmpty())
         return;
     m_ui->bOK->setEnabled(false);
     m_ui->Lusuario->clear();
 
-    const bool titular =
-        Esquerda(cartao, 6) == loginState().PrefixoCartao && !loginState().PrefixoCartao.isEmpty();
-    mostraFone(titular);
-    m_ui->EFone->setInputMask(EditMask::parse(mascaraFone).inputMask());
+    const bool holder =
+        Esquerda(card, 6) == loginState().PrefixoCartao && !loginState().PrefixoCartao.isEmpty();
+    showPhone(holder);
+    m_ui->EFone->setInputMask(EditMask::parse(kPhoneMask).inputMask());
     m_ui->EFone->clear();
 
-    if (titular) {
+    if (holder) {
         ExecutaConsulta(
-            sqlTitular(Copia(cartao, 7, 2), Copia(cartao, 10, 6), Copia(cartao, 9, 1), Copia(cartao, 16, 1)),
-            t);
+            holderSql(Copia(card, 7, 2), Copia(card, 10, 6), Copia(card, 9, 1), Copia(card, 16, 1)), t);
         if (!t.isActive() || t.eof()) {
             MostraMensagem(QStringLiteral("Cartão Quelmora Inválido"), MsgAlerta);
             m_ui->Ecartao->setFocus();
@@ -284,13 +283,13 @@ void TFAutorizacaoSP::etapaCartao()
         m_ui->ECel_Titular->setText(FormataFone(t.asString(QStringLiteral("CEL_PESSOAL"))));
         xDependente.clear();
     } else {
-        xDependente = Copia(cartao, 9, 6);
-        qint32 dependente = 0;
-        const bool seisDigitos = xDependente.size() == 6 && ApenasDigitos(xDependente) == xDependente &&
-                                 InteiroDecimal(xDependente, dependente);
-        if (seisDigitos)
-            ExecutaConsulta(sqlDependente(dependente, Copia(cartao, 1, 2), Copia(cartao, 3, 6)), t);
-        if (!seisDigitos || !t.isActive() || t.eof()) {
+        xDependente = Copia(card, 9, 6);
+        qint32 dependent = 0;
+        const bool sixDigits = xDependente.size() == 6 && ApenasDigitos(xDependente) == xDependente &&
+                               InteiroDecimal(xDependente, dependent);
+        if (sixDigits)
+            ExecutaConsulta(dependentSql(dependent, Copia(card, 1, 2), Copia(card, 3, 6)), t);
+        if (!sixDigits || !t.isActive() || t.eof()) {
             MostraMensagem(QStringLiteral("Cartão Inválido"), MsgAlerta);
             m_ui->Ecartao->setFocus();
             return;
@@ -298,11 +297,11 @@ void TFAutorizacaoSP::etapaCartao()
         m_ui->Lusuario->setText(t.asString(QStringLiteral("NOME")).toUpper());
     }
 
-    const QString resposta = SMClientDoModulo()->Exec_Autoriza_Solavi(
-        m_ui->EcodFor->text(), QString::number(loginState().CodUsuario), cartao, QStringLiteral("-88"),
+    const QString reply = SMClientDoModulo()->Exec_Autoriza_Solavi(
+        m_ui->EcodFor->text(), QString::number(loginState().CodUsuario), card, QStringLiteral("-88"),
         QStringLiteral("1"), QString());
-    if (resposta != QStringLiteral("00")) {
-        MostraMensagem(resposta, MsgAlerta);
+    if (reply != QStringLiteral("00")) {
+        MostraMensagem(reply, MsgAlerta);
         return;
     }
     m_ui->bOK->setEnabled(true);
@@ -320,16 +319,16 @@ void TFAutorizacaoSP::bOKClick()
     if (!m_ui->bOK->isEnabled())
         return;
     try {
-        autoriza();
-    } catch (const std::exception &erro) {
-        reportError(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13), erro, MsgAlerta);
+        authorize();
+    } catch (const std::exception &error) {
+        reportError(QStringLiteral("Ocorreu o seguinte erro: ") + QChar(13), error, MsgAlerta);
     }
 }
 
-void TFAutorizacaoSP::autoriza()
+void TFAutorizacaoSP::authorize()
 {
-    const bool titular = m_ui->RzLabel5->isVisibleTo(this);
-    const QString digitos = ApenasDigitos(m_ui->EFone->text());
+    const bool holder = m_ui->RzLabel5->isVisibleTo(this);
+    const QString digits = ApenasDigitos(m_ui->EFone->text());
     if (m_ui->Emedico->isEnabled() && m_ui->Emedico->currentIndex() == 0) {
         MostraMensagem(QStringLiteral("selecione o Medico"), MsgAlerta);
         return;
@@ -338,28 +337,28 @@ void TFAutorizacaoSP::autoriza()
         MostraMensagem(QStringLiteral("selecione o Procedimento"), MsgAlerta);
         return;
     }
-    if (titular && digitos.isEmpty()) {
+    if (holder && digits.isEmpty()) {
         MostraMensagem(QStringLiteral("Favor Confirmar o CELULAR"), MsgAlerta);
         m_ui->EFone->setFocus();
         return;
     }
-    if (titular && m_ui->CB_nextel->isChecked() && digitos.size() != 10) {
+    if (holder && m_ui->CB_nextel->isChecked() && digits.size() != 10) {
         MostraMensagem(QStringLiteral("informe CELULAR Nextel com os 10 dígitos"), MsgAlerta);
         m_ui->EFone->setFocus();
         return;
     }
-    if (titular && !m_ui->CB_nextel->isChecked() && digitos.size() != 11) {
+    if (holder && !m_ui->CB_nextel->isChecked() && digits.size() != 11) {
         MostraMensagem(QStringLiteral("Informe o CELULAR com os 11 dígitos"), MsgAlerta);
         m_ui->EFone->setFocus();
         return;
     }
 
     m_ui->bOK->setEnabled(false);
-    const QString mensagem =
-        MontaMensagem(valorDaLista(m_ui->Eprocedimento), valorDaLista(m_ui->Emedico), xDependente, digitos);
-    xRetorno = SMClientDoModulo()->Exec_Autoriza_Solavi(
-        m_ui->EcodFor->text(), QString::number(loginState().CodUsuario), valorCartao(), QStringLiteral("0"),
-        QStringLiteral("1"), mensagem);
+    const QString message = authorizationMessage(selectedCode(m_ui->Eprocedimento),
+                                                 selectedCode(m_ui->Emedico), xDependente, digits);
+    xRetorno = SMClientDoModulo()->Exec_Autoriza_Solavi(m_ui->EcodFor->text(),
+                                                        QString::number(loginState().CodUsuario), cardValue(),
+                                                        QStringLiteral("0"), QStringLiteral("1"), message);
     QString status;
     ExtraiToken(xRetorno, QStringLiteral(";"), status);
     ExtraiToken(xRetorno, QStringLiteral(";"), xNSU);
@@ -372,11 +371,11 @@ void TFAutorizacaoSP::autoriza()
     m_ui->Eautorizacao->setText(xNSU);
     {
         // The operator reads the number while the message is up: the message keeps clear of it.
-        const KeepVisible numero({m_ui->LAutoriza, m_ui->Eautorizacao});
+        const KeepVisible number({m_ui->LAutoriza, m_ui->Eautorizacao});
         MostraMensagem(QStringLiteral("Autorizado"), MsgInformacao);
     }
     Limpa_Tela();
-    colocaFornecedorDoLogin();
+    takeSupplierFromLogin();
 }
 
 void TFAutorizacaoSP::JvXPButton14Click()

@@ -24,47 +24,48 @@ public:
     QString xRetorno;
     QString xNSU;
 
-    static const QString mascaraTitular;
-    static const QString mascaraDependente;
-    static const QString mascaraFone;
+    static const QString kHolderMask;
+    static const QString kDependentMask;
+    static const QString kPhoneMask;
 
     // The card field's value: its text without the mask's literals.
-    QString valorCartao() const;
+    QString cardValue() const;
     // The 54-character authorization message.
-    static QString MontaMensagem(const QString &procedimento, const QString &medico,
-                                 const QString &dependente, const QString &fone);
+    static QString authorizationMessage(const QString &procedure, const QString &professional,
+                                        const QString &dependent, const QString &phone);
 
     // SQL of the lookups; field values go in as quoted literals, the dependent code as a checked integer.
-    static QString sqlFornecedor(const QString &codigo);
-    static QString sqlMedicos(const QString &codigo);
-    static QString sqlProcedimentos(const QString &codigo);
-    static QString sqlTitular(const QString &franquia, const QString &codigo, const QString &via,
-                              const QString &dv);
-    static QString sqlDependente(qint32 dependente, const QString &franquia, const QString &codigo);
+    static QString supplierSql(const QString &code);
+    static QString professionalsSql(const QString &code);
+    static QString proceduresSql(const QString &code);
+    static QString holderSql(const QString &franchise, const QString &code, const QString &copy,
+                             const QString &checkDigit);
+    static QString dependentSql(qint32 dependent, const QString &franchise, const QString &code);
 
 protected:
-    void showEvent(QShowEvent *evento) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void FormShow();
     void Limpa_Tela();
-    void colocaFornecedorDoLogin();
+    void takeSupplierFromLogin();
     void EcodForExit();
     void EcartaoChange();
     void EcartaoExit();
     void bOKClick();
     void JvXPButton14Click();
-    void etapaFornecedor();
-    void etapaCartao();
-    void autoriza();
-    void mostraFone(bool titular);
-    DataSet &novaTabela();
-    void defineMascaraCartao(const QString &notacao);
+    void supplierStep();
+    void cardStep();
+    void authorize();
+    void showPhone(bool holder);
+    DataSet &newTable();
+    void setCardMask(const QString &notation);
 
     std::unique_ptr<Ui::TFAutorizacaoSP> m_ui;
-    EnterNavigation *m_navegacao = nullptr;
-    DataSet *tTempA = nullptr;
-    EditMask m_mascaraCartao;
-    bool m_mudandoMascara = false;
-    bool m_mostrado = false;
+    EnterNavigation *m_navigation = nullptr;
+    // The window's own name for the table of its lookups.
+    DataSet *tTempA = nullptr; // NOLINT(readability-identifier-naming)
+    EditMask m_cardMask;
+    bool m_changingMask = false;
+    bool m_shown = false;
 };

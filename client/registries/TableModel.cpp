@@ -4,9 +4,9 @@
 
 #include <utility>
 
-const QColor TableModel::currentRowColor(166, 202, 240);
+const QColor TableModel::kCurrentRowColor(166, 202, 240);
 // The system's inactive-caption colour.
-const QColor TableModel::sortTitleColor(191, 205, 219);
+const QColor TableModel::kSortTitleColor(191, 205, 219);
 
 TableModel::TableModel(DataSet &table, QStringList columns, QObject *parent)
     : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns))
@@ -42,8 +42,8 @@ void TableModel::reload()
 
 const QStringList &TableModel::rowIndicators()
 {
-    static const QStringList glyphs{QStringLiteral("▶"), QStringLiteral("I"), QStringLiteral("*")};
-    return glyphs;
+    static const QStringList kGlyphs{QStringLiteral("▶"), QStringLiteral("I"), QStringLiteral("*")};
+    return kGlyphs;
 }
 
 int TableModel::currentRow() const
@@ -108,7 +108,7 @@ QVariant TableModel::data(const QModelIndex &index, int role) const
     }
     case Qt::BackgroundRole:
         if (index.row() == currentRow())
-            return currentRowColor;
+            return kCurrentRowColor;
         return {};
     case Qt::ForegroundRole:
         if (index.row() == currentRow())
@@ -134,7 +134,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         if (role == Qt::DisplayRole)
             return m_columns.at(section);
         if (role == Qt::BackgroundRole)
-            return section == m_sortColumn ? sortTitleColor : QColor(Qt::white);
+            return section == m_sortColumn ? kSortTitleColor : QColor(Qt::white);
         return {};
     }
     if (role != Qt::DisplayRole || section < 0 || section >= m_rows)

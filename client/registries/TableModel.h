@@ -19,8 +19,8 @@ class TableModel : public QAbstractTableModel
 
 public:
     // Colours of the grid: the current row, and the title of the sort column (others white).
-    static const QColor currentRowColor;
-    static const QColor sortTitleColor;
+    static const QColor kCurrentRowColor;
+    static const QColor kSortTitleColor;
     // The row indicator's glyphs, shown on the current row: browsing, editing, inserting.
     static const QStringList &rowIndicators();
 
@@ -41,7 +41,6 @@ public:
     const QStringList &columns() const { return m_columns; }
     // The column whose title shows the sort colour; -1: none.
     void setSortColumn(int column);
-    int sortColumn() const { return m_sortColumn; }
     // Tells the views that a row's values changed (values written to the edit buffer, which sends no signal).
     void notifyRowChanged(int row);
 

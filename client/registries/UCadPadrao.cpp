@@ -32,9 +32,9 @@ const QColor focusColour(255, 251, 230); // cream: the focused edit
 // Typed letters become capitals as they are typed.
 void upperCaseAsTyped(QLineEdit *edit)
 {
-    if (edit->property("rzMaiusculas").toBool())
+    if (edit->property("rzUpperCase").toBool())
         return;
-    edit->setProperty("rzMaiusculas", true);
+    edit->setProperty("rzUpperCase", true);
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
         const QString upper = text.toUpper();
         if (upper == text)
@@ -68,33 +68,6 @@ public:
 };
 
 } // namespace
-
-QString RegistryDefinition::listSql(const QString &company, const QString &search) const
-{
-    QString sql = QStringLiteral("select * from %1 where %2 = %3")
-                      .arg(record.tableName(), companyColumn, Aspas(company));
-    if (!search.isEmpty())
-        sql += QStringLiteral(" and %1 like %2")
-                   .arg(nameColumn, Aspas(QLatin1Char('%') + search + QLatin1Char('%')));
-    return sql + QStringLiteral(" order by ") + nameColumn;
-}
-
-QString RegistryDefinition::highestCodeSql(const QString &company) const
-{
-    return QStringLiteral("select max(%1) as UCODIGO from %2 where %3 = %4")
-        .arg(codeColumn, record.tableName(), companyColumn, Aspas(company));
-}
-
-QString RegistryDefinition::existsSql(const TFuncoes_BD &row) const
-{
-    return QStringLiteral("select count(*) as N from %1 where %2")
-        .arg(record.tableName(), record.keyCondition(row));
-}
-
-QString RegistryDefinition::deleteSql(const TFuncoes_BD &row) const
-{
-    return QStringLiteral("delete from %1 where %2").arg(record.tableName(), record.keyCondition(row));
-}
 
 TFCadPadrao::TFCadPadrao(const RegistryDefinition &definition, QWidget *parent)
     : QWidget(parent), m_definition(definition), m_ui(std::make_unique<Ui::TFCadPadrao>())

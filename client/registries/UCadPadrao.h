@@ -1,8 +1,8 @@
 #pragma once
 
 #include "client/app/DataSet.h"
+#include "client/registries/RegistryDefinition.h"
 #include "client/registries/TableModel.h"
-#include "client/registries/UClass_Atributos.h"
 
 #include <QWidget>
 
@@ -16,26 +16,6 @@ class QLineEdit;
 namespace Ui {
 class TFCadPadrao;
 }
-
-// What a registry declares: its record type (table, key, JSON), the table's fields in grid order, the
-// company and code columns of the key, the name column (searched, ordered by, required on save), and how
-// the code after the company's highest one is proposed.
-struct RegistryDefinition
-{
-    const RecordClass &record;
-    QList<MemColumn> fields;
-    QString companyColumn;
-    QString codeColumn;
-    QString nameColumn;
-    // From the table of the highest-code query (its column UCODIGO); a null leaves the code to the operator.
-    QVariant (*nextCode)(const DataSet &highest) = nullptr;
-
-    // SQL of the shared steps; values enter as quoted literals, integers as numbers.
-    QString listSql(const QString &company, const QString &search) const;
-    QString highestCodeSql(const QString &company) const;
-    QString existsSql(const TFuncoes_BD &row) const;
-    QString deleteSql(const TFuncoes_BD &row) const;
-};
 
 // The standard registry window: the company's rows in a grid with a search box on "&Consultar", one row's
 // editors with Incluir, Salvar, Alterar, Desistir and Excluir on "[F2] Cadastro". Owns the in-memory table,

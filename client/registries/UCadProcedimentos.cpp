@@ -23,15 +23,8 @@ QVariant nextCodeOf(const DataSet &highest)
 
 const RegistryDefinition &TFCadProcedimentos::registry()
 {
-    static const RegistryDefinition definition{TCad_Proced::metadata(),
-                                               {{QStringLiteral("LOJA"), FieldType::String, 6},
-                                                {QStringLiteral("CD_PROCEDIMENTO"), FieldType::String, 8},
-                                                {QStringLiteral("NM_PROCEDIMENTO"), FieldType::String, 99}},
-                                               QStringLiteral("LOJA"),
-                                               QStringLiteral("CD_PROCEDIMENTO"),
-                                               QStringLiteral("NM_PROCEDIMENTO"),
-                                               nextCodeOf};
-    return definition;
+    static const RegistryDefinition kDefinition(TCad_Proced::metadata(), nextCodeOf);
+    return kDefinition;
 }
 
 TFCadProcedimentos::TFCadProcedimentos(QWidget *parent)

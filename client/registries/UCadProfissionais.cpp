@@ -39,16 +39,8 @@ QVariant nextCodeOf(const DataSet &highest)
 
 const RegistryDefinition &TFCadProfissionais::registry()
 {
-    static const RegistryDefinition definition{TCad_Profiss::metadata(),
-                                               {{QStringLiteral("CD_MEDICO"), FieldType::Integer, 0},
-                                                {QStringLiteral("CRM"), FieldType::String, 20},
-                                                {QStringLiteral("NM_MEDICO"), FieldType::String, 70},
-                                                {QStringLiteral("LOJA"), FieldType::String, 20}},
-                                               QStringLiteral("LOJA"),
-                                               QStringLiteral("CD_MEDICO"),
-                                               QStringLiteral("NM_MEDICO"),
-                                               nextCodeOf};
-    return definition;
+    static const RegistryDefinition kDefinition(TCad_Profiss::metadata(), nextCodeOf);
+    return kDefinition;
 }
 
 TFCadProfissionais::TFCadProfissionais(QWidget *parent)

@@ -89,8 +89,19 @@ enum class PropertyType
     Integer, // 32-bit signed
 };
 
+// Where a registry's list grid shows a property's column: its place from the left (-1: not shown), its width
+// in characters for text (a number has none), and whether it is the registry's name column (searched,
+// ordered by, required on save).
+struct GridColumn
+{
+    int position = -1;
+    int width = 0;
+    bool isName = false;
+};
+
 // One published property: its name, its field (the name with the F prefix), its table column (the name in
-// capitals), its type, its attributes in declaration order, and the reader and writer of its field.
+// capitals), its type, its attributes in declaration order, its place in a registry's grid, and the reader
+// and writer of its field.
 struct RecordProperty
 {
     QString name;
@@ -98,6 +109,7 @@ struct RecordProperty
     QString column;
     PropertyType type = PropertyType::Text;
     Attributes attributes;
+    GridColumn grid;
     std::function<QVariant(const TFuncoes_BD &)> read;
     // Takes a value of the property's type (QString or qint32).
     std::function<void(TFuncoes_BD &, const QVariant &)> write;
@@ -133,7 +145,7 @@ struct RecordClass
 
 // A property of record R over its field: declared inside R (so private fields can be named).
 template <typename R, typename V>
-RecordProperty recordProperty(const QString &name, V R::*field, Attributes attributes)
+RecordProperty recordProperty(const QString &name, V R::*field, Attributes attributes, GridColumn grid = {})
 {
     static_assert(std::is_same_v<V, QString> || std::is_same_v<V, qint32>, "text or 32-bit integer fields");
     RecordProperty p;
@@ -142,6 +154,7 @@ RecordProperty recordProperty(const QString &name, V R::*field, Attributes attri
     p.column = name.toUpper();
     p.type = std::is_same_v<V, QString> ? PropertyType::Text : PropertyType::Integer;
     p.attributes = std::move(attributes);
+    p.grid = grid;
     p.read = [field](const TFuncoes_BD &record) {
         return QVariant::fromValue(static_cast<const R &>(record).*field);
     };

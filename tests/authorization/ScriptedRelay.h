@@ -7,23 +7,23 @@
 class ScriptedRelay : public LoopbackHttp
 {
 public:
-    explicit ScriptedRelay(quint16 portaServidor)
+    explicit ScriptedRelay(quint16 serverPort)
     {
-        relayTo(portaServidor);
-        script = [this](const Request &pedido) -> std::optional<QByteArray> {
-            if (!pedido.target.contains("Exec_Autoriza_Solavi"))
+        relayTo(serverPort);
+        script = [this](const Request &request) -> std::optional<QByteArray> {
+            if (!request.target.contains("Exec_Autoriza_Solavi"))
                 return std::nullopt;
-            const bool verificacao = pedido.target.contains("/-88/");
-            if (!verificacao)
-                ++autorizacoesPedidas;
-            const QString &roteiro = verificacao ? respostaVerificacao : respostaAutorizacao;
-            if (roteiro.isNull())
+            const bool isCheck = request.target.contains("/-88/");
+            if (!isCheck)
+                ++authorizationsAsked;
+            const QString &scripted = isCheck ? checkReply : authorizationReply;
+            if (scripted.isNull())
                 return std::nullopt;
-            return resultReply(roteiro);
+            return resultReply(scripted);
         };
     }
 
-    QString respostaVerificacao; // null: the real server answers
-    QString respostaAutorizacao; // null: the real server answers
-    int autorizacoesPedidas = 0;
+    QString checkReply;         // null: the real server answers
+    QString authorizationReply; // null: the real server answers
+    int authorizationsAsked = 0;
 };

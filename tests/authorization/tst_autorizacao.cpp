@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-class TstAutorizacao : public QObject
+class TestAuthorization : public QObject
 {
     Q_OBJECT
 private slots:
@@ -45,46 +45,46 @@ private:
 };
 
 namespace {
-const QString prefixo = QStringLiteral("636019");
+const QString kCardPrefix = QStringLiteral("636019");
 
-QChar luhn(const QString &digitos)
+QChar luhn(const QString &digits)
 {
-    int soma = 0;
-    bool dobra = true;
-    for (qsizetype i = digitos.size() - 1; i >= 0; --i) {
-        int d = digitos.at(i).digitValue();
-        if (dobra && (d *= 2) > 9)
+    int sum = 0;
+    bool doubled = true;
+    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+        int d = digits.at(i).digitValue();
+        if (doubled && (d *= 2) > 9)
             d -= 9;
-        soma += d;
-        dobra = !dobra;
+        sum += d;
+        doubled = !doubled;
     }
-    return QChar(u'0' + (10 - soma % 10) % 10);
+    return QChar(u'0' + (10 - sum % 10) % 10);
 }
 
-// A holder card of the demo data: prefix, franchise, via, holder code, check digit.
-QString titular(const QString &franquia, const QString &via, const QString &codigo)
+// A holder card of the demo data: prefix, franchise, copy number (via), holder code, check digit.
+QString holderCard(const QString &franchise, const QString &copy, const QString &code)
 {
-    const QString corpo = prefixo + franquia + via + codigo;
-    return corpo + luhn(corpo);
+    const QString body = kCardPrefix + franchise + copy + code;
+    return body + luhn(body);
 }
 
-struct Janela
+struct AuthorizationWindow
 {
     TFAutorizacaoSP w;
     // The window's controls, found by their names.
-    QLineEdit *EcodFor = control<QLineEdit>(&w, "EcodFor");
-    QLineEdit *Lfornecedor = control<QLineEdit>(&w, "Lfornecedor");
-    QLineEdit *Ecartao = control<QLineEdit>(&w, "Ecartao");
-    QLineEdit *Lusuario = control<QLineEdit>(&w, "Lusuario");
-    QComboBox *Emedico = control<QComboBox>(&w, "Emedico");
-    QComboBox *Eprocedimento = control<QComboBox>(&w, "Eprocedimento");
-    QLabel *RzLabel5 = control<QLabel>(&w, "RzLabel5");
-    QLineEdit *ECel_Titular = control<QLineEdit>(&w, "ECel_Titular");
-    QLineEdit *EFone = control<QLineEdit>(&w, "EFone");
-    QCheckBox *CB_nextel = control<QCheckBox>(&w, "CB_nextel");
+    QLineEdit *supplierCode = control<QLineEdit>(&w, "EcodFor");
+    QLineEdit *supplierName = control<QLineEdit>(&w, "Lfornecedor");
+    QLineEdit *cardEdit = control<QLineEdit>(&w, "Ecartao");
+    QLineEdit *holderName = control<QLineEdit>(&w, "Lusuario");
+    QComboBox *professionalList = control<QComboBox>(&w, "Emedico");
+    QComboBox *procedureList = control<QComboBox>(&w, "Eprocedimento");
+    QLabel *phoneLabel = control<QLabel>(&w, "RzLabel5");
+    QLineEdit *holderPhone = control<QLineEdit>(&w, "ECel_Titular");
+    QLineEdit *phoneEdit = control<QLineEdit>(&w, "EFone");
+    QCheckBox *nextelBox = control<QCheckBox>(&w, "CB_nextel");
     QPushButton *bOK = control<QPushButton>(&w, "bOK");
 
-    Janela()
+    AuthorizationWindow()
     {
         w.show();
         QApplication::setActiveWindow(&w);
@@ -92,46 +92,46 @@ struct Janela
             qWarning("the authorization window did not become active");
     }
     // Every control the tests use is there.
-    bool completa() const
+    bool complete() const
     {
-        return EcodFor && Lfornecedor && Ecartao && Lusuario && Emedico && Eprocedimento && RzLabel5 &&
-               ECel_Titular && EFone && CB_nextel && bOK;
+        return supplierCode && supplierName && cardEdit && holderName && professionalList && procedureList &&
+               phoneLabel && holderPhone && phoneEdit && nextelBox && bOK;
     }
     // Types a card number and leaves the field with Enter.
-    void digitaCartao(const QString &numero)
+    void typeCard(const QString &number)
     {
-        Ecartao->setFocus();
-        QTest::keyClicks(Ecartao, numero);
-        QTest::keyClick(Ecartao, Qt::Key_Return);
+        cardEdit->setFocus();
+        QTest::keyClicks(cardEdit, number);
+        QTest::keyClick(cardEdit, Qt::Key_Return);
     }
-    void escolhe(int medico, int procedimento)
+    void choose(int professional, int procedure)
     {
-        Emedico->setCurrentIndex(medico);
-        Eprocedimento->setCurrentIndex(procedimento);
+        professionalList->setCurrentIndex(professional);
+        procedureList->setCurrentIndex(procedure);
     }
-    void fone(const QString &digitos, bool nextel = false)
+    void typePhone(const QString &digits, bool nextel = false)
     {
-        CB_nextel->setChecked(nextel);
-        EFone->setFocus();
-        EFone->setCursorPosition(0);
-        QTest::keyClicks(EFone, digitos);
+        nextelBox->setChecked(nextel);
+        phoneEdit->setFocus();
+        phoneEdit->setCursorPosition(0);
+        QTest::keyClicks(phoneEdit, digits);
     }
 };
 
 // The authorization number the window shows at this moment (empty when hidden).
-QString numeroNaJanela()
+QString numberOnWindow()
 {
-    const auto janelas = QApplication::topLevelWidgets();
-    for (QWidget *t : janelas) {
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *t : windows) {
         if (!qobject_cast<TFAutorizacaoSP *>(t))
             continue;
-        if (auto *numero = control<QLineEdit>(t, "Eautorizacao"); numero && numero->isVisible())
-            return numero->text();
+        if (auto *number = control<QLineEdit>(t, "Eautorizacao"); number && number->isVisible())
+            return number->text();
     }
     return {};
 }
 
-int autorizacoesNoServidor()
+int authorizationsOnServer()
 {
     DataSet t;
     ExecutaConsulta(QStringLiteral("select count(*) as N from AUTORIZACOES"), t);
@@ -139,55 +139,55 @@ int autorizacoesNoServidor()
 }
 } // namespace
 
-void TstAutorizacao::initTestCase()
+void TestAuthorization::initTestCase()
 {
     QVERIFY(m_env.start());
     m_proxy = std::make_unique<ScriptedRelay>(m_env.server.port());
     m_env.module->setServer(QStringLiteral("127.0.0.1"), m_proxy->port());
 }
 
-void TstAutorizacao::init()
+void TestAuthorization::init()
 {
     m_env.reset();
     loginState().CodUsuario = 7;
     loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
     loginState().CodEmpresa = QStringLiteral("12");
-    loginState().PrefixoCartao = prefixo;
-    m_proxy->respostaVerificacao = QString();
-    m_proxy->respostaAutorizacao = QString();
-    m_proxy->autorizacoesPedidas = 0;
+    loginState().PrefixoCartao = kCardPrefix;
+    m_proxy->checkReply = QString();
+    m_proxy->authorizationReply = QString();
+    m_proxy->authorizationsAsked = 0;
 }
 
-void TstAutorizacao::cleanup()
+void TestAuthorization::cleanup()
 {
     clearLoginState();
 }
 
-void TstAutorizacao::masks_data()
+void TestAuthorization::masks_data()
 {
-    QTest::addColumn<QString>("notacao");
-    QTest::addColumn<QString>("qt");
-    QTest::newRow("holder") << TFAutorizacaoSP::mascaraTitular << "0000\\-0000\\-0000\\-0000;_";
-    QTest::newRow("dependent") << TFAutorizacaoSP::mascaraDependente << "00\\/000000\\-000000;_";
-    QTest::newRow("phone, default blank") << TFAutorizacaoSP::mascaraFone << "\\(00\\)0\\.0000\\.0000;_";
+    QTest::addColumn<QString>("notation");
+    QTest::addColumn<QString>("qtMask");
+    QTest::newRow("holder") << TFAutorizacaoSP::kHolderMask << "0000\\-0000\\-0000\\-0000;_";
+    QTest::newRow("dependent") << TFAutorizacaoSP::kDependentMask << "00\\/000000\\-000000;_";
+    QTest::newRow("phone, default blank") << TFAutorizacaoSP::kPhoneMask << "\\(00\\)0\\.0000\\.0000;_";
     QTest::newRow("required digits and letters") << "00L;1;*"
                                                  << "99A;*";
 }
 
-void TstAutorizacao::masks()
+void TestAuthorization::masks()
 {
-    QFETCH(QString, notacao);
-    QFETCH(QString, qt);
-    QCOMPARE(EditMask::parse(notacao).inputMask(), qt);
+    QFETCH(QString, notation);
+    QFETCH(QString, qtMask);
+    QCOMPARE(EditMask::parse(notation).inputMask(), qtMask);
 }
 
-void TstAutorizacao::valueWithoutLiterals_data()
+void TestAuthorization::valueWithoutLiterals_data()
 {
-    QTest::addColumn<QString>("notacao");
-    QTest::addColumn<QString>("mostrado");
-    QTest::addColumn<QString>("valor");
-    const QString t = TFAutorizacaoSP::mascaraTitular;
-    const QString d = TFAutorizacaoSP::mascaraDependente;
+    QTest::addColumn<QString>("notation");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("value");
+    const QString t = TFAutorizacaoSP::kHolderMask;
+    const QString d = TFAutorizacaoSP::kDependentMask;
     QTest::newRow("full holder") << t << "6360-1991-1000-1234"
                                  << "6360199110001234";
     QTest::newRow("empty positions at the end dropped") << t << "6360-19__-____-____"
@@ -205,64 +205,64 @@ void TstAutorizacao::valueWithoutLiterals_data()
                                    << "12-3";
 }
 
-void TstAutorizacao::valueWithoutLiterals()
+void TestAuthorization::valueWithoutLiterals()
 {
-    QFETCH(QString, notacao);
-    QFETCH(QString, mostrado);
-    QFETCH(QString, valor);
-    QCOMPARE(EditMask::parse(notacao).value(mostrado), valor);
+    QFETCH(QString, notation);
+    QFETCH(QString, shown);
+    QFETCH(QString, value);
+    QCOMPARE(EditMask::parse(notation).value(shown), value);
 }
 
-void TstAutorizacao::message_data()
+void TestAuthorization::message_data()
 {
-    QTest::addColumn<QString>("procedimento");
-    QTest::addColumn<QString>("medico");
-    QTest::addColumn<QString>("dependente");
-    QTest::addColumn<QString>("fone");
-    QTest::addColumn<QString>("esperada");
-    const QString brancos(15, QLatin1Char(' '));
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<QString>("professional");
+    QTest::addColumn<QString>("dependent");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("expected");
+    const QString blanks(15, QLatin1Char(' '));
     QTest::newRow("holder") << "10101012"
                             << "00000001"
                             << ""
-                            << "41998765432" << brancos + "|10101012|00000001|00000000|41998765432";
+                            << "41998765432" << blanks + "|10101012|00000001|00000000|41998765432";
     QTest::newRow("dependent sends blanks as phone")
         << "1"
         << "2"
         << "000001"
-        << "" << brancos + "|00000001|00000002|00000001|           ";
+        << "" << blanks + "|00000001|00000002|00000001|           ";
     QTest::newRow("long codes keep their last 8")
         << "1234567890"
         << "ABCDEFGHIJ"
         << "000001"
-        << "1" << brancos + "|34567890|CDEFGHIJ|00000001|1          ";
+        << "1" << blanks + "|34567890|CDEFGHIJ|00000001|1          ";
     QTest::newRow("phone cut to 11, digits only")
         << "1"
         << "00000000"
         << ""
-        << "(41) 9.9876-54321" << brancos + "|00000001|00000000|00000000|41998765432";
+        << "(41) 9.9876-54321" << blanks + "|00000001|00000000|00000000|41998765432";
     QTest::newRow("no professionals") << "40301630"
                                       << "00000000"
                                       << ""
-                                      << "4133334444" << brancos + "|40301630|00000000|00000000|4133334444 ";
+                                      << "4133334444" << blanks + "|40301630|00000000|00000000|4133334444 ";
 }
 
-void TstAutorizacao::message()
+void TestAuthorization::message()
 {
-    QFETCH(QString, procedimento);
-    QFETCH(QString, medico);
-    QFETCH(QString, dependente);
-    QFETCH(QString, fone);
-    QFETCH(QString, esperada);
-    const QString m = TFAutorizacaoSP::MontaMensagem(procedimento, medico, dependente, fone);
+    QFETCH(QString, procedure);
+    QFETCH(QString, professional);
+    QFETCH(QString, dependent);
+    QFETCH(QString, phone);
+    QFETCH(QString, expected);
+    const QString m = TFAutorizacaoSP::authorizationMessage(procedure, professional, dependent, phone);
     QCOMPARE(m.size(), 54);
-    QCOMPARE(m, esperada);
+    QCOMPARE(m, expected);
 }
 
-void TstAutorizacao::maskFollowsTheFirstDigit_data()
+void TestAuthorization::maskFollowsTheFirstDigit_data()
 {
-    QTest::addColumn<QString>("digitado");
-    QTest::addColumn<QString>("mascara");
-    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("value");
     QTest::newRow("6 gives the holder mask") << "6360191"
                                              << "0000\\-0000\\-0000\\-0000;_"
                                              << "6360191";
@@ -274,40 +274,40 @@ void TstAutorizacao::maskFollowsTheFirstDigit_data()
                                                << "12345";
 }
 
-void TstAutorizacao::maskFollowsTheFirstDigit()
+void TestAuthorization::maskFollowsTheFirstDigit()
 {
-    QFETCH(QString, digitado);
-    QFETCH(QString, mascara);
-    QFETCH(QString, valor);
-    ModalWatcher mensagens;
-    Janela j;
-    QVERIFY(j.completa());
-    j.Ecartao->setFocus();
-    QTest::keyClicks(j.Ecartao, digitado);
-    QCOMPARE(j.Ecartao->inputMask(), mascara);
-    QCOMPARE(j.w.valorCartao(), valor);
+    QFETCH(QString, typed);
+    QFETCH(QString, mask);
+    QFETCH(QString, value);
+    ModalWatcher messages;
+    AuthorizationWindow j;
+    QVERIFY(j.complete());
+    j.cardEdit->setFocus();
+    QTest::keyClicks(j.cardEdit, typed);
+    QCOMPARE(j.cardEdit->inputMask(), mask);
+    QCOMPARE(j.w.cardValue(), value);
 }
 
-void TstAutorizacao::cards_data()
+void TestAuthorization::cards_data()
 {
-    QTest::addColumn<QString>("cartao");
-    QTest::addColumn<QString>("alerta");
-    QTest::addColumn<QString>("usuario");
-    QTest::addColumn<bool>("salvar");
-    QTest::addColumn<bool>("fone");
-    const QString maria = titular(QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
-    QString digitoErrado = maria;
-    digitoErrado[15] = QChar(u'0' + (digitoErrado.at(15).digitValue() + 1) % 10);
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("alert");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<bool>("saves");
+    QTest::addColumn<bool>("phone");
+    const QString maria = holderCard(QStringLiteral("91"), QStringLiteral("1"), QStringLiteral("000123"));
+    QString wrongDigit = maria;
+    wrongDigit[15] = QChar(u'0' + (wrongDigit.at(15).digitValue() + 1) % 10);
     QTest::newRow("holder") << maria << ""
                             << "MARIA DA SILVA" << true << true;
     QTest::newRow("dependent") << "91000123000001"
                                << ""
                                << "JOAO DA SILVA" << true << false;
-    QTest::newRow("unknown holder") << titular("91", "1", "999999") << "Cartão Quelmora Inválido"
+    QTest::newRow("unknown holder") << holderCard("91", "1", "999999") << "Cartão Quelmora Inválido"
                                     << "" << false << true;
-    QTest::newRow("wrong check digit") << digitoErrado << "Cartão Quelmora Inválido"
+    QTest::newRow("wrong check digit") << wrongDigit << "Cartão Quelmora Inválido"
                                        << "" << false << true;
-    QTest::newRow("blocked holder") << titular("91", "1", "000456") << "CARTAO BLOQUEADO"
+    QTest::newRow("blocked holder") << holderCard("91", "1", "000456") << "CARTAO BLOQUEADO"
                                     << "JOSE PEREIRA" << false << true;
     QTest::newRow("dependent of a blocked holder") << "91000456000001"
                                                    << "CARTAO BLOQUEADO"
@@ -323,63 +323,63 @@ void TstAutorizacao::cards_data()
                                           << "" << false << false;
 }
 
-void TstAutorizacao::cards()
+void TestAuthorization::cards()
 {
-    QFETCH(QString, cartao);
-    QFETCH(QString, alerta);
-    QFETCH(QString, usuario);
-    QFETCH(bool, salvar);
-    QFETCH(bool, fone);
-    ModalWatcher mensagens;
-    Janela j;
-    QVERIFY(j.completa());
-    QCOMPARE(j.Lfornecedor->text(), QStringLiteral("CLINICA SAO LUCAS"));
-    QVERIFY(j.EcodFor->isReadOnly());
-    j.digitaCartao(cartao);
-    QCOMPARE(mensagens.texts, alerta.isEmpty() ? QStringList{} : QStringList{alerta});
-    QCOMPARE(j.Lusuario->text(), usuario);
-    QCOMPARE(j.bOK->isEnabled(), salvar);
-    QCOMPARE(j.RzLabel5->isVisible(), fone);
-    QCOMPARE(j.EFone->isVisible(), fone);
-    QCOMPARE(j.CB_nextel->isVisible(), fone);
-    if (salvar)
-        QCOMPARE(j.w.focusWidget(), j.Emedico);
-    if (usuario == QStringLiteral("MARIA DA SILVA"))
-        QCOMPARE(j.ECel_Titular->text(), QStringLiteral("(41)9.9876.5432"));
-    if (alerta.startsWith(QStringLiteral("Cartão")))
-        QCOMPARE(j.w.focusWidget(), j.Ecartao);
+    QFETCH(QString, card);
+    QFETCH(QString, alert);
+    QFETCH(QString, userName);
+    QFETCH(bool, saves);
+    QFETCH(bool, phone);
+    ModalWatcher messages;
+    AuthorizationWindow j;
+    QVERIFY(j.complete());
+    QCOMPARE(j.supplierName->text(), QStringLiteral("CLINICA SAO LUCAS"));
+    QVERIFY(j.supplierCode->isReadOnly());
+    j.typeCard(card);
+    QCOMPARE(messages.texts, alert.isEmpty() ? QStringList{} : QStringList{alert});
+    QCOMPARE(j.holderName->text(), userName);
+    QCOMPARE(j.bOK->isEnabled(), saves);
+    QCOMPARE(j.phoneLabel->isVisible(), phone);
+    QCOMPARE(j.phoneEdit->isVisible(), phone);
+    QCOMPARE(j.nextelBox->isVisible(), phone);
+    if (saves)
+        QCOMPARE(j.w.focusWidget(), j.professionalList);
+    if (userName == QStringLiteral("MARIA DA SILVA"))
+        QCOMPARE(j.holderPhone->text(), QStringLiteral("(41)9.9876.5432"));
+    if (alert.startsWith(QStringLiteral("Cartão")))
+        QCOMPARE(j.w.focusWidget(), j.cardEdit);
 }
 
-void TstAutorizacao::emptyCardDoesNothing()
+void TestAuthorization::emptyCardDoesNothing()
 {
-    ModalWatcher mensagens;
-    Janela j;
-    QVERIFY(j.completa());
-    j.digitaCartao(titular("91", "1", "000123"));
+    ModalWatcher messages;
+    AuthorizationWindow j;
+    QVERIFY(j.complete());
+    j.typeCard(holderCard("91", "1", "000123"));
     QVERIFY(j.bOK->isEnabled());
-    j.Ecartao->setInputMask(QString());
-    j.Ecartao->clear();
-    j.Ecartao->setFocus();
-    QTest::keyClick(j.Ecartao, Qt::Key_Return);
-    QVERIFY(mensagens.texts.isEmpty());
+    j.cardEdit->setInputMask(QString());
+    j.cardEdit->clear();
+    j.cardEdit->setFocus();
+    QTest::keyClick(j.cardEdit, Qt::Key_Return);
+    QVERIFY(messages.texts.isEmpty());
     QVERIFY(j.bOK->isEnabled());
 }
 
-void TstAutorizacao::supplierWithoutProfessionals()
+void TestAuthorization::supplierWithoutProfessionals()
 {
     loginState().CodEmpresa = QStringLiteral("15");
-    ModalWatcher mensagens;
-    Janela j;
-    QVERIFY(j.completa());
-    QVERIFY(!j.Emedico->isEnabled());
-    QCOMPARE(j.Emedico->count(), 1);
-    QCOMPARE(j.Emedico->itemText(0), QStringLiteral("Selecione..."));
-    QVERIFY(j.Eprocedimento->isEnabled());
-    j.digitaCartao(QStringLiteral("91000123000001"));
-    QCOMPARE(j.w.focusWidget(), j.Eprocedimento);
-    j.escolhe(0, 1);
+    ModalWatcher messages;
+    AuthorizationWindow j;
+    QVERIFY(j.complete());
+    QVERIFY(!j.professionalList->isEnabled());
+    QCOMPARE(j.professionalList->count(), 1);
+    QCOMPARE(j.professionalList->itemText(0), QStringLiteral("Selecione..."));
+    QVERIFY(j.procedureList->isEnabled());
+    j.typeCard(QStringLiteral("91000123000001"));
+    QCOMPARE(j.w.focusWidget(), j.procedureList);
+    j.choose(0, 1);
     QTest::mouseClick(j.bOK, Qt::LeftButton);
-    QCOMPARE(mensagens.texts.value(0), QStringLiteral("Autorizado"));
+    QCOMPARE(messages.texts.value(0), QStringLiteral("Autorizado"));
     DataSet t;
     ExecutaConsulta(
         QStringLiteral("select CD_MEDICO, CD_DEPENDENTE from AUTORIZACOES where LOJA = '15' order by "
@@ -389,14 +389,14 @@ void TstAutorizacao::supplierWithoutProfessionals()
     QCOMPARE(t.asInteger(QStringLiteral("CD_DEPENDENTE")), 1);
 }
 
-void TstAutorizacao::saveChecks_data()
+void TestAuthorization::saveChecks_data()
 {
-    QTest::addColumn<int>("medico");
-    QTest::addColumn<int>("procedimento");
-    QTest::addColumn<QString>("fone");
+    QTest::addColumn<int>("professional");
+    QTest::addColumn<int>("procedure");
+    QTest::addColumn<QString>("phone");
     QTest::addColumn<bool>("nextel");
-    QTest::addColumn<QString>("alerta");
-    QTest::addColumn<QString>("foco");
+    QTest::addColumn<QString>("alert");
+    QTest::addColumn<QString>("focus");
     QTest::newRow("1 professional first") << 0 << 0 << "" << false << "selecione o Medico"
                                           << "";
     QTest::newRow("2 procedure") << 1 << 0 << "" << false << "selecione o Procedimento"
@@ -411,34 +411,34 @@ void TstAutorizacao::saveChecks_data()
         << "EFone";
 }
 
-void TstAutorizacao::saveChecks()
+void TestAuthorization::saveChecks()
 {
-    QFETCH(int, medico);
-    QFETCH(int, procedimento);
-    QFETCH(QString, fone);
+    QFETCH(int, professional);
+    QFETCH(int, procedure);
+    QFETCH(QString, phone);
     QFETCH(bool, nextel);
-    QFETCH(QString, alerta);
-    QFETCH(QString, foco);
-    ModalWatcher mensagens;
-    Janela j;
-    QVERIFY(j.completa());
-    j.digitaCartao(titular("91", "1", "000123"));
-    j.escolhe(medico, procedimento);
-    j.fone(fone, nextel);
+    QFETCH(QString, alert);
+    QFETCH(QString, focus);
+    ModalWatcher messages;
+    AuthorizationWindow j;
+    QVERIFY(j.complete());
+    j.typeCard(holderCard("91", "1", "000123"));
+    j.choose(professional, procedure);
+    j.typePhone(phone, nextel);
     QTest::mouseClick(j.bOK, Qt::LeftButton);
-    QCOMPARE(mensagens.texts, QStringList{alerta});
+    QCOMPARE(messages.texts, QStringList{alert});
     QVERIFY(j.bOK->isEnabled());
-    QCOMPARE(m_proxy->autorizacoesPedidas, 0);
-    if (!foco.isEmpty())
-        QCOMPARE(j.w.focusWidget()->objectName(), foco);
+    QCOMPARE(m_proxy->authorizationsAsked, 0);
+    if (!focus.isEmpty())
+        QCOMPARE(j.w.focusWidget()->objectName(), focus);
 }
 
-void TstAutorizacao::replies_data()
+void TestAuthorization::replies_data()
 {
-    QTest::addColumn<QString>("verificacao");
-    QTest::addColumn<QString>("autorizacao");
-    QTest::addColumn<QStringList>("mensagens");
-    QTest::addColumn<QString>("numero");
+    QTest::addColumn<QString>("isCheck");
+    QTest::addColumn<QString>("authorization");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("number");
     QTest::newRow("00 alone authorizes with no number") << "00"
                                                         << "00" << QStringList{"Autorizado"} << "";
     QTest::newRow("number and more fields") << "00"
@@ -450,108 +450,108 @@ void TstAutorizacao::replies_data()
                                                                  << "" << QStringList{"00 "} << "";
 }
 
-void TstAutorizacao::replies()
+void TestAuthorization::replies()
 {
-    QFETCH(QString, verificacao);
-    QFETCH(QString, autorizacao);
-    QFETCH(QStringList, mensagens);
-    QFETCH(QString, numero);
-    m_proxy->respostaVerificacao = verificacao;
-    m_proxy->respostaAutorizacao = autorizacao;
-    QString numeroVisivel;
-    ModalWatcher vistas([&numeroVisivel](QWidget *janela) {
-        numeroVisivel = numeroNaJanela();
-        QTest::keyClick(janela, Qt::Key_Escape);
+    QFETCH(QString, isCheck);
+    QFETCH(QString, authorization);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, number);
+    m_proxy->checkReply = isCheck;
+    m_proxy->authorizationReply = authorization;
+    QString numberVisible;
+    ModalWatcher watcher([&numberVisible](QWidget *window) {
+        numberVisible = numberOnWindow();
+        QTest::keyClick(window, Qt::Key_Escape);
     });
-    Janela j;
-    QVERIFY(j.completa());
-    j.digitaCartao(QStringLiteral("91000123000001"));
-    if (verificacao != QStringLiteral("00")) {
-        QCOMPARE(vistas.texts, mensagens);
+    AuthorizationWindow j;
+    QVERIFY(j.complete());
+    j.typeCard(QStringLiteral("91000123000001"));
+    if (isCheck != QStringLiteral("00")) {
+        QCOMPARE(watcher.texts, messages);
         QVERIFY(!j.bOK->isEnabled());
         return;
     }
-    j.escolhe(1, 1);
+    j.choose(1, 1);
     QTest::mouseClick(j.bOK, Qt::LeftButton);
-    QCOMPARE(vistas.texts, mensagens);
-    QCOMPARE(m_proxy->autorizacoesPedidas, 1);
-    if (mensagens.first() == QStringLiteral("Autorizado")) {
-        QCOMPARE(numeroVisivel, numero);
-        QCOMPARE(j.Ecartao->text().isEmpty() || j.w.valorCartao().isEmpty(), true);
+    QCOMPARE(watcher.texts, messages);
+    QCOMPARE(m_proxy->authorizationsAsked, 1);
+    if (messages.first() == QStringLiteral("Autorizado")) {
+        QCOMPARE(numberVisible, number);
+        QCOMPARE(j.cardEdit->text().isEmpty() || j.w.cardValue().isEmpty(), true);
     } else {
         // The window keeps its contents; "&Salvar" waits for the next card step.
-        QCOMPARE(j.Lusuario->text(), QStringLiteral("JOAO DA SILVA"));
+        QCOMPARE(j.holderName->text(), QStringLiteral("JOAO DA SILVA"));
         QVERIFY(!j.bOK->isEnabled());
     }
 }
 
-void TstAutorizacao::wholeRoad_data()
+void TestAuthorization::wholeRoad_data()
 {
-    QTest::addColumn<QString>("cartao");
-    QTest::addColumn<QString>("fone");
-    QTest::addColumn<int>("dependente");
-    QTest::newRow("holder") << titular("91", "1", "000123") << "41998765432" << 0;
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<int>("dependent");
+    QTest::newRow("holder") << holderCard("91", "1", "000123") << "41998765432" << 0;
     QTest::newRow("dependent") << "91000123000002"
                                << "" << 2;
 }
 
-void TstAutorizacao::wholeRoad()
+void TestAuthorization::wholeRoad()
 {
-    QFETCH(QString, cartao);
-    QFETCH(QString, fone);
-    QFETCH(int, dependente);
-    const int antes = autorizacoesNoServidor();
-    QString numeroVisivel;
-    ModalWatcher vistas([&numeroVisivel](QWidget *janela) {
-        numeroVisivel = numeroNaJanela();
-        QTest::keyClick(janela, Qt::Key_Return);
+    QFETCH(QString, card);
+    QFETCH(QString, phone);
+    QFETCH(int, dependent);
+    const int before = authorizationsOnServer();
+    QString numberVisible;
+    ModalWatcher watcher([&numberVisible](QWidget *window) {
+        numberVisible = numberOnWindow();
+        QTest::keyClick(window, Qt::Key_Return);
     });
-    Janela j;
-    QVERIFY(j.completa());
-    j.digitaCartao(cartao);
-    j.escolhe(2, 3);
-    if (!fone.isEmpty())
-        j.fone(fone);
+    AuthorizationWindow j;
+    QVERIFY(j.complete());
+    j.typeCard(card);
+    j.choose(2, 3);
+    if (!phone.isEmpty())
+        j.typePhone(phone);
     QTest::mouseClick(j.bOK, Qt::LeftButton);
 
-    QCOMPARE(vistas.texts, QStringList{QStringLiteral("Autorizado")});
-    QVERIFY(!numeroVisivel.isEmpty());
-    QCOMPARE(autorizacoesNoServidor(), antes + 1);
+    QCOMPARE(watcher.texts, QStringList{QStringLiteral("Autorizado")});
+    QVERIFY(!numberVisible.isEmpty());
+    QCOMPARE(authorizationsOnServer(), before + 1);
     DataSet t;
     ExecutaConsulta(QStringLiteral("select LOJA, CD_MEDICO, CD_PROCEDIMENTO, CD_DEPENDENTE, C_CODIGO from "
                                    "AUTORIZACOES where AUTORIZACAO = ") +
-                        QString::number(numeroVisivel.toLongLong()),
+                        QString::number(numberVisible.toLongLong()),
                     t);
     QVERIFY(!t.eof());
     QCOMPARE(t.asString(QStringLiteral("LOJA")), QStringLiteral("12"));
     QCOMPARE(t.asInteger(QStringLiteral("CD_MEDICO")), 2);
     QCOMPARE(t.asString(QStringLiteral("CD_PROCEDIMENTO")), QStringLiteral("10101012"));
-    QCOMPARE(t.asInteger(QStringLiteral("CD_DEPENDENTE")), dependente);
+    QCOMPARE(t.asInteger(QStringLiteral("CD_DEPENDENTE")), dependent);
 
     // Reset for the next card, the supplier in place.
-    QCOMPARE(j.EcodFor->text(), QStringLiteral("12"));
-    QVERIFY(j.EcodFor->isReadOnly());
-    QCOMPARE(j.Lfornecedor->text(), QStringLiteral("CLINICA SAO LUCAS"));
-    QVERIFY(j.w.valorCartao().isEmpty());
-    QVERIFY(j.Lusuario->text().isEmpty());
+    QCOMPARE(j.supplierCode->text(), QStringLiteral("12"));
+    QVERIFY(j.supplierCode->isReadOnly());
+    QCOMPARE(j.supplierName->text(), QStringLiteral("CLINICA SAO LUCAS"));
+    QVERIFY(j.w.cardValue().isEmpty());
+    QVERIFY(j.holderName->text().isEmpty());
     QVERIFY(!j.bOK->isEnabled());
-    QCOMPARE(j.Emedico->currentIndex(), 0);
-    QCOMPARE(j.w.focusWidget(), j.Ecartao);
+    QCOMPARE(j.professionalList->currentIndex(), 0);
+    QCOMPARE(j.w.focusWidget(), j.cardEdit);
 }
 
-void TstAutorizacao::oneClickOneRequest()
+void TestAuthorization::oneClickOneRequest()
 {
-    ModalWatcher vistas([](QWidget *janela) { QTest::keyClick(janela, Qt::Key_Return); });
-    Janela j;
-    QVERIFY(j.completa());
-    j.digitaCartao(QStringLiteral("91000123000001"));
-    j.escolhe(1, 1);
+    ModalWatcher watcher([](QWidget *window) { QTest::keyClick(window, Qt::Key_Return); });
+    AuthorizationWindow j;
+    QVERIFY(j.complete());
+    j.typeCard(QStringLiteral("91000123000001"));
+    j.choose(1, 1);
     QTest::mouseClick(j.bOK, Qt::LeftButton);
     QTest::mouseClick(j.bOK, Qt::LeftButton);
     QTest::keyClick(j.bOK, Qt::Key_Return);
-    QCOMPARE(m_proxy->autorizacoesPedidas, 1);
-    QCOMPARE(vistas.texts, QStringList{QStringLiteral("Autorizado")});
+    QCOMPARE(m_proxy->authorizationsAsked, 1);
+    QCOMPARE(watcher.texts, QStringList{QStringLiteral("Autorizado")});
 }
 
-QTEST_MAIN(TstAutorizacao)
+QTEST_MAIN(TestAuthorization)
 #include "tst_autorizacao.moc"

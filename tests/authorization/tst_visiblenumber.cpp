@@ -15,7 +15,7 @@
 // The authorization number on the real screen while "Autorizado" is up. Run under Xvfb at the screen sizes
 // operators have (visible_number.sh): the screen's own pixels are read back, so a window that covers the
 // field shows, which a widget's own value never would.
-class TstVisibleNumber : public QObject
+class TestVisibleNumber : public QObject
 {
     Q_OBJECT
 private slots:
@@ -31,25 +31,25 @@ private:
 };
 
 namespace {
-// The part of `imagem` drawn in the field's red text colour.
-int pixelsVermelhos(const QImage &imagem)
+// The part of `image` drawn in the field's red text colour.
+int redPixels(const QImage &image)
 {
     int n = 0;
-    for (int y = 0; y < imagem.height(); ++y)
-        for (int x = 0; x < imagem.width(); ++x) {
-            const QColor c = imagem.pixelColor(x, y);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
             n += c.red() > 160 && c.green() < 100 && c.blue() < 100;
         }
     return n;
 }
 
-QString texto(const QRect &r)
+QString text(const QRect &r)
 {
     return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
 }
 
 // Share of pixels that agree between two images of the same size.
-double iguais(const QImage &a, const QImage &b)
+double sameShare(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size() || a.isNull())
         return 0;
@@ -62,12 +62,12 @@ double iguais(const QImage &a, const QImage &b)
 }
 } // namespace
 
-void TstVisibleNumber::initTestCase()
+void TestVisibleNumber::initTestCase()
 {
     QVERIFY(m_env.start());
 }
 
-void TstVisibleNumber::init()
+void TestVisibleNumber::init()
 {
     m_env.reset();
     loginState().CodUsuario = 7;
@@ -76,12 +76,12 @@ void TstVisibleNumber::init()
     loginState().PrefixoCartao = QStringLiteral("636019");
 }
 
-void TstVisibleNumber::placeClearOf_data()
+void TestVisibleNumber::placeClearOf_data()
 {
-    QTest::addColumn<QRect>("tela");
-    QTest::addColumn<QPoint>("centro");
-    QTest::addColumn<QRect>("protegida");
-    QTest::addColumn<bool>("centrada");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("centre");
+    QTest::addColumn<QRect>("guarded");
+    QTest::addColumn<bool>("centred");
     QTest::newRow("clear of the field: stays centred")
         << QRect(0, 0, 1280, 800) << QPoint(640, 400) << QRect(400, 650, 400, 30) << true;
     QTest::newRow("over the field: moves above")
@@ -93,51 +93,51 @@ void TstVisibleNumber::placeClearOf_data()
     QTest::newRow("no field") << QRect(0, 0, 1920, 1080) << QPoint(960, 540) << QRect() << true;
 }
 
-void TstVisibleNumber::placeClearOf()
+void TestVisibleNumber::placeClearOf()
 {
-    QFETCH(QRect, tela);
-    QFETCH(QPoint, centro);
-    QFETCH(QRect, protegida);
-    QFETCH(bool, centrada);
-    const QSize tamanho(576, 250);
-    const QRect r(MessageWindow::placeClearOf(tamanho, centro, protegida, tela), tamanho);
-    QVERIFY(!r.intersects(protegida));
-    QVERIFY(tela.contains(r));
-    QCOMPARE(r.center() == centro || r.center() == centro - QPoint(1, 1), centrada);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, centre);
+    QFETCH(QRect, guarded);
+    QFETCH(bool, centred);
+    const QSize windowSize(576, 250);
+    const QRect r(MessageWindow::placeClearOf(windowSize, centre, guarded, screen), windowSize);
+    QVERIFY(!r.intersects(guarded));
+    QVERIFY(screen.contains(r));
+    QCOMPARE(r.center() == centre || r.center() == centre - QPoint(1, 1), centred);
 }
 
-void TstVisibleNumber::numberOnScreen_data()
+void TestVisibleNumber::numberOnScreen_data()
 {
-    QTest::addColumn<QString>("cartao");
-    QTest::addColumn<QString>("fone");
-    QTest::addColumn<QString>("principal"); // the main window: "maximizada", or a normal window's corner
-    for (const char *principal : {"maximizada", "normal acima à esquerda", "normal abaixo à direita"}) {
-        QTest::addRow("holder, main window %s", principal)
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("phone");
+    QTest::addColumn<QString>("mainWindow"); // the main window: "maximizada", or a normal window's corner
+    for (const char *mainWindow : {"maximizada", "normal acima à esquerda", "normal abaixo à direita"}) {
+        QTest::addRow("holder, main window %s", mainWindow)
             << QStringLiteral("6360199110001238") << QStringLiteral("41998765432")
-            << QString::fromUtf8(principal);
-        QTest::addRow("dependent, main window %s", principal)
-            << QStringLiteral("91000123000002") << QString() << QString::fromUtf8(principal);
+            << QString::fromUtf8(mainWindow);
+        QTest::addRow("dependent, main window %s", mainWindow)
+            << QStringLiteral("91000123000002") << QString() << QString::fromUtf8(mainWindow);
     }
 }
 
-void TstVisibleNumber::numberOnScreen()
+void TestVisibleNumber::numberOnScreen()
 {
-    QFETCH(QString, cartao);
-    QFETCH(QString, fone);
-    QFETCH(QString, principal);
-    QScreen *tela = QGuiApplication::primaryScreen();
-    const QRect area = tela->availableGeometry();
+    QFETCH(QString, card);
+    QFETCH(QString, phone);
+    QFETCH(QString, mainWindow);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
 
     // The main window as the program shows it. Without a window manager a maximised window keeps its
     // size, so it is given the whole screen by hand.
     QMainWindow menu;
     menu.setWindowTitle(QStringLiteral("Rodarezuror"));
-    if (principal == QLatin1String("maximizada")) {
+    if (mainWindow == QLatin1String("maximizada")) {
         menu.setGeometry(area);
         menu.showMaximized();
     } else {
         const QSize normal(area.width() * 2 / 3, area.height() * 2 / 3);
-        menu.setGeometry(principal.contains(QLatin1String("acima"))
+        menu.setGeometry(mainWindow.contains(QLatin1String("acima"))
                              ? QRect(area.topLeft(), normal)
                              : QRect(QPoint(0, 0), normal)
                                    .translated(area.bottomRight() - QPoint(normal.width(), normal.height())));
@@ -147,66 +147,66 @@ void TstVisibleNumber::numberOnScreen()
 
     // The authorization window placed by the program's own opener.
     TFAutorizacaoSP w(&menu);
-    auto *Ecartao = control<QLineEdit>(&w, "Ecartao");
-    auto *Emedico = control<QComboBox>(&w, "Emedico");
-    auto *Eprocedimento = control<QComboBox>(&w, "Eprocedimento");
-    auto *EFone = control<QLineEdit>(&w, "EFone");
-    auto *Eautorizacao = control<QLineEdit>(&w, "Eautorizacao");
+    auto *cardEdit = control<QLineEdit>(&w, "Ecartao");
+    auto *professionalList = control<QComboBox>(&w, "Emedico");
+    auto *procedureList = control<QComboBox>(&w, "Eprocedimento");
+    auto *phoneEdit = control<QLineEdit>(&w, "EFone");
+    auto *numberEdit = control<QLineEdit>(&w, "Eautorizacao");
     auto *bOK = control<QPushButton>(&w, "bOK");
-    QVERIFY(Ecartao && Emedico && Eprocedimento && EFone && Eautorizacao && bOK);
+    QVERIFY(cardEdit && professionalList && procedureList && phoneEdit && numberEdit && bOK);
     prepareModal(&w, 0);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.activateWindow();
     QTest::qWait(100);
-    Ecartao->setFocus();
-    QTest::keyClicks(Ecartao, cartao);
-    QTest::keyClick(Ecartao, Qt::Key_Return);
+    cardEdit->setFocus();
+    QTest::keyClicks(cardEdit, card);
+    QTest::keyClick(cardEdit, Qt::Key_Return);
     QTRY_VERIFY(bOK->isEnabled());
-    Emedico->setCurrentIndex(2);
-    Eprocedimento->setCurrentIndex(3);
-    if (!fone.isEmpty()) {
-        EFone->setFocus();
-        EFone->setCursorPosition(0);
-        QTest::keyClicks(EFone, fone);
+    professionalList->setCurrentIndex(2);
+    procedureList->setCurrentIndex(3);
+    if (!phone.isEmpty()) {
+        phoneEdit->setFocus();
+        phoneEdit->setCursorPosition(0);
+        QTest::keyClicks(phoneEdit, phone);
     }
 
-    QStringList falhas;
-    QString numero;
-    int vezes = 0;
-    ModalWatcher vistas([&](QWidget *janela) {
-        ++vezes;
-        if (!QTest::qWaitForWindowExposed(janela))
-            falhas << QStringLiteral("the message did not show");
+    QStringList failures;
+    QString number;
+    int times = 0;
+    ModalWatcher watcher([&](QWidget *window) {
+        ++times;
+        if (!QTest::qWaitForWindowExposed(window))
+            failures << QStringLiteral("the message did not show");
         QTest::qWait(300); // both windows painted
-        numero = Eautorizacao->text();
-        const QRect campo(Eautorizacao->mapToGlobal(QPoint(0, 0)), Eautorizacao->size());
-        const QRect mensagem = janela->frameGeometry();
-        if (!Eautorizacao->isVisible())
-            falhas << QStringLiteral("the number's field is hidden");
-        if (campo.intersects(mensagem))
-            falhas << QStringLiteral("the message %1 covers the field %2").arg(texto(mensagem), texto(campo));
-        if (!tela->geometry().contains(campo))
-            falhas << QStringLiteral("the field %1 is off the screen").arg(texto(campo));
+        number = numberEdit->text();
+        const QRect field(numberEdit->mapToGlobal(QPoint(0, 0)), numberEdit->size());
+        const QRect message = window->frameGeometry();
+        if (!numberEdit->isVisible())
+            failures << QStringLiteral("the number's field is hidden");
+        if (field.intersects(message))
+            failures << QStringLiteral("the message %1 covers the field %2").arg(text(message), text(field));
+        if (!screen->geometry().contains(field))
+            failures << QStringLiteral("the field %1 is off the screen").arg(text(field));
         // What the screen shows where the field is: the field as it draws itself, red digits included.
-        const QImage naTela =
-            tela->grabWindow(0, campo.x(), campo.y(), campo.width(), campo.height()).toImage();
-        const QImage proprio = Eautorizacao->grab().toImage();
-        if (pixelsVermelhos(naTela) < 15)
-            falhas << QStringLiteral("no red digits on the screen where the number is");
-        if (iguais(naTela, proprio) < 0.9)
-            falhas << QStringLiteral("the screen shows something else over the field (%1% alike)")
-                          .arg(qRound(iguais(naTela, proprio) * 100));
-        QTest::keyClick(janela, Qt::Key_Return);
+        const QImage onScreen =
+            screen->grabWindow(0, field.x(), field.y(), field.width(), field.height()).toImage();
+        const QImage own = numberEdit->grab().toImage();
+        if (redPixels(onScreen) < 15)
+            failures << QStringLiteral("no red digits on the screen where the number is");
+        if (sameShare(onScreen, own) < 0.9)
+            failures << QStringLiteral("the screen shows something else over the field (%1% alike)")
+                            .arg(qRound(sameShare(onScreen, own) * 100));
+        QTest::keyClick(window, Qt::Key_Return);
     });
     QTest::mouseClick(bOK, Qt::LeftButton);
 
-    QTRY_COMPARE(vezes, 1);
-    QCOMPARE(vistas.texts, QStringList{QStringLiteral("Autorizado")});
-    QVERIFY(!numero.isEmpty());
-    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(QLatin1Char('\n'))));
+    QTRY_COMPARE(times, 1);
+    QCOMPARE(watcher.texts, QStringList{QStringLiteral("Autorizado")});
+    QVERIFY(!number.isEmpty());
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     w.close();
 }
 
-QTEST_MAIN(TstVisibleNumber)
+QTEST_MAIN(TestVisibleNumber)
 #include "tst_visiblenumber.moc"

@@ -1,4 +1,5 @@
 #include "client/registries/ProfessionalsFile.h"
+#include "client/registries/RegistryDefinition.h"
 #include "client/registries/UClass_Atributos.h"
 #include "client/registries/UClass_Procedimentos.h"
 #include "client/registries/UConversaoJsonObject.h"
@@ -17,6 +18,8 @@ private slots:
     void jsonProcedure();
     void jsonEscapesText();
     void metadata();
+    void registryColumns_data();
+    void registryColumns();
     void fillFromRow_data();
     void fillFromRow();
     void validarCampos_data();
@@ -30,44 +33,44 @@ private slots:
 namespace {
 
 // A record with the attributes the system's records leave out, to drive the two validations.
-class TCad_Teste : public TFuncoes_BD
+class SampleRecord : public TFuncoes_BD
 {
 public:
     static const RecordClass &metadata()
     {
-        static const RecordClass classe{
+        static const RecordClass kRecordClass{
             QStringLiteral("uTeste"),
             QStringLiteral("TCad_Teste"),
             {attribute<TNome_Tabela>(QStringLiteral("TESTE"))},
             {
                 recordProperty(
-                    QStringLiteral("Codigo"), &TCad_Teste::FCodigo,
+                    QStringLiteral("Codigo"), &SampleRecord::code,
                     {attribute<TRequerido>(true), attribute<TDescricao>(QStringLiteral("Código"))}),
                 recordProperty(
-                    QStringLiteral("Nome"), &TCad_Teste::FNome,
+                    QStringLiteral("Nome"), &SampleRecord::name,
                     {attribute<TRequerido>(true), attribute<TDescricao>(QStringLiteral("Nome do cliente"))}),
                 // Described, but not last: never reported.
                 recordProperty(
-                    QStringLiteral("Apelido"), &TCad_Teste::FApelido,
+                    QStringLiteral("Apelido"), &SampleRecord::nickname,
                     {attribute<TDescricao>(QStringLiteral("Apelido")), attribute<TRequerido>(true)}),
                 // The last TRequerido wins.
-                recordProperty(QStringLiteral("Obs"), &TCad_Teste::FObs,
+                recordProperty(QStringLiteral("Obs"), &SampleRecord::notes,
                                {attribute<TRequerido>(true), attribute<TRequerido>(false),
                                 attribute<TDescricao>(QStringLiteral("Observação"))}),
-                recordProperty(QStringLiteral("Pessoa"), &TCad_Teste::FPessoa, {}),
-                recordProperty(QStringLiteral("CNPJ_CPF"), &TCad_Teste::FDoc, {}),
+                recordProperty(QStringLiteral("Pessoa"), &SampleRecord::person, {}),
+                recordProperty(QStringLiteral("CNPJ_CPF"), &SampleRecord::document, {}),
             },
-            recordFactory<TCad_Teste>()};
-        return classe;
+            recordFactory<SampleRecord>()};
+        return kRecordClass;
     }
     const RecordClass &recordClass() const override { return metadata(); }
 
-    qint32 FCodigo = 1;
-    QString FNome = QStringLiteral("ANA");
-    QString FApelido = QStringLiteral("ANINHA");
-    QString FObs = QStringLiteral("-");
-    QString FPessoa;
-    QString FDoc;
+    qint32 code = 1;
+    QString name = QStringLiteral("ANA");
+    QString nickname = QStringLiteral("ANINHA");
+    QString notes = QStringLiteral("-");
+    QString person;
+    QString document;
 };
 
 } // namespace
@@ -98,17 +101,17 @@ void TestRecords::jsonProcedure()
 void TestRecords::jsonEscapesText()
 {
     TCad_Profiss p;
-    const QString nome = QStringLiteral("JOSÉ D'ÁVILA \"ZÉ\" \\ ção\t€");
-    p.setNm_Medico(nome);
+    const QString name = QStringLiteral("JOSÉ D'ÁVILA \"ZÉ\" \\ ção\t€");
+    p.setNm_Medico(name);
     p.setCd_Medico(-2147483647 - 1);
     const QByteArray json = TConvertObjeto::ObjetoParaJSON(p).value();
-    QJsonParseError erro;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &erro);
-    QCOMPARE(erro.error, QJsonParseError::NoError);
-    const QJsonObject campos = doc.object().value(QStringLiteral("fields")).toObject();
-    QCOMPARE(campos.value(QStringLiteral("FNm_Medico")).toString(), nome);
-    QCOMPARE(campos.value(QStringLiteral("FCd_Medico")).toInteger(), qint64(-2147483647 - 1));
-    QCOMPARE(campos.value(QStringLiteral("FLoja")).toString(), QString());
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonObject fields = doc.object().value(QStringLiteral("fields")).toObject();
+    QCOMPARE(fields.value(QStringLiteral("FNm_Medico")).toString(), name);
+    QCOMPARE(fields.value(QStringLiteral("FCd_Medico")).toInteger(), qint64(-2147483647 - 1));
+    QCOMPARE(fields.value(QStringLiteral("FLoja")).toString(), QString());
 }
 
 void TestRecords::metadata()
@@ -116,29 +119,73 @@ void TestRecords::metadata()
     const RecordClass &m = TCad_Profiss::metadata();
     QCOMPARE(m.tableName(), QStringLiteral("CS_MEDICOS"));
     QCOMPARE(TCad_Proced::metadata().tableName(), QStringLiteral("CS_PROCEDIMENTOS"));
-    QStringList chaves;
+    QStringList keys;
     for (const RecordProperty &p : m.properties) {
         for (const auto &a : p.attributes) {
             if (const auto *k = dynamic_cast<const TChaveKey *>(a.get()); k && k->ChaveKey())
-                chaves << p.name;
+                keys << p.name;
         }
     }
-    QCOMPARE(chaves, QStringList({QStringLiteral("Loja"), QStringLiteral("Cd_Medico")}));
+    QCOMPARE(keys, QStringList({QStringLiteral("Loja"), QStringLiteral("Cd_Medico")}));
     QCOMPARE(m.property(QStringLiteral("Cd_Medico"))->type, PropertyType::Integer);
     // No property is required: both records always validate.
-    TCad_Profiss vazio;
-    QCOMPARE(vazio.ValidarCampos(vazio), QString());
-    TCad_Proced vazio2;
-    QCOMPARE(vazio2.ValidarCampos(vazio2), QString());
-    QVERIFY(vazio.Testa_Doc(vazio));
+    TCad_Profiss emptyProfessional;
+    QCOMPARE(emptyProfessional.ValidarCampos(emptyProfessional), QString());
+    TCad_Proced emptyProcedure;
+    QCOMPARE(emptyProcedure.ValidarCampos(emptyProcedure), QString());
+    QVERIFY(emptyProfessional.Testa_Doc(emptyProfessional));
+}
+
+// The registry's grid, key and name columns as its window shows and queries them, drawn from the record's
+// metadata: the grid's order is not the declaration order the JSON keeps.
+void TestRecords::registryColumns_data()
+{
+    QTest::addColumn<bool>("procedure");
+    QTest::addColumn<QStringList>("grid");
+    QTest::addColumn<QString>("codeColumn");
+    QTest::addColumn<QString>("nameColumn");
+    QTest::newRow("professionals") << false
+                                   << QStringList{QStringLiteral("CD_MEDICO integer"),
+                                                  QStringLiteral("CRM text 20"),
+                                                  QStringLiteral("NM_MEDICO text 70"),
+                                                  QStringLiteral("LOJA text 20")}
+                                   << QStringLiteral("CD_MEDICO") << QStringLiteral("NM_MEDICO");
+    QTest::newRow("procedures") << true
+                                << QStringList{QStringLiteral("LOJA text 6"),
+                                               QStringLiteral("CD_PROCEDIMENTO text 8"),
+                                               QStringLiteral("NM_PROCEDIMENTO text 99")}
+                                << QStringLiteral("CD_PROCEDIMENTO") << QStringLiteral("NM_PROCEDIMENTO");
+}
+
+void TestRecords::registryColumns()
+{
+    QFETCH(bool, procedure);
+    QFETCH(QStringList, grid);
+    QFETCH(QString, codeColumn);
+    QFETCH(QString, nameColumn);
+    const RegistryDefinition definition(procedure ? TCad_Proced::metadata() : TCad_Profiss::metadata(),
+                                        nullptr);
+    QStringList shown;
+    for (const MemColumn &c : definition.fields) {
+        if (c.type == FieldType::Integer)
+            shown << c.name + QStringLiteral(" integer");
+        else if (c.type == FieldType::String)
+            shown << QStringLiteral("%1 text %2").arg(c.name).arg(c.size);
+        else
+            shown << c.name + QStringLiteral(" other");
+    }
+    QCOMPARE(shown, grid);
+    QCOMPARE(definition.companyColumn, QStringLiteral("LOJA"));
+    QCOMPARE(definition.codeColumn, codeColumn);
+    QCOMPARE(definition.nameColumn, nameColumn);
 }
 
 void TestRecords::fillFromRow_data()
 {
-    QTest::addColumn<bool>("procedimento");
-    QTest::addColumn<QVariantMap>("linha");
+    QTest::addColumn<bool>("procedure");
+    QTest::addColumn<QVariantMap>("row");
     QTest::addColumn<QByteArray>("json"); // empty: the row is refused
-    QTest::addColumn<QString>("chave");
+    QTest::addColumn<QString>("key");
     QTest::newRow("professional")
         << false
         << QVariantMap{{"LOJA", "12"}, {"CD_MEDICO", 7}, {"NM_MEDICO", "ANA"}, {"CRM", "C 1"}, {"OUTRA", "X"}}
@@ -164,27 +211,27 @@ void TestRecords::fillFromRow_data()
 // A record filled from a row by its columns, its JSON, and the key's condition the delete and the check use.
 void TestRecords::fillFromRow()
 {
-    QFETCH(bool, procedimento);
-    QFETCH(QVariantMap, linha);
+    QFETCH(bool, procedure);
+    QFETCH(QVariantMap, row);
     QFETCH(QByteArray, json);
-    QFETCH(QString, chave);
-    const RecordClass &classe = procedimento ? TCad_Proced::metadata() : TCad_Profiss::metadata();
-    const std::unique_ptr<TFuncoes_BD> registro = classe.create();
-    const RowReader ler = [&linha](const QString &coluna) { return linha.value(coluna); };
+    QFETCH(QString, key);
+    const RecordClass &recordClass = procedure ? TCad_Proced::metadata() : TCad_Profiss::metadata();
+    const std::unique_ptr<TFuncoes_BD> record = recordClass.create();
+    const RowReader read = [&row](const QString &column) { return row.value(column); };
     if (json.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(RecordError, classe.fill(*registro, ler));
+        QVERIFY_THROWS_EXCEPTION(RecordError, recordClass.fill(*record, read));
         return;
     }
-    classe.fill(*registro, ler);
-    QCOMPARE(&registro->recordClass(), &classe);
-    QCOMPARE(TConvertObjeto::ObjetoParaJSON(*registro).value(), json);
-    QCOMPARE(classe.keyCondition(*registro), chave);
+    recordClass.fill(*record, read);
+    QCOMPARE(&record->recordClass(), &recordClass);
+    QCOMPARE(TConvertObjeto::ObjetoParaJSON(*record).value(), json);
+    QCOMPARE(recordClass.keyCondition(*record), key);
 }
 
 void TestRecords::validarCampos_data()
 {
-    QTest::addColumn<QString>("campo");
-    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("expected");
     QTest::newRow("all filled") << QString() << QString();
     QTest::newRow("name empty") << "Nome"
                                 << "Valor não preenchido : Nome do cliente";
@@ -196,26 +243,26 @@ void TestRecords::validarCampos_data()
 
 void TestRecords::validarCampos()
 {
-    QFETCH(QString, campo);
-    QFETCH(QString, esperado);
-    TCad_Teste r;
-    if (campo == QLatin1String("Nome"))
-        r.FNome.clear();
-    else if (campo == QLatin1String("Codigo"))
-        r.FCodigo = 0;
-    else if (campo == QLatin1String("Apelido"))
-        r.FApelido.clear();
-    else if (campo == QLatin1String("Obs"))
-        r.FObs.clear();
-    QCOMPARE(r.ValidarCampos(r), esperado);
+    QFETCH(QString, property);
+    QFETCH(QString, expected);
+    SampleRecord r;
+    if (property == QLatin1String("Nome"))
+        r.name.clear();
+    else if (property == QLatin1String("Codigo"))
+        r.code = 0;
+    else if (property == QLatin1String("Apelido"))
+        r.nickname.clear();
+    else if (property == QLatin1String("Obs"))
+        r.notes.clear();
+    QCOMPARE(r.ValidarCampos(r), expected);
 }
 
 void TestRecords::testaDoc_data()
 {
-    QTest::addColumn<QString>("pessoa");
-    QTest::addColumn<QString>("documento");
-    QTest::addColumn<bool>("valido");
-    QTest::addColumn<bool>("erro");
+    QTest::addColumn<QString>("person");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("error");
     QTest::newRow("CPF punctuated") << "F"
                                     << "529.982.247-25" << true << false;
     QTest::newRow("CPF digits") << "F"
@@ -245,18 +292,18 @@ void TestRecords::testaDoc_data()
 
 void TestRecords::testaDoc()
 {
-    QFETCH(QString, pessoa);
-    QFETCH(QString, documento);
-    QFETCH(bool, valido);
-    QFETCH(bool, erro);
-    TCad_Teste r;
-    r.FPessoa = pessoa;
-    r.FDoc = documento;
-    if (erro) {
+    QFETCH(QString, person);
+    QFETCH(QString, document);
+    QFETCH(bool, valid);
+    QFETCH(bool, error);
+    SampleRecord r;
+    r.person = person;
+    r.document = document;
+    if (error) {
         QVERIFY_THROWS_EXCEPTION(DocumentError, r.Testa_Doc(r));
         return;
     }
-    QCOMPARE(r.Testa_Doc(r), valido);
+    QCOMPARE(r.Testa_Doc(r), valid);
 }
 
 void TestRecords::splitsLine_data()

@@ -30,19 +30,19 @@
 // The professionals and procedures registries against the stand-in data server, driven as the operator does.
 namespace {
 // The professionals' import file where the program looks for it, removed at the end of the case: under a
-// temporary home folder on Linux, the fixed c:\\medicos.csv (of the test's Wine prefix) on Windows. outra is
-// a folder for another file.
+// temporary home folder on Linux, the fixed c:\\medicos.csv (of the test's Wine prefix) on Windows.
+// otherFolder is a folder for another file.
 struct ImportFile
 {
-    QTemporaryDir casa;
-    QTemporaryDir outra;
-    QByteArray casaAntes = qgetenv("HOME");
+    QTemporaryDir home;
+    QTemporaryDir otherFolder;
+    QByteArray homeBefore = qgetenv("HOME");
 
-    ImportFile() { qputenv("HOME", QFile::encodeName(casa.path())); }
+    ImportFile() { qputenv("HOME", QFile::encodeName(home.path())); }
     ~ImportFile()
     {
         QFile::remove(path());
-        qputenv("HOME", casaAntes);
+        qputenv("HOME", homeBefore);
     }
     ImportFile(const ImportFile &) = delete;
     ImportFile &operator=(const ImportFile &) = delete;
@@ -71,6 +71,8 @@ private slots:
     void escOnAMessageKeepsTheWindow();
     void searchFocusOnlyWithTheListShown();
     void titleSorts();
+    void gridTitles_data();
+    void gridTitles();
     void nextCode_data();
     void nextCode();
     void search_data();
@@ -93,122 +95,123 @@ private slots:
     void listLoadsWithTheWindowAtItsSize();
 
 private:
-    ClientEnvironment amb_;
-    std::unique_ptr<LoopbackHttp> proxy_;
+    ClientEnvironment m_env;
+    std::unique_ptr<LoopbackHttp> m_proxy;
 };
 
 namespace {
 
-const QString todosOsDireitos(120, QLatin1Char('X'));
+const QString kAllRights(120, QLatin1Char('X'));
 
-QPushButton *botao(QWidget *janela, const char *nome)
+QPushButton *button(QWidget *window, const char *name)
 {
-    return control<QPushButton>(janela, nome);
+    return control<QPushButton>(window, name);
 }
 
-QLineEdit *edit(QWidget *janela, const char *nome)
+QLineEdit *edit(QWidget *window, const char *name)
 {
-    return control<QLineEdit>(janela, nome);
+    return control<QLineEdit>(window, name);
 }
 
-template <typename T> std::unique_ptr<T> abre()
+template <typename T> std::unique_ptr<T> openWindow()
 {
-    auto janela = std::make_unique<T>();
-    janela->resize(800, 500);
-    if (!showActive(janela.get()))
+    auto window = std::make_unique<T>();
+    window->resize(800, 500);
+    if (!showActive(window.get()))
         qWarning("the registry window did not become active");
-    return janela;
+    return window;
 }
 
 // "Procedimentos" or "Profissionais", shown and active.
-std::unique_ptr<TFCadPadrao> openRegistry(bool procedimento)
+std::unique_ptr<TFCadPadrao> openRegistry(bool procedure)
 {
-    if (procedimento)
-        return abre<TFCadProcedimentos>();
-    return abre<TFCadProfissionais>();
+    if (procedure)
+        return openWindow<TFCadProcedimentos>();
+    return openWindow<TFCadProfissionais>();
 }
 
-void comando(const QString &sql)
+void runCommand(const QString &sql)
 {
     ClientEnvironment::command(sql);
 }
 
-void profissionais(const QString &loja, const QList<QPair<int, QString>> &linhas)
+void putProfessionals(const QString &company, const QList<QPair<int, QString>> &rows)
 {
-    comando(QStringLiteral("delete from CS_MEDICOS where LOJA = %1").arg(Aspas(loja)));
-    for (const auto &[codigo, nome] : linhas)
-        comando(QStringLiteral(
-                    "insert into CS_MEDICOS (LOJA, CD_MEDICO, NM_MEDICO, CRM) values (%1, %2, %3, 'C')")
-                    .arg(Aspas(loja))
-                    .arg(codigo)
-                    .arg(Aspas(nome)));
+    runCommand(QStringLiteral("delete from CS_MEDICOS where LOJA = %1").arg(Aspas(company)));
+    for (const auto &[code, name] : rows)
+        runCommand(QStringLiteral(
+                       "insert into CS_MEDICOS (LOJA, CD_MEDICO, NM_MEDICO, CRM) values (%1, %2, %3, 'C')")
+                       .arg(Aspas(company))
+                       .arg(code)
+                       .arg(Aspas(name)));
 }
 
-void procedimentos(const QString &loja, const QStringList &codigos)
+void putProcedures(const QString &company, const QStringList &codes)
 {
-    comando(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = %1").arg(Aspas(loja)));
-    for (const QString &codigo : codigos)
-        comando(QStringLiteral(
-                    "insert into CS_PROCEDIMENTOS (LOJA, CD_PROCEDIMENTO, NM_PROCEDIMENTO) values (%1, %2, "
-                    "'P')")
-                    .arg(Aspas(loja), Aspas(codigo)));
+    runCommand(QStringLiteral("delete from CS_PROCEDIMENTOS where LOJA = %1").arg(Aspas(company)));
+    for (const QString &code : codes)
+        runCommand(
+            QStringLiteral(
+                "insert into CS_PROCEDIMENTOS (LOJA, CD_PROCEDIMENTO, NM_PROCEDIMENTO) values (%1, %2, "
+                "'P')")
+                .arg(Aspas(company), Aspas(code)));
 }
 
 // The server's rows of a query, one text per row with the columns joined by "|".
-QStringList noServidor(const QString &sql)
+QStringList onServer(const QString &sql)
 {
     DataSet t;
     ExecutaConsulta(sql, t);
-    QStringList linhas;
+    QStringList rows;
     for (int r = 0; r < t.rowCount(); ++r) {
-        QStringList campos;
+        QStringList fields;
         for (int c = 0; c < t.columnCount(); ++c)
-            campos << MemTable::textOf(t.cell(r, c), t.columns().at(c).type);
-        linhas << campos.join(QLatin1Char('|'));
+            fields << MemTable::textOf(t.cell(r, c), t.columns().at(c).type);
+        rows << fields.join(QLatin1Char('|'));
     }
-    return linhas;
+    return rows;
 }
 
 // The texts of one grid column, top to bottom.
-QStringList colunaDaGrade(TFCadPadrao *janela, const QString &coluna)
+QStringList gridColumn(TFCadPadrao *window, const QString &column)
 {
-    QStringList textos;
-    const int c = janela->dsCad->column(coluna);
-    for (int r = 0; r < janela->dsCad->rowCount(); ++r)
-        textos << janela->dsCad->data(janela->dsCad->index(r, c)).toString();
-    return textos;
+    QStringList texts;
+    const int c = window->dsCad->column(column);
+    for (int r = 0; r < window->dsCad->rowCount(); ++r)
+        texts << window->dsCad->data(window->dsCad->index(r, c)).toString();
+    return texts;
 }
 
-void digita(QLineEdit *e, const QString &texto)
+void typeInto(QLineEdit *e, const QString &text)
 {
     e->setFocus();
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, texto);
+    QTest::keyClicks(e, text);
 }
 
 // Answers the confirmation with "Sim", a QMessageBox with the given button, every other window with Escape.
-ModalAnswer::Handler responde(QMessageBox::StandardButton naCaixa = QMessageBox::Yes)
+ModalAnswer::Handler answer(QMessageBox::StandardButton boxButton = QMessageBox::Yes)
 {
-    return [naCaixa](QWidget *janela) {
-        if (auto *caixa = qobject_cast<QMessageBox *>(janela)) {
-            caixa->button(naCaixa)->click();
+    return [boxButton](QWidget *window) {
+        if (auto *box = qobject_cast<QMessageBox *>(window)) {
+            box->button(boxButton)->click();
             return;
         }
-        if (auto *sim = janela->findChild<QPushButton *>(QStringLiteral("Bsim"));
-            sim && janela->findChild<QPushButton *>(QStringLiteral("Bnao"))) {
-            sim->click();
+        if (auto *yes = window->findChild<QPushButton *>(QStringLiteral("Bsim"));
+            yes && window->findChild<QPushButton *>(QStringLiteral("Bnao"))) {
+            yes->click();
             return;
         }
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(janela, &esc);
+        QApplication::sendEvent(window, &esc);
     };
 }
 
 // The rows of a case that holds for both registries: "Profissionais" and "Procedimentos".
 void eachRegistry()
 {
-    QTest::addColumn<bool>("procedimento");
+    QTest::addColumn<bool>("procedure");
     QTest::newRow("professional") << false;
     QTest::newRow("procedure") << true;
 }
@@ -217,32 +220,32 @@ void eachRegistry()
 
 void TestRegistries::initTestCase()
 {
-    QVERIFY(amb_.start());
-    proxy_ = std::make_unique<LoopbackHttp>();
-    proxy_->relayTo(amb_.server.port());
-    amb_.module->setServer(QStringLiteral("127.0.0.1"), proxy_->port());
+    QVERIFY(m_env.start());
+    m_proxy = std::make_unique<LoopbackHttp>();
+    m_proxy->relayTo(m_env.server.port());
+    m_env.module->setServer(QStringLiteral("127.0.0.1"), m_proxy->port());
 }
 
 void TestRegistries::init()
 {
-    amb_.reset();
+    m_env.reset();
     loginState().CodUsuario = 7;
     loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
     loginState().CodEmpresa = QStringLiteral("12");
-    loginState().AcessosUsuario = todosOsDireitos;
-    proxy_->methodReplies.clear();
+    loginState().AcessosUsuario = kAllRights;
+    m_proxy->methodReplies.clear();
 }
 
 void TestRegistries::cleanup()
 {
-    proxy_->methodReplies.clear();
+    m_proxy->methodReplies.clear();
 }
 
 void TestRegistries::windowStates_data()
 {
-    QTest::addColumn<QString>("acao");
+    QTest::addColumn<QString>("action");
     // Incluir, Salvar, Alterar, Desistir, Excluir, gbCad, "&Consultar"
-    QTest::addColumn<QList<bool>>("estados");
+    QTest::addColumn<QList<bool>>("states");
     QTest::newRow("browsing") << "" << QList<bool>{true, false, true, false, true, false, true};
     QTest::newRow("editing") << "BAlterar" << QList<bool>{false, true, false, true, false, true, false};
     QTest::newRow("inserting") << "BIncluir" << QList<bool>{false, true, false, true, false, true, false};
@@ -253,29 +256,29 @@ void TestRegistries::windowStates_data()
 
 void TestRegistries::windowStates()
 {
-    QFETCH(QString, acao);
-    QFETCH(QList<bool>, estados);
-    auto w = abre<TFCadProfissionais>();
+    QFETCH(QString, action);
+    QFETCH(QList<bool>, states);
+    auto w = openWindow<TFCadProfissionais>();
     QCOMPARE(w->fdCad.rowCount(), 3);
-    const QStringList passos = acao.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &passo : passos) {
-        if (passo == QLatin1String("close"))
+    const QStringList steps = action.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &step : steps) {
+        if (step == QLatin1String("close"))
             w->fdCad.close();
-        else if (passo == QLatin1String("BAlterar"))
-            botao(w.get(), "bAlterar")->click();
+        else if (step == QLatin1String("BAlterar"))
+            button(w.get(), "bAlterar")->click();
         else
-            botao(w.get(), passo.toLatin1().constData())->click();
+            button(w.get(), step.toLatin1().constData())->click();
     }
     auto *pg = control<QTabWidget>(w.get(), "pgPadrao");
-    const QList<bool> agora{botao(w.get(), "BIncluir")->isEnabled(),
-                            botao(w.get(), "bSalvar")->isEnabled(),
-                            botao(w.get(), "bAlterar")->isEnabled(),
-                            botao(w.get(), "bDesistir")->isEnabled(),
-                            botao(w.get(), "bExcluir")->isEnabled(),
-                            control<QGroupBox>(w.get(), "gbCad")->isEnabled(),
-                            pg->isTabEnabled(0)};
-    QCOMPARE(agora, estados);
-    if (!estados.last() && w->fdCad.isActive()) {
+    const QList<bool> now{button(w.get(), "BIncluir")->isEnabled(),
+                          button(w.get(), "bSalvar")->isEnabled(),
+                          button(w.get(), "bAlterar")->isEnabled(),
+                          button(w.get(), "bDesistir")->isEnabled(),
+                          button(w.get(), "bExcluir")->isEnabled(),
+                          control<QGroupBox>(w.get(), "gbCad")->isEnabled(),
+                          pg->isTabEnabled(0)};
+    QCOMPARE(now, states);
+    if (!states.last() && w->fdCad.isActive()) {
         // The list cannot be reached with the mouse while a row is being changed.
         pg->setCurrentIndex(1);
         QTest::mouseClick(pg->tabBar(), Qt::LeftButton, {}, pg->tabBar()->tabRect(0).center());
@@ -285,15 +288,15 @@ void TestRegistries::windowStates()
 
 void TestRegistries::rights_data()
 {
-    QTest::addColumn<QString>("acessos");
-    QTest::addColumn<bool>("profIncluir");
-    QTest::addColumn<bool>("profExcluir");
-    QTest::addColumn<bool>("procIncluir");
-    QTest::newRow("every right") << todosOsDireitos << true << true << true;
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<bool>("professionalAdd");
+    QTest::addColumn<bool>("professionalDelete");
+    QTest::addColumn<bool>("procedureAdd");
+    QTest::newRow("every right") << kAllRights << true << true << true;
     // Operator 8: every right up to 40 except 2 and 3; no 99.
-    QString oito(40, QLatin1Char('X'));
-    oito[1] = oito[2] = QLatin1Char(' ');
-    QTest::newRow("operator 8") << oito << true << false << true;
+    QString eightRights(40, QLatin1Char('X'));
+    eightRights[1] = eightRights[2] = QLatin1Char(' ');
+    QTest::newRow("operator 8") << eightRights << true << false << true;
     QTest::newRow("only 99") << QString(98, QLatin1Char(' ')) + QLatin1Char('X') << false << true << false;
     QTest::newRow("lower-case x") << QStringLiteral("xxxxx") << false << false << false;
     QTest::newRow("none") << QString() << false << false << false;
@@ -301,33 +304,33 @@ void TestRegistries::rights_data()
 
 void TestRegistries::rights()
 {
-    QFETCH(QString, acessos);
-    QFETCH(bool, profIncluir);
-    QFETCH(bool, profExcluir);
-    QFETCH(bool, procIncluir);
-    loginState().AcessosUsuario = acessos;
+    QFETCH(QString, rights);
+    QFETCH(bool, professionalAdd);
+    QFETCH(bool, professionalDelete);
+    QFETCH(bool, procedureAdd);
+    loginState().AcessosUsuario = rights;
     {
-        auto w = abre<TFCadProfissionais>();
-        QCOMPARE(botao(w.get(), "BIncluir")->isEnabled(), profIncluir);
-        QCOMPARE(botao(w.get(), "bAlterar")->isEnabled(), profIncluir);
-        QCOMPARE(botao(w.get(), "bExcluir")->isEnabled(), profExcluir);
+        auto w = openWindow<TFCadProfissionais>();
+        QCOMPARE(button(w.get(), "BIncluir")->isEnabled(), professionalAdd);
+        QCOMPARE(button(w.get(), "bAlterar")->isEnabled(), professionalAdd);
+        QCOMPARE(button(w.get(), "bExcluir")->isEnabled(), professionalDelete);
     }
-    auto w = abre<TFCadProcedimentos>();
-    QCOMPARE(botao(w.get(), "BIncluir")->isEnabled(), procIncluir);
-    QCOMPARE(botao(w.get(), "bAlterar")->isEnabled(), procIncluir);
+    auto w = openWindow<TFCadProcedimentos>();
+    QCOMPARE(button(w.get(), "BIncluir")->isEnabled(), procedureAdd);
+    QCOMPARE(button(w.get(), "bAlterar")->isEnabled(), procedureAdd);
     // Procedures have no delete right: Excluir follows the browsing state alone, also after an edit.
-    QVERIFY(botao(w.get(), "bExcluir")->isEnabled());
-    if (procIncluir) {
-        botao(w.get(), "bAlterar")->click();
-        QVERIFY(!botao(w.get(), "bExcluir")->isEnabled());
-        botao(w.get(), "bDesistir")->click();
-        QVERIFY(botao(w.get(), "bExcluir")->isEnabled());
+    QVERIFY(button(w.get(), "bExcluir")->isEnabled());
+    if (procedureAdd) {
+        button(w.get(), "bAlterar")->click();
+        QVERIFY(!button(w.get(), "bExcluir")->isEnabled());
+        button(w.get(), "bDesistir")->click();
+        QVERIFY(button(w.get(), "bExcluir")->isEnabled());
     }
 }
 
 void TestRegistries::keys()
 {
-    auto w = abre<TFCadProfissionais>();
+    auto w = openWindow<TFCadProfissionais>();
     auto *pg = control<QTabWidget>(w.get(), "pgPadrao");
     auto *search = edit(w.get(), "edBuscar");
     QTRY_COMPARE(QApplication::focusWidget(), search);
@@ -342,23 +345,22 @@ void TestRegistries::keys()
     QCOMPARE(search->text(), QStringLiteral("BEATRIZ"));
     QTest::keyClick(search, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), search);
-    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")),
-             QStringList{QStringLiteral("BEATRIZ COSTA")});
+    QCOMPARE(gridColumn(w.get(), QStringLiteral("NM_MEDICO")), QStringList{QStringLiteral("BEATRIZ COSTA")});
     // The editors show the new first row.
     QCOMPARE(edit(w.get(), "ENome")->text(), QStringLiteral("BEATRIZ COSTA"));
 
     // F2: the record page, Incluir focused.
     QTest::keyClick(search, Qt::Key_F2);
     QCOMPARE(pg->currentWidget()->objectName(), QStringLiteral("TabCad"));
-    QCOMPARE(QApplication::focusWidget(), botao(w.get(), "BIncluir"));
+    QCOMPARE(QApplication::focusWidget(), button(w.get(), "BIncluir"));
 
     // Enter in an editor moves on to the next one.
-    botao(w.get(), "bAlterar")->click();
-    auto *nome = edit(w.get(), "ENome");
-    QCOMPARE(QApplication::focusWidget(), nome);
-    QTest::keyClick(nome, Qt::Key_Return);
+    button(w.get(), "bAlterar")->click();
+    auto *name = edit(w.get(), "ENome");
+    QCOMPARE(QApplication::focusWidget(), name);
+    QTest::keyClick(name, Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), edit(w.get(), "DBEdit4"));
-    botao(w.get(), "bDesistir")->click();
+    button(w.get(), "bDesistir")->click();
 
     // Esc closes, from either page.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -368,13 +370,13 @@ void TestRegistries::keys()
 
 void TestRegistries::escOnAMessageKeepsTheWindow()
 {
-    auto w = abre<TFCadProfissionais>();
-    botao(w.get(), "BIncluir")->click();
+    auto w = openWindow<TFCadProfissionais>();
+    button(w.get(), "BIncluir")->click();
     {
         // Esc closes the message on its press; its release reaches the registry.
-        ModalWatcher mensagens;
-        botao(w.get(), "bSalvar")->click();
-        QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Favor informar Nome.")});
+        ModalWatcher messages;
+        button(w.get(), "bSalvar")->click();
+        QCOMPARE(messages.texts, QStringList{QStringLiteral("Favor informar Nome.")});
     }
     QApplication::setActiveWindow(w.get());
     QTRY_VERIFY(QApplication::focusWidget());
@@ -385,60 +387,85 @@ void TestRegistries::escOnAMessageKeepsTheWindow()
 
 void TestRegistries::searchFocusOnlyWithTheListShown()
 {
-    auto w = abre<TFCadProfissionais>();
+    auto w = openWindow<TFCadProfissionais>();
     auto *search = edit(w.get(), "edBuscar");
-    auto *grade = control<QTableView>(w.get(), "DBGrid1");
+    auto *grid = control<QTableView>(w.get(), "DBGrid1");
     QVERIFY(registryShown());
-    grade->setFocus();
+    grid->setFocus();
     search->setText(QStringLiteral("A"));
     QCOMPARE(QApplication::focusWidget(), search);
     // A modal opener has run since: a change of the search text moves no focus.
     registryShown() = false;
-    grade->setFocus();
+    grid->setFocus();
     search->setText(QStringLiteral("AB"));
-    QCOMPARE(QApplication::focusWidget(), grade);
+    QCOMPARE(QApplication::focusWidget(), grid);
 }
 
 void TestRegistries::titleSorts()
 {
-    auto w = abre<TFCadProfissionais>();
-    auto *grade = control<QTableView>(w.get(), "DBGrid1");
-    QHeaderView *titulos = grade->horizontalHeader();
-    auto clica = [&](int coluna) {
-        QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {},
-                          QPoint(titulos->sectionViewportPosition(coluna) + 5, titulos->height() / 2));
+    auto w = openWindow<TFCadProfissionais>();
+    auto *grid = control<QTableView>(w.get(), "DBGrid1");
+    QHeaderView *titles = grid->horizontalHeader();
+    auto clickTitle = [&](int column) {
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                          QPoint(titles->sectionViewportPosition(column) + 5, titles->height() / 2));
     };
     // Grid columns: CD_MEDICO, CRM, NM_MEDICO, LOJA. Make the name order differ from the code order.
-    comando(
+    runCommand(
         QStringLiteral("update CS_MEDICOS set NM_MEDICO = 'ZULMIRA' where LOJA = '12' and CD_MEDICO = 1"));
     QTest::keyClick(edit(w.get(), "edBuscar"), Qt::Key_Return);
-    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("CD_MEDICO")), QStringList({"2", "3", "1"}));
-    clica(0);
-    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("CD_MEDICO")), QStringList({"1", "2", "3"}));
+    QCOMPARE(gridColumn(w.get(), QStringLiteral("CD_MEDICO")), QStringList({"2", "3", "1"}));
+    clickTitle(0);
+    QCOMPARE(gridColumn(w.get(), QStringLiteral("CD_MEDICO")), QStringList({"1", "2", "3"}));
     QCOMPARE(w->iIndex, 0);
     QCOMPARE(edit(w.get(), "edBuscar")->placeholderText(), QStringLiteral("CD_MEDICO"));
     QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::sortTitleColor);
-    clica(2);
-    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")),
+             TableModel::kSortTitleColor);
+    clickTitle(2);
+    QCOMPARE(gridColumn(w.get(), QStringLiteral("NM_MEDICO")),
              QStringList({"BEATRIZ COSTA", "CARLOS SILVEIRA", "ZULMIRA"}));
     QCOMPARE(w->dsCad->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     QCOMPARE(w->dsCad->headerData(2, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
-             TableModel::sortTitleColor);
+             TableModel::kSortTitleColor);
     QCOMPARE(QApplication::focusWidget(), edit(w.get(), "edBuscar"));
     // The current row follows the grid's cursor, and the editors the current row.
-    grade->setCurrentIndex(w->dsCad->index(2, 1));
+    grid->setCurrentIndex(w->dsCad->index(2, 1));
     QCOMPARE(w->fdCad.recNo(), 2);
     QCOMPARE(edit(w.get(), "ENome")->text(), QStringLiteral("ZULMIRA"));
-    comando(QStringLiteral(
+    runCommand(QStringLiteral(
         "update CS_MEDICOS set NM_MEDICO = 'ANTONIO SILVA' where LOJA = '12' and CD_MEDICO = 1"));
+}
+
+// The grid shows the table's columns in the registry's order, titled by their names.
+void TestRegistries::gridTitles_data()
+{
+    QTest::addColumn<bool>("procedure");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("professional") << false
+                                  << QStringList{QStringLiteral("CD_MEDICO"), QStringLiteral("CRM"),
+                                                 QStringLiteral("NM_MEDICO"), QStringLiteral("LOJA")};
+    QTest::newRow("procedure") << true
+                               << QStringList{QStringLiteral("LOJA"), QStringLiteral("CD_PROCEDIMENTO"),
+                                              QStringLiteral("NM_PROCEDIMENTO")};
+}
+
+void TestRegistries::gridTitles()
+{
+    QFETCH(bool, procedure);
+    QFETCH(QStringList, titles);
+    auto window = openRegistry(procedure);
+    const QHeaderView *header = control<QTableView>(window.get(), "DBGrid1")->horizontalHeader();
+    QStringList shown;
+    for (int visual = 0; visual < header->count(); ++visual)
+        shown << header->model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+    QCOMPARE(shown, titles);
 }
 
 void TestRegistries::nextCode_data()
 {
-    QTest::addColumn<bool>("procedimento");
-    QTest::addColumn<QStringList>("codigos");
-    QTest::addColumn<QString>("proximo");
+    QTest::addColumn<bool>("procedure");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QString>("next");
     QTest::newRow("first professional") << false << QStringList() << "1";
     QTest::newRow("after 1") << false << QStringList{"1"} << "2";
     QTest::newRow("after 1 2 7") << false << QStringList{"1", "2", "7"} << "8";
@@ -449,38 +476,37 @@ void TestRegistries::nextCode_data()
 
 void TestRegistries::nextCode()
 {
-    QFETCH(bool, procedimento);
-    QFETCH(QStringList, codigos);
-    QFETCH(QString, proximo);
+    QFETCH(bool, procedure);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, next);
     loginState().CodEmpresa = QStringLiteral("31");
     std::unique_ptr<TFCadPadrao> w;
-    if (procedimento) {
-        procedimentos(QStringLiteral("31"), codigos);
-        w = abre<TFCadProcedimentos>();
+    if (procedure) {
+        putProcedures(QStringLiteral("31"), codes);
+        w = openWindow<TFCadProcedimentos>();
     } else {
-        QList<QPair<int, QString>> linhas;
-        for (const QString &c : codigos)
-            linhas.append({c.toInt(), QStringLiteral("N") + c});
-        profissionais(QStringLiteral("31"), linhas);
-        w = abre<TFCadProfissionais>();
+        QList<QPair<int, QString>> rows;
+        for (const QString &c : codes)
+            rows.append({c.toInt(), QStringLiteral("N") + c});
+        putProfessionals(QStringLiteral("31"), rows);
+        w = openWindow<TFCadProfissionais>();
     }
-    ModalWatcher mensagens;
-    botao(w.get(), "BIncluir")->click();
-    QCOMPARE(edit(w.get(), "DbCodigo")->text(), proximo);
+    ModalWatcher messages;
+    button(w.get(), "BIncluir")->click();
+    QCOMPARE(edit(w.get(), "DbCodigo")->text(), next);
     QCOMPARE(w->fdCad.asString(QStringLiteral("LOJA")), QStringLiteral("31"));
     QCOMPARE(QApplication::focusWidget(), edit(w.get(), "ENome"));
     // The new row shows in the grid with its code.
-    QCOMPARE(
-        colunaDaGrade(w.get(), procedimento ? QStringLiteral("CD_PROCEDIMENTO") : QStringLiteral("CD_MEDICO"))
-            .last(),
-        proximo);
-    QVERIFY(mensagens.texts.isEmpty());
+    QCOMPARE(gridColumn(w.get(), procedure ? QStringLiteral("CD_PROCEDIMENTO") : QStringLiteral("CD_MEDICO"))
+                 .last(),
+             next);
+    QVERIFY(messages.texts.isEmpty());
 }
 
 void TestRegistries::search_data()
 {
-    QTest::addColumn<QString>("digitado");
-    QTest::addColumn<QStringList>("nomes");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("names");
     QTest::newRow("middle of a name") << "sil" << QStringList{"ANTONIO SILVA", "CARLOS SILVEIRA"};
     QTest::newRow("empty lists all") << ""
                                      << QStringList{"ANA O'HARA", "ANTONIO SILVA", "CARLOS SILVEIRA",
@@ -494,109 +520,109 @@ void TestRegistries::search_data()
 
 void TestRegistries::search()
 {
-    QFETCH(QString, digitado);
-    QFETCH(QStringList, nomes);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, names);
     loginState().CodEmpresa = QStringLiteral("40");
-    profissionais(QStringLiteral("40"), {{1, QStringLiteral("ANTONIO SILVA")},
-                                         {3, QStringLiteral("CARLOS SILVEIRA")},
-                                         {4, QStringLiteral("ANA O'HARA")},
-                                         {5, QStringLiteral("TAXA 100% PAGA")}});
-    auto w = abre<TFCadProfissionais>();
-    ModalWatcher mensagens;
+    putProfessionals(QStringLiteral("40"), {{1, QStringLiteral("ANTONIO SILVA")},
+                                            {3, QStringLiteral("CARLOS SILVEIRA")},
+                                            {4, QStringLiteral("ANA O'HARA")},
+                                            {5, QStringLiteral("TAXA 100% PAGA")}});
+    auto w = openWindow<TFCadProfissionais>();
+    ModalWatcher messages;
     auto *search = edit(w.get(), "edBuscar");
-    QTest::keyClicks(search, digitado);
+    QTest::keyClicks(search, typed);
     QTest::keyClick(search, Qt::Key_Enter);
-    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")), nomes);
-    QVERIFY(mensagens.texts.isEmpty());
-    QCOMPARE(noServidor(QStringLiteral("select count(*) from CS_MEDICOS where LOJA = '40'")),
+    QCOMPARE(gridColumn(w.get(), QStringLiteral("NM_MEDICO")), names);
+    QVERIFY(messages.texts.isEmpty());
+    QCOMPARE(onServer(QStringLiteral("select count(*) from CS_MEDICOS where LOJA = '40'")),
              QStringList{QStringLiteral("4")});
 }
 
 void TestRegistries::professionalWalkthrough()
 {
     loginState().CodEmpresa = QStringLiteral("41");
-    profissionais(QStringLiteral("41"), {});
-    auto w = abre<TFCadProfissionais>();
-    QMessageBox::StandardButton naCaixa = QMessageBox::No;
-    ModalWatcher mensagens([&naCaixa](QWidget *janela) { responde(naCaixa)(janela); });
+    putProfessionals(QStringLiteral("41"), {});
+    auto w = openWindow<TFCadProfissionais>();
+    QMessageBox::StandardButton boxButton = QMessageBox::No;
+    ModalWatcher messages([&boxButton](QWidget *window) { answer(boxButton)(window); });
 
-    botao(w.get(), "BIncluir")->click();
+    button(w.get(), "BIncluir")->click();
     QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("1"));
     QVERIFY(!edit(w.get(), "DbCodigo")->isReadOnly());
     // Digits only, as many as always fit a 32-bit code.
-    digita(edit(w.get(), "DbCodigo"), QStringLiteral("12a34567890"));
+    typeInto(edit(w.get(), "DbCodigo"), QStringLiteral("12a34567890"));
     QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("123456789"));
-    digita(edit(w.get(), "DbCodigo"), QStringLiteral("1"));
+    typeInto(edit(w.get(), "DbCodigo"), QStringLiteral("1"));
     edit(w.get(), "ENome")->setFocus();
     QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("maria d'avila"));
     QTest::keyClick(edit(w.get(), "ENome"), Qt::Key_Return);
     QTest::keyClicks(edit(w.get(), "DBEdit4"), QStringLiteral("crm 9"));
-    botao(w.get(), "bSalvar")->click();
-    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Registro incluído com sucesso.")});
+    button(w.get(), "bSalvar")->click();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("Registro incluído com sucesso.")});
     QCOMPARE(w->fdCad.state(), DataSet::State::Browse);
     const QString sql = QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '41'");
-    QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|MARIA D'AVILA|CRM 9")});
+    QCOMPARE(onServer(sql), QStringList{QStringLiteral("1|MARIA D'AVILA|CRM 9")});
     // The authorization window offers it.
-    QVERIFY(noServidor(TFAutorizacaoSP::sqlMedicos(QStringLiteral("41")))
+    QVERIFY(onServer(TFAutorizacaoSP::professionalsSql(QStringLiteral("41")))
                 .join(QLatin1Char(' '))
                 .contains(QStringLiteral("MARIA D'AVILA")));
 
     // Change: the code cannot be changed, so the save can only touch this row.
-    botao(w.get(), "bAlterar")->click();
+    button(w.get(), "bAlterar")->click();
     QVERIFY(edit(w.get(), "DbCodigo")->isReadOnly());
-    digita(edit(w.get(), "ENome"), QStringLiteral("maria souza"));
-    botao(w.get(), "bSalvar")->click();
-    QCOMPARE(mensagens.texts.last(), QStringLiteral("Registro alterado com sucesso."));
-    QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|MARIA SOUZA|CRM 9")});
-    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("NM_MEDICO")), QStringList{QStringLiteral("MARIA SOUZA")});
+    typeInto(edit(w.get(), "ENome"), QStringLiteral("maria souza"));
+    button(w.get(), "bSalvar")->click();
+    QCOMPARE(messages.texts.last(), QStringLiteral("Registro alterado com sucesso."));
+    QCOMPARE(onServer(sql), QStringList{QStringLiteral("1|MARIA SOUZA|CRM 9")});
+    QCOMPARE(gridColumn(w.get(), QStringLiteral("NM_MEDICO")), QStringList{QStringLiteral("MARIA SOUZA")});
 
     // Delete: "Não" keeps it, "Sim" deletes it on the server and in the list.
-    botao(w.get(), "bExcluir")->click();
-    QCOMPARE(mensagens.texts.last(), QStringLiteral("Excluir ?"));
+    button(w.get(), "bExcluir")->click();
+    QCOMPARE(messages.texts.last(), QStringLiteral("Excluir ?"));
     QCOMPARE(w->fdCad.rowCount(), 1);
-    naCaixa = QMessageBox::Yes;
-    mensagens.texts.clear();
-    botao(w.get(), "bExcluir")->click();
-    QCOMPARE(mensagens.texts,
+    boxButton = QMessageBox::Yes;
+    messages.texts.clear();
+    button(w.get(), "bExcluir")->click();
+    QCOMPARE(messages.texts,
              QStringList({QStringLiteral("Excluir ?"), QStringLiteral("OK - 1 registro(s) afetado(s)")}));
     QCOMPARE(w->fdCad.rowCount(), 0);
-    QVERIFY(noServidor(sql).isEmpty());
+    QVERIFY(onServer(sql).isEmpty());
     QVERIFY(edit(w.get(), "DbCodigo")->text().isEmpty());
     // Nothing selected: Excluir does nothing.
-    botao(w.get(), "bExcluir")->click();
-    QCOMPARE(mensagens.texts.size(), 2);
+    button(w.get(), "bExcluir")->click();
+    QCOMPARE(messages.texts.size(), 2);
 }
 
 void TestRegistries::procedureWalkthrough()
 {
     loginState().CodEmpresa = QStringLiteral("44");
-    procedimentos(QStringLiteral("44"), {QStringLiteral("00000009")});
-    auto w = abre<TFCadProcedimentos>();
-    ModalWatcher mensagens(responde(QMessageBox::Yes));
-    botao(w.get(), "BIncluir")->click();
+    putProcedures(QStringLiteral("44"), {QStringLiteral("00000009")});
+    auto w = openWindow<TFCadProcedimentos>();
+    ModalWatcher messages(answer(QMessageBox::Yes));
+    button(w.get(), "BIncluir")->click();
     QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("00000010"));
     // A name of blanks only is refused.
     QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("   "));
-    botao(w.get(), "bSalvar")->click();
-    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Favor informar Nome.")});
+    button(w.get(), "bSalvar")->click();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("Favor informar Nome.")});
     QCOMPARE(w->fdCad.state(), DataSet::State::Insert);
-    digita(edit(w.get(), "ENome"), QStringLiteral("raio x"));
-    botao(w.get(), "bSalvar")->click();
-    QCOMPARE(mensagens.texts.last(), QStringLiteral("Registro incluído com sucesso."));
+    typeInto(edit(w.get(), "ENome"), QStringLiteral("raio x"));
+    button(w.get(), "bSalvar")->click();
+    QCOMPARE(messages.texts.last(), QStringLiteral("Registro incluído com sucesso."));
     const QString sql = QStringLiteral(
         "select CD_PROCEDIMENTO, NM_PROCEDIMENTO from CS_PROCEDIMENTOS where LOJA = '44' order by 1");
-    QCOMPARE(noServidor(sql), QStringList({QStringLiteral("00000009|P"), QStringLiteral("00000010|RAIO X")}));
-    QCOMPARE(colunaDaGrade(w.get(), QStringLiteral("CD_PROCEDIMENTO")),
+    QCOMPARE(onServer(sql), QStringList({QStringLiteral("00000009|P"), QStringLiteral("00000010|RAIO X")}));
+    QCOMPARE(gridColumn(w.get(), QStringLiteral("CD_PROCEDIMENTO")),
              QStringList({QStringLiteral("00000009"), QStringLiteral("00000010")}));
-    QVERIFY(botao(w.get(), "bExcluir")->isEnabled());
+    QVERIFY(button(w.get(), "bExcluir")->isEnabled());
 
-    botao(w.get(), "bAlterar")->click();
-    digita(edit(w.get(), "ENome"), QStringLiteral("raio x torax"));
-    botao(w.get(), "bSalvar")->click();
-    QCOMPARE(noServidor(sql).last(), QStringLiteral("00000010|RAIO X TORAX"));
-    botao(w.get(), "bExcluir")->click();
-    QCOMPARE(mensagens.texts.last(), QStringLiteral("OK - 1 registro(s) afetado(s)"));
-    QCOMPARE(noServidor(sql), QStringList{QStringLiteral("00000009|P")});
+    button(w.get(), "bAlterar")->click();
+    typeInto(edit(w.get(), "ENome"), QStringLiteral("raio x torax"));
+    button(w.get(), "bSalvar")->click();
+    QCOMPARE(onServer(sql).last(), QStringLiteral("00000010|RAIO X TORAX"));
+    button(w.get(), "bExcluir")->click();
+    QCOMPARE(messages.texts.last(), QStringLiteral("OK - 1 registro(s) afetado(s)"));
+    QCOMPARE(onServer(sql), QStringList{QStringLiteral("00000009|P")});
     // The editors follow the row that is now current.
     QCOMPARE(edit(w.get(), "DbCodigo")->text(), QStringLiteral("00000009"));
 }
@@ -609,19 +635,19 @@ void TestRegistries::withoutCodeNothingSaved_data()
 // A new row whose code was emptied is not sent: the message, the row still being inserted, the code focused.
 void TestRegistries::withoutCodeNothingSaved()
 {
-    QFETCH(bool, procedimento);
+    QFETCH(bool, procedure);
     loginState().CodEmpresa = QStringLiteral("46");
-    profissionais(QStringLiteral("46"), {});
-    procedimentos(QStringLiteral("46"), {});
-    const std::unique_ptr<TFCadPadrao> w = openRegistry(procedimento);
-    ModalWatcher mensagens;
-    botao(w.get(), "BIncluir")->click();
-    digita(edit(w.get(), "DbCodigo"), QString());
-    digita(edit(w.get(), "ENome"), QStringLiteral("x"));
-    proxy_->requests.clear();
-    botao(w.get(), "bSalvar")->click();
-    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Favor informar Código.")});
-    QVERIFY(proxy_->requests.isEmpty());
+    putProfessionals(QStringLiteral("46"), {});
+    putProcedures(QStringLiteral("46"), {});
+    const std::unique_ptr<TFCadPadrao> w = openRegistry(procedure);
+    ModalWatcher messages;
+    button(w.get(), "BIncluir")->click();
+    typeInto(edit(w.get(), "DbCodigo"), QString());
+    typeInto(edit(w.get(), "ENome"), QStringLiteral("x"));
+    m_proxy->requests.clear();
+    button(w.get(), "bSalvar")->click();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("Favor informar Código.")});
+    QVERIFY(m_proxy->requests.isEmpty());
     QCOMPARE(w->fdCad.state(), DataSet::State::Insert);
     QCOMPARE(w->focusWidget(), edit(w.get(), "DbCodigo"));
 }
@@ -633,17 +659,17 @@ void TestRegistries::emptyReplyCancels_data()
 
 void TestRegistries::emptyReplyCancels()
 {
-    QFETCH(bool, procedimento);
+    QFETCH(bool, procedure);
     loginState().CodEmpresa = QStringLiteral("45");
-    profissionais(QStringLiteral("45"), {});
-    procedimentos(QStringLiteral("45"), {});
-    const std::unique_ptr<TFCadPadrao> w = openRegistry(procedimento);
-    proxy_->methodReplies.insert("Salvar", QString());
-    ModalWatcher mensagens;
-    botao(w.get(), "BIncluir")->click();
+    putProfessionals(QStringLiteral("45"), {});
+    putProcedures(QStringLiteral("45"), {});
+    const std::unique_ptr<TFCadPadrao> w = openRegistry(procedure);
+    m_proxy->methodReplies.insert("Salvar", QString());
+    ModalWatcher messages;
+    button(w.get(), "BIncluir")->click();
     QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("X"));
-    botao(w.get(), "bSalvar")->click();
-    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Ocorreu um erro : ")});
+    button(w.get(), "bSalvar")->click();
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("Ocorreu um erro : ")});
     QCOMPARE(w->fdCad.state(), DataSet::State::Browse);
     QCOMPARE(w->fdCad.rowCount(), 0);
     QCOMPARE(w->dsCad->rowCount(), 0);
@@ -651,59 +677,60 @@ void TestRegistries::emptyReplyCancels()
 
 void TestRegistries::deleteWithoutOkKeepsTheRow()
 {
-    auto w = abre<TFCadProfissionais>();
-    proxy_->methodReplies.insert("Commandos_SQLs", QStringLiteral("falhou: ok só em minúsculas"));
-    ModalWatcher mensagens(responde(QMessageBox::Yes));
-    botao(w.get(), "bExcluir")->click();
-    QCOMPARE(mensagens.texts, QStringList({QStringLiteral("Excluir ?"),
-                                           QStringLiteral("Ocorreu um erro:falhou: ok só em minúsculas")}));
+    auto w = openWindow<TFCadProfissionais>();
+    m_proxy->methodReplies.insert("Commandos_SQLs", QStringLiteral("falhou: ok só em minúsculas"));
+    ModalWatcher messages(answer(QMessageBox::Yes));
+    button(w.get(), "bExcluir")->click();
+    QCOMPARE(messages.texts, QStringList({QStringLiteral("Excluir ?"),
+                                          QStringLiteral("Ocorreu um erro:falhou: ok só em minúsculas")}));
     QCOMPARE(w->fdCad.rowCount(), 3);
 }
 
 void TestRegistries::codeTakenByAnotherOperator()
 {
     loginState().CodEmpresa = QStringLiteral("42");
-    profissionais(QStringLiteral("42"), {});
-    auto a = abre<TFCadProfissionais>();
-    auto b = abre<TFCadProfissionais>();
-    ModalWatcher mensagens;
-    botao(a.get(), "BIncluir")->click();
-    botao(b.get(), "BIncluir")->click();
+    putProfessionals(QStringLiteral("42"), {});
+    auto a = openWindow<TFCadProfissionais>();
+    auto b = openWindow<TFCadProfissionais>();
+    ModalWatcher messages;
+    button(a.get(), "BIncluir")->click();
+    button(b.get(), "BIncluir")->click();
     QCOMPARE(edit(a.get(), "DbCodigo")->text(), QStringLiteral("1"));
     QCOMPARE(edit(b.get(), "DbCodigo")->text(), QStringLiteral("1"));
     QTest::keyClicks(edit(b.get(), "ENome"), QStringLiteral("b"));
-    botao(b.get(), "bSalvar")->click();
+    button(b.get(), "bSalvar")->click();
     QTest::keyClicks(edit(a.get(), "ENome"), QStringLiteral("a"));
-    botao(a.get(), "bSalvar")->click();
-    QCOMPARE(mensagens.texts.size(), 2);
-    QVERIFY2(mensagens.texts.last().startsWith(QStringLiteral("Ocorreu um erro ")) &&
-                 mensagens.texts.last().contains(QStringLiteral("já cadastrado")),
-             qPrintable(mensagens.texts.last()));
+    button(a.get(), "bSalvar")->click();
+    QCOMPARE(messages.texts.size(), 2);
+    QVERIFY2(messages.texts.last().startsWith(QStringLiteral("Ocorreu um erro ")) &&
+                 messages.texts.last().contains(QStringLiteral("já cadastrado")),
+             qPrintable(messages.texts.last()));
     // The other operator's row is untouched; this one stays open to be saved with another code.
     const QString sql =
         QStringLiteral("select CD_MEDICO, NM_MEDICO from CS_MEDICOS where LOJA = '42' order by 1");
-    QCOMPARE(noServidor(sql), QStringList{QStringLiteral("1|B")});
+    QCOMPARE(onServer(sql), QStringList{QStringLiteral("1|B")});
     QCOMPARE(a->fdCad.state(), DataSet::State::Insert);
-    digita(edit(a.get(), "DbCodigo"), QStringLiteral("2"));
-    botao(a.get(), "bSalvar")->click();
-    QCOMPARE(noServidor(sql), QStringList({QStringLiteral("1|B"), QStringLiteral("2|A")}));
+    typeInto(edit(a.get(), "DbCodigo"), QStringLiteral("2"));
+    button(a.get(), "bSalvar")->click();
+    QCOMPARE(onServer(sql), QStringList({QStringLiteral("1|B"), QStringLiteral("2|A")}));
 }
 
 void TestRegistries::requestsToTheServer_data()
 {
-    QTest::addColumn<bool>("procedimento");
-    QTest::addColumn<QStringList>("pedidos");
-    const QString pesquisa = QStringLiteral("GET /datasnap/rest/TSM/Pesquisar/");
+    QTest::addColumn<bool>("procedure");
+    QTest::addColumn<QStringList>("requests");
+    const QString searchText = QStringLiteral("GET /datasnap/rest/TSM/Pesquisar/");
     QTest::newRow("professionals")
         << false
         << QStringList{
-               pesquisa + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20order%20by%"
-                          "20NM_MEDICO/",
-               pesquisa + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20and%20NM_"
-                          "MEDICO%20like%20"
-                          "%27%40D%27%27A%40%40%27%20order%20by%20NM_MEDICO/",
-               pesquisa + "select%20max%28CD_MEDICO%29%20as%20UCODIGO%20from%20CS_MEDICOS%20where%20LOJA%20%"
-                          "3D%20%2747%27/",
+               searchText + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20order%20by%"
+                            "20NM_MEDICO/",
+               searchText + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20and%20NM_"
+                            "MEDICO%20like%20"
+                            "%27%40D%27%27A%40%40%27%20order%20by%20NM_MEDICO/",
+               searchText +
+                   "select%20max%28CD_MEDICO%29%20as%20UCODIGO%20from%20CS_MEDICOS%20where%20LOJA%20%"
+                   "3D%20%2747%27/",
                R"(POST /datasnap/rest/TSM/%22Salvar%22/ {"type":"uClass_Profissionais.TCad_Profiss","id":1,)"
                R"("fields":{"FLoja":"47","FCd_Medico":5,"FNm_Medico":"NOVO","FCRM":""}})",
                R"(POST /datasnap/rest/TSM/%22Atualizar%22/ {"type":"uClass_Profissionais.TCad_Profiss","id":1,)"
@@ -713,12 +740,13 @@ void TestRegistries::requestsToTheServer_data()
     QTest::newRow("procedures")
         << true
         << QStringList{
-               pesquisa +
+               searchText +
                    "select%20%2A%20from%20CS_PROCEDIMENTOS%20where%20LOJA%20%3D%20%2747%27%20order%20by%20"
                    "NM_PROCEDIMENTO/",
-               pesquisa + "select%20%2A%20from%20CS_PROCEDIMENTOS%20where%20LOJA%20%3D%20%2747%27%20and%20"
-                          "NM_PROCEDIMENTO%20like%20%27%40D%27%27A%40%40%27%20order%20by%20NM_PROCEDIMENTO/",
-               pesquisa +
+               searchText +
+                   "select%20%2A%20from%20CS_PROCEDIMENTOS%20where%20LOJA%20%3D%20%2747%27%20and%20"
+                   "NM_PROCEDIMENTO%20like%20%27%40D%27%27A%40%40%27%20order%20by%20NM_PROCEDIMENTO/",
+               searchText +
                    "select%20max%28CD_PROCEDIMENTO%29%20as%20UCODIGO%20from%20CS_PROCEDIMENTOS%20where%20"
                    "LOJA%20%3D%20%2747%27/",
                R"(POST /datasnap/rest/TSM/%22Salvar%22/ {"type":"UClass_Procedimentos.TCad_Proced","id":1,)"
@@ -731,64 +759,64 @@ void TestRegistries::requestsToTheServer_data()
     QTest::newRow("import")
         << false
         << QStringList{
-               pesquisa + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20order%20by%"
-                          "20NM_MEDICO/",
-               pesquisa +
+               searchText + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20order%20by%"
+                            "20NM_MEDICO/",
+               searchText +
                    "select%20count%28%2A%29%20as%20N%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20"
                    "and%20CD_MEDICO%20%3D%204/",
                R"(POST /datasnap/rest/TSM/%22Atualizar%22/ {"type":"uClass_Profissionais.TCad_Profiss","id":1,)"
                R"("fields":{"FLoja":"47","FCd_Medico":4,"FNm_Medico":"ANA","FCRM":"C1"}})",
-               pesquisa +
+               searchText +
                    "select%20count%28%2A%29%20as%20N%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20"
                    "and%20CD_MEDICO%20%3D%209/",
                R"(POST /datasnap/rest/TSM/%22Salvar%22/ {"type":"uClass_Profissionais.TCad_Profiss","id":1,)"
                R"("fields":{"FLoja":"47","FCd_Medico":9,"FNm_Medico":"BIA","FCRM":"C2"}})",
-               pesquisa + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20order%20by%"
-                          "20NM_MEDICO/"};
+               searchText + "select%20%2A%20from%20CS_MEDICOS%20where%20LOJA%20%3D%20%2747%27%20order%20by%"
+                            "20NM_MEDICO/"};
 }
 
 // Every request of a registry's day, byte for byte as it leaves the client: the list, a search with a quote
 // and a wildcard, the next code, a new row, a change, a delete.
 void TestRegistries::requestsToTheServer()
 {
-    QFETCH(bool, procedimento);
-    QFETCH(QStringList, pedidos);
-    const bool importa = QByteArray(QTest::currentDataTag()) == "import";
-    const ImportFile casa;
-    QVERIFY(casa.write("4;ANA;C1\n9;BIA;C2\n"));
+    QFETCH(bool, procedure);
+    QFETCH(QStringList, requests);
+    const bool runImport = QByteArray(QTest::currentDataTag()) == "import";
+    const ImportFile home;
+    QVERIFY(home.write("4;ANA;C1\n9;BIA;C2\n"));
     loginState().CodEmpresa = QStringLiteral("47");
-    profissionais(QStringLiteral("47"), {{4, QStringLiteral("ANA D'AVILA")}});
-    procedimentos(QStringLiteral("47"), {QStringLiteral("00000004")});
-    proxy_->requests.clear();
-    const std::unique_ptr<TFCadPadrao> w = openRegistry(procedimento);
-    ModalWatcher mensagens(responde(QMessageBox::Yes));
+    putProfessionals(QStringLiteral("47"), {{4, QStringLiteral("ANA D'AVILA")}});
+    putProcedures(QStringLiteral("47"), {QStringLiteral("00000004")});
+    m_proxy->requests.clear();
+    const std::unique_ptr<TFCadPadrao> w = openRegistry(procedure);
+    ModalWatcher messages(answer(QMessageBox::Yes));
     QTRY_COMPARE(w->fdCad.rowCount(), 1);
-    if (importa) {
+    if (runImport) {
         QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
     } else {
         auto *search = edit(w.get(), "edBuscar");
         QTest::keyClicks(search, QStringLiteral("d'a%"));
         QTest::keyClick(search, Qt::Key_Return);
-        botao(w.get(), "BIncluir")->click();
+        button(w.get(), "BIncluir")->click();
         QTest::keyClicks(edit(w.get(), "ENome"), QStringLiteral("novo"));
-        botao(w.get(), "bSalvar")->click();
-        botao(w.get(), "bAlterar")->click();
-        digita(edit(w.get(), "ENome"), QStringLiteral("novo \"2\""));
-        botao(w.get(), "bSalvar")->click();
-        botao(w.get(), "bExcluir")->click();
+        button(w.get(), "bSalvar")->click();
+        button(w.get(), "bAlterar")->click();
+        typeInto(edit(w.get(), "ENome"), QStringLiteral("novo \"2\""));
+        button(w.get(), "bSalvar")->click();
+        button(w.get(), "bExcluir")->click();
     }
-    QStringList vistos;
-    for (const LoopbackHttp::Request &r : std::as_const(proxy_->requests))
-        vistos << QString::fromUtf8(r.method + ' ' + r.target + (r.body.isEmpty() ? "" : ' ' + r.body));
-    QCOMPARE(vistos, pedidos);
+    QStringList seen;
+    for (const LoopbackHttp::Request &r : std::as_const(m_proxy->requests))
+        seen << QString::fromUtf8(r.method + ' ' + r.target + (r.body.isEmpty() ? "" : ' ' + r.body));
+    QCOMPARE(seen, requests);
 }
 
 void TestRegistries::import_data()
 {
-    QTest::addColumn<QByteArray>("arquivo");
-    QTest::addColumn<QStringList>("mensagens");
-    QTest::addColumn<QStringList>("servidor");
-    QTest::addColumn<QString>("titulo");
+    QTest::addColumn<QByteArray>("fileBytes");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("server");
+    QTest::addColumn<QString>("title");
     const QString ok = QStringLiteral("Registro incluído com sucesso.");
     QTest::newRow("new codes") << QByteArray("10;ANA;CRM 1\n11;BIA;CRM 2\n")
                                << QStringList{QStringLiteral(
@@ -834,36 +862,36 @@ void TestRegistries::import_data()
 // list read again. Another company's row with the same code is never touched.
 void TestRegistries::import()
 {
-    QFETCH(QByteArray, arquivo);
-    QFETCH(QStringList, mensagens);
-    QFETCH(QStringList, servidor);
-    QFETCH(QString, titulo);
-    const ImportFile casa;
+    QFETCH(QByteArray, fileBytes);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, server);
+    QFETCH(QString, title);
+    const ImportFile home;
     loginState().CodEmpresa = QStringLiteral("43");
-    profissionais(QStringLiteral("43"), {{1, QStringLiteral("EXISTENTE")}});
-    profissionais(QStringLiteral("44"), {{1, QStringLiteral("DE OUTRA EMPRESA")}});
-    QVERIFY(casa.write(arquivo));
-    proxy_->script = [](const LoopbackHttp::Request &pedido) -> std::optional<QByteArray> {
-        if (!pedido.target.contains("Salvar") || !pedido.body.contains("RECUSADO"))
+    putProfessionals(QStringLiteral("43"), {{1, QStringLiteral("EXISTENTE")}});
+    putProfessionals(QStringLiteral("44"), {{1, QStringLiteral("DE OUTRA EMPRESA")}});
+    QVERIFY(home.write(fileBytes));
+    m_proxy->script = [](const LoopbackHttp::Request &request) -> std::optional<QByteArray> {
+        if (!request.target.contains("Salvar") || !request.body.contains("RECUSADO"))
             return std::nullopt;
-        const QByteArray corpo = R"({"error":"CRM recusado pelo conselho"})";
+        const QByteArray body = R"({"error":"CRM recusado pelo conselho"})";
         return "HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\nContent-Length: " +
-               QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo;
+               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     };
-    const auto semRoteiro = qScopeGuard([this] { proxy_->script = {}; });
+    const auto noScript = qScopeGuard([this] { m_proxy->script = {}; });
 
-    auto w = abre<TFCadProfissionais>();
-    ModalWatcher vistas(responde());
+    auto w = openWindow<TFCadProfissionais>();
+    ModalWatcher watcher(answer());
     QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
-    mensagens.prepend(QStringLiteral("Confirma Importar %1 ?").arg(QDir::toNativeSeparators(casa.path())));
-    QCOMPARE(vistas.texts, mensagens);
+    messages.prepend(QStringLiteral("Confirma Importar %1 ?").arg(QDir::toNativeSeparators(home.path())));
+    QCOMPARE(watcher.texts, messages);
     const QString sql = QStringLiteral("select CD_MEDICO, NM_MEDICO, CRM from CS_MEDICOS where LOJA = '%1' "
                                        "order by 1");
-    QCOMPARE(noServidor(sql.arg(43)), servidor);
-    QCOMPARE(noServidor(sql.arg(44)), QStringList{QStringLiteral("1|DE OUTRA EMPRESA|C")});
-    QCOMPARE(w->windowTitle(), titulo);
+    QCOMPARE(onServer(sql.arg(43)), server);
+    QCOMPARE(onServer(sql.arg(44)), QStringList{QStringLiteral("1|DE OUTRA EMPRESA|C")});
+    QCOMPARE(w->windowTitle(), title);
     // The list shows what the server now holds.
-    QCOMPARE(w->fdCad.rowCount(), servidor.size());
+    QCOMPARE(w->fdCad.rowCount(), server.size());
     QCOMPARE(w->fdCad.state(), DataSet::State::Browse);
 }
 
@@ -871,56 +899,56 @@ void TestRegistries::import()
 // the confirmation asked again.
 void TestRegistries::importFromAnotherFile()
 {
-    const ImportFile casa;
+    const ImportFile home;
     loginState().CodEmpresa = QStringLiteral("45");
-    profissionais(QStringLiteral("45"), {});
-    QVERIFY(QDir(casa.outra.path()).mkdir(QStringLiteral("outra")));
-    const QString outro = casa.outra.filePath(QStringLiteral("outra/lista.csv"));
-    QFile f(outro);
+    putProfessionals(QStringLiteral("45"), {});
+    QVERIFY(QDir(home.otherFolder.path()).mkdir(QStringLiteral("outra")));
+    const QString other = home.otherFolder.filePath(QStringLiteral("outra/lista.csv"));
+    QFile f(other);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("5;CARLA;CRM 5\n");
     f.close();
 
-    auto w = abre<TFCadProfissionais>();
-    QStringList vistas;
-    QString pastaDoDialogo;
-    ModalWatcher todas([&](QWidget *janela) {
-        vistas << ModalAnswer::textOf(janela);
-        if (auto *dialogo = qobject_cast<QFileDialog *>(janela)) {
-            pastaDoDialogo = dialogo->directory().absolutePath();
-            auto *nome = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            nome->setText(outro);
-            QTest::keyClick(nome, Qt::Key_Return);
-        } else if (vistas.size() == 1) {
-            control<QPushButton>(janela, "Boutro")->click();
+    auto w = openWindow<TFCadProfissionais>();
+    QStringList watcher;
+    QString dialogFolder;
+    ModalWatcher all([&](QWidget *window) {
+        watcher << ModalAnswer::textOf(window);
+        if (auto *dialog = qobject_cast<QFileDialog *>(window)) {
+            dialogFolder = dialog->directory().absolutePath();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(other);
+            QTest::keyClick(name, Qt::Key_Return);
+        } else if (watcher.size() == 1) {
+            control<QPushButton>(window, "Boutro")->click();
         } else {
-            responde()(janela);
+            answer()(window);
         }
     });
     QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
-    QVERIFY2(QDir(pastaDoDialogo) == QDir(QFileInfo(casa.path()).absolutePath()), qPrintable(pastaDoDialogo));
-    QCOMPARE(vistas.value(2), QStringLiteral("Confirma Importar %1 ?").arg(QDir::toNativeSeparators(outro)));
-    QCOMPARE(vistas.value(3), QStringLiteral("OK\nIncluídos: 1; atualizados: 0; recusados: 0."));
-    QCOMPARE(noServidor(QStringLiteral("select CD_MEDICO, NM_MEDICO from CS_MEDICOS where LOJA = '45'")),
+    QVERIFY2(QDir(dialogFolder) == QDir(QFileInfo(home.path()).absolutePath()), qPrintable(dialogFolder));
+    QCOMPARE(watcher.value(2), QStringLiteral("Confirma Importar %1 ?").arg(QDir::toNativeSeparators(other)));
+    QCOMPARE(watcher.value(3), QStringLiteral("OK\nIncluídos: 1; atualizados: 0; recusados: 0."));
+    QCOMPARE(onServer(QStringLiteral("select CD_MEDICO, NM_MEDICO from CS_MEDICOS where LOJA = '45'")),
              QStringList{QStringLiteral("5|CARLA")});
 }
 
 void TestRegistries::importFileMissing()
 {
-    auto w = abre<TFCadProfissionais>();
-    ModalWatcher mensagens(responde());
+    auto w = openWindow<TFCadProfissionais>();
+    ModalWatcher messages(answer());
     {
-        const ImportFile casa;
+        const ImportFile home;
         QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
     }
-    QCOMPARE(mensagens.texts.size(), 2);
-    QVERIFY2(mensagens.texts.last().contains(QStringLiteral("medicos.csv")),
-             qPrintable(mensagens.texts.last()));
+    QCOMPARE(messages.texts.size(), 2);
+    QVERIFY2(messages.texts.last().contains(QStringLiteral("medicos.csv")),
+             qPrintable(messages.texts.last()));
     QCOMPARE(w->fdCad.rowCount(), 3);
     // Without the right to add professionals there is no import.
     loginState().AcessosUsuario = QStringLiteral("XXX");
     QTest::mouseDClick(control<QWidget>(w.get(), "JvToolBar1"), Qt::LeftButton, {}, QPoint(600, 10));
-    QCOMPARE(mensagens.texts.size(), 2);
+    QCOMPARE(messages.texts.size(), 2);
 }
 
 // The window is on screen at its size with "Carregando..." before its list is asked for; the rows replace it
@@ -932,17 +960,17 @@ void TestRegistries::listLoadsWithTheWindowAtItsSize()
     QVERIFY(mainWindow.showExposed());
     control<QToolButton>(&menu, "bSubCP")->click();
     auto *area = control<QMdiArea>(&menu, "Image1");
-    QMdiSubWindow *filha = area->activeSubWindow();
-    QVERIFY(filha);
-    auto *janela = static_cast<TFCadPadrao *>(filha->widget());
-    auto *carregando = control<QLabel>(janela, "LCarregando");
-    QVERIFY(carregando->isVisible());
-    QCOMPARE(carregando->text(), QStringLiteral("Carregando..."));
-    QCOMPARE(janela->fdCad.rowCount(), 0);
-    QCOMPARE(filha->geometry(), area->viewport()->rect());
-    QTRY_COMPARE(janela->fdCad.rowCount(), 3);
-    QVERIFY(!carregando->isVisible());
-    QCOMPARE(control<QTableView>(janela, "DBGrid1")->model()->rowCount(), 3);
+    QMdiSubWindow *child = area->activeSubWindow();
+    QVERIFY(child);
+    auto *window = static_cast<TFCadPadrao *>(child->widget());
+    auto *loading = control<QLabel>(window, "LCarregando");
+    QVERIFY(loading->isVisible());
+    QCOMPARE(loading->text(), QStringLiteral("Carregando..."));
+    QCOMPARE(window->fdCad.rowCount(), 0);
+    QCOMPARE(child->geometry(), area->viewport()->rect());
+    QTRY_COMPARE(window->fdCad.rowCount(), 3);
+    QVERIFY(!loading->isVisible());
+    QCOMPARE(control<QTableView>(window, "DBGrid1")->model()->rowCount(), 3);
 }
 
 void TestRegistries::windowsInTheMenu()
@@ -954,36 +982,36 @@ void TestRegistries::windowsInTheMenu()
     control<QToolButton>(&menu, "bProfissionais")->click();
     control<QToolButton>(&menu, "bProfissionais")->click();
     control<QToolButton>(&menu, "bSubCP")->click();
-    const QList<QMdiSubWindow *> filhas = control<QMdiArea>(&menu, "Image1")->subWindowList();
-    QCOMPARE(filhas.size(), 2);
-    QVERIFY(qobject_cast<TFCadProfissionais *>(filhas.at(0)->widget()));
-    QVERIFY(qobject_cast<TFCadProcedimentos *>(filhas.at(1)->widget()));
-    QCOMPARE(filhas.at(0)->windowTitle(), QStringLiteral("Profissionais"));
+    const QList<QMdiSubWindow *> children = control<QMdiArea>(&menu, "Image1")->subWindowList();
+    QCOMPARE(children.size(), 2);
+    QVERIFY(qobject_cast<TFCadProfissionais *>(children.at(0)->widget()));
+    QVERIFY(qobject_cast<TFCadProcedimentos *>(children.at(1)->widget()));
+    QCOMPARE(children.at(0)->windowTitle(), QStringLiteral("Profissionais"));
     // Each loads its list once it is on screen.
-    QTRY_COMPARE(static_cast<TFCadPadrao *>(filhas.at(1)->widget())->fdCad.rowCount(), 3);
+    QTRY_COMPARE(static_cast<TFCadPadrao *>(children.at(1)->widget())->fdCad.rowCount(), 3);
     // Esc closes the child window; the button opens a new one.
-    QWidget *lista = filhas.at(1)->widget()->findChild<QWidget *>(QStringLiteral("edBuscar"));
+    QWidget *searchBox = children.at(1)->widget()->findChild<QWidget *>(QStringLiteral("edBuscar"));
     QApplication::setActiveWindow(&menu);
     QVERIFY(QTest::qWaitForWindowActive(&menu));
-    control<QMdiArea>(&menu, "Image1")->setActiveSubWindow(filhas.at(1));
-    lista->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), lista);
-    QTest::keyClick(lista, Qt::Key_Escape);
+    control<QMdiArea>(&menu, "Image1")->setActiveSubWindow(children.at(1));
+    searchBox->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), searchBox);
+    QTest::keyClick(searchBox, Qt::Key_Escape);
     QTRY_COMPARE(control<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
     control<QToolButton>(&menu, "bSubCP")->click();
     QCOMPARE(control<QMdiArea>(&menu, "Image1")->subWindowList().size(), 2);
 
     // After an edit is given up, the focus stays in the window: Esc still closes it.
-    QWidget *profissionais = filhas.at(0)->widget();
-    control<QMdiArea>(&menu, "Image1")->setActiveSubWindow(filhas.at(0));
-    control<QTabWidget>(profissionais, "pgPadrao")->setCurrentIndex(1);
-    botao(profissionais, "bAlterar")->click();
-    QTRY_COMPARE(QApplication::focusWidget(), edit(profissionais, "ENome"));
+    QWidget *putProfessionals = children.at(0)->widget();
+    control<QMdiArea>(&menu, "Image1")->setActiveSubWindow(children.at(0));
+    control<QTabWidget>(putProfessionals, "pgPadrao")->setCurrentIndex(1);
+    button(putProfessionals, "bAlterar")->click();
+    QTRY_COMPARE(QApplication::focusWidget(), edit(putProfessionals, "ENome"));
     // As the mnemonic Alt+D does: the button acts, the focus stays in the editor being disabled.
-    botao(profissionais, "bDesistir")->click();
-    QCOMPARE(static_cast<TFCadPadrao *>(profissionais)->fdCad.state(), DataSet::State::Browse);
-    QVERIFY(profissionais->isAncestorOf(QApplication::focusWidget()) ||
-            QApplication::focusWidget() == profissionais);
+    button(putProfessionals, "bDesistir")->click();
+    QCOMPARE(static_cast<TFCadPadrao *>(putProfessionals)->fdCad.state(), DataSet::State::Browse);
+    QVERIFY(putProfessionals->isAncestorOf(QApplication::focusWidget()) ||
+            QApplication::focusWidget() == putProfessionals);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_COMPARE(control<QMdiArea>(&menu, "Image1")->subWindowList().size(), 1);
 }
