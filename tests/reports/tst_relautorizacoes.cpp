@@ -529,7 +529,7 @@ void TstRelAutorizacoes::quitWhileRunning()
             return;
         *done = true;
         QTimer::singleShot(0, [&] {
-            panelWhileRunning = menu.textoPainel(3);
+            panelWhileRunning = menu.panelText(3);
             menu.close();
         });
     });
@@ -539,7 +539,7 @@ void TstRelAutorizacoes::quitWhileRunning()
     QVERIFY(!r.job.RDP().isOpen());
     QTRY_VERIFY(window.isNull());
     QVERIFY(!menu.isVisible());
-    QCOMPARE(menu.textoPainel(3), QString());
+    QCOMPARE(menu.panelText(3), QString());
     FMenu = nullptr;
     m_env.clientServices.printPanel = panel;
     QApplication::setQuitOnLastWindowClosed(true);
