@@ -4,7 +4,7 @@
 
 ClientSettings loadStartupSettings(const QString &file)
 {
-    const ClientSettings settings = ClientSettings::load(file);
+    ClientSettings settings = ClientSettings::load(file);
     settings.apply();
     return settings;
 }
