@@ -49,23 +49,23 @@ int loginAndAuthorization()
     ++calls;
     // Leaving the operator field: the operator, then the name of each of its companies.
     DataSet operatorSet;
-    ExecutaConsulta(TFAcesso::sqlOperador(7), operatorSet);
+    ExecutaConsulta(TFAcesso::sqlOperator(7), operatorSet);
     ++calls;
     check(!operatorSet.eof(), "operator");
     const QStringList companies =
         operatorSet.asString(QStringLiteral("FORNECEDORES")).split(QLatin1Char(','));
     for (const QString &code : companies) {
         DataSet names;
-        ExecutaConsulta(TFAcesso::sqlNomeEmpresa(code.trimmed()), names);
+        ExecutaConsulta(TFAcesso::sqlCompanyName(code.trimmed()), names);
         ++calls;
     }
     // "OK": the server date, the operator again, the company.
     CarregaDataServidor();
     ++calls;
-    ExecutaConsulta(TFAcesso::sqlOperador(7), operatorSet);
+    ExecutaConsulta(TFAcesso::sqlOperator(7), operatorSet);
     ++calls;
     DataSet empresa;
-    ExecutaConsulta(TFAcesso::sqlEmpresa(company), empresa);
+    ExecutaConsulta(TFAcesso::sqlCompany(company), empresa);
     ++calls;
     check(empresa.asString(QStringLiteral("STATUS")) == QLatin1String("1"), "company");
 

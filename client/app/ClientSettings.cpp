@@ -10,12 +10,12 @@
 
 namespace {
 // QSettings reads a value with commas as a list; the settings here are plain texts.
-QString texto(const QSettings &ini, const QString &chave)
+QString plainText(const QSettings &ini, const QString &key)
 {
-    const QVariant valor = ini.value(chave);
-    if (valor.typeId() == QMetaType::QStringList)
-        return valor.toStringList().join(QLatin1Char(','));
-    return valor.toString();
+    const QVariant value = ini.value(key);
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
 }
 } // namespace
 
@@ -29,46 +29,58 @@ ClientSettings ClientSettings::load(const QString &path)
     ClientSettings s;
     s.passwordAddends = PasswordAddends::defaults();
     const QSettings ini(path, QSettings::IniFormat);
+    // 'Rodarezuror.ini, [Servidor] Porta: "abc" não é válido; usado 540.'
+    const auto refuse = [&](const QString &key, const QString &usedDefault) {
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        s.warnings << QStringLiteral("%1, [%2] %3: \"%4\" não é válido; usado %5.")
+                          .arg(QFileInfo(path).fileName(), key.left(slash), key.mid(slash + 1),
+                               plainText(ini, key), usedDefault);
+    };
 
-    const QString host = texto(ini, QStringLiteral("Servidor/Host")).trimmed();
-    if (ini.contains(QStringLiteral("Servidor/Host"))) {
+    const QString hostKey = QStringLiteral("Servidor/Host");
+    if (ini.contains(hostKey)) {
+        const QString host = plainText(ini, hostKey).trimmed();
         if (host.isEmpty() || host.contains(QRegularExpression(QStringLiteral("[\\s/?#@]"))))
-            s.warnings << QStringLiteral("Servidor/Host");
+            refuse(hostKey, s.host);
         else
             s.host = host;
     }
-    if (ini.contains(QStringLiteral("Servidor/Porta"))) {
+    const QString portKey = QStringLiteral("Servidor/Porta");
+    if (ini.contains(portKey)) {
         bool ok = false;
-        const uint porta = texto(ini, QStringLiteral("Servidor/Porta")).trimmed().toUInt(&ok);
-        if (ok && porta >= 1 && porta <= 65535)
-            s.port = static_cast<quint16>(porta);
+        const uint port = plainText(ini, portKey).trimmed().toUInt(&ok);
+        if (ok && port >= 1 && port <= 65535)
+            s.port = static_cast<quint16>(port);
         else
-            s.warnings << QStringLiteral("Servidor/Porta");
+            refuse(portKey, QString::number(s.port));
     }
-    if (ini.contains(QStringLiteral("Servidor/Protocolo"))) {
-        const QString protocolo = texto(ini, QStringLiteral("Servidor/Protocolo")).trimmed().toLower();
-        if (protocolo == QLatin1String("http") || protocolo == QLatin1String("https"))
-            s.protocol = protocolo;
+    const QString protocolKey = QStringLiteral("Servidor/Protocolo");
+    if (ini.contains(protocolKey)) {
+        const QString protocol = plainText(ini, protocolKey).trimmed().toLower();
+        if (protocol == QLatin1String("http") || protocol == QLatin1String("https"))
+            s.protocol = protocol;
         else
-            s.warnings << QStringLiteral("Servidor/Protocolo");
+            refuse(protocolKey, s.protocol);
     }
-    const QString ca = texto(ini, QStringLiteral("Servidor/CertificadoCA")).trimmed();
+    const QString ca = plainText(ini, QStringLiteral("Servidor/CertificadoCA")).trimmed();
     if (!ca.isEmpty())
         s.caFile = QFileInfo(path).absoluteDir().absoluteFilePath(ca);
-    if (ini.contains(QStringLiteral("Cartao/Prefixo"))) {
-        const QString prefixo = texto(ini, QStringLiteral("Cartao/Prefixo")).trimmed();
-        static const QRegularExpression seisDigitos(QStringLiteral("^6[0-9]{5}$"));
-        if (seisDigitos.match(prefixo).hasMatch())
-            s.cardPrefix = prefixo;
+    const QString prefixKey = QStringLiteral("Cartao/Prefixo");
+    if (ini.contains(prefixKey)) {
+        const QString prefix = plainText(ini, prefixKey).trimmed();
+        static const QRegularExpression kSixDigits(QStringLiteral("^6[0-9]{5}$"));
+        if (kSixDigits.match(prefix).hasMatch())
+            s.cardPrefix = prefix;
         else
-            s.warnings << QStringLiteral("Cartao/Prefixo");
+            refuse(prefixKey, s.cardPrefix);
     }
-    if (ini.contains(QStringLiteral("Senha/Adendos"))) {
-        QList<int> adendos;
-        if (PasswordAddends::parse(texto(ini, QStringLiteral("Senha/Adendos")), adendos))
-            s.passwordAddends = adendos;
+    const QString addendsKey = QStringLiteral("Senha/Adendos");
+    if (ini.contains(addendsKey)) {
+        QList<int> addends;
+        if (PasswordAddends::parse(plainText(ini, addendsKey), addends))
+            s.passwordAddends = addends;
         else
-            s.warnings << QStringLiteral("Senha/Adendos");
+            refuse(addendsKey, PasswordAddends::format(s.passwordAddends));
     }
     return s;
 }

@@ -7,7 +7,8 @@
 #include <QString>
 
 // The client's settings file, "Rodarezuror.ini" beside the executable. A missing file gives the defaults; a
-// value that is not valid gives its default and is listed in warnings.
+// value that is not valid gives its default and a line in warnings naming the file, the key, the value and
+// the default used: 'Rodarezuror.ini, [Servidor] Porta: "abc" não é válido; usado 540.'.
 struct ClientSettings
 {
     QString host = QStringLiteral("127.0.0.1");

@@ -4,8 +4,8 @@
 
 LoginState &loginState()
 {
-    static LoginState estado;
-    return estado;
+    static LoginState state;
+    return state;
 }
 
 void clearLoginState()

@@ -26,7 +26,7 @@ DataSet *tConsulta()
     return g_slot;
 }
 
-void defineTConsulta(DataSet *table)
+void installTConsulta(DataSet *table)
 {
     g_slot = table;
 }
@@ -84,7 +84,7 @@ void CarregaDataServidor()
 {
     g_ownTable = std::make_unique<DataSet>();
     DataSet *table = g_ownTable.get();
-    defineTConsulta(table);
+    installTConsulta(table);
     ExecutaConsulta(QStringLiteral("select current_date as DTHOJE "), *table);
     // Read through our own reference: a handler run during the query may have refilled the slot.
     const QDateTime hoje = table->asDateTime(QStringLiteral("DTHOJE"));
@@ -95,6 +95,6 @@ void CarregaDataServidor()
 
 QString sendCommand(const QString &sql)
 {
-    const QJsonObject comando{{QStringLiteral("COMANDO"), sql}};
-    return SMClientDoModulo()->Commandos_SQLs(comando);
+    const QJsonObject command{{QStringLiteral("COMANDO"), sql}};
+    return SMClientDoModulo()->Commandos_SQLs(command);
 }

@@ -28,4 +28,4 @@ QString sendCommand(const QString &sql);
 // The shared scratch table slot: holds the last table a user put into it, owned by that user (or by the
 // slot itself for CarregaDataServidor's table).
 DataSet *tConsulta();
-void defineTConsulta(DataSet *table);
+void installTConsulta(DataSet *table);

@@ -2,10 +2,10 @@
 
 #include <QMdiSubWindow>
 
-void closeChildWindow(QWidget *janela)
+void closeChildWindow(QWidget *window)
 {
-    if (auto *filha = qobject_cast<QMdiSubWindow *>(janela->parentWidget()))
-        filha->close();
+    if (auto *child = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        child->close();
     else
-        janela->close();
+        window->close();
 }

@@ -10,51 +10,51 @@
 
 namespace {
 // The windows live until the program ends.
-template <typename T> void cria(T *&janela)
+template <typename T> void create(T *&window)
 {
-    if (janela)
+    if (window)
         return;
-    janela = new T();
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, janela, [&janela] {
-        delete janela;
-        janela = nullptr;
+    window = new T();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [&window] {
+        delete window;
+        window = nullptr;
     });
 }
 } // namespace
 
 void createDialogs()
 {
-    cria(Fmsg_alerta);
-    cria(Fmsg_erro);
-    cria(Fmsg_info);
-    cria(FMR);
+    create(Fmsg_alerta);
+    create(Fmsg_erro);
+    create(Fmsg_info);
+    create(FMR);
 }
 
-bool showMessageInDialogs(const QString &texto, int tipo)
+bool showMessageInDialogs(const QString &text, int kind)
 {
-    cria(Fmsg_alerta);
-    cria(Fmsg_erro);
-    cria(Fmsg_info);
-    switch (tipo) {
+    create(Fmsg_alerta);
+    create(Fmsg_erro);
+    create(Fmsg_info);
+    switch (kind) {
     case MsgPergunta:
-        cria(FMR);
-        return FMR->Confirma(texto, QStringLiteral("NAO"));
+        create(FMR);
+        return FMR->Confirma(text, QStringLiteral("NAO"));
     case MsgErro:
-        Fmsg_erro->mensagem(texto);
+        Fmsg_erro->mensagem(text);
         return false;
     case MsgAlerta:
-        Fmsg_alerta->mensagem(texto, Qt::yellow);
+        Fmsg_alerta->mensagem(text, Qt::yellow);
         return false;
     case MsgInformacao:
-        Fmsg_info->mensagem(texto);
+        Fmsg_info->mensagem(text);
         return false;
     default:
         return false;
     }
 }
 
-int askInDialogs(const QString &texto, const QString &outro)
+int askInDialogs(const QString &text, const QString &other)
 {
-    cria(FMR);
-    return FMR->ConfirmaOuOutro(texto, outro);
+    create(FMR);
+    return FMR->ConfirmaOuOutro(text, other);
 }

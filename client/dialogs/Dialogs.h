@@ -8,7 +8,7 @@ void createDialogs();
 
 // The dispatcher over the real windows: 16 error, 32 question (default "Não"), 48 alert, 64 information; any
 // other kind shows nothing. Answers true only for "Sim".
-bool showMessageInDialogs(const QString &texto, int tipo);
+bool showMessageInDialogs(const QString &text, int kind);
 
-// The confirmation window with a third button captioned outro: 1 "Sim", 0 "Não", 2 the third button.
-int askInDialogs(const QString &texto, const QString &outro);
+// The confirmation window with a third button captioned other: 1 "Sim", 0 "Não", 2 the third button.
+int askInDialogs(const QString &text, const QString &other);

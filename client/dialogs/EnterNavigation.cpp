@@ -9,66 +9,66 @@
 #include <QLineEdit>
 #include <QWidget>
 
-bool isEnter(const QKeyEvent *tecla)
+bool isEnter(const QKeyEvent *keyEvent)
 {
-    return tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+    return keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter;
 }
 
-bool isFieldExit(const QFocusEvent *evento)
+bool isFieldExit(const QFocusEvent *event)
 {
-    const Qt::FocusReason razao = evento->reason();
-    return razao != Qt::ActiveWindowFocusReason && razao != Qt::PopupFocusReason;
+    const Qt::FocusReason reason = event->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
-void focusNext(QWidget *janela)
+void focusNext(QWidget *window)
 {
     // QWidget::event turns a Tab into focusNextChild() on the widget that receives it.
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QCoreApplication::sendEvent(janela, &tab);
+    QCoreApplication::sendEvent(window, &tab);
 }
 
-EnterNavigation::EnterNavigation(QWidget *janela) : QObject(janela), m_janela(janela) {}
+EnterNavigation::EnterNavigation(QWidget *window) : QObject(window), m_window(window) {}
 
-void EnterNavigation::watch(QWidget *controle)
+void EnterNavigation::watch(QWidget *control)
 {
-    controle->removeEventFilter(this);
-    controle->installEventFilter(this);
+    control->removeEventFilter(this);
+    control->installEventFilter(this);
 }
 
 void EnterNavigation::watchAll()
 {
-    const auto filhos = m_janela->findChildren<QWidget *>();
-    for (QWidget *filho : filhos) {
-        if (qobject_cast<QLineEdit *>(filho) || qobject_cast<QComboBox *>(filho) ||
-            qobject_cast<QAbstractButton *>(filho))
-            watch(filho);
+    const auto children = m_window->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (qobject_cast<QLineEdit *>(child) || qobject_cast<QComboBox *>(child) ||
+            qobject_cast<QAbstractButton *>(child))
+            watch(child);
     }
 }
 
-void EnterNavigation::onExit(QWidget *campo, std::function<void()> acao)
+void EnterNavigation::onExit(QWidget *field, std::function<void()> action)
 {
-    watch(campo);
-    m_saidas.push_back({campo, std::move(acao)});
+    watch(field);
+    m_exits.push_back({field, std::move(action)});
 }
 
-bool EnterNavigation::eventFilter(QObject *objeto, QEvent *evento)
+bool EnterNavigation::eventFilter(QObject *watched, QEvent *event)
 {
-    if (evento->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(evento))) {
-        if (auto *botao = qobject_cast<QAbstractButton *>(objeto);
-            botao && !qobject_cast<QCheckBox *>(botao)) {
-            botao->click(); // does nothing on a disabled button
+    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent *>(event))) {
+        if (auto *button = qobject_cast<QAbstractButton *>(watched);
+            button && !qobject_cast<QCheckBox *>(button)) {
+            button->click(); // does nothing on a disabled button
             return true;
         }
-        focusNext(m_janela);
+        focusNext(m_window);
         return true;
     }
-    if (evento->type() == QEvent::FocusOut && isFieldExit(static_cast<QFocusEvent *>(evento))) {
-        for (const Saida &saida : m_saidas) {
-            if (saida.campo == objeto && saida.acao) {
-                saida.acao();
+    if (event->type() == QEvent::FocusOut && isFieldExit(static_cast<QFocusEvent *>(event))) {
+        for (const FieldExit &fieldExit : m_exits) {
+            if (fieldExit.field == watched && fieldExit.action) {
+                fieldExit.action();
                 break;
             }
         }
     }
-    return QObject::eventFilter(objeto, evento);
+    return QObject::eventFilter(watched, event);
 }

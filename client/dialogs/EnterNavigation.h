@@ -12,12 +12,12 @@ class QKeyEvent;
 class QWidget;
 
 // Return or the keypad's Enter.
-bool isEnter(const QKeyEvent *tecla);
+bool isEnter(const QKeyEvent *keyEvent);
 // Leaving a field for another control of the same window, not losing the keyboard to another window or a
 // popup list.
-bool isFieldExit(const QFocusEvent *evento);
+bool isFieldExit(const QFocusEvent *event);
 // Moves the focus to the window's next control, as Tab does.
-void focusNext(QWidget *janela);
+void focusNext(QWidget *window);
 
 // The program's keyboard rule on a window's fields: Enter moves to the next control, and on a button presses
 // it (a disabled button takes the key and does nothing). A field may have an exit handler, called when the
@@ -26,24 +26,24 @@ class EnterNavigation : public QObject
 {
     Q_OBJECT
 public:
-    explicit EnterNavigation(QWidget *janela);
+    explicit EnterNavigation(QWidget *window);
 
-    // Enter on controle follows the rule.
-    void watch(QWidget *controle);
+    // Enter on control follows the rule.
+    void watch(QWidget *control);
     // Every edit, combo box, check box and button of the window, as they are now.
     void watchAll();
-    // acao runs when the focus leaves campo for another control of the window; campo is watched.
-    void onExit(QWidget *campo, std::function<void()> acao);
+    // action runs when the focus leaves field for another control of the window; field is watched.
+    void onExit(QWidget *field, std::function<void()> action);
 
 protected:
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Saida
+    struct FieldExit
     {
-        QPointer<QWidget> campo;
-        std::function<void()> acao;
+        QPointer<QWidget> field;
+        std::function<void()> action;
     };
-    QWidget *m_janela;
-    std::vector<Saida> m_saidas;
+    QWidget *m_window;
+    std::vector<FieldExit> m_exits;
 };

@@ -2,12 +2,12 @@
 
 #include "wireformat/ServerError.h"
 
-void reportError(const QString &prefixo, const std::exception &erro, int tipo)
+void reportError(const QString &prefix, const std::exception &error, int kind)
 {
-    MostraMensagem(prefixo + errorMessage(erro), tipo);
+    MostraMensagem(prefix + errorMessage(error), kind);
 }
 
-void showDefaultError(const std::exception &erro)
+void showDefaultError(const std::exception &error)
 {
-    reportError(QStringLiteral("Ocorreu um erro "), erro);
+    reportError(QStringLiteral("Ocorreu um erro "), error);
 }

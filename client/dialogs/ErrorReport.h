@@ -5,7 +5,7 @@
 #include <QString>
 #include <exception>
 
-// Shows prefixo followed by the error's text, as a message of the given kind.
-void reportError(const QString &prefixo, const std::exception &erro, int tipo = MsgInformacao);
+// Shows prefix followed by the error's text, as a message of the given kind.
+void reportError(const QString &prefix, const std::exception &error, int kind = MsgInformacao);
 // The program's default error box: "Ocorreu um erro " and the error's text, as information.
-void showDefaultError(const std::exception &erro);
+void showDefaultError(const std::exception &error);

@@ -2,6 +2,6 @@
 
 bool &registryShown()
 {
-    static bool exibido = false;
-    return exibido;
+    static bool shown = false;
+    return shown;
 }

@@ -11,12 +11,12 @@
 TFMR *FMR = nullptr;
 
 namespace {
-const QColor infoBk(0xFF, 0xFF, 0xE1);
+const QColor kInfoBackground(0xFF, 0xFF, 0xE1);
 } // namespace
 
 TFMR::TFMR()
-    : MessageWindow({QStringLiteral("Mensagem de Confirmação"), Qt::yellow, infoBk, Qt::yellow, infoBk,
-                     Qt::red, Qt::blue, true, 425},
+    : MessageWindow({QStringLiteral("Mensagem de Confirmação"), Qt::yellow, kInfoBackground, Qt::yellow,
+                     kInfoBackground, Qt::red, Qt::blue, true, 425},
                     OwnForm{}),
       m_ui(std::make_unique<Ui::TFMR>())
 {
@@ -35,20 +35,20 @@ bool TFMR::Confirma(const QString &msg, const QString &bpadrao)
 {
     m_ui->Boutro->hide();
     applyLayout(msg, 14, 220, 10, 180);
-    resposta_ = bpadrao == QStringLiteral("SIM") ? 1 : 0;
+    m_answer = bpadrao == QStringLiteral("SIM") ? 1 : 0;
     exec();
-    return resposta_ == 1;
+    return m_answer == 1;
 }
 
-int TFMR::ConfirmaOuOutro(const QString &msg, const QString &outro)
+int TFMR::ConfirmaOuOutro(const QString &msg, const QString &other)
 {
-    m_ui->Boutro->setText(outro);
+    m_ui->Boutro->setText(other);
     m_ui->Boutro->show();
     applyLayout(msg, 14, 220, 10, 180);
-    resposta_ = 0;
+    m_answer = 0;
     exec();
     m_ui->Boutro->hide();
-    return resposta_;
+    return m_answer;
 }
 
 QString TFMR::bannerText() const
@@ -63,26 +63,26 @@ void TFMR::showEvent(QShowEvent *event)
     centreOnMainWindow();
     raise();
     activateWindow();
-    const QString letreiro = bannerText();
-    QFont fonte = m_ui->Letreiro->font();
-    fonte.setPointSize(letreiro.size() <= 20 ? 14 : 12);
-    m_ui->Letreiro->setFont(fonte);
-    m_ui->Letreiro->setText(letreiro);
-    if (resposta_ == 1)
+    const QString banner = bannerText();
+    QFont font = m_ui->Letreiro->font();
+    font.setPointSize(banner.size() <= 20 ? 14 : 12);
+    m_ui->Letreiro->setFont(font);
+    m_ui->Letreiro->setText(banner);
+    if (m_answer == 1)
         m_ui->Bsim->setFocus();
     else
         m_ui->Bnao->setFocus();
-    resposta_ = 0;
+    m_answer = 0;
 }
 
 void TFMR::keyPressEvent(QKeyEvent *event)
 {
-    const QString tecla = event->text();
-    if (tecla == QStringLiteral("S") || tecla == QStringLiteral("s")) {
+    const QString key = event->text();
+    if (key == QStringLiteral("S") || key == QStringLiteral("s")) {
         m_ui->Bsim->click();
         return;
     }
-    if (tecla == QStringLiteral("N") || tecla == QStringLiteral("n")) {
+    if (key == QStringLiteral("N") || key == QStringLiteral("n")) {
         m_ui->Bnao->click();
         return;
     }
@@ -91,18 +91,18 @@ void TFMR::keyPressEvent(QKeyEvent *event)
 
 void TFMR::BsimClick()
 {
-    resposta_ = 1;
+    m_answer = 1;
     accept();
 }
 
 void TFMR::BoutroClick()
 {
-    resposta_ = 2;
+    m_answer = 2;
     accept();
 }
 
 void TFMR::BnaoClick()
 {
-    resposta_ = 0;
+    m_answer = 0;
     reject();
 }

@@ -16,11 +16,11 @@ public:
     TFMR();
     ~TFMR() override;
     bool Confirma(const QString &msg, const QString &bpadrao);
-    // The question with a third button captioned outro, between "Sim" and "Não": 1 "Sim", 0 "Não", 2 outro.
-    int ConfirmaOuOutro(const QString &msg, const QString &outro);
+    // The question with a third button captioned other, between "Sim" and "Não": 1 "Sim", 0 "Não", 2 other.
+    int ConfirmaOuOutro(const QString &msg, const QString &other);
     // Answer storage (the tag of Bsim): before showing, the default button (1 = "Sim"); then 1 when "Sim" was
     // pressed, 2 for the third button.
-    int respostaTag() const { return resposta_; }
+    int answerTag() const { return m_answer; }
 
 protected:
     QString bannerText() const override;
@@ -32,7 +32,7 @@ private:
     void BnaoClick();
     void BoutroClick();
     std::unique_ptr<Ui::TFMR> m_ui;
-    int resposta_ = 0;
+    int m_answer = 0;
 };
 
 extern TFMR *FMR;

@@ -483,7 +483,7 @@ void TFCadPadrao::BIncluirClick()
     const QString company = loginState().CodEmpresa;
     m_codeTable = std::make_unique<DataSet>();
     DataSet *highest = m_codeTable.get();
-    defineTConsulta(highest);
+    installTConsulta(highest);
     ExecutaConsulta(m_definition.highestCodeSql(company), *highest);
     setField(m_definition.companyColumn, company);
     setField(m_definition.codeColumn, m_definition.nextCode ? m_definition.nextCode(*highest) : QVariant());

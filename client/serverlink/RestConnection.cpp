@@ -143,20 +143,20 @@ QString TDSRestConnection::connectionFailure(const QTcpSocket &socket) const
             .arg(Port)
             .arg(QSslError(QSslError::CertificateUntrusted).errorString());
     if (tls && socket.error() == QAbstractSocket::SslHandshakeFailedError) {
-        QStringList motivos;
+        QStringList reasons;
         for (const QSslError &e : tls->sslHandshakeErrors())
-            motivos << e.errorString();
-        if (motivos.isEmpty())
+            reasons << e.errorString();
+        if (reasons.isEmpty())
             return QStringLiteral("Falha na conexão segura com %1:%2: %3")
                 .arg(Host)
                 .arg(Port)
                 .arg(socket.errorString());
-        motivos.removeDuplicates();
+        reasons.removeDuplicates();
         return QStringLiteral("O certificado do servidor %1:%2 não é válido; a conexão foi recusada por "
                               "segurança. %3")
             .arg(Host)
             .arg(Port)
-            .arg(motivos.join(QStringLiteral("; ")));
+            .arg(reasons.join(QStringLiteral("; ")));
     }
     return QStringLiteral("Erro de conexão com %1:%2: %3").arg(Host).arg(Port).arg(socket.errorString());
 }

@@ -6,228 +6,87 @@
 
 namespace {
 
-using D = ParamDirection;
-using T = ParamType;
+constexpr QLatin1StringView kCachedSuffix("_Cache");
 
-// The 30 methods of TSM, in declaration order. Cached variants call the server method named in serverName.
+// In parameters are text unless a type is given; the result comes last.
+ParamDesc in(const char *name, ParamType type = ParamType::Text)
+{
+    return {name, ParamDirection::In, type};
+}
+
+ParamDesc out(const char *name, ParamType type)
+{
+    return {name, ParamDirection::Out, type};
+}
+
+ParamDesc returns(ParamType type)
+{
+    return {"ReturnValue", ParamDirection::Result, type};
+}
+
+// The 30 methods of TSM, in declaration order: name, verb, parameters. A name ending in "_Cache" is the
+// cached variant of the method named without it.
 const std::array<MethodDesc, kTsmMethodCount> &table()
 {
-    static const std::array<MethodDesc, kTsmMethodCount> methods{{
-        {"DSServerModuleCreate",
-         "POST",
-         false,
-         false,
-         "DSServerModuleCreate",
-         {{"Sender", D::In, T::Object}}},
-        {"DSServerModuleDestroy",
-         "POST",
-         false,
-         false,
-         "DSServerModuleDestroy",
-         {{"Sender", D::In, T::Object}}},
-        {"XML", "GET", false, true, "XML", {{"ReturnValue", D::Result, T::Text}}},
-        {"EchoString",
-         "GET",
-         false,
-         true,
-         "EchoString",
-         {{"Value", D::In, T::Text}, {"ReturnValue", D::Result, T::Text}}},
-        {"ReverseString",
-         "GET",
-         false,
-         true,
-         "ReverseString",
-         {{"Value", D::In, T::Text}, {"ReturnValue", D::Result, T::Text}}},
-        {"Salvar",
-         "POST",
-         false,
-         true,
-         "Salvar",
-         {{"Classe", D::In, T::JsonValue}, {"ReturnValue", D::Result, T::Text}}},
-        {"Atualizar",
-         "POST",
-         false,
-         true,
-         "Atualizar",
-         {{"Classe", D::In, T::JsonValue}, {"ReturnValue", D::Result, T::Text}}},
-        {"Excluir",
-         "POST",
-         false,
-         true,
-         "Excluir",
-         {{"Classe", D::In, T::JsonValue}, {"ReturnValue", D::Result, T::Text}}},
-        {"Pesquisar",
-         "GET",
-         false,
-         true,
-         "Pesquisar",
-         {{"sSQL", D::In, T::AnsiText}, {"ReturnValue", D::Result, T::DataSets}}},
-        {"Pesquisar_Cache",
-         "GET",
-         true,
-         true,
-         "Pesquisar",
-         {{"sSQL", D::In, T::AnsiText}, {"ReturnValue", D::Result, T::CachedReference}}},
-        {"Busca_Objeto",
-         "POST",
-         false,
-         true,
-         "Busca_Objeto",
-         {{"Classe", D::In, T::JsonValue}, {"ReturnValue", D::Result, T::JsonValue}}},
-        {"Busca_Objeto_Cache",
-         "POST",
-         true,
-         true,
-         "Busca_Objeto",
-         {{"Classe", D::In, T::JsonValue}, {"ReturnValue", D::Result, T::CachedReference}}},
-        {"Letra_Maiscula",
-         "GET",
-         false,
-         true,
-         "Letra_Maiscula",
-         {{"sTexto", D::In, T::Text}, {"ReturnValue", D::Result, T::Text}}},
-        {"Commandos_SQLs",
-         "POST",
-         false,
-         true,
-         "Commandos_SQLs",
-         {{"sSQL", D::In, T::JsonObject}, {"ReturnValue", D::Result, T::Text}}},
-        {"Comandos_SQL_Lista_Objetos",
-         "POST",
-         false,
-         true,
-         "Comandos_SQL_Lista_Objetos",
-         {{"sSQL", D::In, T::JsonObject},
-          {"Classe", D::In, T::JsonArray},
-          {"ReturnValue", D::Result, T::Text}}},
-        {"Salvar_Foto",
-         "GET",
-         false,
-         false,
-         "Salvar_Foto",
-         {{"sArq", D::In, T::Text}, {"sCampo_Img", D::In, T::Text}}},
-        {"Retorna_DataSets",
-         "POST",
-         false,
-         true,
-         "Retorna_DataSets",
-         {{"sSQL", D::In, T::JsonObject}, {"ReturnValue", D::Result, T::DataSets}}},
-        {"Retorna_DataSets_Cache",
-         "POST",
-         true,
-         true,
-         "Retorna_DataSets",
-         {{"sSQL", D::In, T::JsonObject}, {"ReturnValue", D::Result, T::CachedReference}}},
-        {"DownloadFile",
-         "GET",
-         false,
-         true,
-         "DownloadFile",
-         {{"xArquivo", D::In, T::Text},
-          {"Size", D::Out, T::Int64},
-          {"Id_Empresa", D::In, T::Text},
-          {"ReturnValue", D::Result, T::Stream}}},
-        {"DownloadFile_Cache",
-         "GET",
-         true,
-         true,
-         "DownloadFile",
-         {{"xArquivo", D::In, T::Text},
-          {"Size", D::Out, T::Int64},
-          {"Id_Empresa", D::In, T::Text},
-          {"ReturnValue", D::Result, T::CachedReference}}},
-        {"UploadFile",
-         "POST",
-         false,
-         true,
-         "UploadFile",
-         {{"xDescArq", D::In, T::Text},
-          {"xArquivo_Sel", D::In, T::Text},
-          {"xId_Fin_Doc", D::In, T::Text},
-          {"xId_Empresa", D::In, T::Text},
-          {"xTipo", D::In, T::Text},
-          {"Size", D::In, T::Int64},
-          {"ASetStream", D::In, T::Stream},
-          {"ReturnValue", D::Result, T::Boolean}}},
-        {"Salvar_Documento",
-         "GET",
-         false,
-         true,
-         "Salvar_Documento",
-         {{"xID", D::In, T::Text},
-          {"xTipo", D::In, T::Text},
-          {"xId_Empresa", D::In, T::Text},
-          {"ReturnValue", D::Result, T::Text}}},
-        {"Repara_Sequencia", "GET", false, false, "Repara_Sequencia", {{"xId_Empresa", D::In, T::Text}}},
-        {"Salvar_DML",
-         "POST",
-         false,
-         true,
-         "Salvar_DML",
-         {{"Classe", D::In, T::JsonValue},
-          {"Array_Objetos", D::In, T::JsonArray},
-          {"ReturnValue", D::Result, T::Text}}},
-        {"Download_QualquerArquivo",
-         "GET",
-         false,
-         true,
-         "Download_QualquerArquivo",
-         {{"xIdMovto", D::In, T::Text},
-          {"xTipo", D::In, T::Text},
-          {"xArquivoD", D::In, T::Text},
-          {"bId_Empresa", D::In, T::Byte},
-          {"Size", D::Out, T::Int64},
-          {"ReturnValue", D::Result, T::Stream}}},
-        {"Download_QualquerArquivo_Cache",
-         "GET",
-         true,
-         true,
-         "Download_QualquerArquivo",
-         {{"xIdMovto", D::In, T::Text},
-          {"xTipo", D::In, T::Text},
-          {"xArquivoD", D::In, T::Text},
-          {"bId_Empresa", D::In, T::Byte},
-          {"Size", D::Out, T::Int64},
-          {"ReturnValue", D::Result, T::CachedReference}}},
-        {"Download_File_JSON",
-         "POST",
-         false,
-         true,
-         "Download_File_JSON",
-         {{"jObject", D::In, T::JsonObject}, {"ReturnValue", D::Result, T::Text}}},
-        {"pUploadFileJSON",
-         "POST",
-         false,
-         true,
-         "pUploadFileJSON",
-         {{"pArquivoJSON", D::In, T::JsonArray},
-          {"jObject", D::In, T::JsonObject},
-          {"ReturnValue", D::Result, T::Text}}},
-        {"Versao", "GET", false, true, "Versao", {{"ReturnValue", D::Result, T::Text}}},
-        {"Exec_Autoriza_Solavi",
-         "GET",
-         false,
-         true,
-         "Exec_Autoriza_Solavi",
-         {{"xCodFor", D::In, T::Text},
-          {"xUsuario", D::In, T::Text},
-          {"xCartao", D::In, T::Text},
-          {"xValor", D::In, T::Text},
-          {"xParcela", D::In, T::Text},
-          {"xMsg", D::In, T::Text},
-          {"ReturnValue", D::Result, T::Text}}},
+    using enum ParamType;
+    // clang-format off
+    static const std::array<MethodDesc, kTsmMethodCount> kMethods{{
+        {"DSServerModuleCreate",           "POST", {in("Sender", Object)}},
+        {"DSServerModuleDestroy",          "POST", {in("Sender", Object)}},
+        {"XML",                            "GET",  {returns(Text)}},
+        {"EchoString",                     "GET",  {in("Value"), returns(Text)}},
+        {"ReverseString",                  "GET",  {in("Value"), returns(Text)}},
+        {"Salvar",                         "POST", {in("Classe", JsonValue), returns(Text)}},
+        {"Atualizar",                      "POST", {in("Classe", JsonValue), returns(Text)}},
+        {"Excluir",                        "POST", {in("Classe", JsonValue), returns(Text)}},
+        {"Pesquisar",                      "GET",  {in("sSQL", AnsiText), returns(DataSets)}},
+        {"Pesquisar_Cache",                "GET",  {in("sSQL", AnsiText), returns(CachedReference)}},
+        {"Busca_Objeto",                   "POST", {in("Classe", JsonValue), returns(JsonValue)}},
+        {"Busca_Objeto_Cache",             "POST", {in("Classe", JsonValue), returns(CachedReference)}},
+        {"Letra_Maiscula",                 "GET",  {in("sTexto"), returns(Text)}},
+        {"Commandos_SQLs",                 "POST", {in("sSQL", JsonObject), returns(Text)}},
+        {"Comandos_SQL_Lista_Objetos",     "POST", {in("sSQL", JsonObject), in("Classe", JsonArray),
+                                                    returns(Text)}},
+        {"Salvar_Foto",                    "GET",  {in("sArq"), in("sCampo_Img")}},
+        {"Retorna_DataSets",               "POST", {in("sSQL", JsonObject), returns(DataSets)}},
+        {"Retorna_DataSets_Cache",         "POST", {in("sSQL", JsonObject), returns(CachedReference)}},
+        {"DownloadFile",                   "GET",  {in("xArquivo"), out("Size", Int64), in("Id_Empresa"),
+                                                    returns(Stream)}},
+        {"DownloadFile_Cache",             "GET",  {in("xArquivo"), out("Size", Int64), in("Id_Empresa"),
+                                                    returns(CachedReference)}},
+        {"UploadFile",                     "POST", {in("xDescArq"), in("xArquivo_Sel"), in("xId_Fin_Doc"),
+                                                    in("xId_Empresa"), in("xTipo"), in("Size", Int64),
+                                                    in("ASetStream", Stream), returns(Boolean)}},
+        {"Salvar_Documento",               "GET",  {in("xID"), in("xTipo"), in("xId_Empresa"),
+                                                    returns(Text)}},
+        {"Repara_Sequencia",               "GET",  {in("xId_Empresa")}},
+        {"Salvar_DML",                     "POST", {in("Classe", JsonValue), in("Array_Objetos", JsonArray),
+                                                    returns(Text)}},
+        {"Download_QualquerArquivo",       "GET",  {in("xIdMovto"), in("xTipo"), in("xArquivoD"),
+                                                    in("bId_Empresa", Byte), out("Size", Int64),
+                                                    returns(Stream)}},
+        {"Download_QualquerArquivo_Cache", "GET",  {in("xIdMovto"), in("xTipo"), in("xArquivoD"),
+                                                    in("bId_Empresa", Byte), out("Size", Int64),
+                                                    returns(CachedReference)}},
+        {"Download_File_JSON",             "POST", {in("jObject", JsonObject), returns(Text)}},
+        {"pUploadFileJSON",                "POST", {in("pArquivoJSON", JsonArray), in("jObject", JsonObject),
+                                                    returns(Text)}},
+        {"Versao",                         "GET",  {returns(Text)}},
+        {"Exec_Autoriza_Solavi",           "GET",  {in("xCodFor"), in("xUsuario"), in("xCartao"),
+                                                    in("xValor"), in("xParcela"), in("xMsg"), returns(Text)}},
     }};
-    return methods;
+    // clang-format on
+    return kMethods;
 }
 
 bool travelsInBody(ParamType type)
 {
     switch (type) {
-    case T::JsonValue:
-    case T::JsonObject:
-    case T::JsonArray:
-    case T::Object:
-    case T::Stream:
+    case ParamType::JsonValue:
+    case ParamType::JsonObject:
+    case ParamType::JsonArray:
+    case ParamType::Object:
+    case ParamType::Stream:
         return true;
     default:
         return false;
@@ -300,15 +159,15 @@ QByteArray bytesOf(const QJsonValue &v)
 // other method, Exec_Autoriza_Solavi (a GET that issues authorizations) among them, goes out once at most.
 bool onlyReads(const MethodDesc &desc)
 {
-    static const QList<QByteArray> reads{"XML",
-                                         "EchoString",
-                                         "ReverseString",
-                                         "Pesquisar",
-                                         "Letra_Maiscula",
-                                         "DownloadFile",
-                                         "Download_QualquerArquivo",
-                                         "Versao"};
-    return !desc.cached && QByteArray(desc.verb) == "GET" && reads.contains(QByteArray(desc.name));
+    static const QList<QByteArray> kReads{"XML",
+                                          "EchoString",
+                                          "ReverseString",
+                                          "Pesquisar",
+                                          "Letra_Maiscula",
+                                          "DownloadFile",
+                                          "Download_QualquerArquivo",
+                                          "Versao"};
+    return !desc.cached() && QByteArray(desc.verb) == "GET" && kReads.contains(QByteArray(desc.name));
 }
 
 } // namespace
@@ -318,16 +177,27 @@ const MethodDesc &tsmMethod(TsmMethod method)
     return table().at(size_t(method));
 }
 
+bool MethodDesc::cached() const
+{
+    return QLatin1StringView(name).endsWith(kCachedSuffix);
+}
+
+QLatin1StringView MethodDesc::serverName() const
+{
+    const QLatin1StringView own(name);
+    return cached() ? own.chopped(kCachedSuffix.size()) : own;
+}
+
 QString MethodDesc::text() const
 {
     if (QByteArray(verb) == "GET")
-        return QStringLiteral("TSM.") + QLatin1String(serverName);
-    return QStringLiteral("TSM.\"") + QLatin1String(serverName) + QLatin1Char('"');
+        return QStringLiteral("TSM.") + serverName();
+    return QStringLiteral("TSM.\"") + serverName() + QLatin1Char('"');
 }
 
 QByteArray encodeUrlSegment(const QString &text)
 {
-    static const char hex[] = "0123456789ABCDEF";
+    static const char kHex[] = "0123456789ABCDEF";
     const QByteArray utf8 = text.toUtf8();
     QByteArray out;
     out.reserve(utf8.size() * 3);
@@ -338,8 +208,8 @@ QByteArray encodeUrlSegment(const QString &text)
             out.append(char(c));
         } else {
             out.append('%');
-            out.append(hex[c >> 4]);
-            out.append(hex[c & 0x0F]);
+            out.append(kHex[c >> 4]);
+            out.append(kHex[c & 0x0F]);
         }
     }
     return out;
@@ -431,7 +301,7 @@ QByteArray TDSRestCommand::target(const QList<Input> &inputs, const QString &req
 QByteArray TDSRestCommand::accept() const
 {
     // The cached variants ask the server to keep the result by the "application/rest" context.
-    return m_desc.cached ? QByteArray("application/rest") : QByteArray("application/JSON");
+    return m_desc.cached() ? QByteArray("application/rest") : QByteArray("application/JSON");
 }
 
 HttpResponse TDSRestCommand::send(const QList<Input> &inputs, const QString &requestFilter)

@@ -49,10 +49,12 @@ struct MethodDesc
 {
     const char *name;
     const char *verb; // "GET" or "POST"
-    bool cached;      // a cached variant of server method serverName
-    bool requestFilter;
-    const char *serverName;
     QList<ParamDesc> params;
+
+    // A cached variant: the server keeps the result of serverName() and answers with a reference to it.
+    bool cached() const;
+    // The server method called: the name, without "_Cache" for a cached variant.
+    QLatin1StringView serverName() const;
 
     // "TSM.Name", with the name in double quotes for POST ("TSM.\"Salvar\"").
     QString text() const;
@@ -125,7 +127,7 @@ private:
 // A reference to a result kept by the server (the cached variants).
 struct TDSRestCachedItem
 {
-    QString referencia;
+    QString reference;
 };
 
 // One command object: verb, path text and parameter description of a method; keeps what it returned until

@@ -4,10 +4,10 @@
 
 #include <QPainter>
 
-void BackgroundArea::paintEvent(QPaintEvent * /*evento*/)
+void BackgroundArea::paintEvent(QPaintEvent * /*event*/)
 {
     // Drawn straight into the area, only where it is painted: no picture of the whole area is kept (the
     // area is opaque, the background brush of QMdiArea unused).
     QPainter painter(viewport());
-    Images::fundo(painter, viewport()->size());
+    Images::background(painter, viewport()->size());
 }

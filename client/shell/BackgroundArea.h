@@ -10,5 +10,5 @@ public:
     using QMdiArea::QMdiArea;
 
 protected:
-    void paintEvent(QPaintEvent *evento) override;
+    void paintEvent(QPaintEvent *event) override;
 };

@@ -40,7 +40,7 @@ void ClientServices::reportFailure(const QString &text)
 void ClientServices::showPrintProgress(const QString &text)
 {
     if (FMenu)
-        FMenu->defineTextoPainel(3, text);
+        FMenu->setPanelText(3, text);
 }
 
 bool ClientServices::openWindow(Window window)

@@ -20,13 +20,13 @@ TFAlteraSenha::TFAlteraSenha(QWidget *parent)
 {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("FAlteraSenha"));
-    m_ui->bOK->setIcon(Images::glifo(Images::Glyph::Salvar));
-    m_ui->Bcancelar->setIcon(Images::glifo(Images::Glyph::Sair));
+    m_ui->bOK->setIcon(Images::glyph(Images::Glyph::Save));
+    m_ui->Bcancelar->setIcon(Images::glyph(Images::Glyph::Exit));
 
     // Enter in an edit moves to the next control.
-    auto *navegacao = new EnterNavigation(this);
-    for (QLineEdit *campo : {m_ui->EsenhaA, m_ui->ESenha1, m_ui->ESenha2})
-        navegacao->watch(campo);
+    auto *navigation = new EnterNavigation(this);
+    for (QLineEdit *field : {m_ui->EsenhaA, m_ui->ESenha1, m_ui->ESenha2})
+        navigation->watch(field);
     m_ui->EsenhaA->setFocus();
 
     connect(m_ui->bOK, &QToolButton::clicked, this, &TFAlteraSenha::bOKClick);
@@ -35,44 +35,44 @@ TFAlteraSenha::TFAlteraSenha(QWidget *parent)
 
 TFAlteraSenha::~TFAlteraSenha() = default;
 
-QString TFAlteraSenha::sqlTrocaSenha(qint32 codigo, const QString &novaCodificada)
+QString TFAlteraSenha::sqlChangePassword(qint32 code, const QString &newEncoded)
 {
     // Three digits with leading zeros as the stored codes expect; wider codes keep all their digits.
-    const int largura = qMax(3, int(QString::number(codigo).size()));
-    return QStringLiteral("update USUARIOS set USENHA = SENHA, SENHA = ") + Aspas(novaCodificada) +
-           QStringLiteral(" where CODIGO = ") + Aspas(NumeroComZeros(largura, 0, codigo));
+    const int width = qMax(3, int(QString::number(code).size()));
+    return QStringLiteral("update USUARIOS set USENHA = SENHA, SENHA = ") + Aspas(newEncoded) +
+           QStringLiteral(" where CODIGO = ") + Aspas(NumeroComZeros(width, 0, code));
 }
 
-QString TFAlteraSenha::codifica(const QString &senha)
+QString TFAlteraSenha::encode(const QString &password)
 {
-    return CodificaSenha(PreencheDireita(MaiusculasAscii(senha), 6, QLatin1Char(' ')), 6);
+    return CodificaSenha(PreencheDireita(MaiusculasAscii(password), 6, QLatin1Char(' ')), 6);
 }
 
-bool TFAlteraSenha::sucesso(const QString &resposta)
+bool TFAlteraSenha::succeeded(const QString &reply)
 {
-    const QString maiusculas = MaiusculasAscii(resposta);
-    return maiusculas.contains(QStringLiteral("SUCESSO")) || maiusculas.contains(QStringLiteral("OK"));
+    const QString capitals = MaiusculasAscii(reply);
+    return capitals.contains(QStringLiteral("SUCESSO")) || capitals.contains(QStringLiteral("OK"));
 }
 
 void TFAlteraSenha::bOKClick()
 {
     try {
-        trocaSenha();
-    } catch (const std::exception &erro) {
-        showDefaultError(erro);
+        changePassword();
+    } catch (const std::exception &error) {
+        showDefaultError(error);
     }
 }
 
-void TFAlteraSenha::trocaSenha()
+void TFAlteraSenha::changePassword()
 {
-    const qint32 codigo = loginState().CodUsuario;
-    DataSet tabela(this);
-    ExecutaConsulta(TFAcesso::sqlOperador(codigo), tabela);
-    if (!tabela.isActive() || tabela.eof()) {
-        MostraMensagem(QStringLiteral("Nao encontrei o usuário: ") + QString::number(codigo), MsgAlerta);
+    const qint32 code = loginState().CodUsuario;
+    DataSet table(this);
+    ExecutaConsulta(TFAcesso::sqlOperator(code), table);
+    if (!table.isActive() || table.eof()) {
+        MostraMensagem(QStringLiteral("Nao encontrei o usuário: ") + QString::number(code), MsgAlerta);
         return;
     }
-    if (codifica(m_ui->EsenhaA->text()) != tabela.asString(QStringLiteral("SENHA"))) {
+    if (encode(m_ui->EsenhaA->text()) != table.asString(QStringLiteral("SENHA"))) {
         MostraMensagem(QStringLiteral("Senha atual inválida."), MsgAlerta);
         m_ui->EsenhaA->setFocus();
         return;
@@ -87,8 +87,8 @@ void TFAlteraSenha::trocaSenha()
         m_ui->ESenha1->setFocus();
         return;
     }
-    const QString nova = codifica(m_ui->ESenha1->text());
-    if (!tabela.isNull(QStringLiteral("USENHA")) && nova == tabela.asString(QStringLiteral("USENHA"))) {
+    const QString newEncoded = encode(m_ui->ESenha1->text());
+    if (!table.isNull(QStringLiteral("USENHA")) && newEncoded == table.asString(QStringLiteral("USENHA"))) {
         MostraMensagem(QStringLiteral("A nova senhas dever ser diferente da ultima senha alterada."),
                        MsgAlerta);
         m_ui->ESenha1->setFocus();
@@ -96,7 +96,7 @@ void TFAlteraSenha::trocaSenha()
     }
     if (!MostraMensagem(QStringLiteral("Confirma ?"), MsgPergunta))
         return;
-    if (sucesso(sendCommand(sqlTrocaSenha(codigo, nova))))
+    if (succeeded(sendCommand(sqlChangePassword(code, newEncoded))))
         MostraMensagem(QStringLiteral("Senha alterada com sucesso."), MsgInformacao);
     else
         MostraMensagem(QStringLiteral("Não foi possível alterar sua senha."), MsgAlerta);

@@ -17,16 +17,16 @@ public:
     explicit TFAlteraSenha(QWidget *parent = nullptr);
     ~TFAlteraSenha() override;
 
-    static QString sqlTrocaSenha(qint32 codigo, const QString &novaCodificada);
+    static QString sqlChangePassword(qint32 code, const QString &newEncoded);
     // Encoding of a typed password: capitals, six characters, CodificaSenha.
-    static QString codifica(const QString &senha);
+    static QString encode(const QString &password);
     // The server's reply means success when, in capitals, it holds "SUCESSO" or "OK".
-    static bool sucesso(const QString &resposta);
+    static bool succeeded(const QString &reply);
 
 private:
     void bOKClick();
     void BcancelarClick();
-    void trocaSenha();
+    void changePassword();
 
     std::unique_ptr<Ui::TFAlteraSenha> m_ui;
 };

@@ -9,20 +9,20 @@ class QPainter;
 namespace Images {
 enum class Glyph
 {
-    Profissionais,
-    Procedimentos,
-    Autorizacao,
-    Relatorio,
-    Senha,
+    Professionals,
+    Procedures,
+    Authorization,
+    Report,
+    Password,
     Login,
-    Sair,
-    Entrar,
-    Salvar,
+    Exit,
+    Enter,
+    Save,
 };
 
-QIcon aplicacao();
-QIcon glifo(Glyph qual);
+QIcon application();
+QIcon glyph(Glyph which);
 // The main window's background for an area of that size, drawn where the painter paints.
-void fundo(QPainter &p, const QSize &tamanho);
-QPixmap logo(const QSize &tamanho);
+void background(QPainter &p, const QSize &size);
+QPixmap logo(const QSize &size);
 } // namespace Images

@@ -6,21 +6,21 @@
 #include <QScreen>
 #include <QTabWidget>
 
-void prepareModal(ModalWindow *janela, int tag)
+void prepareModal(ModalWindow *window, int tag)
 {
     registryShown() = false;
-    if (auto *paginas = janela->findChild<QTabWidget *>(QStringLiteral("pgPadrao"));
-        paginas && paginas->count() > 0)
-        paginas->setCurrentIndex(0);
-    janela->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    if (auto *pages = window->findChild<QTabWidget *>(QStringLiteral("pgPadrao"));
+        pages && pages->count() > 0)
+        pages->setCurrentIndex(0);
+    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint);
-    if (QScreen *tela = QGuiApplication::primaryScreen()) {
-        QRect alvo(QPoint(0, 0), janela->sizeHint().expandedTo(janela->size()));
-        alvo.moveCenter(tela->availableGeometry().center());
-        janela->move(alvo.topLeft());
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect target(QPoint(0, 0), window->sizeHint().expandedTo(window->size()));
+        target.moveCenter(screen->availableGeometry().center());
+        window->move(target.topLeft());
     }
     if (tag > 0)
-        janela->Tag = tag;
+        window->Tag = tag;
 }
 
 void refreshServerDate()

@@ -10,38 +10,38 @@
 // Window openers: create a window, show it modally, free it when the modal loop ends.
 
 // Centred on the screen, key preview, a close box only, the first page of a "pgPadrao" page control.
-void prepareModal(ModalWindow *janela, int tag);
+void prepareModal(ModalWindow *window, int tag);
 // Refreshes the login state's server date; throws on failure.
 void refreshServerDate();
 
-template <typename T> void AbreModal(T *&janela, int tag, const QString &caption, const QString &hint)
+template <typename T> void AbreModal(T *&window, int tag, const QString &caption, const QString &hint)
 {
-    std::unique_ptr<T> dono(new T());
-    janela = dono.get();
-    prepareModal(janela, tag);
-    janela->setWindowTitle(caption);
-    janela->setToolTip(hint);
+    std::unique_ptr<T> owner(new T());
+    window = owner.get();
+    prepareModal(window, tag);
+    window->setWindowTitle(caption);
+    window->setToolTip(hint);
     if (!services().programEnding())
-        janela->exec();
-    janela = nullptr;
+        window->exec();
+    window = nullptr;
 }
 
-template <typename T> bool AbreModalSistema(T *&janela, int tag)
+template <typename T> bool AbreModalSistema(T *&window, int tag)
 {
-    std::unique_ptr<T> dono;
+    std::unique_ptr<T> owner;
     try {
         refreshServerDate();
-        dono.reset(new T());
-        janela = dono.get();
-        prepareModal(janela, tag);
-        janela->setWindowTitle(QStringLiteral("Vornexa Software"));
+        owner.reset(new T());
+        window = owner.get();
+        prepareModal(window, tag);
+        window->setWindowTitle(QStringLiteral("Vornexa Software"));
         if (!services().programEnding())
-            janela->exec();
-    } catch (const std::exception &erro) {
-        janela = nullptr;
-        showDefaultError(erro);
+            window->exec();
+    } catch (const std::exception &error) {
+        window = nullptr;
+        showDefaultError(error);
         return false;
     }
-    janela = nullptr;
+    window = nullptr;
     return true;
 }

@@ -1,9 +1,9 @@
-#include "client/app/ClientSettings.h"
 #include "client/dialogs/Dialogs.h"
 #include "client/reports/ProgramReportJob.h"
 #include "client/serverlink/UCM.h"
 #include "client/shell/ClientServices.h"
 #include "client/shell/ProgramVersion.h"
+#include "client/shell/StartupSettings.h"
 #include "client/shell/UMenu.h"
 #include "common/Language.h"
 #include "common/platform/FileReplace.h"
@@ -33,16 +33,17 @@ int main(int argc, char *argv[])
     // An update that had to move this program's file aside left the old one behind.
     platform::removeReplaceLeftovers(QCoreApplication::applicationFilePath());
 
-    const ClientSettings settings = ClientSettings::load(ClientSettings::fileBesideExecutable());
-    settings.apply();
+    const ClientSettings settings = loadStartupSettings(ClientSettings::fileBesideExecutable());
 
     TClientModule1 dataModule(settings.serverAddress());
     // Connected while the main window is made, so that the server has taken the connection by the first call.
     dataModule.Conexao.connectAhead();
     fontConfig.wait();
+    // Before the main window: the login that follows may depend on the values refused.
+    showSettingsWarnings(settings);
     TFMenu menu;
     FMenu = &menu;
-    menu.prefixoConfigurado = settings.cardPrefix;
+    menu.configuredCardPrefix = settings.cardPrefix;
     // Without a window manager "maximized" means nothing; start from the screen's size.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         menu.setGeometry(screen->availableGeometry());

@@ -24,28 +24,28 @@
 #include <QMessageBox>
 #include <QToolButton>
 
-int &ContadorTentativasLogin()
+int &loginAttempts()
 {
-    static int contador = 0;
-    return contador;
+    static int count = 0;
+    return count;
 }
 
 TFAcesso::TFAcesso(QWidget *parent) : ModalWindow(parent), m_ui(std::make_unique<Ui::TFAcesso>())
 {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("FAcesso"));
-    setWindowIcon(Images::aplicacao());
+    setWindowIcon(Images::application());
     m_ui->Ilogo->setPixmap(Images::logo(QSize(426, 150)));
     m_ui->LVersao->setText(QStringLiteral("Versão ") + programVersion());
     m_ui->LVersao->setContentsMargins(0, 0, 12, 0);
-    m_ui->bOK->setIcon(Images::glifo(Images::Glyph::Entrar));
-    m_ui->Bcancelar->setIcon(Images::glifo(Images::Glyph::Sair));
+    m_ui->bOK->setIcon(Images::glyph(Images::Glyph::Enter));
+    m_ui->Bcancelar->setIcon(Images::glyph(Images::Glyph::Exit));
 
     // Enter on the code and the company moves on; leaving the code lists the companies. Enter in the
     // password presses "Entrar" (the window's own filter).
-    m_navegacao = new EnterNavigation(this);
-    m_navegacao->onExit(m_ui->Operador, [this] { OperadorExit(); });
-    m_navegacao->watch(m_ui->CBempresa);
+    m_navigation = new EnterNavigation(this);
+    m_navigation->onExit(m_ui->Operador, [this] { OperadorExit(); });
+    m_navigation->watch(m_ui->CBempresa);
     m_ui->Senha->installEventFilter(this);
     connect(m_ui->bOK, &QToolButton::clicked, this, &TFAcesso::bOKClick);
     connect(m_ui->Bcancelar, &QToolButton::clicked, this, &TFAcesso::BcancelarClick);
@@ -57,67 +57,67 @@ TFAcesso::TFAcesso(QWidget *parent) : ModalWindow(parent), m_ui(std::make_unique
 TFAcesso::~TFAcesso()
 {
     // The controls outlive this body; the code field losing the focus as they go must not list companies.
-    delete m_navegacao;
+    delete m_navigation;
 }
 
-QString TFAcesso::sqlOperador(qint32 codigo)
+QString TFAcesso::sqlOperator(qint32 code)
 {
-    return QStringLiteral("select * from USUARIOS where CODIGO = ") + QString::number(codigo);
+    return QStringLiteral("select * from USUARIOS where CODIGO = ") + QString::number(code);
 }
 
-QString TFAcesso::sqlNomeEmpresa(const QString &codigo)
+QString TFAcesso::sqlCompanyName(const QString &code)
 {
-    return QStringLiteral("select FANTASIA from LOJAS where CODIGO = ") + Aspas(codigo);
+    return QStringLiteral("select FANTASIA from LOJAS where CODIGO = ") + Aspas(code);
 }
 
-QString TFAcesso::sqlEmpresa(const QString &codigo)
+QString TFAcesso::sqlCompany(const QString &code)
 {
-    return QStringLiteral("select NOME, FANTASIA, STATUS, CIDADE from LOJAS where CODIGO = ") + Aspas(codigo);
+    return QStringLiteral("select NOME, FANTASIA, STATUS, CIDADE from LOJAS where CODIGO = ") + Aspas(code);
 }
 
 void TFAcesso::FormCreate()
 {
-    QString versao;
+    QString version;
     try {
-        versao = SMClientDoModulo()->Versao();
-    } catch (const ServerError &erro) {
+        version = SMClientDoModulo()->Versao();
+    } catch (const ServerError &error) {
         // No handler of its own: the standard error box, then the window opens without a version check.
-        QMessageBox::critical(nullptr, QStringLiteral("Rodarezuror"), erro.message());
+        QMessageBox::critical(nullptr, QStringLiteral("Rodarezuror"), error.message());
         return;
     }
-    if (m_ui->LVersao->text() == QStringLiteral("Versão ") + versao)
+    if (m_ui->LVersao->text() == QStringLiteral("Versão ") + version)
         return;
-    MostraMensagem(QStringLiteral("Sistema será atualizado para versão ") + versao, MsgInformacao);
-    const QString atualizador = QStringLiteral("renovex.exe");
-    QString motivo;
-    if (!services().launcher().openBesideExecutable(atualizador, motivo)) {
+    MostraMensagem(QStringLiteral("Sistema será atualizado para versão ") + version, MsgInformacao);
+    const QString updater = QStringLiteral("renovex.exe");
+    QString reason;
+    if (!services().launcher().openBesideExecutable(updater, reason)) {
         // No update will run: the operator learns why, and the other open clients keep their work.
         MostraMensagem(
             QStringLiteral(
                 "Não foi possível iniciar o atualizador %1 (%2). O sistema será encerrado; informe "
                 "o suporte.")
                 .arg(QDir::toNativeSeparators(
-                         platform::programPath(QCoreApplication::applicationDirPath(), atualizador)),
-                     motivo),
+                         platform::programPath(QCoreApplication::applicationDirPath(), updater)),
+                     reason),
             MsgErro);
         services().endProgram();
         return;
     }
     KillTask(QStringLiteral("Rodarezuror.exe"), services().processes());
     ApagaProcessos(QStringLiteral("Rodarezuror.exe"), services().processes(),
-                   [](const QString &texto) { services().reportFailure(texto); });
+                   [](const QString &text) { services().reportFailure(text); });
     // Normally unreachable: the calls above end this process too.
     services().endProgram();
 }
 
-bool TFAcesso::leOperador(DataSet *&tabela)
+bool TFAcesso::readOperator(DataSet *&table)
 {
-    tabela = new DataSet(this);
-    defineTConsulta(tabela);
-    qint32 codigo = 0;
-    if (!InteiroDecimal(m_ui->Operador->text(), codigo))
+    table = new DataSet(this);
+    installTConsulta(table);
+    qint32 code = 0;
+    if (!InteiroDecimal(m_ui->Operador->text(), code))
         return false;
-    ExecutaConsulta(sqlOperador(codigo), *tabela);
+    ExecutaConsulta(sqlOperator(code), *table);
     return true;
 }
 
@@ -126,67 +126,67 @@ void TFAcesso::OperadorExit()
     m_ui->bOK->setEnabled(false);
     if (Apara(m_ui->Operador->text()).isEmpty())
         return;
-    DataSet *tabela = nullptr;
-    leOperador(tabela);
+    DataSet *table = nullptr;
+    readOperator(table);
     m_ui->CBempresa->clear();
-    if (!tabela->isActive() || tabela->eof()) {
+    if (!table->isActive() || table->eof()) {
         MostraMensagem(QStringLiteral("Não há empresas definidas para este usuário."), MsgAlerta);
         m_ui->Operador->setFocus();
         m_ui->Operador->clear();
         return;
     }
-    QString lista = tabela->asString(QStringLiteral("FORNECEDORES"));
-    if (Apara(lista).isEmpty()) {
+    QString companies = table->asString(QStringLiteral("FORNECEDORES"));
+    if (Apara(companies).isEmpty()) {
         MostraMensagem(QStringLiteral("Não há empresas definidas para este usuario"), MsgAlerta);
         m_ui->Operador->clear();
         m_ui->Operador->setFocus();
         return;
     }
     m_ui->bOK->setEnabled(true);
-    DataSet nomes;
-    while (!Apara(lista).isEmpty()) {
-        QString codigo;
-        const qsizetype virgula = lista.indexOf(QLatin1Char(','));
-        if (virgula >= 0) {
-            codigo = lista.left(virgula);
-            lista = lista.mid(virgula + 1);
+    DataSet names;
+    while (!Apara(companies).isEmpty()) {
+        QString code;
+        const qsizetype comma = companies.indexOf(QLatin1Char(','));
+        if (comma >= 0) {
+            code = companies.left(comma);
+            companies = companies.mid(comma + 1);
         } else {
-            codigo = Apara(lista);
-            lista.clear();
+            code = Apara(companies);
+            companies.clear();
         }
-        ExecutaConsulta(sqlNomeEmpresa(codigo), nomes);
-        const QString nome =
-            nomes.isActive() && !nomes.eof() ? nomes.asString(QStringLiteral("FANTASIA")) : QString();
-        m_ui->CBempresa->addItem(codigo + QLatin1Char('-') + nome);
+        ExecutaConsulta(sqlCompanyName(code), names);
+        const QString name =
+            names.isActive() && !names.eof() ? names.asString(QStringLiteral("FANTASIA")) : QString();
+        m_ui->CBempresa->addItem(code + QLatin1Char('-') + name);
     }
     m_ui->CBempresa->setCurrentIndex(0);
 }
 
-void TFAcesso::SenhaKeyPress(QKeyEvent *evento)
+void TFAcesso::SenhaKeyPress(QKeyEvent *event)
 {
-    if (isEnter(evento))
+    if (isEnter(event))
         bOKClick();
 }
 
 void TFAcesso::bOKClick()
 {
-    ++ContadorTentativasLogin();
-    bool aceito = false;
+    ++loginAttempts();
+    bool passwordRight = false;
     try {
-        aceito = VerificaSenha(m_ui->Senha->text());
-    } catch (const ServerError &erro) {
+        passwordRight = VerificaSenha(m_ui->Senha->text());
+    } catch (const ServerError &error) {
         // The server date could not be read: this attempt ends here and counts.
-        QMessageBox::critical(this, QStringLiteral("Rodarezuror"), erro.message());
+        QMessageBox::critical(this, QStringLiteral("Rodarezuror"), error.message());
         return;
     }
     if (services().programEnding())
         return;
-    if (aceito) {
+    if (passwordRight) {
         Tag = 1;
         accept();
         return;
     }
-    if (ContadorTentativasLogin() >= 3) {
+    if (loginAttempts() >= 3) {
         MostraMensagem(QStringLiteral("Senha incorreta."), MsgAlerta);
         services().endProgram();
     } else {
@@ -197,59 +197,59 @@ void TFAcesso::bOKClick()
 
 bool TFAcesso::VerificaSenha(const QString &S)
 {
-    const QString P = MaiusculasAscii(S);
+    const QString capitals = MaiusculasAscii(S);
     if (m_ui->Operador->text().isEmpty())
         m_ui->Operador->setText(QStringLiteral("000"));
     CarregaDataServidor();
-    DataSet *tabela = nullptr;
-    leOperador(tabela);
-    if (!tabela->isActive() || tabela->eof()) {
-        tabela->close();
+    DataSet *table = nullptr;
+    readOperator(table);
+    if (!table->isActive() || table->eof()) {
+        table->close();
         return false;
     }
-    const QString codificada = CodificaSenha(PreencheDireita(P, 6, QLatin1Char(' ')), 6);
-    if (tabela->isNull(QStringLiteral("SENHA")) || tabela->asString(QStringLiteral("SENHA")) != codificada) {
-        tabela->close();
+    const QString encoded = CodificaSenha(PreencheDireita(capitals, 6, QLatin1Char(' ')), 6);
+    if (table->isNull(QStringLiteral("SENHA")) || table->asString(QStringLiteral("SENHA")) != encoded) {
+        table->close();
         return false;
     }
 
-    LoginState &estado = loginState();
-    estado.NomeUsuario = tabela->asString(QStringLiteral("NOME"));
-    qint32 codigo = 0;
-    InteiroDecimal(m_ui->Operador->text(), codigo);
-    estado.CodUsuario = codigo;
-    estado.AcessosUsuario = tabela->asString(QStringLiteral("ACESSOS_AUTO"));
-    const QString escolhida = m_ui->CBempresa->currentText();
-    const qsizetype traco = escolhida.indexOf(QLatin1Char('-'));
-    estado.CodEmpresa = traco >= 0 ? escolhida.left(traco) : QString();
+    LoginState &state = loginState();
+    state.NomeUsuario = table->asString(QStringLiteral("NOME"));
+    qint32 code = 0;
+    InteiroDecimal(m_ui->Operador->text(), code);
+    state.CodUsuario = code;
+    state.AcessosUsuario = table->asString(QStringLiteral("ACESSOS_AUTO"));
+    const QString chosen = m_ui->CBempresa->currentText();
+    const qsizetype dash = chosen.indexOf(QLatin1Char('-'));
+    state.CodEmpresa = dash >= 0 ? chosen.left(dash) : QString();
 
     if (!TemAcesso(1)) {
         MostraMensagem(QStringLiteral("Usuario não autorizado para este sistema"), MsgAlerta);
         services().endProgram();
         return false;
     }
-    if (tabela->asString(QStringLiteral("STATUS")) == QStringLiteral("1")) {
+    if (table->asString(QStringLiteral("STATUS")) == QStringLiteral("1")) {
         MostraMensagem(QStringLiteral("Usuario Bloqueado"), MsgAlerta);
         services().endProgram();
         return false;
     }
-    if (services().today() != estado.DataServidor) {
+    if (services().today() != state.DataServidor) {
         MostraMensagem(QStringLiteral("Data do seu computador esta diferente do servidor") + QChar(13) +
                            QStringLiteral("Data do Servidor: ") +
-                           QLocale().toString(estado.DataServidor, QLocale::ShortFormat),
+                           QLocale().toString(state.DataServidor, QLocale::ShortFormat),
                        MsgInformacao);
         services().endProgram();
         return false;
     }
-    ExecutaConsulta(sqlEmpresa(estado.CodEmpresa), *tabela);
-    const bool temEmpresa = tabela->isActive() && !tabela->eof();
-    estado.NomeEmpresa = temEmpresa ? tabela->asString(QStringLiteral("NOME")) : QString();
-    if (!temEmpresa || tabela->asString(QStringLiteral("STATUS")) != QStringLiteral("1")) {
+    ExecutaConsulta(sqlCompany(state.CodEmpresa), *table);
+    const bool hasCompany = table->isActive() && !table->eof();
+    state.NomeEmpresa = hasCompany ? table->asString(QStringLiteral("NOME")) : QString();
+    if (!hasCompany || table->asString(QStringLiteral("STATUS")) != QStringLiteral("1")) {
         MostraMensagem(QStringLiteral("Empresa Inativa. Acesso Negado"), MsgAlerta);
         services().endProgram();
         return false;
     }
-    tabela->close();
+    table->close();
     return true;
 }
 
@@ -259,26 +259,26 @@ void TFAcesso::BcancelarClick()
     services().endProgram();
 }
 
-bool TFAcesso::eventFilter(QObject *objeto, QEvent *evento)
+bool TFAcesso::eventFilter(QObject *watched, QEvent *event)
 {
-    if (evento->type() == QEvent::KeyPress && objeto == m_ui->Senha)
-        SenhaKeyPress(static_cast<QKeyEvent *>(evento));
-    return ModalWindow::eventFilter(objeto, evento);
+    if (event->type() == QEvent::KeyPress && watched == m_ui->Senha)
+        SenhaKeyPress(static_cast<QKeyEvent *>(event));
+    return ModalWindow::eventFilter(watched, event);
 }
 
-void TFAcesso::closeEvent(QCloseEvent *evento)
+void TFAcesso::closeEvent(QCloseEvent *event)
 {
     // Closes only after a successful login (or when the program is ending).
     if (Tag == 0 && !services().programEnding())
-        evento->ignore();
+        event->ignore();
     else
-        evento->accept();
+        event->accept();
 }
 
-void TFAcesso::keyPressEvent(QKeyEvent *evento)
+void TFAcesso::keyPressEvent(QKeyEvent *event)
 {
     // Escape must not close the window before a login.
-    if (evento->key() == Qt::Key_Escape)
+    if (event->key() == Qt::Key_Escape)
         return;
-    ModalWindow::keyPressEvent(evento);
+    ModalWindow::keyPressEvent(event);
 }

@@ -12,7 +12,7 @@ class TFAcesso;
 }
 
 // Presses of "Entrar" in the program's life, successful ones included; never reset.
-int &ContadorTentativasLogin();
+int &loginAttempts();
 
 // The login window: version check, the operator's companies, the password and status checks; a successful
 // login fills the login state.
@@ -26,25 +26,25 @@ public:
     bool VerificaSenha(const QString &S);
 
     // SQL of the reads, values entering only as checked integers or quoted literals.
-    static QString sqlOperador(qint32 codigo);
-    static QString sqlNomeEmpresa(const QString &codigo);
-    static QString sqlEmpresa(const QString &codigo);
+    static QString sqlOperator(qint32 code);
+    static QString sqlCompanyName(const QString &code);
+    static QString sqlCompany(const QString &code);
 
 protected:
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
-    void closeEvent(QCloseEvent *evento) override;
-    void keyPressEvent(QKeyEvent *evento) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormCreate();
     void OperadorExit();
-    void SenhaKeyPress(QKeyEvent *evento);
+    void SenhaKeyPress(QKeyEvent *event);
     void bOKClick();
     void BcancelarClick();
     // Reads the operator row into a fresh table put into the shared slot; false when the code is not a
     // decimal integer that fits 32 bits (such a code matches no operator and nothing is sent).
-    bool leOperador(DataSet *&tabela);
+    bool readOperator(DataSet *&table);
 
     std::unique_ptr<Ui::TFAcesso> m_ui;
-    EnterNavigation *m_navegacao = nullptr;
+    EnterNavigation *m_navigation = nullptr;
 };

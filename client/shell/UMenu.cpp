@@ -25,9 +25,9 @@ TFAcesso *FAcesso = nullptr;
 TFAlteraSenha *FAlteraSenha = nullptr;
 
 // Opens a function's window through the services; a function without one says so.
-bool abre(Services::Window janela)
+bool openFunction(Services::Window function)
 {
-    if (services().openWindow(janela))
+    if (services().openWindow(function))
         return true;
     MostraMensagem(QStringLiteral("Esta função ainda não está disponível."), MsgInformacao);
     return false;
@@ -39,25 +39,25 @@ TFMenu::TFMenu(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
 {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("FMenu"));
-    setWindowIcon(Images::aplicacao());
-    const std::pair<QToolButton *, Images::Glyph> glifos[] = {
-        {m_ui->bProfissionais, Images::Glyph::Profissionais},
-        {m_ui->bSubCP, Images::Glyph::Procedimentos},
-        {m_ui->bAutorizacao, Images::Glyph::Autorizacao},
-        {m_ui->bRelatorio, Images::Glyph::Relatorio},
-        {m_ui->JvXPButton1, Images::Glyph::Senha},
+    setWindowIcon(Images::application());
+    const std::pair<QToolButton *, Images::Glyph> glyphs[] = {
+        {m_ui->bProfissionais, Images::Glyph::Professionals},
+        {m_ui->bSubCP, Images::Glyph::Procedures},
+        {m_ui->bAutorizacao, Images::Glyph::Authorization},
+        {m_ui->bRelatorio, Images::Glyph::Report},
+        {m_ui->JvXPButton1, Images::Glyph::Password},
         {m_ui->JvXPButton24, Images::Glyph::Login},
-        {m_ui->JvXPButton14, Images::Glyph::Sair},
+        {m_ui->JvXPButton14, Images::Glyph::Exit},
     };
-    for (const auto &[botao, glifo] : glifos)
-        botao->setIcon(Images::glifo(glifo));
+    for (const auto &[button, glyph] : glyphs)
+        button->setIcon(Images::glyph(glyph));
 
-    for (int largura : {70, 150, 100, 50}) {
-        auto *painel = new QLabel(m_ui->SB);
-        painel->setMinimumWidth(largura);
-        painel->setFrameShape(QFrame::StyledPanel);
-        m_ui->SB->addWidget(painel, largura == 150 ? 1 : 0);
-        m_paineis.append(painel);
+    for (int panelWidth : {70, 150, 100, 50}) {
+        auto *panel = new QLabel(m_ui->SB);
+        panel->setMinimumWidth(panelWidth);
+        panel->setFrameShape(QFrame::StyledPanel);
+        m_ui->SB->addWidget(panel, panelWidth == 150 ? 1 : 0);
+        m_panels.append(panel);
     }
 
     connect(m_ui->WindowCascade1, &QAction::triggered, m_ui->Image1, &QMdiArea::cascadeSubWindows);
@@ -80,19 +80,19 @@ TFMenu::TFMenu(QWidget *parent) : QMainWindow(parent), m_ui(std::make_unique<Ui:
 
 TFMenu::~TFMenu() = default;
 
-QMdiArea *TFMenu::areaFilhas() const
+QMdiArea *TFMenu::childArea() const
 {
     return m_ui->Image1;
 }
 
-QString TFMenu::textoPainel(int indice) const
+QString TFMenu::panelText(int index) const
 {
-    return m_paineis.at(indice)->text();
+    return m_panels.at(index)->text();
 }
 
-void TFMenu::defineTextoPainel(int indice, const QString &texto)
+void TFMenu::setPanelText(int index, const QString &text)
 {
-    m_paineis.at(indice)->setText(texto);
+    m_panels.at(index)->setText(text);
 }
 
 void TFMenu::Timer1Timer()
@@ -105,16 +105,16 @@ void TFMenu::Timer1Timer()
     }
     if (services().programEnding())
         return;
-    MostraOperador();
+    showOperator();
     AplicaAcessos();
-    loginState().PrefixoCartao = prefixoConfigurado;
+    loginState().PrefixoCartao = configuredCardPrefix;
     emit startupLoginDone();
 }
 
-void TFMenu::MostraOperador()
+void TFMenu::showOperator()
 {
-    defineTextoPainel(1, QString::number(loginState().CodUsuario) + QStringLiteral(" - ") +
-                             loginState().NomeUsuario);
+    setPanelText(1,
+                 QString::number(loginState().CodUsuario) + QStringLiteral(" - ") + loginState().NomeUsuario);
 }
 
 void TFMenu::AplicaAcessos()
@@ -123,7 +123,7 @@ void TFMenu::AplicaAcessos()
     m_ui->bRelatorio->setEnabled(TemAcesso(3));
 }
 
-void TFMenu::OrganizaFilhas()
+void TFMenu::arrangeChildren()
 {
     if (m_ui->Image1->subWindowList().size() == 1)
         m_ui->WindowTileHorizontal1->trigger();
@@ -131,112 +131,112 @@ void TFMenu::OrganizaFilhas()
         m_ui->WindowCascade1->trigger();
 }
 
-void TFMenu::trazParaFrente(QMdiSubWindow *filha)
+void TFMenu::bringForward(QMdiSubWindow *child)
 {
-    if (filha->isMinimized())
-        filha->showNormal();
-    m_ui->Image1->setActiveSubWindow(filha);
-    filha->raise();
+    if (child->isMinimized())
+        child->showNormal();
+    m_ui->Image1->setActiveSubWindow(child);
+    child->raise();
 }
 
-void TFMenu::adicionaFilha(QWidget *janela)
+void TFMenu::addChild(QWidget *childWindow)
 {
-    janela->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *filha = m_ui->Image1->addSubWindow(janela);
-    filha->setAttribute(Qt::WA_DeleteOnClose);
+    childWindow->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *child = m_ui->Image1->addSubWindow(childWindow);
+    child->setAttribute(Qt::WA_DeleteOnClose);
     // Whatever way the window goes (its own close, a delete), its frame goes too, once the event that closed
     // it has finished.
-    connect(janela, &QObject::destroyed, m_ui->Image1,
-            [this] { QTimer::singleShot(0, this, &TFMenu::fechaMoldurasVazias); });
-    filha->show();
-    m_ui->Image1->setActiveSubWindow(filha);
+    connect(childWindow, &QObject::destroyed, m_ui->Image1,
+            [this] { QTimer::singleShot(0, this, &TFMenu::closeEmptyFrames); });
+    child->show();
+    m_ui->Image1->setActiveSubWindow(child);
 }
 
-void TFMenu::fechaMoldurasVazias()
+void TFMenu::closeEmptyFrames()
 {
-    const QList<QMdiSubWindow *> filhas = m_ui->Image1->subWindowList();
-    for (QMdiSubWindow *filha : filhas) {
-        if (!filha->widget())
-            filha->close();
+    const QList<QMdiSubWindow *> children = m_ui->Image1->subWindowList();
+    for (QMdiSubWindow *child : children) {
+        if (!child->widget())
+            child->close();
     }
 }
 
 // Child windows one above the other, each the full width of the area.
 void TFMenu::tileHorizontal()
 {
-    QList<QMdiSubWindow *> filhas;
-    const QList<QMdiSubWindow *> todas = m_ui->Image1->subWindowList(QMdiArea::StackingOrder);
-    for (QMdiSubWindow *filha : todas) {
-        if (!filha->isMinimized() && filha->isVisible())
-            filhas.append(filha);
+    QList<QMdiSubWindow *> children;
+    const QList<QMdiSubWindow *> all = m_ui->Image1->subWindowList(QMdiArea::StackingOrder);
+    for (QMdiSubWindow *child : all) {
+        if (!child->isMinimized() && child->isVisible())
+            children.append(child);
     }
-    if (filhas.isEmpty())
+    if (children.isEmpty())
         return;
     const QRect area = m_ui->Image1->viewport()->rect();
-    const int altura = area.height() / int(filhas.size());
-    for (int i = 0; i < filhas.size(); ++i) {
-        if (filhas.at(i)->isMaximized())
-            filhas.at(i)->showNormal();
-        filhas.at(i)->setGeometry(0, i * altura, area.width(), altura);
+    const int rowHeight = area.height() / int(children.size());
+    for (int i = 0; i < children.size(); ++i) {
+        if (children.at(i)->isMaximized())
+            children.at(i)->showNormal();
+        children.at(i)->setGeometry(0, i * rowHeight, area.width(), rowHeight);
     }
 }
 
-void TFMenu::protegido(const std::function<void()> &acao)
+void TFMenu::guarded(const std::function<void()> &action)
 {
     try {
-        acao();
-    } catch (const std::exception &erro) {
-        QMessageBox::critical(this, QStringLiteral("Rodarezuror"), errorMessage(erro));
+        action();
+    } catch (const std::exception &error) {
+        QMessageBox::critical(this, QStringLiteral("Rodarezuror"), errorMessage(error));
     }
 }
 
 void TFMenu::bProfissionaisClick()
 {
-    protegido([this] {
-        if (abre(Services::Window::Professionals))
-            OrganizaFilhas();
+    guarded([this] {
+        if (openFunction(Services::Window::Professionals))
+            arrangeChildren();
     });
 }
 
 void TFMenu::bSubCPClick()
 {
-    protegido([this] {
-        if (abre(Services::Window::Procedures))
-            OrganizaFilhas();
+    guarded([this] {
+        if (openFunction(Services::Window::Procedures))
+            arrangeChildren();
     });
 }
 
 void TFMenu::bRelatorioClick()
 {
-    protegido([] { abre(Services::Window::AuthorizationsReport); });
+    guarded([] { openFunction(Services::Window::AuthorizationsReport); });
 }
 
 void TFMenu::bAutorizacaoClick()
 {
-    protegido([] { abre(Services::Window::Authorization); });
+    guarded([] { openFunction(Services::Window::Authorization); });
 }
 
 void TFMenu::JvXPButton1Click()
 {
-    protegido([] { AbreModal(FAlteraSenha, 0, QString(), QString()); });
+    guarded([] { AbreModal(FAlteraSenha, 0, QString(), QString()); });
 }
 
 void TFMenu::JvXPButton24Click()
 {
-    protegido([this] {
+    guarded([this] {
         AbreModal(FAcesso, 0, QString(), QString());
         if (services().programEnding())
             return;
         // The next operator works with their own rights, as after the start-up login.
-        MostraOperador();
+        showOperator();
         AplicaAcessos();
     });
 }
 
-void TFMenu::closeEvent(QCloseEvent *evento)
+void TFMenu::closeEvent(QCloseEvent *event)
 {
     m_ui->Image1->closeAllSubWindows();
-    QMainWindow::closeEvent(evento);
+    QMainWindow::closeEvent(event);
 }
 
 void TFMenu::JvXPButton14Click()

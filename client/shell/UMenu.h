@@ -22,33 +22,33 @@ public:
     ~TFMenu() override;
 
     // The card issuer prefix of the settings, put into the login state after the start-up login.
-    QString prefixoConfigurado;
+    QString configuredCardPrefix;
 
     void AplicaAcessos();
     // Operator code and name in status panel 1.
-    void MostraOperador();
-    // Text of the status panel at indice (0 to 3).
-    QString textoPainel(int indice) const;
-    void defineTextoPainel(int indice, const QString &texto);
+    void showOperator();
+    // Text of the status panel at index (0 to 3).
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString &text);
 
     // Opens a child window of type T inside the frame, or brings the open one forward; decided only from
     // the open child windows.
     template <typename T> T *AbreJanelaMDI()
     {
-        const QList<QMdiSubWindow *> filhas = areaFilhas()->subWindowList(QMdiArea::CreationOrder);
-        for (QMdiSubWindow *filha : filhas) {
-            if (auto *janela = qobject_cast<T *>(filha->widget())) {
-                trazParaFrente(filha);
-                return janela;
+        const QList<QMdiSubWindow *> children = childArea()->subWindowList(QMdiArea::CreationOrder);
+        for (QMdiSubWindow *child : children) {
+            if (auto *childWindow = qobject_cast<T *>(child->widget())) {
+                bringForward(child);
+                return childWindow;
             }
         }
-        auto *janela = new T();
-        adicionaFilha(janela);
-        return janela;
+        auto *childWindow = new T();
+        addChild(childWindow);
+        return childWindow;
     }
 
     // One child: tile (it fills the area); two or more: cascade.
-    void OrganizaFilhas();
+    void arrangeChildren();
 
 signals:
     // The start-up login succeeded and the window offers its functions.
@@ -56,10 +56,10 @@ signals:
 
 protected:
     // Child windows are asked to close first, so a running report stops at its next row.
-    void closeEvent(QCloseEvent *evento) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    QMdiArea *areaFilhas() const;
+    QMdiArea *childArea() const;
     void Timer1Timer();
     void bProfissionaisClick();
     void bSubCPClick();
@@ -68,16 +68,16 @@ private:
     void JvXPButton1Click();
     void JvXPButton24Click();
     void JvXPButton14Click();
-    void trazParaFrente(QMdiSubWindow *filha);
-    void adicionaFilha(QWidget *janela);
+    void bringForward(QMdiSubWindow *child);
+    void addChild(QWidget *childWindow);
     void tileHorizontal();
     // Closes the frames whose window is gone.
-    void fechaMoldurasVazias();
+    void closeEmptyFrames();
     // Runs a window opener; an error leaving it is shown in the standard error box.
-    void protegido(const std::function<void()> &acao);
+    void guarded(const std::function<void()> &action);
 
     std::unique_ptr<Ui::TFMenu> m_ui;
-    QList<QLabel *> m_paineis; // the four status panels
+    QList<QLabel *> m_panels; // the four status panels
     QTimer *m_timer1 = nullptr;
 };
 

@@ -30,36 +30,36 @@ private slots:
 
 namespace {
 // The client's message display: the real dialog windows.
-struct Servicos : Services
+struct DialogServices : Services
 {
-    bool showMessage(const QString &texto, int tipo) override { return showMessageInDialogs(texto, tipo); }
-} servicos;
+    bool showMessage(const QString &text, int kind) override { return showMessageInDialogs(text, kind); }
+} dialogServices;
 
-struct Visto
+struct Seen
 {
-    QString classe;
-    QString letreiro;
-    QString texto;
-    int altura = 0;
-    int largura = 0;
-    int pontos = 0;
-    int pontosLetreiro = 0;
-    QString foco;
+    QString windowClass;
+    QString banner;
+    QString text;
+    int height = 0;
+    int width = 0;
+    int points = 0;
+    int bannerPoints = 0;
+    QString focus;
 };
 
-Visto observa(QWidget *janela)
+Seen observe(QWidget *window)
 {
-    Visto v;
-    v.classe = QString::fromLatin1(janela->metaObject()->className());
-    auto *letreiro = janela->findChild<QLabel *>(QStringLiteral("Letreiro"));
-    auto *label = janela->findChild<QLabel *>(QStringLiteral("Label1"));
-    v.letreiro = letreiro->text();
-    v.pontosLetreiro = letreiro->font().pointSize();
-    v.texto = label->text();
-    v.pontos = label->font().pointSize();
-    v.altura = janela->height();
-    v.largura = janela->width();
-    v.foco = janela->focusWidget() ? janela->focusWidget()->objectName() : QString();
+    Seen v;
+    v.windowClass = QString::fromLatin1(window->metaObject()->className());
+    auto *banner = window->findChild<QLabel *>(QStringLiteral("Letreiro"));
+    auto *label = window->findChild<QLabel *>(QStringLiteral("Label1"));
+    v.banner = banner->text();
+    v.bannerPoints = banner->font().pointSize();
+    v.text = label->text();
+    v.points = label->font().pointSize();
+    v.height = window->height();
+    v.width = window->width();
+    v.focus = window->focusWidget() ? window->focusWidget()->objectName() : QString();
     return v;
 }
 
@@ -68,7 +68,7 @@ Visto observa(QWidget *janela)
 void TestDialogs::initTestCase()
 {
     createDialogs();
-    installServices(&servicos);
+    installServices(&dialogServices);
 }
 
 void TestDialogs::cleanup()
@@ -78,20 +78,20 @@ void TestDialogs::cleanup()
 
 void TestDialogs::layoutBySize_data()
 {
-    QTest::addColumn<int>("tipo");
-    QTest::addColumn<int>("tamanho");
-    QTest::addColumn<int>("pontos");
-    QTest::addColumn<int>("altura");
-    QTest::addColumn<int>("largura");
-    QTest::addColumn<QString>("letreiro");
-    const QString alerta = QStringLiteral("ALERTA!!!");
-    const QString erro = QStringLiteral("OCORREU UM ERRO");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("banner");
+    const QString alert = QStringLiteral("ALERTA!!!");
+    const QString error = QStringLiteral("OCORREU UM ERRO");
     const QString info = QStringLiteral("INFORMAÇÃO!!!");
-    QTest::newRow("alert empty") << 48 << 0 << 20 << 250 << 488 << alerta;
-    QTest::newRow("alert 40") << 48 << 40 << 20 << 250 << 488 << alerta;
-    QTest::newRow("alert 41") << 48 << 41 << 14 << 251 << 488 << alerta;
-    QTest::newRow("error 40") << 16 << 40 << 20 << 250 << 488 << erro;
-    QTest::newRow("error 41") << 16 << 41 << 14 << 251 << 488 << erro;
+    QTest::newRow("alert empty") << 48 << 0 << 20 << 250 << 488 << alert;
+    QTest::newRow("alert 40") << 48 << 40 << 20 << 250 << 488 << alert;
+    QTest::newRow("alert 41") << 48 << 41 << 14 << 251 << 488 << alert;
+    QTest::newRow("error 40") << 16 << 40 << 20 << 250 << 488 << error;
+    QTest::newRow("error 41") << 16 << 41 << 14 << 251 << 488 << error;
     QTest::newRow("info 40") << 64 << 40 << 20 << 250 << 576 << info;
     QTest::newRow("info 120") << 64 << 120 << 14 << 330 << 576 << info;
     QTest::newRow("question 40") << 32 << 40 << 14 << 220 << 425 << QStringLiteral("ATENÇÃO ");
@@ -101,35 +101,35 @@ void TestDialogs::layoutBySize_data()
 
 void TestDialogs::layoutBySize()
 {
-    QFETCH(int, tipo);
-    QFETCH(int, tamanho);
-    QFETCH(int, pontos);
-    QFETCH(int, altura);
-    QFETCH(int, largura);
-    QFETCH(QString, letreiro);
-    const QString texto(tamanho, QLatin1Char('m'));
-    Visto v;
-    ModalAnswer::onNext([&v](QWidget *janela) {
-        v = observa(janela);
-        QTest::keyClick(janela, Qt::Key_Escape);
+    QFETCH(int, kind);
+    QFETCH(int, length);
+    QFETCH(int, points);
+    QFETCH(int, height);
+    QFETCH(int, width);
+    QFETCH(QString, banner);
+    const QString text(length, QLatin1Char('m'));
+    Seen v;
+    ModalAnswer::onNext([&v](QWidget *window) {
+        v = observe(window);
+        QTest::keyClick(window, Qt::Key_Escape);
     });
-    QCOMPARE(MostraMensagem(texto, tipo), false);
-    QCOMPARE(v.texto, texto);
-    QCOMPARE(v.pontos, pontos);
-    QCOMPARE(v.altura, altura);
-    QCOMPARE(v.largura, largura);
-    QCOMPARE(v.letreiro, letreiro);
+    QCOMPARE(MostraMensagem(text, kind), false);
+    QCOMPARE(v.text, text);
+    QCOMPARE(v.points, points);
+    QCOMPARE(v.height, height);
+    QCOMPARE(v.width, width);
+    QCOMPARE(v.banner, banner);
     // Message windows focus "OK"; a question focuses "Não".
-    QCOMPARE(v.foco, tipo == 32 ? QStringLiteral("Bnao") : QStringLiteral("Bsim"));
+    QCOMPARE(v.focus, kind == 32 ? QStringLiteral("Bnao") : QStringLiteral("Bsim"));
 }
 
 void TestDialogs::answers_data()
 {
-    QTest::addColumn<int>("tipo");
-    QTest::addColumn<QString>("botao"); // clicked when set, else the key is pressed
-    QTest::addColumn<int>("tecla");
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<bool>("esperado");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("button"); // clicked when set, else the key is pressed
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("expected");
     QTest::newRow("question Enter answers Não") << 32 << "" << int(Qt::Key_Return) << "" << false;
     QTest::newRow("question space answers Não") << 32 << "" << int(Qt::Key_Space) << " " << false;
     QTest::newRow("question s answers Sim") << 32 << "" << int(Qt::Key_S) << "s" << true;
@@ -145,23 +145,23 @@ void TestDialogs::answers_data()
 
 void TestDialogs::answers()
 {
-    QFETCH(int, tipo);
-    QFETCH(QString, botao);
-    QFETCH(int, tecla);
-    QFETCH(QString, texto);
-    QFETCH(bool, esperado);
-    if (botao.isEmpty())
-        ModalAnswer::pressKey(tecla, texto);
+    QFETCH(int, kind);
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(bool, expected);
+    if (button.isEmpty())
+        ModalAnswer::pressKey(key, text);
     else
-        ModalAnswer::clickButton(botao);
-    QCOMPARE(MostraMensagem(QStringLiteral("Confirma ?"), tipo), esperado);
+        ModalAnswer::clickButton(button);
+    QCOMPARE(MostraMensagem(QStringLiteral("Confirma ?"), kind), expected);
 }
 
 void TestDialogs::confirmDefaultsToYes_data()
 {
-    QTest::addColumn<QString>("padrao");
-    QTest::addColumn<QString>("foco");
-    QTest::addColumn<bool>("esperado");
+    QTest::addColumn<QString>("defaultAnswer");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("expected");
     QTest::newRow("SIM focuses Sim") << "SIM"
                                      << "Bsim" << true;
     QTest::newRow("sim is not SIM") << "sim"
@@ -172,27 +172,27 @@ void TestDialogs::confirmDefaultsToYes_data()
 
 void TestDialogs::confirmDefaultsToYes()
 {
-    QFETCH(QString, padrao);
-    QFETCH(QString, foco);
-    QFETCH(bool, esperado);
-    QString focado;
-    int tagAoMostrar = -1;
-    ModalAnswer::onNext([&focado, &tagAoMostrar](QWidget *janela) {
-        focado = janela->focusWidget()->objectName();
-        tagAoMostrar = static_cast<TFMR *>(janela)->respostaTag();
-        QTest::keyClick(janela->focusWidget(), Qt::Key_Return);
+    QFETCH(QString, defaultAnswer);
+    QFETCH(QString, focus);
+    QFETCH(bool, expected);
+    QString focused;
+    int tagWhenShown = -1;
+    ModalAnswer::onNext([&focused, &tagWhenShown](QWidget *window) {
+        focused = window->focusWidget()->objectName();
+        tagWhenShown = static_cast<TFMR *>(window)->answerTag();
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
     });
-    QCOMPARE(FMR->Confirma(QStringLiteral("Confirma ?"), padrao), esperado);
-    QCOMPARE(focado, foco);
+    QCOMPARE(FMR->Confirma(QStringLiteral("Confirma ?"), defaultAnswer), expected);
+    QCOMPARE(focused, focus);
     // Once shown, the storage holds 0 until a button is pressed.
-    QCOMPARE(tagAoMostrar, 0);
+    QCOMPARE(tagWhenShown, 0);
 }
 
 void TestDialogs::confirmationBanner_data()
 {
-    QTest::addColumn<QString>("nome");
-    QTest::addColumn<QString>("letreiro");
-    QTest::addColumn<int>("pontos");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("banner");
+    QTest::addColumn<int>("points");
     QTest::newRow("before login") << ""
                                   << "ATENÇÃO " << 14;
     QTest::newRow("12 characters fits 20") << "JOSE DA SILV"
@@ -205,23 +205,23 @@ void TestDialogs::confirmationBanner_data()
 
 void TestDialogs::confirmationBanner()
 {
-    QFETCH(QString, nome);
-    QFETCH(QString, letreiro);
-    QFETCH(int, pontos);
-    loginState().NomeUsuario = nome;
-    Visto v;
-    ModalAnswer::onNext([&v](QWidget *janela) {
-        v = observa(janela);
-        QTest::keyClick(janela, Qt::Key_N);
+    QFETCH(QString, name);
+    QFETCH(QString, banner);
+    QFETCH(int, points);
+    loginState().NomeUsuario = name;
+    Seen v;
+    ModalAnswer::onNext([&v](QWidget *window) {
+        v = observe(window);
+        QTest::keyClick(window, Qt::Key_N);
     });
     QCOMPARE(MostraMensagem(QStringLiteral("Confirma ?"), MsgPergunta), false);
-    QCOMPARE(v.letreiro, letreiro);
-    QCOMPARE(v.pontosLetreiro, pontos);
+    QCOMPARE(v.banner, banner);
+    QCOMPARE(v.bannerPoints, points);
 }
 
 void TestDialogs::kindsWithoutWindow_data()
 {
-    QTest::addColumn<int>("tipo");
+    QTest::addColumn<int>("kind");
     QTest::newRow("0") << 0;
     QTest::newRow("100") << 100;
     QTest::newRow("-16") << -16;
@@ -229,9 +229,9 @@ void TestDialogs::kindsWithoutWindow_data()
 
 void TestDialogs::kindsWithoutWindow()
 {
-    QFETCH(int, tipo);
+    QFETCH(int, kind);
     ModalWatcher watcher;
-    QCOMPARE(MostraMensagem(QStringLiteral("nada"), tipo), false);
+    QCOMPARE(MostraMensagem(QStringLiteral("nada"), kind), false);
     QTest::qWait(50);
     QVERIFY(watcher.texts.isEmpty());
 }

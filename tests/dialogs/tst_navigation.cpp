@@ -9,31 +9,31 @@
 #include <QWidget>
 
 // A window of two edits, a check box and two buttons, with the keyboard rule on all of them.
-struct Janela
+struct TestWindow
 {
-    QWidget janela;
-    QLineEdit *primeiro = new QLineEdit(&janela);
-    QLineEdit *segundo = new QLineEdit(&janela);
-    QCheckBox *marca = new QCheckBox(&janela);
-    QPushButton *ok = new QPushButton(QStringLiteral("OK"), &janela);
-    QPushButton *desligado = new QPushButton(QStringLiteral("Desligado"), &janela);
-    EnterNavigation *navegacao = new EnterNavigation(&janela);
-    int cliques = 0;
-    int saidas = 0;
+    QWidget window;
+    QLineEdit *first = new QLineEdit(&window);
+    QLineEdit *second = new QLineEdit(&window);
+    QCheckBox *check = new QCheckBox(&window);
+    QPushButton *ok = new QPushButton(QStringLiteral("OK"), &window);
+    QPushButton *disabled = new QPushButton(QStringLiteral("Disabled"), &window);
+    EnterNavigation *navigation = new EnterNavigation(&window);
+    int clicks = 0;
+    int exits = 0;
 
-    Janela()
+    TestWindow()
     {
-        auto *layout = new QVBoxLayout(&janela);
+        auto *layout = new QVBoxLayout(&window);
         for (QWidget *w :
-             {static_cast<QWidget *>(primeiro), static_cast<QWidget *>(segundo),
-              static_cast<QWidget *>(marca), static_cast<QWidget *>(ok), static_cast<QWidget *>(desligado)})
+             {static_cast<QWidget *>(first), static_cast<QWidget *>(second), static_cast<QWidget *>(check),
+              static_cast<QWidget *>(ok), static_cast<QWidget *>(disabled)})
             layout->addWidget(w);
-        desligado->setEnabled(false);
-        QObject::connect(ok, &QPushButton::clicked, [this] { ++cliques; });
-        navegacao->watchAll();
-        navegacao->onExit(primeiro, [this] { ++saidas; });
-        janela.show();
-        janela.activateWindow();
+        disabled->setEnabled(false);
+        QObject::connect(ok, &QPushButton::clicked, [this] { ++clicks; });
+        navigation->watchAll();
+        navigation->onExit(first, [this] { ++exits; });
+        window.show();
+        window.activateWindow();
     }
 };
 
@@ -48,63 +48,63 @@ private slots:
 
 void TestNavigation::enter_data()
 {
-    QTest::addColumn<int>("tecla");
-    QTest::addColumn<QString>("inicio");
-    QTest::addColumn<QString>("foco");
-    QTest::addColumn<int>("cliques");
-    QTest::newRow("edit moves on") << int(Qt::Key_Return) << "primeiro"
-                                   << "segundo" << 0;
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << "primeiro"
-                                  << "segundo" << 0;
-    QTest::newRow("check box moves on") << int(Qt::Key_Return) << "marca"
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("edit moves on") << int(Qt::Key_Return) << "first"
+                                   << "second" << 0;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << "first"
+                                  << "second" << 0;
+    QTest::newRow("check box moves on") << int(Qt::Key_Return) << "check"
                                         << "ok" << 0;
     QTest::newRow("button is pressed") << int(Qt::Key_Return) << "ok"
                                        << "ok" << 1;
-    QTest::newRow("other keys untouched") << int(Qt::Key_A) << "primeiro"
-                                          << "primeiro" << 0;
+    QTest::newRow("other keys untouched") << int(Qt::Key_A) << "first"
+                                          << "first" << 0;
 }
 
 void TestNavigation::enter()
 {
-    QFETCH(int, tecla);
-    QFETCH(QString, inicio);
-    QFETCH(QString, foco);
-    QFETCH(int, cliques);
-    Janela j;
-    QVERIFY(QTest::qWaitForWindowActive(&j.janela));
-    const QHash<QString, QWidget *> nomes{{QStringLiteral("primeiro"), j.primeiro},
-                                          {QStringLiteral("segundo"), j.segundo},
-                                          {QStringLiteral("marca"), j.marca},
-                                          {QStringLiteral("ok"), j.ok}};
-    nomes.value(inicio)->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(nomes.value(inicio), Qt::Key(tecla));
-    QCOMPARE(QApplication::focusWidget(), nomes.value(foco));
-    QCOMPARE(j.cliques, cliques);
+    QFETCH(int, key);
+    QFETCH(QString, start);
+    QFETCH(QString, focus);
+    QFETCH(int, clicks);
+    TestWindow j;
+    QVERIFY(QTest::qWaitForWindowActive(&j.window));
+    const QHash<QString, QWidget *> byName{{QStringLiteral("first"), j.first},
+                                           {QStringLiteral("second"), j.second},
+                                           {QStringLiteral("check"), j.check},
+                                           {QStringLiteral("ok"), j.ok}};
+    byName.value(start)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(byName.value(start), Qt::Key(key));
+    QCOMPARE(QApplication::focusWidget(), byName.value(focus));
+    QCOMPARE(j.clicks, clicks);
 }
 
 void TestNavigation::exitOnlyToAnotherControl()
 {
-    Janela j;
-    QVERIFY(QTest::qWaitForWindowActive(&j.janela));
-    j.primeiro->setFocus(Qt::OtherFocusReason);
+    TestWindow j;
+    QVERIFY(QTest::qWaitForWindowActive(&j.window));
+    j.first->setFocus(Qt::OtherFocusReason);
 
     // Another window taking the keyboard, or a popup list, is not an exit.
-    for (Qt::FocusReason razao : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
-        QFocusEvent saida(QEvent::FocusOut, razao);
-        QCoreApplication::sendEvent(j.primeiro, &saida);
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent focusOut(QEvent::FocusOut, reason);
+        QCoreApplication::sendEvent(j.first, &focusOut);
     }
-    QCOMPARE(j.saidas, 0);
+    QCOMPARE(j.exits, 0);
 
-    QTest::keyClick(j.primeiro, Qt::Key_Return);
-    QCOMPARE(j.saidas, 1);
-    QCOMPARE(QApplication::focusWidget(), j.segundo);
+    QTest::keyClick(j.first, Qt::Key_Return);
+    QCOMPARE(j.exits, 1);
+    QCOMPARE(QApplication::focusWidget(), j.second);
 
     // A disabled button takes Enter and does nothing; the focus does not move through it.
-    j.desligado->setEnabled(true);
-    j.desligado->setFocus(Qt::OtherFocusReason);
-    j.desligado->setEnabled(false);
-    QTest::keyClick(j.desligado, Qt::Key_Return);
-    QCOMPARE(j.cliques, 0);
+    j.disabled->setEnabled(true);
+    j.disabled->setFocus(Qt::OtherFocusReason);
+    j.disabled->setEnabled(false);
+    QTest::keyClick(j.disabled, Qt::Key_Return);
+    QCOMPARE(j.clicks, 0);
 }
 
 QTEST_MAIN(TestNavigation)

@@ -530,7 +530,7 @@ void TestRelAutorizacoes::quitWhileRunning()
             return;
         *done = true;
         QTimer::singleShot(0, [&] {
-            panelWhileRunning = menu.textoPainel(3);
+            panelWhileRunning = menu.panelText(3);
             menu.close();
         });
     });
@@ -540,7 +540,7 @@ void TestRelAutorizacoes::quitWhileRunning()
     QVERIFY(!r.job.RDP().isOpen());
     QTRY_VERIFY(window.isNull());
     QVERIFY(!menu.isVisible());
-    QCOMPARE(menu.textoPainel(3), QString());
+    QCOMPARE(menu.panelText(3), QString());
     FMenu = nullptr;
     m_env.clientServices.printPanel = panel;
     QApplication::setQuitOnLastWindowClosed(true);

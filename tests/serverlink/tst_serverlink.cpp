@@ -80,29 +80,29 @@ class TestServerLink : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<LoopbackHttp> server;
-    std::unique_ptr<TClientModule1> module;
-    QList<Shown> shown;
-    RecordingServices recorder;
-    Services *previous = nullptr;
+    std::unique_ptr<LoopbackHttp> m_server;
+    std::unique_ptr<TClientModule1> m_module;
+    QList<Shown> m_shown;
+    RecordingServices m_recorder;
+    Services *m_previous = nullptr;
 
 private slots:
     void init()
     {
-        server = std::make_unique<LoopbackHttp>();
-        module = std::make_unique<TClientModule1>();
-        module->setServer(QStringLiteral("127.0.0.1"), server->port());
-        module->setTimeouts(2000, 2000);
-        shown.clear();
-        recorder.shown = &shown;
-        previous = installServices(&recorder);
+        m_server = std::make_unique<LoopbackHttp>();
+        m_module = std::make_unique<TClientModule1>();
+        m_module->setServer(QStringLiteral("127.0.0.1"), m_server->port());
+        m_module->setTimeouts(2000, 2000);
+        m_shown.clear();
+        m_recorder.shown = &m_shown;
+        m_previous = installServices(&m_recorder);
     }
 
     void cleanup()
     {
-        installServices(previous);
-        module.reset();
-        server.reset();
+        installServices(m_previous);
+        m_module.reset();
+        m_server.reset();
     }
 
     void framing_data()
@@ -163,7 +163,7 @@ private slots:
             << QByteArray("POST") << QByteArray("/datasnap/rest/TSM/%22DSServerModuleCreate%22/")
             << QByteArray("null");
         QTest::newRow("cached variant") << Call([](TSMClient &c) {
-            QCOMPARE(c.Pesquisar_Cache(QStringLiteral("s"))->referencia, QStringLiteral("/0/0"));
+            QCOMPARE(c.Pesquisar_Cache(QStringLiteral("s"))->reference, QStringLiteral("/0/0"));
         }) << textReply(QStringLiteral("/0/0"))
                                         << QByteArray("GET") << QByteArray("/datasnap/rest/TSM/Pesquisar/s/")
                                         << QByteArray();
@@ -176,10 +176,10 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QByteArray, target);
         QFETCH(QByteArray, body);
-        server->reply(200, reply);
-        call(*module->SMClient());
-        QCOMPARE(server->requests.size(), 1);
-        const LoopbackHttp::Request &r = server->requests.first();
+        m_server->reply(200, reply);
+        call(*m_module->SMClient());
+        QCOMPARE(m_server->requests.size(), 1);
+        const LoopbackHttp::Request &r = m_server->requests.first();
         QCOMPARE(r.method, method);
         QCOMPARE(r.target, target);
         QCOMPARE(r.body, body);
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(r.header("Content-Type"), QByteArray("text/plain;charset=UTF-8"));
         QCOMPARE(r.header("If-Modified-Since"), QByteArray("Mon, 1 Oct 1990 05:00:00 GMT"));
         QVERIFY(!r.hasHeader("Pragma"));
-        QCOMPARE(r.header("Host"), "127.0.0.1:" + QByteArray::number(server->port()));
+        QCOMPARE(r.header("Host"), "127.0.0.1:" + QByteArray::number(m_server->port()));
     }
 
     void everyMethodCanBeCalled_data()
@@ -339,24 +339,24 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QByteArray, target);
         if (reply.startsWith("HTTP/"))
-            server->replyRaw(reply);
+            m_server->replyRaw(reply);
         else
-            server->reply(200, reply);
-        call(*module->SMClient());
-        QCOMPARE(server->requests.size(), 1);
-        QCOMPARE(server->requests.first().method, method);
-        QCOMPARE(server->requests.first().target, target);
+            m_server->reply(200, reply);
+        call(*m_module->SMClient());
+        QCOMPARE(m_server->requests.size(), 1);
+        QCOMPARE(m_server->requests.first().method, method);
+        QCOMPARE(m_server->requests.first().target, target);
     }
 
     void queryTextReachesTheServerIntact()
     {
-        server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1}, FieldType::Integer)));
+        m_server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1}, FieldType::Integer)));
         const QString sql =
             QStringLiteral("select * from LOJAS where NOME like '%São #1/2?' and A.B = \"x\"\t`^{|}\\:");
         DataSet t;
         ExecutaConsulta(sql, t);
-        QVERIFY(shown.isEmpty());
-        const QByteArray target = server->requests.first().target;
+        QVERIFY(m_shown.isEmpty());
+        const QByteArray target = m_server->requests.first().target;
         const QByteArray prefix = "/datasnap/rest/TSM/Pesquisar/";
         QVERIFY(target.startsWith(prefix));
         QVERIFY(target.endsWith('/'));
@@ -373,18 +373,18 @@ private slots:
 
     void percentRuleAppliesToQueriesOnly()
     {
-        server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1}, FieldType::Integer)));
+        m_server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1}, FieldType::Integer)));
         DataSet t;
         ExecutaConsulta(QStringLiteral("select * from X where N like '%SIL%'"), t);
-        QCOMPARE(QUrl::fromPercentEncoding(server->requests.at(0).target),
+        QCOMPARE(QUrl::fromPercentEncoding(m_server->requests.at(0).target),
                  QStringLiteral("/datasnap/rest/TSM/Pesquisar/select * from X where N like '@SIL@'/"));
         ExecutaConsulta(QStringLiteral("select 1"), t);
-        QCOMPARE(QUrl::fromPercentEncoding(server->requests.at(1).target),
+        QCOMPARE(QUrl::fromPercentEncoding(m_server->requests.at(1).target),
                  QStringLiteral("/datasnap/rest/TSM/Pesquisar/select 1/"));
 
-        server->reply(200, textReply(QStringLiteral("OK")));
+        m_server->reply(200, textReply(QStringLiteral("OK")));
         QCOMPARE(sendCommand(QStringLiteral("update X set A = '50%'")), QStringLiteral("OK"));
-        QCOMPARE(server->requests.at(2).body, QByteArray("{\"COMANDO\":\"update X set A = '50%'\"}"));
+        QCOMPARE(m_server->requests.at(2).body, QByteArray("{\"COMANDO\":\"update X set A = '50%'\"}"));
     }
 
     void queryLoadsTheFirstDataSet()
@@ -394,7 +394,7 @@ private slots:
         DataSetList list;
         list.append({QStringLiteral("segundo"), b}); // names are not used: position 0 wins
         list.append({QStringLiteral("primeiro"), a});
-        server->reply(
+        m_server->reply(
             200, QJsonDocument(QJsonObject{{QStringLiteral("result"), QJsonArray{writeDataSetList(list)}}})
                      .toJson(QJsonDocument::Compact));
         DataSet t;
@@ -405,10 +405,10 @@ private slots:
 
     void emptyResultIsOpenAtEndWithoutMessage()
     {
-        server->reply(200, listReply(oneColumn(QStringLiteral("NOME"), {})));
+        m_server->reply(200, listReply(oneColumn(QStringLiteral("NOME"), {})));
         DataSet t;
         ExecutaConsulta(QStringLiteral("select NOME from X where 1=0"), t);
-        QVERIFY(shown.isEmpty());
+        QVERIFY(m_shown.isEmpty());
         QVERIFY(t.isActive());
         QVERIFY(t.eof());
         QCOMPARE(t.columnCount(), 1);
@@ -416,14 +416,14 @@ private slots:
 
     void sameTableTwiceHoldsOnlyTheSecondResult()
     {
-        server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1, 2, 3}, FieldType::Integer)));
-        server->reply(200, listReply(oneColumn(QStringLiteral("B"), {QStringLiteral("x")})));
+        m_server->reply(200, listReply(oneColumn(QStringLiteral("A"), {1, 2, 3}, FieldType::Integer)));
+        m_server->reply(200, listReply(oneColumn(QStringLiteral("B"), {QStringLiteral("x")})));
         DataSet t;
         ExecutaConsulta(QStringLiteral("q1"), t);
         QCOMPARE(t.rowCount(), 3);
-        TDSRestCommand *command = module->SMClient()->command(TsmMethod::Pesquisar);
+        TDSRestCommand *command = m_module->SMClient()->command(TsmMethod::Pesquisar);
         ExecutaConsulta(QStringLiteral("q2"), t);
-        QCOMPARE(module->SMClient()->command(TsmMethod::Pesquisar), command); // reused
+        QCOMPARE(m_module->SMClient()->command(TsmMethod::Pesquisar), command); // reused
         QCOMPARE(command->executions, 2);
         QCOMPARE(t.rowCount(), 1);
         QCOMPARE(t.columnCount(), 1);
@@ -459,19 +459,19 @@ private slots:
     {
         QFETCH(QByteArray, raw);
         QFETCH(QString, message);
-        server->replyRaw(raw);
+        m_server->replyRaw(raw);
         DataSet t = oneColumn(QStringLiteral("VELHA"), {1}, FieldType::Integer);
         t.open();
         ExecutaConsulta(QStringLiteral("select 1"), t);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().kind, 16);
-        QCOMPARE(shown.first().text, QStringLiteral("Problema de conexão.\r") + message);
+        QCOMPARE(m_shown.size(), 1);
+        QCOMPARE(m_shown.first().kind, 16);
+        QCOMPARE(m_shown.first().text, QStringLiteral("Problema de conexão.\r") + message);
         QVERIFY(!t.isActive());
         QVERIFY(t.eof());
         QCOMPARE(t.rowCount(), 0);
         QCOMPARE(t.columnCount(), 0);
         // The command stays usable.
-        server->reply(200, listReply(oneColumn(QStringLiteral("A"), {5}, FieldType::Integer)));
+        m_server->reply(200, listReply(oneColumn(QStringLiteral("A"), {5}, FieldType::Integer)));
         ExecutaConsulta(QStringLiteral("select 1"), t);
         QCOMPARE(t.asInteger(QStringLiteral("A")), 5);
     }
@@ -486,12 +486,12 @@ private slots:
 
     void refusedConnectionFailsFast()
     {
-        module->setServer(QStringLiteral("127.0.0.1"), closedPort());
-        module->setTimeouts(60000, 60000);
+        m_module->setServer(QStringLiteral("127.0.0.1"), closedPort());
+        m_module->setTimeouts(60000, 60000);
         QElapsedTimer clock;
         clock.start();
         try {
-            module->SMClient()->Versao();
+            m_module->SMClient()->Versao();
             QFAIL("no error");
         } catch (const ServerError &e) {
             QVERIFY(e.message().contains(QStringLiteral("refused"), Qt::CaseInsensitive));
@@ -501,10 +501,10 @@ private slots:
 
     void silentServerTimesOut()
     {
-        server->setSilent(true);
-        module->setTimeouts(2000, 200);
+        m_server->setSilent(true);
+        m_module->setTimeouts(2000, 200);
         try {
-            module->SMClient()->Versao();
+            m_module->SMClient()->Versao();
             QFAIL("no error");
         } catch (const ServerError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("Tempo de leitura esgotado")),
@@ -534,15 +534,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, warns);
         if (refused)
-            module->setServer(QStringLiteral("127.0.0.1"), closedPort());
-        server->setSilent(true);
-        module->setTimeouts(2000, 200);
+            m_module->setServer(QStringLiteral("127.0.0.1"), closedPort());
+        m_server->setSilent(true);
+        m_module->setTimeouts(2000, 200);
         try {
             if (write)
-                module->SMClient()->Commandos_SQLs(
+                m_module->SMClient()->Commandos_SQLs(
                     QJsonObject{{QStringLiteral("COMANDO"), QStringLiteral("delete from X")}});
             else
-                module->SMClient()->Versao();
+                m_module->SMClient()->Versao();
             QFAIL("no error");
         } catch (const ServerError &e) {
             QVERIFY2(e.message().contains(text, Qt::CaseInsensitive), qPrintable(e.message()));
@@ -554,34 +554,34 @@ private slots:
 
     void aSecondCallWhileWaitingIsRefused()
     {
-        server->setSilent(true);
-        module->setTimeouts(2000, 300);
+        m_server->setSilent(true);
+        m_module->setTimeouts(2000, 300);
         QString inner;
         QTimer::singleShot(50, this, [&] {
             try {
-                module->SMClient()->EchoString(QStringLiteral("x"));
+                m_module->SMClient()->EchoString(QStringLiteral("x"));
             } catch (const ServerError &e) {
                 inner = e.message();
             }
         });
-        QVERIFY_THROWS_EXCEPTION(ServerError, module->SMClient()->Versao());
+        QVERIFY_THROWS_EXCEPTION(ServerError, m_module->SMClient()->Versao());
         QCOMPARE(inner, QStringLiteral("Já há uma chamada ao servidor em andamento."));
-        QCOMPARE(server->requests.size(), 1);
+        QCOMPARE(m_server->requests.size(), 1);
     }
 
     // ---- the kept connection
 
     void callsShareOneConnection()
     {
-        server->reply(200, textReply(QStringLiteral("OK")));
-        TSMClient &c = *module->SMClient();
+        m_server->reply(200, textReply(QStringLiteral("OK")));
+        TSMClient &c = *m_module->SMClient();
         c.Versao();
         c.EchoString(QStringLiteral("a"));
         c.Commandos_SQLs(QJsonObject{{QStringLiteral("COMANDO"), QStringLiteral("delete from X")}});
-        QCOMPARE(server->requests.size(), 3);
-        QCOMPARE(server->connections(), 1);
-        QCOMPARE(module->Conexao.connectionsOpened(), 1);
-        for (const LoopbackHttp::Request &r : std::as_const(server->requests))
+        QCOMPARE(m_server->requests.size(), 3);
+        QCOMPARE(m_server->connections(), 1);
+        QCOMPARE(m_module->Conexao.connectionsOpened(), 1);
+        for (const LoopbackHttp::Request &r : std::as_const(m_server->requests))
             QCOMPARE(r.header("Connection"), QByteArray("Keep-Alive"));
     }
 
@@ -603,21 +603,21 @@ private slots:
         QFETCH(bool, waitForServer);
         QFETCH(bool, serverCloses);
         QFETCH(int, connections);
-        server->reply(200, textReply(QStringLiteral("2.0.3")));
-        module->Conexao.connectAhead();
+        m_server->reply(200, textReply(QStringLiteral("2.0.3")));
+        m_module->Conexao.connectAhead();
         if (waitForServer)
-            QTRY_COMPARE(server->connections(), 1);
+            QTRY_COMPARE(m_server->connections(), 1);
         if (serverCloses)
-            server->closeConnections();
-        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.3"));
-        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.3"));
-        QCOMPARE(server->requests.size(), 2);
-        QCOMPARE(server->requests.first().raw,
-                 module->Conexao.requestBytes("GET", "TSM/Versao/", "application/JSON", nullptr));
-        QCOMPARE(server->requests.first().connection, connections);
-        QCOMPARE(server->requests.last().connection, connections);
-        QCOMPARE(server->connections(), connections);
-        QCOMPARE(module->Conexao.connectionsOpened(), connections);
+            m_server->closeConnections();
+        QCOMPARE(m_module->SMClient()->Versao(), QStringLiteral("2.0.3"));
+        QCOMPARE(m_module->SMClient()->Versao(), QStringLiteral("2.0.3"));
+        QCOMPARE(m_server->requests.size(), 2);
+        QCOMPARE(m_server->requests.first().raw,
+                 m_module->Conexao.requestBytes("GET", "TSM/Versao/", "application/JSON", nullptr));
+        QCOMPARE(m_server->requests.first().connection, connections);
+        QCOMPARE(m_server->requests.last().connection, connections);
+        QCOMPARE(m_server->connections(), connections);
+        QCOMPARE(m_module->Conexao.connectionsOpened(), connections);
     }
 
     // A server that is not there: the first call reports the refusal as it does without a connection opened
@@ -625,11 +625,11 @@ private slots:
     void connectionOpenedAheadToNoServerFailsAtTheCall()
     {
         const quint16 port = closedPort();
-        module->setServer(QStringLiteral("127.0.0.1"), port);
-        module->Conexao.connectAhead();
+        m_module->setServer(QStringLiteral("127.0.0.1"), port);
+        m_module->Conexao.connectAhead();
         QTest::qWait(20);
         try {
-            module->SMClient()->Versao();
+            m_module->SMClient()->Versao();
             QFAIL("no error");
         } catch (const ServerError &e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("Erro de conexão com 127.0.0.1:%1: ").arg(port)),
@@ -657,51 +657,51 @@ private slots:
         QFETCH(After, after);
         QFETCH(int, requests);
         QFETCH(int, connections);
-        server->reply(200, textReply(QStringLiteral("2.0.3")));
-        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.3"));
+        m_server->reply(200, textReply(QStringLiteral("2.0.3")));
+        QCOMPARE(m_module->SMClient()->Versao(), QStringLiteral("2.0.3"));
         const QString sql = QStringLiteral("select NOME from X where NOME like '%A%'");
         if (after == After::ServerDropsIt)
-            server->dropUnanswered();
-        server->reply(200, listReply(oneColumn(QStringLiteral("NOME"), {QStringLiteral("Ana")})));
-        server->reply(200, textReply(QStringLiteral("2.0.4")));
+            m_server->dropUnanswered();
+        m_server->reply(200, listReply(oneColumn(QStringLiteral("NOME"), {QStringLiteral("Ana")})));
+        m_server->reply(200, textReply(QStringLiteral("2.0.4")));
         QVERIFY(sendQueryAhead(sql));
         // One at a time: a second query is not sent ahead while the first one's reply is unread.
         QVERIFY(!sendQueryAhead(QStringLiteral("select 2")));
         if (after == After::SameQueryOnceTheReplyIsIn)
-            QTRY_COMPARE(server->requests.size(), 2);
+            QTRY_COMPARE(m_server->requests.size(), 2);
         if (after == After::AnotherCall) {
-            QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.4"));
+            QCOMPARE(m_module->SMClient()->Versao(), QStringLiteral("2.0.4"));
         } else {
             DataSet t;
             ExecutaConsulta(sql, t);
-            QVERIFY(shown.isEmpty());
+            QVERIFY(m_shown.isEmpty());
             QCOMPARE(t.asString(QStringLiteral("NOME")), QStringLiteral("Ana"));
         }
-        QCOMPARE(server->requests.size(), requests);
-        QCOMPARE(server->requests.at(1).target,
+        QCOMPARE(m_server->requests.size(), requests);
+        QCOMPARE(m_server->requests.at(1).target,
                  QByteArray("/datasnap/rest/TSM/Pesquisar/") +
                      encodeUrlSegment(QStringLiteral("select NOME from X where NOME like '@A@'")) + '/');
         if (after == After::ServerDropsIt)
-            QCOMPARE(server->requests.last().raw, server->requests.at(1).raw);
-        QCOMPARE(server->connections(), connections);
+            QCOMPARE(m_server->requests.last().raw, m_server->requests.at(1).raw);
+        QCOMPARE(m_server->connections(), connections);
     }
 
     // Nothing goes ahead without a kept connection: the query is sent by ExecutaConsulta as always.
     void queryIsNotSentAheadWithoutAKeptConnection()
     {
         QVERIFY(!sendQueryAhead(QStringLiteral("select 1")));
-        QCOMPARE(module->Conexao.connectionsOpened(), 0);
-        QVERIFY(server->requests.isEmpty());
+        QCOMPARE(m_module->Conexao.connectionsOpened(), 0);
+        QVERIFY(m_server->requests.isEmpty());
     }
 
     void keepAliveOffOpensAConnectionPerCall()
     {
-        module->Conexao.KeepAlive = false;
-        server->reply(200, textReply(QStringLiteral("OK")));
-        module->SMClient()->Versao();
-        module->SMClient()->Versao();
-        QCOMPARE(server->connections(), 2);
-        QCOMPARE(server->requests.first().header("Connection"), QByteArray("close"));
+        m_module->Conexao.KeepAlive = false;
+        m_server->reply(200, textReply(QStringLiteral("OK")));
+        m_module->SMClient()->Versao();
+        m_module->SMClient()->Versao();
+        QCOMPARE(m_server->connections(), 2);
+        QCOMPARE(m_server->requests.first().header("Connection"), QByteArray("close"));
     }
 
     // The server ends the connection after a reply, saying so or not, or frames a reply so that the
@@ -735,17 +735,17 @@ private slots:
         QFETCH(QByteArray, raw);
         QFETCH(bool, closes);
         QFETCH(bool, closeWhileIdle);
-        server->replyRaw(raw, closes ? LoopbackHttp::Then::Close : LoopbackHttp::Then::Keep);
-        server->reply(200, textReply(QStringLiteral("OK - 1 registro(s) afetado(s)")));
-        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.3"));
+        m_server->replyRaw(raw, closes ? LoopbackHttp::Then::Close : LoopbackHttp::Then::Keep);
+        m_server->reply(200, textReply(QStringLiteral("OK - 1 registro(s) afetado(s)")));
+        QCOMPARE(m_module->SMClient()->Versao(), QStringLiteral("2.0.3"));
         if (closeWhileIdle)
-            server->closeConnections();
-        const QString answer = module->SMClient()->Commandos_SQLs(
+            m_server->closeConnections();
+        const QString answer = m_module->SMClient()->Commandos_SQLs(
             QJsonObject{{QStringLiteral("COMANDO"), QStringLiteral("delete from X")}});
         QCOMPARE(answer, QStringLiteral("OK - 1 registro(s) afetado(s)"));
-        QCOMPARE(server->requests.size(), 2);
-        QCOMPARE(server->requests.at(1).connection, 2);
-        QCOMPARE(module->Conexao.connectionsOpened(), 2);
+        QCOMPARE(m_server->requests.size(), 2);
+        QCOMPARE(m_server->requests.at(1).connection, 2);
+        QCOMPARE(m_module->Conexao.connectionsOpened(), 2);
     }
 
     // The kept connection turns out closed when a read goes out on it, before any byte of the reply: the read
@@ -775,16 +775,16 @@ private slots:
         QFETCH(Call, call);
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, target);
-        server->reply(200, textReply(QStringLiteral("2.0.3")));
-        server->dropUnanswered();
-        server->reply(200, reply);
-        module->SMClient()->Versao();
-        call(*module->SMClient());
-        QCOMPARE(server->requests.size(), 3);
-        QCOMPARE(server->requests.at(1).target, target);
-        QCOMPARE(server->requests.at(2).target, target);
-        QCOMPARE(server->requests.at(1).connection, 1);
-        QCOMPARE(server->requests.at(2).connection, 2);
+        m_server->reply(200, textReply(QStringLiteral("2.0.3")));
+        m_server->dropUnanswered();
+        m_server->reply(200, reply);
+        m_module->SMClient()->Versao();
+        call(*m_module->SMClient());
+        QCOMPARE(m_server->requests.size(), 3);
+        QCOMPARE(m_server->requests.at(1).target, target);
+        QCOMPARE(m_server->requests.at(2).target, target);
+        QCOMPARE(m_server->requests.at(1).connection, 1);
+        QCOMPARE(m_server->requests.at(2).connection, 2);
     }
 
     // A read is sent twice at most, and a second time only on a connection that was reused.
@@ -801,22 +801,22 @@ private slots:
         QFETCH(bool, firstCall);
         QFETCH(int, requests);
         if (!firstCall)
-            server->reply(200, textReply(QStringLiteral("2.0.3")));
-        server->dropUnanswered();
+            m_server->reply(200, textReply(QStringLiteral("2.0.3")));
+        m_server->dropUnanswered();
         if (!firstCall)
-            server->dropUnanswered();
-        server->reply(200, textReply(QStringLiteral("2.0.5")));
+            m_server->dropUnanswered();
+        m_server->reply(200, textReply(QStringLiteral("2.0.5")));
         if (!firstCall)
-            module->SMClient()->Versao();
+            m_module->SMClient()->Versao();
         try {
-            module->SMClient()->Versao();
+            m_module->SMClient()->Versao();
             QFAIL("no error");
         } catch (const ServerError &e) {
             QCOMPARE(e.message(), QStringLiteral("O servidor fechou a conexão sem responder."));
         }
-        QCOMPARE(server->requests.size(), requests);
+        QCOMPARE(m_server->requests.size(), requests);
         // The next call starts afresh.
-        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.5"));
+        QCOMPARE(m_module->SMClient()->Versao(), QStringLiteral("2.0.5"));
     }
 
     // A call that changes data is never sent twice: the dropped connection is the caller's error.
@@ -844,21 +844,21 @@ private slots:
     void unansweredWriteIsNotResent()
     {
         QFETCH(Call, call);
-        server->reply(200, textReply(QStringLiteral("2.0.3")));
-        server->dropUnanswered();
-        server->reply(200, textReply(QStringLiteral("OK")));
-        module->SMClient()->Versao();
+        m_server->reply(200, textReply(QStringLiteral("2.0.3")));
+        m_server->dropUnanswered();
+        m_server->reply(200, textReply(QStringLiteral("OK")));
+        m_module->SMClient()->Versao();
         try {
-            call(*module->SMClient());
+            call(*m_module->SMClient());
             QFAIL("no error");
         } catch (const ServerError &e) {
             QCOMPARE(e.message(),
                      QStringLiteral("O servidor fechou a conexão sem responder. Se era uma gravação, "
                                     "confira se ela foi registrada antes de repetir."));
         }
-        QCOMPARE(server->requests.size(), 2);
-        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("OK"));
-        QCOMPARE(server->requests.at(2).connection, 2);
+        QCOMPARE(m_server->requests.size(), 2);
+        QCOMPARE(m_module->SMClient()->Versao(), QStringLiteral("OK"));
+        QCOMPARE(m_server->requests.at(2).connection, 2);
     }
 
     // Part of the reply came back before the connection closed: the server has the request, so even a read
@@ -879,29 +879,29 @@ private slots:
     {
         QFETCH(QByteArray, raw);
         QFETCH(QString, message);
-        server->reply(200, textReply(QStringLiteral("2.0.3")));
-        server->replyRaw(raw, LoopbackHttp::Then::Close);
-        server->reply(200, textReply(QStringLiteral("2.0.5")));
-        module->SMClient()->Versao();
+        m_server->reply(200, textReply(QStringLiteral("2.0.3")));
+        m_server->replyRaw(raw, LoopbackHttp::Then::Close);
+        m_server->reply(200, textReply(QStringLiteral("2.0.5")));
+        m_module->SMClient()->Versao();
         try {
-            module->SMClient()->Versao();
+            m_module->SMClient()->Versao();
             QFAIL("no error");
         } catch (const ServerError &e) {
             QCOMPARE(e.message(), message);
         }
-        QCOMPARE(server->requests.size(), 2);
+        QCOMPARE(m_server->requests.size(), 2);
     }
 
     // A reply that comes after the read time-out must not be taken for the next call's.
     void connectionIsDroppedAfterATimeOut()
     {
-        server->setSilent(true);
-        module->setTimeouts(2000, 200);
-        QVERIFY_THROWS_EXCEPTION(ServerError, module->SMClient()->Versao());
-        server->setSilent(false);
-        server->reply(200, textReply(QStringLiteral("2.0.3")));
-        QCOMPARE(module->SMClient()->Versao(), QStringLiteral("2.0.3"));
-        QCOMPARE(server->requests.at(1).connection, 2);
+        m_server->setSilent(true);
+        m_module->setTimeouts(2000, 200);
+        QVERIFY_THROWS_EXCEPTION(ServerError, m_module->SMClient()->Versao());
+        m_server->setSilent(false);
+        m_server->reply(200, textReply(QStringLiteral("2.0.3")));
+        QCOMPARE(m_module->SMClient()->Versao(), QStringLiteral("2.0.3"));
+        QCOMPARE(m_server->requests.at(1).connection, 2);
     }
 
     void serverDateDropsTheTimeOfDay()
@@ -909,18 +909,19 @@ private slots:
         MemTable t;
         t.addColumn(QStringLiteral("DTHOJE"), FieldType::DateTime);
         t.appendRow({QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59))});
-        server->reply(200, listReply(t));
+        m_server->reply(200, listReply(t));
         CarregaDataServidor();
         QCOMPARE(loginState().DataServidor, QDate(2026, 12, 16));
-        QCOMPARE(QUrl::fromPercentEncoding(server->requests.first().target),
+        QCOMPARE(QUrl::fromPercentEncoding(m_server->requests.first().target),
                  QStringLiteral("/datasnap/rest/TSM/Pesquisar/select current_date as DTHOJE /"));
         QVERIFY(tConsulta() != nullptr);
         QCOMPARE(tConsulta()->asDateTime(QStringLiteral("dthoje")).time(), QTime(23, 59, 59));
 
         // A failed query: the message is shown, the read fails, the date stays.
-        server->replyRaw("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 13\r\n\r\n{\"error\":\"x\"}");
+        m_server->replyRaw(
+            "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 13\r\n\r\n{\"error\":\"x\"}");
         QVERIFY_THROWS_EXCEPTION(ServerError, CarregaDataServidor());
-        QCOMPARE(shown.size(), 1);
+        QCOMPARE(m_shown.size(), 1);
         QCOMPARE(loginState().DataServidor, QDate(2026, 12, 16));
     }
 
@@ -946,8 +947,8 @@ private slots:
     {
         QFETCH(QByteArray, raw);
         QFETCH(QString, text);
-        server->replyRaw(raw);
-        QCOMPARE(module->SMClient()->Versao(), text);
+        m_server->replyRaw(raw);
+        QCOMPARE(m_module->SMClient()->Versao(), text);
     }
 
     // A reply may arrive cut anywhere by the network.

@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-class TstAcesso : public QObject
+class TestAcesso : public QObject
 {
     Q_OBJECT
 private slots:
@@ -39,25 +39,25 @@ private:
 
 namespace {
 // Types the operator code and leaves the field with Enter, as a user does.
-void digitaOperador(TFAcesso &w, const QString &codigo)
+void typeOperator(TFAcesso &w, const QString &code)
 {
-    auto *operador = control<QLineEdit>(&w, "Operador");
-    operador->setFocus();
-    operador->clear();
-    QTest::keyClicks(operador, codigo);
-    QTest::keyClick(operador, Qt::Key_Return);
+    auto *field = control<QLineEdit>(&w, "Operador");
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, code);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
-void digitaSenhaEEntra(TFAcesso &w, const QString &senha)
+void typePasswordAndEnter(TFAcesso &w, const QString &password)
 {
-    auto *campo = control<QLineEdit>(&w, "Senha");
-    campo->setFocus();
-    campo->clear();
-    QTest::keyClicks(campo, senha);
-    QTest::keyClick(campo, Qt::Key_Return);
+    auto *field = control<QLineEdit>(&w, "Senha");
+    field->setFocus();
+    field->clear();
+    QTest::keyClicks(field, password);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
-QStringList itens(const QComboBox *combo)
+QStringList items(const QComboBox *combo)
 {
     QStringList r;
     for (int i = 0; i < combo->count(); ++i)
@@ -66,25 +66,25 @@ QStringList itens(const QComboBox *combo)
 }
 } // namespace
 
-void TstAcesso::initTestCase()
+void TestAcesso::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QVERIFY(m_env.start());
 }
 
-void TstAcesso::init()
+void TestAcesso::init()
 {
     m_env.reset();
-    ContadorTentativasLogin() = 0;
+    loginAttempts() = 0;
     ClientEnvironment::command(QStringLiteral(
         "update USUARIOS set FORNECEDORES = '12', ACESSOS_AUTO = 'XNNXXXXXXX' where CODIGO = 8"));
 }
 
-void TstAcesso::version_data()
+void TestAcesso::version_data()
 {
-    QTest::addColumn<QString>("versaoServidor");
-    QTest::addColumn<bool>("atualiza");
-    QTest::addColumn<QString>("recusa"); // the system's reason for not starting the updater; empty: started
+    QTest::addColumn<QString>("serverVersion");
+    QTest::addColumn<bool>("updates");
+    QTest::addColumn<QString>("refusal"); // the system's reason for not starting the updater; empty: started
     QTest::newRow("same version") << programVersion() << false << "";
     QTest::newRow("newer") << "99.0.0" << true << "";
     QTest::newRow("trailing blank") << programVersion() + QLatin1Char(' ') << true << "";
@@ -92,75 +92,76 @@ void TstAcesso::version_data()
     QTest::newRow("updater blocked") << "99.0.0" << true << "Acesso negado.";
 }
 
-void TstAcesso::version()
+void TestAcesso::version()
 {
-    QFETCH(QString, versaoServidor);
-    QFETCH(bool, atualiza);
-    QFETCH(QString, recusa);
-    m_env.clientServices.fakeLauncher.refusal = recusa;
+    QFETCH(QString, serverVersion);
+    QFETCH(bool, updates);
+    QFETCH(QString, refusal);
+    m_env.clientServices.fakeLauncher.refusal = refusal;
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("servidor.ini"));
     {
         QSettings s(ini, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Servidor/Versao"), versaoServidor);
+        s.setValue(QStringLiteral("Servidor/Versao"), serverVersion);
     }
-    TestServer proprio;
-    QString erro;
-    QVERIFY2(proprio.start(TestServer::Backend::Sqlite, erro, {QStringLiteral("--config"), serverPath(ini)}),
-             qPrintable(erro));
-    m_env.module->setServer(QStringLiteral("127.0.0.1"), proprio.port());
+    TestServer ownServer;
+    QString error;
+    QVERIFY2(
+        ownServer.start(TestServer::Backend::Sqlite, error, {QStringLiteral("--config"), serverPath(ini)}),
+        qPrintable(error));
+    m_env.module->setServer(QStringLiteral("127.0.0.1"), ownServer.port());
     m_env.clientServices.fakeProcesses.entries = {{424242, QStringLiteral("Rodarezuror")},
                                                   {434343, QStringLiteral("outro")}};
 
-    ModalWatcher mensagens;
+    ModalWatcher messages;
     TFAcesso w;
     m_env.module->setServer(QStringLiteral("127.0.0.1"), m_env.server.port());
     m_env.clientServices.fakeProcesses.entries.clear();
 
-    if (!atualiza) {
-        QVERIFY(mensagens.texts.isEmpty());
+    if (!updates) {
+        QVERIFY(messages.texts.isEmpty());
         QVERIFY(m_env.clientServices.fakeLauncher.opened.isEmpty());
         QCOMPARE(m_env.clientServices.endings, 0);
         return;
     }
-    const QString aviso = QStringLiteral("Sistema será atualizado para versão ") + versaoServidor;
+    const QString notice = QStringLiteral("Sistema será atualizado para versão ") + serverVersion;
     QCOMPARE(m_env.clientServices.fakeLauncher.opened, QStringList{QStringLiteral("renovex.exe")});
-    if (!recusa.isEmpty()) {
+    if (!refusal.isEmpty()) {
         // Which file and why, then this program alone ends: no update runs, the other clients stay.
-        const QString arquivo = QDir::toNativeSeparators(
+        const QString file = QDir::toNativeSeparators(
             platform::programPath(QCoreApplication::applicationDirPath(), QStringLiteral("renovex.exe")));
         QCOMPARE(
-            mensagens.texts,
-            (QStringList{aviso, QStringLiteral("Não foi possível iniciar o atualizador %1 (%2). O sistema "
-                                               "será encerrado; informe o suporte.")
-                                    .arg(arquivo, recusa)}));
+            messages.texts,
+            (QStringList{notice, QStringLiteral("Não foi possível iniciar o atualizador %1 (%2). O sistema "
+                                                "será encerrado; informe o suporte.")
+                                     .arg(file, refusal)}));
         QVERIFY(m_env.clientServices.fakeProcesses.ended.isEmpty());
         QCOMPARE(m_env.clientServices.endings, 1);
         return;
     }
-    QCOMPARE(mensagens.texts, QStringList{aviso});
+    QCOMPARE(messages.texts, QStringList{notice});
     // KillTask, then ApagaProcessos: the client is ended by both; nothing else is touched.
     QCOMPARE(m_env.clientServices.fakeProcesses.ended, (QList<qint64>{424242, 424242}));
     QCOMPARE(m_env.clientServices.endings, 1);
 }
 
-void TstAcesso::companies_data()
+void TestAcesso::companies_data()
 {
-    QTest::addColumn<QString>("operador");
-    QTest::addColumn<QString>("fornecedores"); // null: keep the demo value
-    QTest::addColumn<QStringList>("lista");
-    QTest::addColumn<QString>("alerta");
-    QTest::addColumn<bool>("entrar");
-    const QString lucas = QStringLiteral("12-CLINICA SAO LUCAS");
-    const QString vida = QStringLiteral("15-LABORATORIO VIDA");
+    QTest::addColumn<QString>("operatorCode");
+    QTest::addColumn<QString>("companyCodes"); // null: keep the demo value
+    QTest::addColumn<QStringList>("companies");
+    QTest::addColumn<QString>("alert");
+    QTest::addColumn<bool>("canEnter");
+    const QString saoLucas = QStringLiteral("12-CLINICA SAO LUCAS");
+    const QString vidaLab = QStringLiteral("15-LABORATORIO VIDA");
     QTest::newRow("two codes") << "8"
-                               << "12,15" << QStringList{lucas, vida} << "" << true;
+                               << "12,15" << QStringList{saoLucas, vidaLab} << "" << true;
     QTest::newRow("blank after comma") << "8"
-                                       << "12, 15" << QStringList{lucas, vida} << "" << true;
+                                       << "12, 15" << QStringList{saoLucas, vidaLab} << "" << true;
     QTest::newRow("three demo codes")
-        << "7" << QString() << QStringList{lucas, vida, "20-ODONTO SORRISO"} << "" << true;
+        << "7" << QString() << QStringList{saoLucas, vidaLab, "20-ODONTO SORRISO"} << "" << true;
     QTest::newRow("unknown company keeps its code") << "8"
-                                                    << "12,77" << QStringList{lucas, "77-"} << "" << true;
+                                                    << "12,77" << QStringList{saoLucas, "77-"} << "" << true;
     QTest::newRow("empty list") << "8"
                                 << "  " << QStringList{} << "Não há empresas definidas para este usuario"
                                 << false;
@@ -172,59 +173,59 @@ void TstAcesso::companies_data()
                                   << "Não há empresas definidas para este usuário." << false;
 }
 
-void TstAcesso::companies()
+void TestAcesso::companies()
 {
-    QFETCH(QString, operador);
-    QFETCH(QString, fornecedores);
-    QFETCH(QStringList, lista);
-    QFETCH(QString, alerta);
-    QFETCH(bool, entrar);
-    if (!fornecedores.isNull())
+    QFETCH(QString, operatorCode);
+    QFETCH(QString, companyCodes);
+    QFETCH(QStringList, companies);
+    QFETCH(QString, alert);
+    QFETCH(bool, canEnter);
+    if (!companyCodes.isNull())
         ClientEnvironment::command(QStringLiteral("update USUARIOS set FORNECEDORES = ") +
-                                   Aspas(fornecedores) + QStringLiteral(" where CODIGO = 8"));
-    ModalWatcher mensagens;
+                                   Aspas(companyCodes) + QStringLiteral(" where CODIGO = 8"));
+    ModalWatcher messages;
     TFAcesso w;
     QVERIFY(showActive(&w));
-    digitaOperador(w, operador);
-    QCOMPARE(itens(control<QComboBox>(&w, "CBempresa")), lista);
-    QCOMPARE(control<QToolButton>(&w, "bOK")->isEnabled(), entrar);
-    if (alerta.isEmpty()) {
-        QVERIFY(mensagens.texts.isEmpty());
+    typeOperator(w, operatorCode);
+    QCOMPARE(items(control<QComboBox>(&w, "CBempresa")), companies);
+    QCOMPARE(control<QToolButton>(&w, "bOK")->isEnabled(), canEnter);
+    if (alert.isEmpty()) {
+        QVERIFY(messages.texts.isEmpty());
         QCOMPARE(control<QComboBox>(&w, "CBempresa")->currentIndex(), 0);
         QCOMPARE(w.focusWidget(), control<QLineEdit>(&w, "Senha"));
     } else {
-        QCOMPARE(mensagens.texts, QStringList{alerta});
+        QCOMPARE(messages.texts, QStringList{alert});
         QCOMPARE(control<QLineEdit>(&w, "Operador")->text(), QString());
         QCOMPARE(w.focusWidget(), control<QLineEdit>(&w, "Operador"));
     }
 }
 
-void TstAcesso::wrongPasswordUpToTheThird()
+void TestAcesso::wrongPasswordUpToTheThird()
 {
-    ModalWatcher mensagens;
+    ModalWatcher messages;
     TFAcesso w;
     QVERIFY(showActive(&w));
-    digitaOperador(w, QStringLiteral("7"));
+    typeOperator(w, QStringLiteral("7"));
     for (int i = 0; i < 3; ++i)
-        digitaSenhaEEntra(w, QStringLiteral("errada"));
-    QCOMPARE(mensagens.texts, (QStringList{QStringLiteral("Senha incorreta, tente novamente."),
-                                           QStringLiteral("Senha incorreta, tente novamente."),
-                                           QStringLiteral("Senha incorreta.")}));
+        typePasswordAndEnter(w, QStringLiteral("errada"));
+    QCOMPARE(messages.texts, (QStringList{QStringLiteral("Senha incorreta, tente novamente."),
+                                          QStringLiteral("Senha incorreta, tente novamente."),
+                                          QStringLiteral("Senha incorreta.")}));
     QCOMPARE(m_env.clientServices.endings, 1);
-    QCOMPARE(ContadorTentativasLogin(), 3);
+    QCOMPARE(loginAttempts(), 3);
     QCOMPARE(w.focusWidget(), control<QLineEdit>(&w, "Senha"));
     QCOMPARE(w.result(), int(QDialog::Rejected));
 }
 
-void TstAcesso::checks_data()
+void TestAcesso::checks_data()
 {
-    QTest::addColumn<QString>("operador");
-    QTest::addColumn<QString>("senha");
-    QTest::addColumn<QString>("empresa");
-    QTest::addColumn<int>("diasDoComputador");
-    QTest::addColumn<QString>("acessos"); // null: keep the demo value of operator 8
-    QTest::addColumn<QString>("mensagem");
-    QTest::addColumn<bool>("entra");
+    QTest::addColumn<QString>("operatorCode");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("company");
+    QTest::addColumn<int>("computerDays");
+    QTest::addColumn<QString>("rights"); // null: keep the demo value of operator 8
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("entersProgram");
     QTest::newRow("success") << "7"
                              << "ana123"
                              << "12" << 0 << QString() << "" << true;
@@ -255,66 +256,66 @@ void TstAcesso::checks_data()
                                       << "20" << 0 << QString() << "Empresa Inativa. Acesso Negado" << false;
 }
 
-void TstAcesso::checks()
+void TestAcesso::checks()
 {
-    QFETCH(QString, operador);
-    QFETCH(QString, senha);
-    QFETCH(QString, empresa);
-    QFETCH(int, diasDoComputador);
-    QFETCH(QString, acessos);
-    QFETCH(QString, mensagem);
-    QFETCH(bool, entra);
+    QFETCH(QString, operatorCode);
+    QFETCH(QString, password);
+    QFETCH(QString, company);
+    QFETCH(int, computerDays);
+    QFETCH(QString, rights);
+    QFETCH(QString, message);
+    QFETCH(bool, entersProgram);
     ClientEnvironment::command(QStringLiteral("update USUARIOS set ACESSOS_AUTO = ") +
-                               Aspas(acessos.isNull() ? QStringLiteral("XNNXXXXXXX") : acessos) +
+                               Aspas(rights.isNull() ? QStringLiteral("XNNXXXXXXX") : rights) +
                                QStringLiteral(" where CODIGO = 8"));
-    m_env.clientServices.pinnedToday = QDate::currentDate().addDays(diasDoComputador);
+    m_env.clientServices.pinnedToday = QDate::currentDate().addDays(computerDays);
 
-    ModalWatcher mensagens;
+    ModalWatcher messages;
     TFAcesso w;
     QVERIFY(showActive(&w));
-    digitaOperador(w, operador);
-    const int indice =
-        control<QComboBox>(&w, "CBempresa")->findText(empresa + QLatin1Char('-'), Qt::MatchStartsWith);
-    QVERIFY(indice >= 0);
-    control<QComboBox>(&w, "CBempresa")->setCurrentIndex(indice);
-    digitaSenhaEEntra(w, senha);
+    typeOperator(w, operatorCode);
+    const int index =
+        control<QComboBox>(&w, "CBempresa")->findText(company + QLatin1Char('-'), Qt::MatchStartsWith);
+    QVERIFY(index >= 0);
+    control<QComboBox>(&w, "CBempresa")->setCurrentIndex(index);
+    typePasswordAndEnter(w, password);
 
-    if (entra) {
-        QVERIFY(mensagens.texts.isEmpty());
+    if (entersProgram) {
+        QVERIFY(messages.texts.isEmpty());
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(w.Tag, 1);
-        QCOMPARE(loginState().CodUsuario, operador.toInt());
-        QCOMPARE(loginState().CodEmpresa, empresa);
+        QCOMPARE(loginState().CodUsuario, operatorCode.toInt());
+        QCOMPARE(loginState().CodEmpresa, company);
         QVERIFY(!loginState().NomeUsuario.isEmpty());
         QVERIFY(!loginState().NomeEmpresa.isEmpty());
         QCOMPARE(loginState().DataServidor, QDate::currentDate());
         QCOMPARE(m_env.clientServices.endings, 0);
         return;
     }
-    if (mensagem == QStringLiteral("DATA"))
-        mensagem = QStringLiteral("Data do seu computador esta diferente do servidor\rData do Servidor: ") +
-                   QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-    QCOMPARE(mensagens.texts, QStringList{mensagem});
+    if (message == QStringLiteral("DATA"))
+        message = QStringLiteral("Data do seu computador esta diferente do servidor\rData do Servidor: ") +
+                  QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    QCOMPARE(messages.texts, QStringList{message});
     QCOMPARE(m_env.clientServices.endings, 1);
     QVERIFY(w.result() != int(QDialog::Accepted));
 }
 
-void TstAcesso::enterInPasswordWithEmptyCode()
+void TestAcesso::enterInPasswordWithEmptyCode()
 {
-    ModalWatcher mensagens;
+    ModalWatcher messages;
     TFAcesso w;
     QVERIFY(showActive(&w));
-    digitaOperador(w, QString());
+    typeOperator(w, QString());
     QVERIFY(!control<QToolButton>(&w, "bOK")->isEnabled());
-    QVERIFY(mensagens.texts.isEmpty());
+    QVERIFY(messages.texts.isEmpty());
     // Enter in the password runs the check even with "Entrar" disabled; the code becomes 000.
-    digitaSenhaEEntra(w, QStringLiteral("x"));
+    typePasswordAndEnter(w, QStringLiteral("x"));
     QCOMPARE(control<QLineEdit>(&w, "Operador")->text(), QStringLiteral("000"));
-    QCOMPARE(mensagens.texts, QStringList{QStringLiteral("Senha incorreta, tente novamente.")});
-    QCOMPARE(ContadorTentativasLogin(), 1);
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("Senha incorreta, tente novamente.")});
+    QCOMPARE(loginAttempts(), 1);
 }
 
-void TstAcesso::closesOnlyAfterLogin()
+void TestAcesso::closesOnlyAfterLogin()
 {
     TFAcesso w;
     QVERIFY(showActive(&w));
@@ -324,32 +325,32 @@ void TstAcesso::closesOnlyAfterLogin()
     QVERIFY(w.isVisible());
 }
 
-void TstAcesso::loginFromMenuRefreshesRights()
+void TestAcesso::loginFromMenuRefreshesRights()
 {
     MainWindowFixture mainWindow;
     TFMenu &menu = mainWindow.window;
     loginState().CodUsuario = 7;
     loginState().NomeUsuario = QStringLiteral("ANA PAULA SOUZA");
     loginState().AcessosUsuario = QString(99, QLatin1Char('X'));
-    menu.MostraOperador();
+    menu.showOperator();
     menu.AplicaAcessos();
     QVERIFY(control<QToolButton>(&menu, "bAutorizacao")->isEnabled());
     ClientEnvironment::command(QStringLiteral("update USUARIOS set ACESSOS_AUTO = 'XNNXX' where CODIGO = 8"));
 
     // The login window opens modally from "Login"; operator 8 logs in there.
-    ModalWatcher inesperadas;
-    ModalAnswer::onNext([](QWidget *janela) {
-        auto &w = *static_cast<TFAcesso *>(janela);
-        digitaOperador(w, QStringLiteral("8"));
-        digitaSenhaEEntra(w, QStringLiteral("bruno"));
+    ModalWatcher unexpected;
+    ModalAnswer::onNext([](QWidget *window) {
+        auto &w = *static_cast<TFAcesso *>(window);
+        typeOperator(w, QStringLiteral("8"));
+        typePasswordAndEnter(w, QStringLiteral("bruno"));
     });
     QTest::mouseClick(control<QToolButton>(&menu, "JvXPButton24"), Qt::LeftButton);
     QCOMPARE(loginState().CodUsuario, 8);
     QVERIFY(!control<QToolButton>(&menu, "bAutorizacao")->isEnabled());
     QVERIFY(!control<QToolButton>(&menu, "bRelatorio")->isEnabled());
-    QCOMPARE(menu.textoPainel(1), QStringLiteral("8 - BRUNO LIMA"));
-    QCOMPARE(inesperadas.texts, QStringList{});
+    QCOMPARE(menu.panelText(1), QStringLiteral("8 - BRUNO LIMA"));
+    QCOMPARE(unexpected.texts, QStringList{});
 }
 
-QTEST_MAIN(TstAcesso)
+QTEST_MAIN(TestAcesso)
 #include "tst_acesso.moc"

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-class TstAltSenha : public QObject
+class TestAltSenha : public QObject
 {
     Q_OBJECT
 private slots:
@@ -28,54 +28,54 @@ private:
 };
 
 namespace {
-struct Senhas
+struct Passwords
 {
-    QString senha;
-    QString usenha;
-    bool usenhaNula = true;
+    QString password;
+    QString previous;
+    bool previousNull = true;
 };
 
-Senhas lidas(int codigo)
+Passwords storedPasswords(int code)
 {
     DataSet t;
     ExecutaConsulta(
-        QStringLiteral("select SENHA, USENHA from USUARIOS where CODIGO = ") + QString::number(codigo), t);
+        QStringLiteral("select SENHA, USENHA from USUARIOS where CODIGO = ") + QString::number(code), t);
     return {t.asString(QStringLiteral("SENHA")), t.asString(QStringLiteral("USENHA")),
             t.isNull(QStringLiteral("USENHA"))};
 }
 
-void preenche(TFAlteraSenha &w, const QString &atual, const QString &nova, const QString &repetida)
+void fill(TFAlteraSenha &w, const QString &current, const QString &newPassword, const QString &repeated)
 {
-    control<QLineEdit>(&w, "EsenhaA")->setText(atual);
-    control<QLineEdit>(&w, "ESenha1")->setText(nova);
-    control<QLineEdit>(&w, "ESenha2")->setText(repetida);
+    control<QLineEdit>(&w, "EsenhaA")->setText(current);
+    control<QLineEdit>(&w, "ESenha1")->setText(newPassword);
+    control<QLineEdit>(&w, "ESenha2")->setText(repeated);
 }
 
-void entra(int codigo, const QString &nome)
+void logIn(int code, const QString &name)
 {
-    loginState().CodUsuario = codigo;
-    loginState().NomeUsuario = nome;
+    loginState().CodUsuario = code;
+    loginState().NomeUsuario = name;
 }
 } // namespace
 
-void TstAltSenha::initTestCase()
+void TestAltSenha::initTestCase()
 {
     QVERIFY(m_env.start());
 }
 
-void TstAltSenha::init()
+void TestAltSenha::init()
 {
     m_env.reset();
 }
 
-void TstAltSenha::refusals_data()
+void TestAltSenha::refusals_data()
 {
-    QTest::addColumn<int>("operador");
-    QTest::addColumn<QString>("atual");
-    QTest::addColumn<QString>("nova");
-    QTest::addColumn<QString>("repetida");
-    QTest::addColumn<QString>("mensagem");
-    QTest::addColumn<QString>("foco");
+    QTest::addColumn<int>("operatorCode");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
     QTest::newRow("unknown operator") << 555 << "x"
                                       << "y"
                                       << "y"
@@ -114,53 +114,52 @@ void TstAltSenha::refusals_data()
         << "ESenha1";
 }
 
-void TstAltSenha::refusals()
+void TestAltSenha::refusals()
 {
-    QFETCH(int, operador);
-    QFETCH(QString, atual);
-    QFETCH(QString, nova);
-    QFETCH(QString, repetida);
-    QFETCH(QString, mensagem);
-    QFETCH(QString, foco);
-    entra(operador, QStringLiteral("TESTE"));
-    const Senhas antes = lidas(operador);
-    ModalWatcher mensagens;
+    QFETCH(int, operatorCode);
+    QFETCH(QString, current);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, repeated);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    logIn(operatorCode, QStringLiteral("TESTE"));
+    const Passwords before = storedPasswords(operatorCode);
+    ModalWatcher messages;
     TFAlteraSenha w;
     QVERIFY(showActive(&w));
-    preenche(w, atual, nova, repetida);
+    fill(w, current, newPassword, repeated);
     QTest::mouseClick(control<QToolButton>(&w, "bOK"), Qt::LeftButton);
-    QCOMPARE(mensagens.texts, QStringList{mensagem});
+    QCOMPARE(messages.texts, QStringList{message});
     QVERIFY(w.isVisible());
-    if (!foco.isEmpty())
-        QCOMPARE(w.focusWidget()->objectName(), foco);
-    QCOMPARE(lidas(operador).senha, antes.senha);
+    if (!focus.isEmpty())
+        QCOMPARE(w.focusWidget()->objectName(), focus);
+    QCOMPARE(storedPasswords(operatorCode).password, before.password);
 }
 
-void TstAltSenha::defaultAnswerSendsNothing()
+void TestAltSenha::defaultAnswerSendsNothing()
 {
-    entra(7, QStringLiteral("ANA PAULA SOUZA"));
-    const Senhas antes = lidas(7);
-    QString pergunta;
-    QString letreiro;
-    ModalAnswer::onNext([&pergunta](QWidget *janela) {
-        pergunta = ModalAnswer::textOf(janela);
-        QTest::keyClick(janela->focusWidget(), Qt::Key_Return);
+    logIn(7, QStringLiteral("ANA PAULA SOUZA"));
+    const Passwords before = storedPasswords(7);
+    QString question;
+    ModalAnswer::onNext([&question](QWidget *window) {
+        question = ModalAnswer::textOf(window);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
     });
     TFAlteraSenha w;
     QVERIFY(showActive(&w));
-    preenche(w, QStringLiteral("ana123"), QStringLiteral("nova12"), QStringLiteral("nova12"));
+    fill(w, QStringLiteral("ana123"), QStringLiteral("nova12"), QStringLiteral("nova12"));
     QTest::mouseClick(control<QToolButton>(&w, "bOK"), Qt::LeftButton);
-    QCOMPARE(pergunta, QStringLiteral("Confirma ?"));
+    QCOMPARE(question, QStringLiteral("Confirma ?"));
     QVERIFY(w.isVisible());
     QCOMPARE(control<QLineEdit>(&w, "ESenha1")->text(), QStringLiteral("nova12"));
-    QCOMPARE(lidas(7).senha, antes.senha);
+    QCOMPARE(storedPasswords(7).password, before.password);
 }
 
-void TstAltSenha::change_data()
+void TestAltSenha::change_data()
 {
-    QTest::addColumn<int>("operador");
-    QTest::addColumn<QString>("atual");
-    QTest::addColumn<QString>("nova");
+    QTest::addColumn<int>("operatorCode");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("newPassword");
     QTest::newRow("operator 7") << 7 << "ANA123"
                                 << "segura1";
     QTest::newRow("operator 1234 beyond three digits") << 1234 << "diana"
@@ -169,36 +168,36 @@ void TstAltSenha::change_data()
                                                                << "BRUNO";
 }
 
-void TstAltSenha::change()
+void TestAltSenha::change()
 {
-    QFETCH(int, operador);
-    QFETCH(QString, atual);
-    QFETCH(QString, nova);
-    entra(operador, QStringLiteral("TESTE"));
-    const Senhas antes = lidas(operador);
-    QStringList vistas;
-    ModalWatcher respostas([&vistas](QWidget *janela) {
-        vistas << ModalAnswer::textOf(janela);
+    QFETCH(int, operatorCode);
+    QFETCH(QString, current);
+    QFETCH(QString, newPassword);
+    logIn(operatorCode, QStringLiteral("TESTE"));
+    const Passwords before = storedPasswords(operatorCode);
+    QStringList seen;
+    ModalWatcher answers([&seen](QWidget *window) {
+        seen << ModalAnswer::textOf(window);
         // "s" answers the question; Enter closes the result message.
-        QTest::keyClick(janela->focusWidget() ? janela->focusWidget() : janela,
-                        vistas.size() == 1 ? Qt::Key_S : Qt::Key_Return);
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window,
+                        seen.size() == 1 ? Qt::Key_S : Qt::Key_Return);
     });
     TFAlteraSenha w;
     QVERIFY(showActive(&w));
-    preenche(w, atual, nova, nova);
+    fill(w, current, newPassword, newPassword);
     QTest::mouseClick(control<QToolButton>(&w, "bOK"), Qt::LeftButton);
-    QCOMPARE(vistas,
+    QCOMPARE(seen,
              (QStringList{QStringLiteral("Confirma ?"), QStringLiteral("Senha alterada com sucesso.")}));
     QVERIFY(!w.isVisible());
-    const Senhas depois = lidas(operador);
-    QCOMPARE(depois.senha, TFAlteraSenha::codifica(nova));
-    QCOMPARE(depois.usenha, antes.senha);
+    const Passwords after = storedPasswords(operatorCode);
+    QCOMPARE(after.password, TFAlteraSenha::encode(newPassword));
+    QCOMPARE(after.previous, before.password);
 }
 
-void TstAltSenha::commandText_data()
+void TestAltSenha::commandText_data()
 {
-    QTest::addColumn<int>("codigo");
-    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("expected");
     QTest::newRow("7 as three digits")
         << 7 << "update USUARIOS set USENHA = SENHA, SENHA = 'ab''c' where CODIGO = '007'";
     QTest::newRow("999") << 999 << "update USUARIOS set USENHA = SENHA, SENHA = 'ab''c' where CODIGO = '999'";
@@ -208,17 +207,17 @@ void TstAltSenha::commandText_data()
         << 2147483647 << "update USUARIOS set USENHA = SENHA, SENHA = 'ab''c' where CODIGO = '2147483647'";
 }
 
-void TstAltSenha::commandText()
+void TestAltSenha::commandText()
 {
-    QFETCH(int, codigo);
-    QFETCH(QString, esperado);
-    QCOMPARE(TFAlteraSenha::sqlTrocaSenha(codigo, QStringLiteral("ab'c")), esperado);
+    QFETCH(int, code);
+    QFETCH(QString, expected);
+    QCOMPARE(TFAlteraSenha::sqlChangePassword(code, QStringLiteral("ab'c")), expected);
 }
 
-void TstAltSenha::successRule_data()
+void TestAltSenha::successRule_data()
 {
-    QTest::addColumn<QString>("resposta");
-    QTest::addColumn<bool>("sucesso");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("succeeds");
     QTest::newRow("OK") << "OK" << true;
     QTest::newRow("ok lower case") << "comando executado ok" << true;
     QTest::newRow("NOK contains OK") << "NOK" << true;
@@ -227,12 +226,12 @@ void TstAltSenha::successRule_data()
     QTest::newRow("empty") << "" << false;
 }
 
-void TstAltSenha::successRule()
+void TestAltSenha::successRule()
 {
-    QFETCH(QString, resposta);
-    QFETCH(bool, sucesso);
-    QCOMPARE(TFAlteraSenha::sucesso(resposta), sucesso);
+    QFETCH(QString, reply);
+    QFETCH(bool, succeeds);
+    QCOMPARE(TFAlteraSenha::succeeded(reply), succeeds);
 }
 
-QTEST_MAIN(TstAltSenha)
+QTEST_MAIN(TestAltSenha)
 #include "tst_altsenha.moc"

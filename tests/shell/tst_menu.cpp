@@ -104,13 +104,13 @@ void TestMenu::statusBar()
     QCOMPARE(
         control<QStatusBar>(menu, "SB")->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(),
         4);
-    QVERIFY(menu->textoPainel(1).isEmpty());
+    QVERIFY(menu->panelText(1).isEmpty());
     loginState().CodUsuario = 7;
     loginState().NomeUsuario = QStringLiteral(" Ana Paula ");
-    menu->MostraOperador();
-    QCOMPARE(menu->textoPainel(1), QStringLiteral("7 -  Ana Paula "));
-    QVERIFY(menu->textoPainel(0).isEmpty());
-    QVERIFY(menu->textoPainel(2).isEmpty());
+    menu->showOperator();
+    QCOMPARE(menu->panelText(1), QStringLiteral("7 -  Ana Paula "));
+    QVERIFY(menu->panelText(0).isEmpty());
+    QVERIFY(menu->panelText(2).isEmpty());
 }
 
 void TestMenu::oneWindowPerType()

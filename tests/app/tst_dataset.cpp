@@ -1,5 +1,5 @@
 #include "client/app/DataSet.h"
-#include "tests/serverlink/TableFixtures.h"
+#include "tests/wireformat/TableFixtures.h"
 #include "wireformat/BinaryStorage.h"
 #include "wireformat/ServerError.h"
 #include "wireformat/Zlib.h"
@@ -158,16 +158,16 @@ private slots:
         DataSet loaded;
         loaded.load(built.columns(), built.rows());
         const auto apply = [&](DataSet &t) {
-            const QString nome = QStringLiteral("NOME");
+            const QString name = QStringLiteral("NOME");
             if (operation == QLatin1String("edit second row")) {
                 t.next();
-                QCOMPARE(t.asString(nome), QString());
+                QCOMPARE(t.asString(name), QString());
                 t.edit();
-                t.setValue(nome, QStringLiteral("novo"));
+                t.setValue(name, QStringLiteral("novo"));
                 t.post();
             } else if (operation == QLatin1String("edit then cancel")) {
                 t.edit();
-                t.setValue(nome, QStringLiteral("novo"));
+                t.setValue(name, QStringLiteral("novo"));
                 t.cancel();
             } else if (operation == QLatin1String("append")) {
                 t.append();
@@ -186,9 +186,9 @@ private slots:
             } else if (operation == QLatin1String("edit a copy")) {
                 DataSet copy(t);
                 copy.edit();
-                copy.setValue(nome, QStringLiteral("só na cópia"));
+                copy.setValue(name, QStringLiteral("só na cópia"));
                 copy.post();
-                QCOMPARE(copy.asString(nome), QStringLiteral("só na cópia"));
+                QCOMPARE(copy.asString(name), QStringLiteral("só na cópia"));
             } else if (operation == QLatin1String("rows")) {
                 QCOMPARE(t.rows().size(), qsizetype(4));
                 QCOMPARE(t.rows().at(0).size(), qsizetype(10));

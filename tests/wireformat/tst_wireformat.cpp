@@ -1,4 +1,4 @@
-#include "tests/serverlink/TableFixtures.h"
+#include "tests/wireformat/TableFixtures.h"
 #include "wireformat/BinaryStorage.h"
 #include "wireformat/DataSetList.h"
 #include "wireformat/JsonTree.h"
