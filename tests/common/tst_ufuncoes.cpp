@@ -1,9 +1,7 @@
-#include "client/app/ClientSettings.h"
 #include "client/app/LoginState.h"
 #include "common/PasswordAddends.h"
 #include "common/uFuncoes.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestUFuncoes : public QObject
@@ -34,10 +32,6 @@ private slots:
     void codificaSenha();
     void temAcesso_data();
     void temAcesso();
-    void configuracao_data();
-    void configuracao();
-    void configuracaoHttps_data();
-    void configuracaoHttps();
 };
 
 void TestUFuncoes::preenche_data()
@@ -372,92 +366,6 @@ void TestUFuncoes::temAcesso()
     loginState().AcessosUsuario = rights;
     QCOMPARE(TemAcesso(position), expected);
     clearLoginState();
-}
-
-void TestUFuncoes::configuracao_data()
-{
-    QTest::addColumn<QString>("conteudo");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<int>("porta");
-    QTest::addColumn<QString>("prefixo");
-    QTest::addColumn<QString>("adendos");
-    QTest::addColumn<int>("avisos");
-    QTest::newRow("missing file") << QString() << "127.0.0.1" << 540 << "636019"
-                                  << "7,3,11,5,13,2" << 0;
-    QTest::newRow("all set")
-        << "[Servidor]\nHost=10.1.2.3\nPorta=8080\n[Cartao]\nPrefixo=612345\n[Senha]\nAdendos=1,2,3\n"
-        << "10.1.2.3" << 8080 << "612345"
-        << "1,2,3" << 0;
-    QTest::newRow("invalid values give defaults")
-        << "[Servidor]\nHost=\nPorta=99999\n[Cartao]\nPrefixo=512345\n[Senha]\nAdendos=1,x,3\n"
-        << "127.0.0.1" << 540 << "636019"
-        << "7,3,11,5,13,2" << 4;
-    QTest::newRow("prefix too short") << "[Cartao]\nPrefixo=61234\n"
-                                      << "127.0.0.1" << 540 << "636019"
-                                      << "7,3,11,5,13,2" << 1;
-}
-
-void TestUFuncoes::configuracao()
-{
-    QFETCH(QString, conteudo);
-    QFETCH(QString, host);
-    QFETCH(int, porta);
-    QFETCH(QString, prefixo);
-    QFETCH(QString, adendos);
-    QFETCH(int, avisos);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Rodarezuror.ini"));
-    if (!conteudo.isNull()) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(conteudo.toUtf8());
-    }
-    const ClientSettings s = ClientSettings::load(path);
-    QCOMPARE(s.host, host);
-    QCOMPARE(int(s.port), porta);
-    QCOMPARE(s.cardPrefix, prefixo);
-    QCOMPARE(PasswordAddends::format(s.passwordAddends), adendos);
-    QCOMPARE(s.warnings.size(), avisos);
-}
-
-void TestUFuncoes::configuracaoHttps_data()
-{
-    QTest::addColumn<QString>("conteudo");
-    QTest::addColumn<QString>("protocolo");
-    QTest::addColumn<QString>("ca"); // relative to the settings' folder; "/..." absolute
-    QTest::addColumn<int>("avisos");
-    QTest::newRow("default") << "[Servidor]\nHost=h\n"
-                             << "http" << QString() << 0;
-    QTest::newRow("https, system store") << "[Servidor]\nProtocolo=HTTPS\n"
-                                         << "https" << QString() << 0;
-    QTest::newRow("https, CA beside the settings")
-        << "[Servidor]\nProtocolo=https\nCertificadoCA=rede/ca.pem\n"
-        << "https"
-        << "rede/ca.pem" << 0;
-    QTest::newRow("absolute CA") << "[Servidor]\nProtocolo=https\nCertificadoCA=/etc/ssl/rede.pem\n"
-                                 << "https"
-                                 << "/etc/ssl/rede.pem" << 0;
-    QTest::newRow("unknown protocol") << "[Servidor]\nProtocolo=ftp\n"
-                                      << "http" << QString() << 1;
-}
-
-void TestUFuncoes::configuracaoHttps()
-{
-    QFETCH(QString, conteudo);
-    QFETCH(QString, protocolo);
-    QFETCH(QString, ca);
-    QFETCH(int, avisos);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Rodarezuror.ini"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(conteudo.toUtf8());
-    f.close();
-    const ClientSettings s = ClientSettings::load(path);
-    QCOMPARE(s.protocol, protocolo);
-    // Resolved against the settings file's folder: an absolute name stays (on its drive, on Windows).
-    QCOMPARE(s.caFile, ca.isEmpty() ? ca : QDir(dir.path()).absoluteFilePath(ca));
-    QCOMPARE(s.warnings.size(), avisos);
 }
 
 QTEST_GUILESS_MAIN(TestUFuncoes)

@@ -3,8 +3,8 @@
 #include "common/PasswordAddends.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/ScopedServices.h"
+#include "tests/support/TestFiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,10 +71,7 @@ void TestStartSettings::badValues()
     QFETCH(QString, address);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Rodarezuror.ini"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content.toUtf8());
-    file.close();
+    QVERIFY(writeFile(path, content.toUtf8()));
 
     ClientServices services;
     const ScopedServices scope(services);
