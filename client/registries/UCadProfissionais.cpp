@@ -65,7 +65,7 @@ TFCadProfissionais::~TFCadProfissionais() = default;
 
 QString TFCadProfissionais::importFile()
 {
-    return platform::doctorsImportFile();
+    return platform::professionalsImportFile();
 }
 
 void TFCadProfissionais::dsCadDataChange()

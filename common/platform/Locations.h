@@ -5,6 +5,6 @@
 namespace platform {
 
 // The professionals import file, in the system's notation ("c:\medicos.csv" on Windows).
-QString doctorsImportFile();
+QString professionalsImportFile();
 
 } // namespace platform

@@ -46,7 +46,7 @@ struct ImportFile
     }
     ImportFile(const ImportFile &) = delete;
     ImportFile &operator=(const ImportFile &) = delete;
-    static QString path() { return platform::doctorsImportFile(); }
+    static QString path() { return platform::professionalsImportFile(); }
     bool write(const QByteArray &bytes) const
     {
         QFile f(path());

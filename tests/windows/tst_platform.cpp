@@ -154,7 +154,7 @@ void TestPlatform::rawJobReachesQueue()
 
 void TestPlatform::importFile()
 {
-    QCOMPARE(platform::doctorsImportFile(), QStringLiteral("c:\\medicos.csv"));
+    QCOMPARE(platform::professionalsImportFile(), QStringLiteral("c:\\medicos.csv"));
 }
 
 // Every entry carries its session; this process's is the current one. (Wine has a single session: the filter

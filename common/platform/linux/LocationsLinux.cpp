@@ -5,7 +5,7 @@
 namespace platform {
 
 // There is no drive c: here: the file lives in the user's home folder.
-QString doctorsImportFile()
+QString professionalsImportFile()
 {
     return QDir::toNativeSeparators(QDir::home().filePath(QStringLiteral("medicos.csv")));
 }

@@ -2,7 +2,7 @@
 
 namespace platform {
 
-QString doctorsImportFile()
+QString professionalsImportFile()
 {
     return QStringLiteral("c:\\medicos.csv");
 }
