@@ -1305,13 +1305,14 @@ void TestDataServer::connectionsBeyondTheCap()
         s.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(s.waitForConnected(5000));
     }
-    QTest::qWait(200); // both taken by the server
-    QCOMPARE(statusOf(server.port(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 503);
-    idleOnes.reset();
-    // The server notices the closed connections on its own time; under sanitizers on busy cores that can pass
-    // 5 s.
+    // Refused once the server has taken both (on busy cores that can take longer than a moment).
     QTRY_COMPARE_WITH_TIMEOUT(
-        statusOf(server.port(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 200, 20000);
+        statusOf(server.port(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 503, 10000);
+    idleOnes.reset();
+    // The server notices the closed connections on its own time; on loaded cores, with PostgreSQL behind it,
+    // that has passed 20 s.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        statusOf(server.port(), get(QStringLiteral("Versao"), QString()), Sending::AtOnce), 200, 60000);
 }
 
 void TestDataServer::databaseDeadlineOfARequest_data()
