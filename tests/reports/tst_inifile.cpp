@@ -1,6 +1,6 @@
 #include "client/reports/IniFile.h"
+#include "tests/support/TestFiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,13 +19,6 @@ private slots:
 namespace {
 
 const QString kAbsent = QStringLiteral("(default)");
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 } // namespace
 
@@ -94,7 +87,7 @@ void TestIniFile::reads()
     QFETCH(QString, key);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Relatorios.ini"));
-    writeBytes(path, file);
+    QVERIFY(writeFile(path, file));
     QTEST(IniFile(path).readText(section, key, kAbsent), "value");
 }
 
@@ -149,14 +142,12 @@ void TestIniFile::writes()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Relatorios.ini"));
     if (!file.isEmpty())
-        writeBytes(path, file);
+        QVERIFY(writeFile(path, file));
     IniFile ini(path);
     ini.write(section, key, value);
     QString error;
     QVERIFY2(ini.save(error), qPrintable(error));
-    QFile saved(path);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), written);
+    QCOMPARE(readAll(path), written);
 }
 
 void TestIniFile::saveFailureGivesTheReason()
